@@ -1,0 +1,10 @@
+# GoogleTest from Debian's source package, built by each build with its own compiler.
+set(VELMORA_GTEST_SRC "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+if(NOT EXISTS "${VELMORA_GTEST_SRC}/CMakeLists.txt")
+  message(FATAL_ERROR "GoogleTest sources not found at ${VELMORA_GTEST_SRC}: run tools/setup")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${VELMORA_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)

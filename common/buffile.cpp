@@ -1,0 +1,278 @@
+#include "common/buffile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+CBufFile::CBufFile(const char* name, uint32_t disposition, uint32_t access) : m_pPages(nullptr) {
+  Init();
+  if (name) Open(name, disposition, access);
+}
+
+CBufFile::CBufFile(CBufStream* stream) : m_pPages(nullptr) {
+  Init();
+  m_pStream = stream;
+  uint64_t size = 0;
+  if (stream && stream->Stat(&size) >= 0) m_dwSize = static_cast<uint32_t>(size);
+  m_bOpen = 1;
+}
+
+CBufFile::~CBufFile() {
+  Close();
+  delete[] m_pPages;
+}
+
+void CBufFile::Init() {
+  m_dwLastError = 0;
+  m_hFile = nullptr;
+  m_bOpen = 0;
+  m_nPages = kPageCount;
+  if (!m_pPages) m_pPages = new Page[kPageCount];
+  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  m_dwSize = 0;
+  m_nVictim = 0;
+  m_dwPos = 0;
+  m_pStream = nullptr;
+}
+
+int CBufFile::Open(const char* name, uint32_t disposition, uint32_t access) {
+  m_dwLastError = 0;
+  m_dwSize = 0;
+  m_nVictim = 0;
+  m_dwPos = 0;
+  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  m_hFile = osfile::Open(name, disposition, access);
+  m_dwLastError = osfile::LastError();
+  if (m_dwLastError == osfile::kErrAlreadyExists) m_dwLastError = 0;
+  if (!m_hFile) {
+    if (m_dwLastError == 0) m_dwLastError = osfile::kErrGenFailure;
+    return 0;
+  }
+  m_bOpen = 1;
+  uint32_t end = RawSeek(0, 2);
+  m_dwSize = end == osfile::kInvalid ? 0 : end;
+  m_dwLastError = 0;
+  return 1;
+}
+
+void CBufFile::Close() {
+  if (!m_bOpen) return;
+  m_dwLastError = 0;
+  bool failed = false;
+  for (int i = 0; i < m_nPages; ++i)
+    if (!FlushPage(i)) failed = true;
+  if (m_hFile) osfile::Close(m_hFile);
+  m_hFile = nullptr;
+  m_bOpen = 0;
+  m_dwLastError = failed ? BF_ERR_WRITE : 0;
+}
+
+uint32_t CBufFile::SeekMode(int origin) {
+  switch (origin) {
+    case 1: return osfile::kFileCurrent;
+    case 2: return osfile::kFileEnd;
+    default: return osfile::kFileBegin;
+  }
+}
+
+uint32_t CBufFile::RawSeek(int32_t offset, int origin) {
+  osfile::SetLastError(0);
+  m_dwLastError = 0;
+  uint32_t r;
+  if (m_pStream) {
+    uint64_t pos = 0;
+    int64_t off = static_cast<int64_t>(static_cast<uint32_t>(offset));  // zero high half
+    int32_t hr = m_pStream->Seek(off, static_cast<uint32_t>(origin), &pos);
+    r = hr < 0 ? osfile::kInvalid : static_cast<uint32_t>(pos);
+  } else {
+    r = osfile::Seek(m_hFile, offset, SeekMode(origin));
+  }
+  m_dwLastError = osfile::LastError();
+  return r;
+}
+
+uint32_t CBufFile::Seek(int32_t offset, int origin) {
+  if (!m_bOpen) {
+    m_dwLastError = BF_ERR_NOTOPEN;
+    return 0;
+  }
+  switch (origin) {
+    case 0: m_dwPos = static_cast<uint32_t>(offset); break;
+    case 1: m_dwPos += static_cast<uint32_t>(offset); break;
+    case 2: m_dwPos = m_dwSize - static_cast<uint32_t>(offset); break;
+    default: m_dwLastError = BF_ERR_ORIGIN; return 0;
+  }
+  m_dwLastError = 0;
+  return m_dwPos;
+}
+
+uint32_t CBufFile::RawRead(void* buf, uint32_t n) {
+  osfile::SetLastError(0);
+  m_dwLastError = 0;
+  uint32_t got = 0;
+  if (m_pStream) {
+    int32_t hr = m_pStream->Read(buf, n, &got);
+    if (hr != 0 && hr != 1) {
+      m_dwLastError = osfile::LastError();
+      return osfile::kInvalid;
+    }
+  } else if (!osfile::Read(m_hFile, buf, n, &got)) {
+    got = 0;
+  }
+  m_dwLastError = osfile::LastError();
+  return got;
+}
+
+uint32_t CBufFile::RawWrite(const void* buf, uint32_t n) {
+  m_dwLastError = 0;
+  uint32_t put = 0;
+  if (m_pStream) {
+    int32_t hr = m_pStream->Write(buf, n, &put);
+    if (hr != 0 && hr != 1) {
+      m_dwLastError = osfile::LastError();
+      return osfile::kInvalid;
+    }
+    return put;
+  }
+  // A failing device may report a general failure: try again a few times.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    osfile::SetLastError(0);
+    put = 0;
+    osfile::Write(m_hFile, buf, n, &put);
+    m_dwLastError = osfile::LastError();
+    if (m_dwLastError != osfile::kErrGenFailure) break;
+  }
+  return put;
+}
+
+uint32_t CBufFile::Read(void* buf, uint32_t n) {
+  if (!m_bOpen) {
+    m_dwLastError = BF_ERR_NOTOPEN;
+    return 0;
+  }
+  if (m_dwPos >= m_dwSize) {
+    m_dwLastError = BF_ERR_EOF;
+    return 0;
+  }
+  n = std::min(n, m_dwSize - m_dwPos);
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  uint32_t done = 0;
+  while (done < n) {
+    int slot = GetPage(m_dwPos >> 16);
+    if (slot < 0) {
+      // Report what was copied: the position has already moved past it.
+      m_dwLastError = BF_ERR_PAGELOAD;
+      return done;
+    }
+    uint32_t off = m_dwPos & 0xFFFF;
+    uint32_t chunk = std::min(kPageSize - off, n - done);
+    std::memcpy(out + done, m_pPages[slot].data + off, chunk);
+    done += chunk;
+    m_dwPos += chunk;
+  }
+  m_dwLastError = 0;
+  return n;
+}
+
+uint32_t CBufFile::Write(const void* data, uint32_t n) {
+  if (!m_bOpen) {
+    m_dwLastError = BF_ERR_NOTOPEN;
+    return 0;
+  }
+  if (n == 0xFFFFFFFFu) n = static_cast<uint32_t>(std::strlen(static_cast<const char*>(data)));
+  if (m_dwPos > m_dwSize) {
+    // The gap between the old end and the position is stored as zero bytes.
+    uint32_t gap = m_dwPos - m_dwSize;
+    std::vector<uint8_t> zeros(gap, 0);
+    RawSeek(0, 2);
+    uint32_t put = RawWrite(zeros.data(), gap);
+    if (put == osfile::kInvalid || put < gap) {
+      m_dwLastError = BF_ERR_WRITE;
+      return 0;
+    }
+    m_dwSize = m_dwPos;
+  }
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  uint32_t done = 0;
+  while (done < n) {
+    int slot = GetPage(m_dwPos >> 16);
+    if (slot < 0) {
+      m_dwLastError = BF_ERR_WRITE;
+      return 0;
+    }
+    uint32_t off = m_dwPos & 0xFFFF;
+    uint32_t chunk = std::min(kPageSize - off, n - done);
+    std::memcpy(m_pPages[slot].data + off, in + done, chunk);
+    done += chunk;
+    m_dwPos += chunk;
+    m_dwSize = std::max(m_dwSize, m_dwPos);
+    m_pPages[slot].flags |= kDirty;
+  }
+  m_dwLastError = 0;
+  return n;
+}
+
+int CBufFile::ReadLine(char* buf, int size) {
+  m_dwLastError = 0;
+  if (size <= 0) return -1;
+  std::memset(buf, 0, static_cast<size_t>(size));
+  int len = 0;
+  bool sawCr = false;
+  while (len < size - 1) {
+    char c;
+    if (Read(&c, 1) != 1) break;
+    buf[len++] = c;
+    if (c == '\r') {
+      sawCr = true;
+      break;
+    }
+    if (c == '\n') break;
+  }
+  if (len == 0) return -1;
+  if (buf[len - 1] == '\r' || buf[len - 1] == '\n') buf[len - 1] = 0;
+  if (sawCr && m_dwPos < m_dwSize) {
+    // Step over the LF of a CR LF pair; a lone CR keeps the next line's first byte.
+    char next;
+    if (Read(&next, 1) == 1 && next != '\n') m_dwPos -= 1;
+  }
+  m_dwLastError = 0;
+  return static_cast<int>(std::strlen(buf));
+}
+
+int CBufFile::GetPage(uint32_t pageNo) {
+  int chosen = -1;
+  for (int i = 0; i < m_nVictim; ++i)
+    if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
+  if (m_pPages[m_nVictim].flags & kValid) {
+    for (int i = m_nVictim; i < m_nPages; ++i)
+      if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
+  }
+  chosen = m_nVictim;
+  Page& page = m_pPages[chosen];
+  if (!FlushPage(chosen)) return -1;
+  std::memset(page.data, 0, kPageSize);
+  uint64_t start = static_cast<uint64_t>(pageNo) * kPageSize;
+  uint64_t end = std::min<uint64_t>(m_dwSize, start + kPageSize);
+  if (end > start) {
+    uint32_t length = static_cast<uint32_t>(end - start);
+    // Bytes a short read does not deliver stay zero.
+    if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) RawRead(page.data, length);
+  }
+  page.flags = kValid;
+  page.number = pageNo;
+  m_nVictim = (m_nVictim + 1) % m_nPages;
+  return chosen;
+}
+
+int CBufFile::FlushPage(int slot) {
+  Page& page = m_pPages[slot];
+  if (!(page.flags & kDirty)) return 1;
+  uint64_t start = static_cast<uint64_t>(page.number) * kPageSize;
+  uint64_t end = std::min<uint64_t>(m_dwSize, start + kPageSize);
+  uint32_t length = end > start ? static_cast<uint32_t>(end - start) : 0;
+  RawSeek(static_cast<int32_t>(start), 0);
+  uint32_t put = RawWrite(page.data, length);
+  if (put == osfile::kInvalid || put < length) return 0;
+  page.flags &= static_cast<uint8_t>(~kDirty);
+  return 1;
+}

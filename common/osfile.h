@@ -1,0 +1,36 @@
+// The raw file calls under CBufFile: Win32 files in the Windows build, POSIX files natively.
+// Results and error codes are those of the Win32 calls (errno is mapped to Win32 codes).
+#pragma once
+#include <cstdint>
+
+namespace osfile {
+
+using Handle = void*;  // nullptr: none
+
+// Win32 values used by callers of CBufFile.
+constexpr uint32_t kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4,
+                   kTruncateExisting = 5;
+constexpr uint32_t kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u;
+constexpr uint32_t kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2;
+constexpr uint32_t kInvalid = 0xFFFFFFFFu;
+
+constexpr uint32_t kErrFileNotFound = 2, kErrPathNotFound = 3, kErrAccessDenied = 5,
+                   kErrInvalidHandle = 6, kErrGenFailure = 31, kErrSharingViolation = 32,
+                   kErrFileExists = 80, kErrInvalidParameter = 87, kErrDiskFull = 112,
+                   kErrInvalidName = 123, kErrAlreadyExists = 183;
+
+// The thread's last error (GetLastError / SetLastError).
+uint32_t LastError();
+void SetLastError(uint32_t err);
+
+// Opens without sharing and without handle inheritance. Sets the thread's last error
+// (183 when OPEN_ALWAYS or CREATE_ALWAYS met an existing file, as Win32 does).
+Handle Open(const char* name, uint32_t disposition, uint32_t access);
+// SetFilePointer with no high part: the new position, or kInvalid.
+uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod);
+// ReadFile / WriteFile: true on success, count in *done.
+bool Read(Handle h, void* buf, uint32_t n, uint32_t* done);
+bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done);
+void Close(Handle h);
+
+}  // namespace osfile

@@ -1,0 +1,120 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/osfile.h"
+
+namespace osfile {
+namespace {
+thread_local uint32_t t_lastError = 0;
+
+uint32_t FromErrno(int e) {
+  switch (e) {
+    case 0: return 0;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES: case EPERM: case EISDIR: case EROFS: return kErrAccessDenied;
+    case EBADF: return kErrInvalidHandle;
+    case EEXIST: return kErrFileExists;
+    case EINVAL: return kErrInvalidParameter;
+    case ENOSPC: return kErrDiskFull;
+    case ENAMETOOLONG: return 206;
+    case EWOULDBLOCK: return kErrSharingViolation;
+    default: return kErrGenFailure;
+  }
+}
+
+int Fd(Handle h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)) - 1; }
+Handle FromFd(int fd) { return reinterpret_cast<Handle>(static_cast<intptr_t>(fd) + 1); }
+}  // namespace
+
+uint32_t LastError() { return t_lastError; }
+void SetLastError(uint32_t err) { t_lastError = err; }
+
+Handle Open(const char* name, uint32_t disposition, uint32_t access) {
+  int flags = O_CLOEXEC;
+  bool rd = access & kGenericRead, wr = access & kGenericWrite;
+  flags |= (rd && wr) ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
+  struct stat st;
+  bool existed = ::stat(name, &st) == 0;
+  switch (disposition) {
+    case kCreateNew: flags |= O_CREAT | O_EXCL; break;
+    case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case kOpenExisting: break;
+    case kOpenAlways: flags |= O_CREAT; break;
+    case kTruncateExisting: flags |= O_TRUNC; break;
+    default: t_lastError = kErrInvalidParameter; return nullptr;
+  }
+  if (existed && S_ISDIR(st.st_mode)) {
+    t_lastError = kErrAccessDenied;
+    return nullptr;
+  }
+  int fd = ::open(name, flags, 0666);
+  if (fd < 0) {
+    t_lastError = FromErrno(errno);
+    return nullptr;
+  }
+  // No sharing: a second open of the same file fails as a sharing violation.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    t_lastError = kErrSharingViolation;
+    return nullptr;
+  }
+  t_lastError = (existed && (disposition == kCreateAlways || disposition == kOpenAlways))
+                    ? kErrAlreadyExists : 0;
+  return FromFd(fd);
+}
+
+uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod) {
+  int whence = moveMethod == kFileCurrent ? SEEK_CUR : moveMethod == kFileEnd ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(Fd(h), static_cast<off_t>(offset), whence);
+  if (r < 0) {
+    t_lastError = FromErrno(errno);
+    return kInvalid;
+  }
+  t_lastError = 0;
+  return static_cast<uint32_t>(r);
+}
+
+bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
+  uint32_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(Fd(h), static_cast<char*>(buf) + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      t_lastError = FromErrno(errno);
+      *done = got;
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<uint32_t>(r);
+  }
+  *done = got;
+  t_lastError = 0;
+  return true;
+}
+
+bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
+  uint32_t put = 0;
+  while (put < n) {
+    ssize_t r = ::write(Fd(h), static_cast<const char*>(buf) + put, n - put);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      t_lastError = FromErrno(errno);
+      *done = put;
+      return false;
+    }
+    put += static_cast<uint32_t>(r);
+  }
+  *done = put;
+  t_lastError = 0;
+  return true;
+}
+
+void Close(Handle h) {
+  if (h) ::close(Fd(h));
+}
+
+}  // namespace osfile

@@ -1,0 +1,325 @@
+#include "common/buffile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+constexpr uint32_t kRead = osfile::kGenericRead, kRW = osfile::kGenericRead | osfile::kGenericWrite;
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+  return v;
+}
+
+// An in-memory stream behind the stream seam.
+class MemStream : public CBufStream {
+ public:
+  std::vector<uint8_t> bytes;
+  uint64_t pos = 0;
+  int32_t Read(void* buf, uint32_t n, uint32_t* got) override {
+    uint64_t avail = pos < bytes.size() ? bytes.size() - pos : 0;
+    uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, avail));
+    if (k) std::memcpy(buf, bytes.data() + pos, k);
+    pos += k;
+    *got = k;
+    return k == n ? 0 : 1;
+  }
+  int32_t Write(const void* buf, uint32_t n, uint32_t* put) override {
+    if (pos + n > bytes.size()) bytes.resize(pos + n);
+    std::memcpy(bytes.data() + pos, buf, n);
+    pos += n;
+    *put = n;
+    return 0;
+  }
+  int32_t Seek(int64_t off, uint32_t origin, uint64_t* newPos) override {
+    int64_t base = origin == 1 ? static_cast<int64_t>(pos) : origin == 2 ? static_cast<int64_t>(bytes.size()) : 0;
+    if (base + off < 0) return -1;
+    pos = static_cast<uint64_t>(base + off);
+    *newPos = pos;
+    return 0;
+  }
+  int32_t Stat(uint64_t* size) override {
+    *size = bytes.size();
+    return 0;
+  }
+};
+
+TEST(BufFile, EmptyFileReadsEndOfFile) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteFileBytes(tmp.file("e"), std::string()));
+  CBufFile f;
+  ASSERT_EQ(f.Open(tmp.file("e").c_str(), osfile::kOpenExisting, kRead), 1);
+  char b[4];
+  EXPECT_EQ(f.Read(b, 4), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_EOF);
+}
+
+TEST(BufFile, OpenDispositions) {
+  TempDir tmp;
+  std::string name = tmp.file("x.dat");
+  {
+    CBufFile f;
+    EXPECT_EQ(f.Open(name.c_str(), osfile::kOpenExisting, kRead), 0);
+    EXPECT_EQ(f.m_dwLastError, osfile::kErrFileNotFound);
+    EXPECT_FALSE(f.IsOpen());
+  }
+  ASSERT_TRUE(WriteFileBytes(name, std::string("abc")));
+  {
+    // OPEN_ALWAYS on an existing file succeeds with last error 0 (not 183).
+    CBufFile f(name.c_str());
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.m_dwLastError, 0u);
+    EXPECT_EQ(f.GetSize(), 3u);
+    // Held without sharing: a second open fails.
+    CBufFile g;
+    EXPECT_EQ(g.Open(name.c_str(), osfile::kOpenExisting, kRead), 0);
+    EXPECT_EQ(g.m_dwLastError, osfile::kErrSharingViolation);
+  }
+  {
+    CBufFile f;
+    ASSERT_EQ(f.Open(name.c_str(), osfile::kCreateAlways, kRW), 1);
+    EXPECT_EQ(f.m_dwLastError, 0u);
+    EXPECT_EQ(f.GetSize(), 0u);
+  }
+}
+
+TEST(BufFile, SeekOrigins) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteFileBytes(tmp.file("s"), std::string("0123456789")));
+  CBufFile f(tmp.file("s").c_str(), osfile::kOpenExisting, kRead);
+  struct { int32_t off; int origin; uint32_t pos; uint32_t err; } cases[] = {
+      {4, 0, 4, 0}, {2, 1, 6, 0}, {-3, 1, 3, 0}, {0, 2, 10, 0}, {1, 2, 9, 0}, {50, 0, 50, 0},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(f.Seek(c.off, c.origin), c.pos) << c.off << "," << c.origin;
+    EXPECT_EQ(f.m_dwLastError, c.err);
+  }
+  f.Seek(1, 2);
+  char b;
+  EXPECT_EQ(f.Read(&b, 1), 1u);
+  EXPECT_EQ(b, '9');
+  EXPECT_EQ(f.Seek(0, 7), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_ORIGIN);
+  EXPECT_EQ(f.GetPos(), 10u);
+  f.Close();
+  EXPECT_EQ(f.Seek(0, 0), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_NOTOPEN);
+  EXPECT_EQ(f.Read(&b, 1), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_NOTOPEN);
+  EXPECT_EQ(f.Write("x", 1), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_NOTOPEN);
+}
+
+TEST(BufFile, GapFillIsZero) {
+  for (bool cachedFirst : {false, true}) {
+    TempDir tmp;
+    std::string name = tmp.file("g");
+    {
+      CBufFile f;
+      ASSERT_EQ(f.Open(name.c_str(), osfile::kCreateAlways, kRW), 1);
+      if (cachedFirst) {
+        char b;
+        EXPECT_EQ(f.Read(&b, 1), 0u);  // an empty file: nothing, but page 0 may be asked for
+        f.GetPage(0);
+      }
+      f.Seek(100, 0);
+      EXPECT_EQ(f.Write("ABCDEFGHIJ", 10), 10u);
+      EXPECT_EQ(f.GetSize(), 110u);
+    }
+    auto bytes = ReadFileBytes(name);
+    ASSERT_EQ(bytes.size(), 110u);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(std::string(bytes.begin() + 100, bytes.end()), "ABCDEFGHIJ");
+  }
+}
+
+TEST(BufFile, GapAcrossPagesAfterCachedData) {
+  TempDir tmp;
+  std::string name = tmp.file("g2");
+  {
+    CBufFile f(name.c_str(), osfile::kCreateAlways, kRW);
+    f.Write("head", 4);
+    f.Seek(200000, 0);
+    f.Write("tail", 4);
+    f.Seek(0, 0);
+    char b[4];
+    EXPECT_EQ(f.Read(b, 4), 4u);
+    EXPECT_EQ(std::string(b, 4), "head");
+  }
+  auto bytes = ReadFileBytes(name);
+  ASSERT_EQ(bytes.size(), 200004u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "head");
+  for (size_t i = 4; i < 200000; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "tail");
+}
+
+TEST(BufFile, ReadAcrossPageBoundary) {
+  TempDir tmp;
+  auto data = Pattern(100000);
+  ASSERT_TRUE(WriteFileBytes(tmp.file("r"), data));
+  CBufFile f(tmp.file("r").c_str(), osfile::kOpenExisting, kRead);
+  std::vector<uint8_t> out(70000);
+  EXPECT_EQ(f.Read(out.data(), 70000), 70000u);
+  EXPECT_EQ(0, std::memcmp(out.data(), data.data(), 70000));
+  // The rest is clipped to the size.
+  EXPECT_EQ(f.Read(out.data(), 70000), 30000u);
+  EXPECT_EQ(0, std::memcmp(out.data(), data.data() + 70000, 30000));
+  EXPECT_EQ(f.Read(out.data(), 1), 0u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_EOF);
+}
+
+TEST(BufFile, PageEvictionIsCyclic) {
+  TempDir tmp;
+  auto data = Pattern(5 * 65536);
+  ASSERT_TRUE(WriteFileBytes(tmp.file("p"), data));
+  CBufFile f(tmp.file("p").c_str(), osfile::kOpenExisting, kRead);
+  for (uint32_t p = 0; p < 5; ++p) EXPECT_EQ(f.GetPage(p), static_cast<int>(p % 4));
+  uint32_t slot0 = f.m_pPages[0].number;  // a packed field: copy before comparing
+  EXPECT_EQ(slot0, 4u);
+  EXPECT_EQ(f.GetPage(1), 1);  // still cached
+  EXPECT_EQ(f.m_nVictim, 1);
+  EXPECT_EQ(0, std::memcmp(f.m_pPages[0].data, data.data() + 4 * 65536, 65536));
+}
+
+TEST(BufFile, DirtyPagesAreWrittenBackOnEvictionAndClose) {
+  TempDir tmp;
+  std::string name = tmp.file("w");
+  auto data = Pattern(6 * 65536 + 123);
+  {
+    CBufFile f(name.c_str(), osfile::kCreateAlways, kRW);
+    // Write in pieces that straddle pages, so evicted dirty pages must reach the file.
+    for (size_t off = 0; off < data.size(); off += 40000) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(40000, data.size() - off));
+      ASSERT_EQ(f.Write(data.data() + off, n), n);
+    }
+    // Overwrite inside an evicted page and read it back through the cache.
+    f.Seek(10, 0);
+    f.Write("XY", 2);
+    data[10] = 'X';
+    data[11] = 'Y';
+    f.Seek(0, 0);
+    std::vector<uint8_t> back(data.size());
+    EXPECT_EQ(f.Read(back.data(), static_cast<uint32_t>(back.size())), back.size());
+    EXPECT_EQ(back, data);
+  }
+  EXPECT_EQ(ReadFileBytes(name), data);
+}
+
+TEST(BufFile, WriteStringLength) {
+  TempDir tmp;
+  std::string name = tmp.file("s");
+  {
+    CBufFile f(name.c_str(), osfile::kCreateAlways, kRW);
+    EXPECT_EQ(f.Write("hello", 0xFFFFFFFFu), 5u);
+  }
+  auto b = ReadFileBytes(name);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "hello");
+}
+
+struct LineCase {
+  const char* name;
+  std::string text;
+  int bufSize;
+  std::vector<std::string> lines;
+};
+
+TEST(BufFile, ReadLine) {
+  const LineCase cases[] = {
+      {"crlf", "AB\r\nCD", 16, {"AB", "CD"}},
+      {"lf keeps all characters", "ABC\nDEF\n", 16, {"ABC", "DEF"}},
+      {"lone cr keeps the next byte", "AB\rCD\rEF", 16, {"AB", "CD", "EF"}},
+      {"empty lines", "\r\n\n\r\nX", 16, {"", "", "", "X"}},
+      {"cr at end", "AB\r", 16, {"AB"}},
+      {"long line in pieces", "ABCDEFG\r\nH", 4, {"ABC", "DEF", "G", "H"}},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    ASSERT_TRUE(WriteFileBytes(tmp.file("l"), c.text));
+    CBufFile f(tmp.file("l").c_str(), osfile::kOpenExisting, kRead);
+    std::vector<char> buf(static_cast<size_t>(c.bufSize));
+    std::vector<std::string> got;
+    int n;
+    while ((n = f.ReadLine(buf.data(), c.bufSize)) >= 0) {
+      EXPECT_EQ(static_cast<size_t>(n), std::strlen(buf.data())) << c.name;
+      got.emplace_back(buf.data(), static_cast<size_t>(n));
+      ASSERT_LT(got.size(), 100u);
+    }
+    EXPECT_EQ(got, c.lines) << c.name;
+  }
+}
+
+TEST(BufFile, ReadLineAcrossPageBoundary) {
+  TempDir tmp;
+  std::string text(65534, 'a');
+  text += "\r\nsecond\r\n";
+  ASSERT_TRUE(WriteFileBytes(tmp.file("l"), text));
+  CBufFile f(tmp.file("l").c_str(), osfile::kOpenExisting, kRead);
+  std::vector<char> buf(70000);
+  EXPECT_EQ(f.ReadLine(buf.data(), 70000), 65534);
+  EXPECT_EQ(f.ReadLine(buf.data(), 70000), 6);
+  EXPECT_STREQ(buf.data(), "second");
+  EXPECT_EQ(f.ReadLine(buf.data(), 70000), -1);
+}
+
+TEST(BufFile, StreamMode) {
+  MemStream s;
+  s.bytes = {'x', 'y', 'z'};
+  {
+    CBufFile f(&s);
+    EXPECT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.GetSize(), 3u);
+    f.Seek(0, 2);
+    EXPECT_EQ(f.Write("123456", 6), 6u);
+    f.Seek(0, 0);
+    char b[9] = {};
+    EXPECT_EQ(f.Read(b, 9), 9u);
+    EXPECT_EQ(std::string(b, 9), "xyz123456");
+  }
+  // Written back at close; the stream is not released by the file.
+  EXPECT_EQ(std::string(s.bytes.begin(), s.bytes.end()), "xyz123456");
+}
+
+TEST(BufFile, FailedWriteBackReportsError) {
+  class ReadOnlyStream : public MemStream {
+   public:
+    int32_t Write(const void*, uint32_t, uint32_t*) override { return -1; }
+  } s;
+  s.bytes.assign(10, 'a');
+  CBufFile f(&s);
+  EXPECT_EQ(f.Write("b", 1), 1u);
+  f.Close();
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_WRITE);
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST(BufFile, ReadReportsBytesCopiedBeforeAFailedPageLoad) {
+  // A dirty page that cannot be written back makes the next page load fail.
+  class NoWriteStream : public MemStream {
+   public:
+    int32_t Write(const void*, uint32_t, uint32_t*) override { return -1; }
+  } s;
+  s.bytes = Pattern(5 * 65536);
+  CBufFile f(&s);
+  // Fill all four slots; dirty slot 0 is the next victim.
+  f.Write("z", 1);
+  for (uint32_t p = 1; p < 4; ++p) f.GetPage(p);
+  f.Seek(3 * 65536 + 65000, 0);
+  std::vector<uint8_t> out(2000);
+  // Page 3 is cached (536 bytes); page 4 needs slot 0, whose write-back fails.
+  EXPECT_EQ(f.Read(out.data(), 2000), 536u);
+  EXPECT_EQ(f.m_dwLastError, BF_ERR_PAGELOAD);
+  EXPECT_EQ(f.GetPos(), 3u * 65536 + 65536);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#pragma once
+int HandlerA1();
+int HandlerA2();
+int HandlerB1();
+int HandlerB2();
