@@ -1,0 +1,300 @@
+#include "platterlib/fields/fldxfm.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platterlib/fields/dblfmt.h"
+
+namespace {
+
+platter::FieldSettings g;
+
+// Zones (high nibble in place) and packed sign nibbles of the current settings.
+uint8_t DigitZone() { return g.codeSet ? 0x30 : 0xF0; }
+uint8_t PlusZone() { return g.plus ? static_cast<uint8_t>(g.plus << 4) : (g.codeSet ? 0x30 : 0xC0); }
+uint8_t MinusZone() { return g.minus ? static_cast<uint8_t>(g.minus << 4) : (g.codeSet ? 0x70 : 0xD0); }
+bool IsMinusZone(uint8_t zone) {
+  if (g.minus) return zone == static_cast<uint8_t>(g.minus << 4);
+  return g.codeSet ? (zone == 0x70 || zone == 0xB0) : zone == 0xD0;
+}
+
+uint8_t UnsignedNibble() { return g.codeSet ? 0x3 : 0xF; }
+uint8_t PlusNibble() { return g.plus ? g.plus : (g.codeSet ? 0x3 : 0xC); }
+uint8_t MinusNibble() { return g.minus ? g.minus : (g.codeSet ? 0x7 : 0xD); }
+bool IsMinusNibble(uint8_t nib) {
+  if (g.minus) return nib == g.minus;
+  return g.codeSet ? (nib == 0x7 || nib == 0xB) : nib == 0xD;
+}
+
+bool ZonedByteOk(uint8_t byte, bool last) {
+  uint8_t zone = byte & 0xF0;
+  if (zone == DigitZone()) return true;
+  return last && (zone == PlusZone() || IsMinusZone(zone));
+}
+
+bool PackedSignOk(uint8_t nib) { return nib == 0xF || nib == PlusNibble() || IsMinusNibble(nib); }
+
+constexpr int kMaxDigits = 18;
+
+double Scale(double v, int16_t decimals) {
+  for (int i = 0; i < decimals; ++i) v /= 10.0;
+  return v;
+}
+
+// Values the office computer's numbers cannot hold: not finite, or 2^128 and more.
+bool OutOfOfficeRange(double v) { return !std::isfinite(v) || std::fabs(v) >= 0x1p128; }
+
+enum class Sign { None, Plus, Minus };
+
+// |value| scaled by the decimals and rounded half away from zero, as an integer below
+// 10^digits; false when it does not fit.
+bool ScaledDigits(double value, int16_t decimals, int digits, uint64_t* out) {
+  if (OutOfOfficeRange(value)) return false;
+  chkdbl(&value);
+  double a = std::fabs(value);
+  for (int i = 0; i < decimals && std::isfinite(a); ++i) a *= 10.0;
+  if (!std::isfinite(a)) return false;
+  double whole = std::floor(a);
+  if (a - whole >= 0.5) whole += 1.0;  // exact: a - floor(a) loses nothing
+  double limit = 1.0;
+  for (int i = 0; i < digits; ++i) limit *= 10.0;
+  if (whole >= limit) return false;
+  *out = static_cast<uint64_t>(whole);
+  return true;
+}
+
+Sign SignOf(double value, int16_t signFlag) {
+  if (!signFlag) return Sign::None;
+  return value >= 0.0 || std::isnan(value) ? Sign::Plus : Sign::Minus;
+}
+
+// Binary writers: range check, then the low bytes of the two's complement truncated
+// toward zero.
+bool BinaryValue(double value, double lo, double hi, int64_t* out) {
+  if (OutOfOfficeRange(value)) return false;
+  chkdbl(&value);
+  if (!(value >= lo && value <= hi)) return false;
+  *out = static_cast<int64_t>(value);
+  return true;
+}
+
+int16_t PutBig(uint8_t* field, double value, int size, double lo, double hi) {
+  std::memset(field, 0, static_cast<size_t>(size));
+  int64_t v;
+  if (!BinaryValue(value, lo, hi, &v)) return 0;
+  uint64_t u = static_cast<uint64_t>(v);
+  for (int i = 0; i < size; ++i) field[size - 1 - i] = static_cast<uint8_t>(u >> (8 * i));
+  return static_cast<int16_t>(size);
+}
+
+int16_t PutLittle(uint8_t* field, double value, int size, double lo, double hi) {
+  std::memset(field, 0, static_cast<size_t>(size));
+  int64_t v;
+  if (!BinaryValue(value, lo, hi, &v)) return 0;
+  uint64_t u = static_cast<uint64_t>(v);
+  for (int i = 0; i < size; ++i) field[i] = static_cast<uint8_t>(u >> (8 * i));
+  return static_cast<int16_t>(size);
+}
+
+int HexNibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+namespace platter {
+const FieldSettings& CurrentFieldSettings() { return g; }
+void ResetFieldSettings() { g = FieldSettings{}; }
+}  // namespace platter
+
+extern "C" {
+
+void sign_init(int16_t plus, int16_t minus) {
+  g.plus = plus >= 0 && plus < 16 ? static_cast<uint8_t>(plus) : 0;
+  g.minus = minus >= 0 && minus < 16 ? static_cast<uint8_t>(minus) : 0;
+}
+
+void lanf_init(int16_t flag) { g.lanfile = flag == 1 ? 1 : 0; }
+
+int16_t fldxfm_init(int16_t codeSet, int16_t check) {
+  if (g.lock) return 0;
+  if (codeSet != 0 && codeSet != 1) return -1;
+  g.codeSet = codeSet;
+  if (check >= 0) g.check = check;
+  return 0;
+}
+
+int16_t fldxfm_init2(int16_t codeSet, int16_t check, int16_t lock) {
+  g.lock = lock;
+  if (codeSet != 0 && codeSet != 1) return -1;
+  g.codeSet = codeSet;
+  if (check >= 0) g.check = check;
+  return 0;
+}
+
+int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
+  *out = 0.0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  double v = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return 8;
+    v = v * 10.0 + (field[i] & 0x0F) % 10;
+  }
+  v = Scale(v, decimals);
+  *out = IsMinusZone(field[n - 1] & 0xF0) ? -v : v;
+  return 8;
+}
+
+int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
+  *out = 0.0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  int bytes = n / 2 + 1;
+  uint8_t sign = field[bytes - 1] & 0x0F;
+  if (g.check && !PackedSignOk(sign)) return 8;
+  double v = 0.0;
+  for (int i = 0; i < bytes; ++i) {
+    v = v * 10.0 + (field[i] >> 4) % 10;
+    if (i < bytes - 1) v = v * 10.0 + (field[i] & 0x0F) % 10;
+  }
+  v = Scale(v, decimals);
+  *out = IsMinusNibble(sign) ? -v : v;
+  return 8;
+}
+
+int16_t u_ic(uint8_t* text, const uint8_t* field, int16_t n) {
+  if (n < 1) return 0;
+  std::memset(text, 0x30, static_cast<size_t>(n));
+  if (n > kMaxDigits) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (g.check && !ZonedByteOk(field[i], i == n - 1)) {
+      std::memset(text, 0x30, static_cast<size_t>(n));
+      return n;
+    }
+    uint8_t digit = (field[i] & 0x0F) % 10;
+    text[i] = digit | (IsMinusZone(field[i] & 0xF0) ? 0x70 : 0x30);
+  }
+  return n;
+}
+
+int16_t b1_im(double* out, const uint8_t* f) {
+  *out = static_cast<int8_t>(f[0]);
+  return 8;
+}
+int16_t b2_im(double* out, const uint8_t* f) {
+  *out = static_cast<int16_t>(f[0] << 8 | f[1]);
+  return 8;
+}
+int16_t b3_im(double* out, const uint8_t* f) {
+  *out = static_cast<double>(static_cast<uint32_t>(f[0]) << 16 | f[1] << 8 | f[2]);
+  return 8;
+}
+int16_t b4_im(double* out, const uint8_t* f) {
+  *out = static_cast<int32_t>(static_cast<uint32_t>(f[0]) << 24 | f[1] << 16 | f[2] << 8 | f[3]);
+  return 8;
+}
+int16_t bi_im(double* out, const uint8_t* f) {
+  *out = static_cast<int16_t>(f[1] << 8 | f[0]);
+  return 8;
+}
+int16_t bl_im(double* out, const uint8_t* f) {
+  *out = static_cast<int32_t>(static_cast<uint32_t>(f[3]) << 24 | f[2] << 16 | f[1] << 8 | f[0]);
+  return 8;
+}
+int16_t i3_im(double* out, const uint8_t* f) {
+  *out = static_cast<double>(static_cast<uint32_t>(f[2]) << 16 | f[1] << 8 | f[0]);
+  return 8;
+}
+
+int16_t bcd_im(char* text, const uint8_t* field, int16_t n) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (n < 1 || n > 256) return 0;
+  for (int i = 0; i < n; ++i) {
+    text[2 * i] = kHex[field[i] >> 4];
+    text[2 * i + 1] = kHex[field[i] & 0x0F];
+  }
+  return static_cast<int16_t>(2 * n);
+}
+
+int16_t u_mi(uint8_t* field, double value, int16_t n, int16_t decimals, int16_t signFlag) {
+  if (n < 1) return 0;
+  std::memset(field, DigitZone(), static_cast<size_t>(n));
+  if (n > kMaxDigits) return 0;
+  Sign sign = SignOf(value, signFlag);
+  uint64_t q;
+  if (!ScaledDigits(value, decimals, n, &q)) return 0;
+  if (q == 0 && sign == Sign::Minus) sign = Sign::Plus;  // no negative zero: -0.4 is 0
+  for (int i = n - 1; i >= 0 && q; --i, q /= 10) field[i] |= static_cast<uint8_t>(q % 10);
+  uint8_t& last = field[n - 1];
+  if (sign == Sign::Plus && !g.lanfile) last = (last & 0x0F) | PlusZone();
+  if (sign == Sign::Minus) last = (last & 0x0F) | MinusZone();
+  return n;
+}
+
+int16_t p_mi(uint8_t* field, double value, int16_t n, int16_t decimals, int16_t signFlag) {
+  if (n < 1) return 0;
+  int digits = n | 1;  // the field always holds an odd number of digits
+  int bytes = digits / 2 + 1;
+  std::memset(field, 0, static_cast<size_t>(bytes));
+  if (n > kMaxDigits) return 0;
+  Sign sign = SignOf(value, signFlag);
+  uint64_t q;
+  if (!ScaledDigits(value, decimals, digits, &q)) return 0;
+  if (q == 0 && sign == Sign::Minus) sign = Sign::Plus;
+  for (int i = digits - 1; i >= 0 && q; --i, q /= 10) {
+    uint8_t d = static_cast<uint8_t>(q % 10);
+    field[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : d;
+  }
+  uint8_t nib = sign == Sign::Plus ? PlusNibble() : sign == Sign::Minus ? MinusNibble() : UnsignedNibble();
+  field[bytes - 1] = (field[bytes - 1] & 0xF0) | nib;
+  return static_cast<int16_t>(bytes);
+}
+
+int16_t u_ci(uint8_t* field, const uint8_t* text, int16_t n, int16_t signFlag) {
+  if (n < 1) return 0;
+  std::memset(field, DigitZone(), static_cast<size_t>(n));
+  if (n > kMaxDigits) return 0;
+  for (int i = 0; i < n; ++i) {
+    uint8_t zone = text[i] & 0xF0;
+    bool ok = i < n - 1 ? zone == 0x30
+                        : (zone == 0x30 || zone == 0x70 || zone == 0xC0 || zone == 0xD0 || zone == 0xF0);
+    if (!ok) {
+      std::memset(field, DigitZone(), static_cast<size_t>(n));
+      return n;
+    }
+    field[i] = (text[i] & 0x0F) | DigitZone();
+  }
+  uint8_t lastZone = text[n - 1] & 0xF0;
+  uint8_t& last = field[n - 1];
+  if (lastZone == 0x70 || lastZone == 0xD0)
+    last = (last & 0x0F) | MinusZone();
+  else if (signFlag && !g.lanfile)
+    last = (last & 0x0F) | PlusZone();
+  return n;
+}
+
+int16_t b1_mi(uint8_t* f, double v) { return PutBig(f, v, 1, -128.0, 127.0); }
+int16_t b2_mi(uint8_t* f, double v) { return PutBig(f, v, 2, -32768.0, 32767.0); }
+int16_t b3_mi(uint8_t* f, double v) { return PutBig(f, v, 3, -8388608.0, 8388607.0); }
+int16_t b4_mi(uint8_t* f, double v) { return PutBig(f, v, 4, -2147483648.0, 2147483647.0); }
+int16_t bi_mi(uint8_t* f, double v) { return PutLittle(f, v, 2, -32768.0, 32767.0); }
+int16_t bl_mi(uint8_t* f, double v) { return PutLittle(f, v, 4, -2147483648.0, 2147483647.0); }
+int16_t i3_mi(uint8_t* f, double v) { return PutLittle(f, v, 3, -8388608.0, 8388607.0); }
+
+int16_t bcd_mi(uint8_t* field, const char* text, int16_t n) {
+  if (n < 1) return 0;
+  int bytes = n / 2;
+  if (bytes == 0) return 0;
+  std::memset(field, 0, static_cast<size_t>(bytes));
+  // An odd last character has no byte of its own and is left out.
+  for (int i = 0; i < 2 * bytes; ++i) {
+    int d = HexNibble(text[i]);
+    if (d < 0) continue;
+    field[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : static_cast<uint8_t>(d);
+  }
+  return static_cast<int16_t>(bytes);
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+// The field routines over arbitrary bytes and settings: every reader into and every writer
+// out of buffers of exactly the documented size, and writers' results read back.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platterlib/fields/dblfmt.h"
+#include "platterlib/fields/fldxfm.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 12) return 0;
+  platter::ResetFieldSettings();
+  uint8_t flags = data[0];
+  fldxfm_init2(flags & 1, (flags >> 1) & 1, 0);
+  lanf_init((flags >> 2) & 1);
+  bool userSigns = flags & 8;
+  if (userSigns) sign_init(data[1] & 0x0F, data[1] >> 4);
+  int16_t n = static_cast<int16_t>(static_cast<int8_t>(data[2]) % 24);
+  int16_t dec = static_cast<int16_t>(data[3] % 24) - 2;
+  double raw;
+  std::memcpy(&raw, data + 4, 8);
+  const uint8_t* rest = data + 12;
+  size_t restSize = size - 12;
+
+  double v = 0;
+  if (n > 0 && restSize >= static_cast<size_t>(n)) {
+    std::vector<uint8_t> field(rest, rest + n), text(static_cast<size_t>(n));
+    int16_t r = u_im(&v, field.data(), n, dec);
+    Check(r == 8 || r == 0);
+    Check(u_ic(text.data(), field.data(), n) == (n <= 18 ? n : 0));
+    std::vector<uint8_t> back(static_cast<size_t>(n));
+    u_ci(back.data(), text.data(), n, flags & 16);
+    std::vector<char> hex(2 * static_cast<size_t>(n));
+    Check(bcd_im(hex.data(), field.data(), n) == 2 * n);
+    std::vector<uint8_t> bcd(static_cast<size_t>(n) / 2);
+    bcd_mi(bcd.data(), hex.data(), n);
+  }
+  size_t packed = n > 0 ? static_cast<size_t>(n) / 2 + 1 : 0;
+  if (n > 0 && restSize >= packed) {
+    std::vector<uint8_t> field(rest, rest + packed);
+    double pv;
+    int16_t r = p_im(&pv, field.data(), n, dec);
+    Check(r == 8 || r == 0);
+  }
+  if (restSize >= 4) {
+    double b;
+    b1_im(&b, rest); b2_im(&b, rest); b3_im(&b, rest); b4_im(&b, rest);
+    bi_im(&b, rest); bl_im(&b, rest); i3_im(&b, rest);
+    uint8_t rk[4];
+    std::memcpy(rk, rest, 4);
+    rktonum(&b, rk);
+    flttodbl(&b, rk);
+  }
+  uint8_t mbf[8];
+  dbltolp(&raw, mbf);
+  double m;
+  dbltoms(mbf, &m);
+  char text[platter::kDtoaMax];
+  dtoa(raw, text);
+  Check(std::strlen(text) < sizeof text);
+
+  for (double value : {v, raw}) {
+    if (n > 0) {
+      std::vector<uint8_t> z(static_cast<size_t>(n));
+      int16_t r = u_mi(z.data(), value, n, dec, 1);
+      Check(r == 0 || (r == n && n <= 18));
+      if (r == n && !userSigns && dec >= 0 && dec <= 6 && std::fabs(value) < 1e12) {
+        double back;
+        u_im(&back, z.data(), n, dec);
+        Check(std::fabs(back - value) <= std::pow(10.0, -dec) * 0.5 + 1e-9 * std::fabs(value) + 1e-12 ||
+              std::fabs(value) < 0x1p-128);
+      }
+      std::vector<uint8_t> p(static_cast<size_t>(n | 1) / 2 + 1);
+      r = p_mi(p.data(), value, n, dec, flags & 32);
+      Check(r == 0 || r == static_cast<int16_t>(p.size()));
+    }
+    uint8_t b[4];
+    for (auto w : {b1_mi, b2_mi, b3_mi, b4_mi, bi_mi, bl_mi, i3_mi}) {
+      int16_t r = w(b, value);
+      Check(r >= 0 && r <= 4);
+    }
+  }
+  return 0;
+}

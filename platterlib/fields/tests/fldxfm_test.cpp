@@ -1,0 +1,344 @@
+#include "platterlib/fields/fldxfm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+using testsupport::FromHex;
+
+namespace {
+
+// Hex digits without blanks, as the tables write them.
+std::string ToHex(const uint8_t* p, size_t n) {
+  std::string s = testsupport::ToHex(p, n);
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+// The settings a case runs under.
+struct Mode {
+  int16_t codeSet = 0, check = 0, lanfile = 0, plus = 0, minus = 0;
+};
+constexpr Mode kEbc{}, kEbcChk{0, 1}, kAsc{1}, kAscChk{1, 1}, kLanf{0, 0, 1}, kUser{0, 0, 0, 0xA, 0xB},
+    kUserChk{0, 1, 0, 0xA, 0xB};
+
+class Fields : public ::testing::Test {
+ protected:
+  void SetUp() override { platter::ResetFieldSettings(); }
+  void TearDown() override { platter::ResetFieldSettings(); }
+  static void Apply(const Mode& s) {
+    platter::ResetFieldSettings();
+    ASSERT_EQ(fldxfm_init2(s.codeSet, s.check, 0), 0);
+    lanf_init(s.lanfile);
+    sign_init(s.plus, s.minus);
+  }
+};
+
+TEST_F(Fields, ZonedAndPackedReaders) {
+  struct Case {
+    Mode s;
+    char kind;  // 'U' zoned, 'P' packed
+    const char* hex;
+    int16_t n, dec;
+    double value;
+    int16_t result;
+  } cases[] = {
+      {kEbc, 'U', "F1F2D3", 3, 1, -12.3, 8},
+      {kEbcChk, 'U', "F1F2D3", 3, 1, -12.3, 8},
+      {kEbcChk, 'U', "F1C2F3", 3, 0, 0.0, 8},   // sign zone before the last byte
+      {kEbc, 'U', "F1C2F3", 3, 0, 123.0, 8},    // unchecked: a middle zone is no sign
+      {kEbcChk, 'U', "F1F2C3", 3, 0, 123.0, 8},
+      {kEbcChk, 'U', "F1F2B3", 3, 0, 0.0, 8},
+      {kEbc, 'U', "F1FA", 2, 0, 10.0, 8},       // digit nibbles are taken modulo 10
+      {kAsc, 'U', "313273", 3, 0, -123.0, 8},
+      {kAsc, 'U', "3132B3", 3, 0, -123.0, 8},   // the second ASCII minus zone
+      {kAscChk, 'U', "3132C3", 3, 0, 0.0, 8},   // an EBCDIC sign in ASCII data
+      {kAscChk, 'U', "3132D3", 3, 0, 0.0, 8},
+      {kUser, 'U', "B1", 1, 0, -1.0, 8},
+      {kUserChk, 'U', "A1", 1, 0, 1.0, 8},
+      {kUserChk, 'U', "C1", 1, 0, 0.0, 8},      // the user's plus zone replaces C
+      {kUser, 'U', "D1", 1, 0, 1.0, 8},         // nor is D a minus zone any more
+      {kEbc, 'U', "F1", 0, 0, 0.0, 0},
+      {kEbc, 'U', "F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1", 19, 0, 0.0, 0},
+      {kEbc, 'U', "F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6F7D8", 18, 0, -123456789012345678.0, 8},
+      {kEbc, 'P', "01234C", 5, 2, 12.34, 8},
+      {kEbc, 'P', "123D", 3, 0, -123.0, 8},
+      {kEbcChk, 'P', "123A", 3, 0, 0.0, 8},
+      {kEbc, 'P', "123A", 3, 0, 123.0, 8},
+      {kEbcChk, 'P', "123F", 3, 0, 123.0, 8},
+      {kEbc, 'P', "91234C", 4, 0, 91234.0, 8},  // an even count still reads the lead nibble
+      {kEbcChk, 'P', "F2345C", 5, 0, 52345.0, 8},  // only the sign nibble is checked
+      {kAsc, 'P', "1237", 3, 0, -123.0, 8},
+      {kAsc, 'P', "123B", 3, 0, -123.0, 8},
+      {kAscChk, 'P', "123C", 3, 0, 0.0, 8},
+      {kUserChk, 'P', "123B", 3, 0, -123.0, 8},
+      {kUserChk, 'P', "123D", 3, 0, 0.0, 8},
+      {kEbc, 'P', "0C", 0, 0, 0.0, 0},
+      {kEbc, 'P', "00000000000000000000000C", 19, 0, 0.0, 0},
+      {kEbc, 'P', "1234567890123456789D", 18, 3, -1234567890123456.789, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + " " + c.hex + " n=" + std::to_string(c.n));
+    Apply(c.s);
+    std::vector<uint8_t> f = FromHex(c.hex);
+    double v = 99;
+    int16_t r = c.kind == 'U' ? u_im(&v, f.data(), c.n, c.dec) : p_im(&v, f.data(), c.n, c.dec);
+    EXPECT_EQ(r, c.result);
+    EXPECT_DOUBLE_EQ(v, c.value);
+  }
+}
+
+TEST_F(Fields, ZonedAndPackedWriters) {
+  struct Case {
+    Mode s;
+    char kind;
+    double value;
+    int16_t n, dec, sign;
+    const char* hex;
+    int16_t result;
+  } cases[] = {
+      {kEbc, 'U', -5.5, 4, 1, 1, "F0F0F5D5", 4},
+      {kEbc, 'U', -5.5, 4, 1, 0, "F0F0F5F5", 4},
+      {kEbc, 'U', 12345, 4, 0, 1, "F0F0F0F0", 0},
+      {kEbc, 'U', 9.96, 2, 1, 1, "F0F0", 0},       // rounds up past the field
+      {kLanf, 'U', 7, 2, 0, 1, "F0F7", 2},
+      {kLanf, 'U', -7, 2, 0, 1, "F0D7", 2},
+      {kUser, 'U', -1, 1, 0, 1, "B1", 1},
+      {kUser, 'U', 1, 1, 0, 1, "A1", 1},
+      {kAsc, 'U', -12, 3, 0, 1, "303172", 3},
+      {kAsc, 'U', 12, 3, 0, 1, "303132", 3},
+      // Ties round half away from zero, whatever the C runtime's printf does.
+      {kEbc, 'U', 2.5, 1, 0, 1, "C3", 1},
+      {kEbc, 'U', -2.5, 1, 0, 1, "D3", 1},
+      {kEbc, 'U', 0.5, 1, 0, 1, "C1", 1},
+      {kEbc, 'U', 12.25, 4, 1, 1, "F0F1F2C3", 4},
+      {kEbc, 'U', 0.49999999999999994, 1, 0, 1, "C0", 1},
+      {kEbc, 'U', 123456789012345678.0, 18, 0, 1, "F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6F8C0", 18},
+      // Magnitudes the office computer cannot hold are overflows, not zeros.
+      {kEbc, 'U', 1e40, 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'U', 0x1p128, 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'U', INFINITY, 3, 0, 1, "F0F0F0", 0},
+      {kEbc, 'U', NAN, 3, 0, 1, "F0F0F0", 0},
+      {kEbc, 'U', 1e18, 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'U', 1e-39, 3, 0, 1, "F0F0C0", 3},     // below the range: zero
+      {kEbc, 'U', -0.4, 2, 0, 1, "F0C0", 2},        // rounds to zero: no negative zero
+      {kEbc, 'U', -1e-39, 2, 0, 1, "F0C0", 2},
+      {kEbc, 'U', 5, 19, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'P', 123, 4, 0, 1, "00123C", 3},
+      {kEbc, 'P', 12345, 4, 0, 1, "12345C", 3},    // the raised count holds five digits
+      {kEbc, 'P', 123456, 5, 0, 1, "000000", 0},
+      {kEbc, 'P', -12.34, 5, 2, 1, "01234D", 3},
+      {kEbc, 'P', 12.34, 5, 2, 0, "01234F", 3},
+      {kEbc, 'P', 0.125, 3, 2, 1, "013C", 2},
+      {kEbc, 'P', -0.125, 3, 2, 1, "013D", 2},
+      {kEbc, 'P', 1e40, 5, 0, 1, "000000", 0},
+      {kEbc, 'P', -0.004, 3, 2, 1, "000C", 2},
+      {kLanf, 'P', 7, 1, 0, 1, "7C", 1},           // LANFILE mode concerns zoned fields only
+      {kAsc, 'P', -12, 3, 0, 1, "0127", 2},
+      {kAsc, 'P', 12, 3, 0, 0, "0123", 2},
+      {kUser, 'P', -12, 3, 0, 1, "012B", 2},
+      {kEbc, 'P', 1234567890123456789.0, 18, 0, 1, "1234567890123456768C", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + " " + std::to_string(c.value) + " n=" + std::to_string(c.n));
+    Apply(c.s);
+    std::vector<uint8_t> expect = FromHex(c.hex);
+    std::vector<uint8_t> f(expect.size() + 1, 0xEE);
+    int16_t r = c.kind == 'U' ? u_mi(f.data(), c.value, c.n, c.dec, c.sign)
+                              : p_mi(f.data(), c.value, c.n, c.dec, c.sign);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(ToHex(f.data(), expect.size()), c.hex);
+    EXPECT_EQ(f.back(), 0xEE) << "wrote past the field";
+  }
+}
+
+TEST_F(Fields, WritersAndReadersRoundTrip) {
+  for (const Mode& s : {kEbcChk, kAscChk, kUserChk}) {
+    Apply(s);
+    for (double v : {0.0, 1.0, -1.0, 4.75, -99.99, 12345.67, -0.01}) {
+      for (int16_t n : {7, 8, 18}) {
+        SCOPED_TRACE(std::to_string(v) + " n=" + std::to_string(n));
+        uint8_t f[20];
+        double back = 7;
+        ASSERT_EQ(u_mi(f, v, n, 2, 1), n);
+        u_im(&back, f, n, 2);
+        EXPECT_DOUBLE_EQ(back, v);
+        back = 7;
+        ASSERT_EQ(p_mi(f, v, n, 2, 1), (n | 1) / 2 + 1);
+        p_im(&back, f, n, 2);
+        EXPECT_DOUBLE_EQ(back, v);
+      }
+    }
+  }
+}
+
+TEST_F(Fields, ZonedTextBothWays) {
+  struct ToText {
+    Mode s;
+    const char* field;
+    const char* text;
+    int16_t result;
+  } toText[] = {
+      {kEbc, "F1F2D3", "313273", 3},
+      {kEbc, "F1F2C3", "313233", 3},
+      {kEbc, "F1D2F3", "317233", 3},    // unchecked, any minus zone shows as a letter
+      {kEbcChk, "F1D2F3", "303030", 3},
+      {kAsc, "3132B3", "313273", 3},
+      {kUser, "F1F2B3", "313273", 3},
+  };
+  for (const ToText& c : toText) {
+    SCOPED_TRACE(c.field);
+    Apply(c.s);
+    std::vector<uint8_t> f = FromHex(c.field);
+    uint8_t out[8];
+    EXPECT_EQ(u_ic(out, f.data(), static_cast<int16_t>(f.size())), c.result);
+    EXPECT_EQ(ToHex(out, f.size()), c.text);
+  }
+  struct ToField {
+    Mode s;
+    const char* text;
+    int16_t sign;
+    const char* field;
+    int16_t result;
+  } toField[] = {
+      {kEbc, "313273", 1, "F1F2D3", 3},
+      {kEbc, "313273", 0, "F1F2D3", 3},   // a negative digit keeps its sign unasked
+      {kEbc, "3132D3", 0, "F1F2D3", 3},
+      {kEbc, "313233", 1, "F1F2C3", 3},
+      {kEbc, "3132F3", 1, "F1F2C3", 3},
+      {kEbc, "313233", 0, "F1F2F3", 3},
+      {kLanf, "313233", 1, "F1F2F3", 3},
+      {kLanf, "313273", 1, "F1F2D3", 3},
+      {kAsc, "313273", 1, "313273", 3},
+      {kUser, "313233", 1, "F1F2A3", 3},
+      {kEbc, "31C233", 1, "F0F0F0", 3},   // a sign before the last digit
+      {kEbc, "3132B3", 1, "F0F0F0", 3},
+  };
+  for (const ToField& c : toField) {
+    SCOPED_TRACE(c.text);
+    Apply(c.s);
+    std::vector<uint8_t> t = FromHex(c.text);
+    uint8_t out[8];
+    EXPECT_EQ(u_ci(out, t.data(), static_cast<int16_t>(t.size()), c.sign), c.result);
+    EXPECT_EQ(ToHex(out, t.size()), c.field);
+  }
+  uint8_t out[4] = {1, 2, 3, 4};
+  EXPECT_EQ(u_ic(out, out, 0), 0);
+  EXPECT_EQ(u_ci(out, out, 0, 1), 0);
+  EXPECT_EQ(out[0], 1);
+}
+
+TEST_F(Fields, BinaryFields) {
+  using Writer = int16_t (*)(uint8_t*, double);
+  using Reader = int16_t (*)(double*, const uint8_t*);
+  struct Case {
+    const char* name;
+    Writer w;
+    Reader r;
+    double value;
+    const char* hex;
+    int16_t result;
+    double readBack;
+  } cases[] = {
+      {"b1", b1_mi, b1_im, 127, "7F", 1, 127},
+      {"b1", b1_mi, b1_im, -1.9, "FF", 1, -1},
+      {"b1", b1_mi, b1_im, 127.5, "00", 0, 0},
+      {"b1", b1_mi, b1_im, -128, "80", 1, -128},
+      {"b1", b1_mi, b1_im, -128.5, "00", 0, 0},
+      {"b2", b2_mi, b2_im, -2, "FFFE", 2, -2},
+      {"b2", b2_mi, b2_im, 32767, "7FFF", 2, 32767},
+      {"b2", b2_mi, b2_im, 32768, "0000", 0, 0},
+      {"b3", b3_mi, b3_im, -1, "FFFFFF", 3, 16777215},
+      {"b3", b3_mi, b3_im, 8388607, "7FFFFF", 3, 8388607},
+      {"b3", b3_mi, b3_im, 8388608, "000000", 0, 0},
+      {"b4", b4_mi, b4_im, -2147483648.0, "80000000", 4, -2147483648.0},
+      {"b4", b4_mi, b4_im, 2147483647.9, "00000000", 0, 0},
+      {"b4", b4_mi, b4_im, 0x123456, "00123456", 4, 0x123456},
+      {"b4", b4_mi, b4_im, 1e40, "00000000", 0, 0},  // not silently zero
+      {"b4", b4_mi, b4_im, NAN, "00000000", 0, 0},
+      {"bi", bi_mi, bi_im, 0x1234, "3412", 2, 0x1234},
+      {"bi", bi_mi, bi_im, -2, "FEFF", 2, -2},
+      {"bi", bi_mi, bi_im, -32769, "0000", 0, 0},
+      {"bl", bl_mi, bl_im, -2147483646.0, "02000080", 4, -2147483646.0},
+      {"bl", bl_mi, bl_im, 2147483648.0, "00000000", 0, 0},
+      {"i3", i3_mi, i3_im, 0x030201, "010203", 3, 0x030201},
+      {"i3", i3_mi, i3_im, -1, "FFFFFF", 3, 16777215},
+      {"i3", i3_mi, i3_im, -8388609, "000000", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    std::vector<uint8_t> expect = FromHex(c.hex);
+    std::vector<uint8_t> f(expect.size() + 1, 0xEE);
+    EXPECT_EQ(c.w(f.data(), c.value), c.result);
+    EXPECT_EQ(ToHex(f.data(), expect.size()), c.hex);
+    EXPECT_EQ(f.back(), 0xEE);
+    double back = 99;
+    EXPECT_EQ(c.r(&back, f.data()), 8);
+    EXPECT_EQ(back, c.readBack);
+  }
+}
+
+TEST_F(Fields, BcdBothWays) {
+  char text[8];
+  std::memset(text, '.', sizeof text);
+  const uint8_t f[] = {0x12, 0xAB};
+  EXPECT_EQ(bcd_im(text, f, 2), 4);
+  EXPECT_EQ(std::string(text, 5), "12AB.");
+  EXPECT_EQ(bcd_im(text, f, 0), 0);
+  EXPECT_EQ(bcd_im(text, f, 257), 0);
+  EXPECT_EQ(text[0], '1');
+
+  struct Case {
+    const char* text;
+    int16_t n;
+    const char* hex;  // the bytes written, then one byte that must stay untouched
+    int16_t result;
+  } cases[] = {
+      {"12ab", 4, "12ABEE", 2},
+      {"1G3f", 4, "103FEE", 2},   // a non-hex character leaves its nibble 0
+      {"123", 3, "12EE", 1},      // an odd count writes no nibble past n / 2 bytes
+      {"7", 1, "EE", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(bcd_mi(out, c.text, c.n), c.result);
+    std::string hex = c.hex;
+    EXPECT_EQ(ToHex(out, hex.size() / 2), hex);
+  }
+}
+
+TEST_F(Fields, Settings) {
+  EXPECT_EQ(fldxfm_init(2, 0), -1);
+  EXPECT_EQ(fldxfm_init(1, 1), 0);
+  EXPECT_EQ(fldxfm_init(0, -1), 0);  // a negative check keeps the old one
+  EXPECT_EQ(platter::CurrentFieldSettings().codeSet, 0);
+  EXPECT_EQ(platter::CurrentFieldSettings().check, 1);
+
+  EXPECT_EQ(fldxfm_init2(1, 0, 1), 0);
+  EXPECT_EQ(fldxfm_init(0, 1), 0);  // locked: ignored
+  EXPECT_EQ(fldxfm_init(7, 1), 0);
+  EXPECT_EQ(platter::CurrentFieldSettings().codeSet, 1);
+  EXPECT_EQ(platter::CurrentFieldSettings().check, 0);
+  EXPECT_EQ(fldxfm_init2(0, 1, 0), 0);
+  EXPECT_EQ(platter::CurrentFieldSettings().codeSet, 0);
+
+  sign_init(16, 3);
+  EXPECT_EQ(platter::CurrentFieldSettings().plus, 0);
+  EXPECT_EQ(platter::CurrentFieldSettings().minus, 3);
+  sign_init(15, -1);
+  EXPECT_EQ(platter::CurrentFieldSettings().plus, 15);
+  EXPECT_EQ(platter::CurrentFieldSettings().minus, 0);
+  lanf_init(2);
+  EXPECT_EQ(platter::CurrentFieldSettings().lanfile, 0);
+  lanf_init(1);
+  EXPECT_EQ(platter::CurrentFieldSettings().lanfile, 1);
+}
+
+}  // namespace

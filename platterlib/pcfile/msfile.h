@@ -1,0 +1,43 @@
+// PC-side files of the converters: text lines and records read and written through one
+// line buffer that the whole process shares, and a separate 8 KB writer of one binary
+// output file (Bl*). A file handle is a CBufFile allocated with new; the close routines
+// delete it.
+#pragma once
+#include <cstdint>
+
+#include "common/buffile.h"
+
+// ms_fgets: a line that does not fit the caller's n bytes. The rest of the line has been
+// skipped, so the next call reads the next line.
+constexpr int16_t MS_LINE_TOO_LONG = -2;
+
+extern "C" {
+
+// Modes: 0 read, 1 create, 2 append (before a final 0x1A), 3 update.
+CBufFile* ms_open(const char* name, int16_t mode);
+int16_t ms_chk(const char* name);
+int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n);
+int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n);
+int16_t ms_read(CBufFile* file, void* buffer, int16_t n);
+int16_t ms_write(CBufFile* file, const void* data, int16_t n);
+int16_t ms_bufput(CBufFile* file);
+int16_t ms_close(CBufFile* file, int16_t flag);
+int16_t ms_bufsiz(int16_t kilobytes);
+int16_t get_ms_bufsiz();
+int16_t ms_buf_free();
+void ms_bufclr();
+
+CBufFile* Blcreat(const char* name);
+int16_t Blwrite(CBufFile* file, const void* data, int16_t n);
+int16_t Blclose(CBufFile* file);
+
+}  // extern "C"
+
+namespace platter {
+
+// Frees both buffers and forgets the mode (tests start from a clean process state).
+void ResetPcFileState();
+// The line buffer's length in bytes (0 when there is none).
+int32_t PcLineBufferSize();
+
+}  // namespace platter

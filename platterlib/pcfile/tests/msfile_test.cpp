@@ -1,0 +1,223 @@
+#include "platterlib/pcfile/msfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+class PcFile : public ::testing::Test {
+ protected:
+  void SetUp() override { platter::ResetPcFileState(); }
+  void TearDown() override { platter::ResetPcFileState(); }
+  TempDir tmp;
+  std::string Make(const std::string& bytes) {
+    std::string p = tmp.file("in.txt");
+    EXPECT_TRUE(WriteFileBytes(p, bytes));
+    return p;
+  }
+  std::string Content(const std::string& p) {
+    std::vector<uint8_t> b = ReadFileBytes(p);
+    return std::string(b.begin(), b.end());
+  }
+};
+
+struct Line {
+  int16_t count;
+  std::string text;  // up to the first NUL
+};
+
+
+TEST_F(PcFile, TextLines) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int16_t n;
+    std::vector<Line> lines;  // until a count of 0 at the end of the file
+  } cases[] = {
+      {"control bytes", std::string("A\t\x07" "B\r\n", 6), 10, {{5, "A\t B"}, {0, ""}}},
+      {"CR LF and LF", "AB\r\nCD\nE", 10, {{3, "AB"}, {2, "CD"}, {1, "E"}, {0, ""}}},
+      {"empty lines", "\n\r\nX\n", 10, {{0, ""}, {1, ""}, {1, "X"}, {0, ""}}},
+      {"end mark", "AB\x1A" "CD", 10, {{2, "AB"}, {2, "CD"}, {0, ""}}},
+      {"exact fit", "ABC\nDE\n", 3, {{3, "ABC"}, {2, "DE"}, {0, ""}}},
+      {"exact fit at the end", "ABC", 3, {{3, "ABC"}, {0, ""}}},
+      // One long record is refused whole; the next line is read as it is.
+      {"too long", "ABCDE\nXY\n", 3, {{MS_LINE_TOO_LONG, "ABC"}, {2, "XY"}, {0, ""}}},
+      {"too long with CR", "ABC\r\nXY\r\n", 3, {{MS_LINE_TOO_LONG, "ABC"}, {3, "XY"}, {0, ""}}},
+      {"too long at the end", "ABCDE", 3, {{MS_LINE_TOO_LONG, "ABC"}, {0, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBufFile* f = ms_open(Make(c.bytes).c_str(), 0);
+    ASSERT_NE(f, nullptr);
+    std::vector<char> buf(static_cast<size_t>(c.n) + 1);
+    for (const Line& want : c.lines) {
+      std::fill(buf.begin(), buf.end(), 0);
+      EXPECT_EQ(ms_fgets(f, buf.data(), c.n), want.count);
+      EXPECT_EQ(std::string(buf.data()), want.text);
+    }
+    EXPECT_EQ(ms_close(f, 0), 0);
+  }
+}
+
+TEST_F(PcFile, RawRecords) {
+  struct Case {
+    std::string bytes;
+    int16_t n;
+    std::vector<Line> lines;  // count and the bytes it covers
+  } cases[] = {
+      {"AB\r\nC", 10, {{2, "AB"}, {1, "C"}, {0, ""}}},
+      {"A\nB\r\n", 10, {{3, "A\nB"}, {0, ""}}},  // a lone LF is data
+      {"AB\x1A", 10, {{2, "AB"}, {0, ""}}},
+      {"ABCDEF\r\n", 4, {{4, "ABCD"}, {2, "EF"}, {0, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    CBufFile* f = ms_open(Make(c.bytes).c_str(), 0);
+    ASSERT_NE(f, nullptr);
+    std::vector<char> buf(static_cast<size_t>(c.n) + 1);
+    for (const Line& want : c.lines) {
+      int16_t r = ms_fgets2(f, buf.data(), c.n);
+      EXPECT_EQ(r, want.count);
+      if (r > 0) {
+        EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(r)), want.text);
+      }
+    }
+    ms_close(f, 1);
+  }
+}
+
+TEST_F(PcFile, LinesLongerThanTheSharedBuffer) {
+  // Lines cross refills of a 1 KB line buffer; one is longer than the default 8 KB.
+  std::string a(3000, 'a'), b(9000, 'b'), c = "tail";
+  std::string path = Make(a + "\r\n" + b + "\n" + c + "\n");
+  CBufFile* f = ms_open(path.c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ms_bufsiz(1), 0);
+  EXPECT_EQ(platter::PcLineBufferSize(), 1024);
+  std::vector<char> buf(8193);
+  EXPECT_EQ(ms_fgets(f, buf.data(), 8192), 3001);
+  EXPECT_EQ(std::string(buf.data()), a);
+  std::fill(buf.begin(), buf.end(), 0);
+  EXPECT_EQ(ms_fgets(f, buf.data(), 8192), MS_LINE_TOO_LONG);
+  std::fill(buf.begin(), buf.end(), 0);
+  EXPECT_EQ(ms_fgets(f, buf.data(), 8192), 4);
+  EXPECT_EQ(std::string(buf.data()), c);
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(platter::PcLineBufferSize(), 0);
+}
+
+TEST_F(PcFile, AppendReplacesEndMark) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"AB\x1A", "ABxy"},
+      {"AB", "ABxy"},
+      {"", "xy"},
+      {"A\x1A\x1A", "A\x1Axy"},  // only the final mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    std::string p = Make(c.before);
+    CBufFile* f = ms_open(p.c_str(), 2);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ms_write(f, "xy", 2), 2);
+    EXPECT_EQ(ms_close(f, 0), 0);
+    EXPECT_EQ(Content(p), c.after);
+  }
+  CBufFile* f = ms_open(tmp.file("new.txt").c_str(), 2);  // append creates
+  ASSERT_NE(f, nullptr);
+  ms_close(f, 0);
+  EXPECT_EQ(ms_chk(tmp.file("new.txt").c_str()), 1);
+}
+
+TEST_F(PcFile, OpenModes) {
+  std::string p = Make("old contents");
+  EXPECT_EQ(ms_open(p.c_str(), 4), nullptr);
+  EXPECT_EQ(ms_open(p.c_str(), -1), nullptr);
+  EXPECT_EQ(ms_open(tmp.file("missing").c_str(), 0), nullptr);
+  EXPECT_EQ(ms_chk(tmp.file("missing").c_str()), 0);
+  EXPECT_EQ(ms_chk(p.c_str()), 1);
+
+  CBufFile* f = ms_open(p.c_str(), 3);  // update: starts at 0, keeps the rest
+  ASSERT_NE(f, nullptr);
+  ms_write(f, "NEW", 3);
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(Content(p), "NEW contents");
+
+  f = ms_open(p.c_str(), 1);  // create: empties
+  ASSERT_NE(f, nullptr);
+  ms_write(f, "kept", 4);
+  ms_write(f, "dropped", 7);
+  EXPECT_EQ(ms_close(f, 1), 0);  // a nonzero flag discards the buffer
+  EXPECT_EQ(Content(p), "");
+
+  f = ms_open(p.c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  ms_write(f, "zz", 2);  // read mode: close flushes nothing
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(Content(p), "");
+}
+
+TEST_F(PcFile, RecordsThroughTheLineBuffer) {
+  std::string p = tmp.file("rec.dat");
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += static_cast<char>('0' + i % 43);
+  CBufFile* f = ms_open(p.c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ms_bufsiz(1), 0);
+  for (size_t off = 0; off < data.size(); off += 700)
+    EXPECT_EQ(ms_write(f, data.data() + off, static_cast<int16_t>(std::min<size_t>(700, data.size() - off))),
+              std::min<size_t>(700, data.size() - off));
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(Content(p), data);
+
+  f = ms_open(p.c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  std::string back;
+  char rec[1500];
+  int16_t r;
+  while ((r = ms_read(f, rec, 1500)) > 0) back.append(rec, static_cast<size_t>(r));
+  EXPECT_EQ(back, data);
+  ms_close(f, 0);
+}
+
+TEST_F(PcFile, BufferSizes) {
+  EXPECT_EQ(ms_bufsiz(32), -1);
+  EXPECT_EQ(platter::PcLineBufferSize(), 0);
+  EXPECT_EQ(ms_bufsiz(0), -1);
+  EXPECT_EQ(ms_bufsiz(-3), -1);
+  EXPECT_EQ(ms_bufsiz(31), 0);
+  EXPECT_EQ(get_ms_bufsiz(), 31);
+  EXPECT_EQ(ms_buf_free(), 0);
+  EXPECT_EQ(get_ms_bufsiz(), 0);
+  std::string p = Make("x\n");
+  CBufFile* f = ms_open(p.c_str(), 0);  // allocates the default again
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(get_ms_bufsiz(), 8);
+  ms_close(f, 0);
+}
+
+TEST_F(PcFile, BinaryWriter) {
+  std::string p = tmp.file("out.bin");
+  std::vector<uint8_t> data(10000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
+  CBufFile* f = Blcreat(p.c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Blwrite(f, data.data(), 10000), 10000);
+  EXPECT_EQ(f->GetSize(), 8192u);  // one whole block so far, the rest still buffered
+  EXPECT_EQ(Blwrite(f, data.data(), 0), 0);
+  EXPECT_EQ(Blclose(f), 0);
+  EXPECT_EQ(ReadFileBytes(p), data);
+  EXPECT_EQ(Blcreat(tmp.file("no/such/dir.bin").c_str()), nullptr);
+}
+
+}  // namespace
