@@ -1,0 +1,158 @@
+// Decodes 1,000,000 records of three packed fields and a 10-byte EBCDIC name to doubles and
+// PC text, from memory and from a file read through the PC file layer.
+//   fields_bench --write-data=PATH   writes the records and exits
+//   fields_bench --check=PATH        decodes PATH once and prints the sums and last name
+//   fields_bench --data=PATH [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/fields/fldxfm.h"
+#include "platterlib/pcfile/msfile.h"
+
+namespace {
+
+// Layout: amount S9(7)V99 packed (5 bytes), count S9(9) packed (5), rate S9(4)V9(3)
+// packed (4), name X(10) EBCDIC.
+constexpr int kRecord = 24;
+constexpr int kRecords = 1000000;
+
+struct Sums {
+  double a = 0, b = 0, c = 0;
+  uint64_t text = 0;
+  char last[11] = {};
+};
+
+std::vector<uint8_t> MakeRecords() {
+  std::vector<uint8_t> data(static_cast<size_t>(kRecord) * kRecords);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  fldxfm_init2(0, 0, 0);
+  for (int r = 0; r < kRecords; ++r) {
+    uint8_t* p = data.data() + static_cast<size_t>(r) * kRecord;
+    double a = (static_cast<double>(next() % 1000000000) - 500000000) / 100.0;
+    double b = static_cast<double>(next() % 1000000000) - 500000000;
+    double c = (static_cast<double>(next() % 10000000) - 5000000) / 1000.0;
+    p_mi(p, a, 9, 2, 1);
+    p_mi(p + 5, b, 9, 0, 1);
+    p_mi(p + 10, c, 7, 3, 1);
+    char name[10];
+    for (char& ch : name) ch = letters[next() % 37];
+    code_init2(0, 0);
+    atoen(p + 14, name, 10);
+  }
+  return data;
+}
+
+inline void DecodeRecord(const uint8_t* p, Sums& s) {
+  double a, b, c;
+  p_im(&a, p, 9, 2);
+  p_im(&b, p + 5, 9, 0);
+  p_im(&c, p + 10, 7, 3);
+  char name[11];
+  etoan(name, p + 14, 10);
+  name[10] = 0;
+  s.a += a;
+  s.b += b;
+  s.c += c;
+  s.text += static_cast<uint8_t>(name[0]) + static_cast<uint8_t>(name[9]);
+  std::memcpy(s.last, name, 11);
+}
+
+std::string g_dataPath;
+
+uint8_t _etoan_byte(uint8_t c) {
+  uint8_t out;
+  _etoan(&out, &c, 1);
+  return out;
+}
+
+void Setup() {
+  fldxfm_init2(0, 0, 0);
+  code_init2(0, 0);
+}
+
+bool DecodeFile(const std::string& path, Sums& s) {
+  CBufFile* f = ms_open(path.c_str(), 0);
+  if (!f) return false;
+  uint8_t rec[kRecord];
+  while (ms_read(f, rec, kRecord) == kRecord) DecodeRecord(rec, s);
+  ms_close(f, 1);
+  return true;
+}
+
+void BM_DecodeMemory(benchmark::State& state) {
+  static const std::vector<uint8_t> data = MakeRecords();
+  Setup();
+  for (auto _ : state) {
+    Sums s;
+    for (int r = 0; r < kRecords; ++r) DecodeRecord(data.data() + static_cast<size_t>(r) * kRecord, s);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetBytesProcessed(state.iterations() * kRecords * kRecord);
+}
+BENCHMARK(BM_DecodeMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeFile(benchmark::State& state) {
+  if (g_dataPath.empty()) {
+    state.SkipWithError("no --data=PATH");
+    return;
+  }
+  Setup();
+  for (auto _ : state) {
+    Sums s;
+    if (!DecodeFile(g_dataPath, s)) {
+      state.SkipWithError("cannot open the data file");
+      return;
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_DecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--write-data=", 0) == 0) {
+      std::vector<uint8_t> data = MakeRecords();
+      FILE* f = std::fopen(arg.substr(13).c_str(), "wb");
+      if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) return 1;
+      return std::fclose(f) == 0 ? 0 : 1;
+    }
+    if (arg.rfind("--check=", 0) == 0) {
+      Setup();
+      Sums s;
+      if (!DecodeFile(arg.substr(8), s)) return 1;
+      std::printf("%.2f %.0f %.3f %s\n", s.a, s.b, s.c, s.last);
+      return 0;
+    }
+    if (arg == "--etoa-table") {  // the built-in EBCDIC -> PC table, for the COBOL program
+      for (int c = 0; c < 256; ++c) std::printf("%02X", _etoan_byte(static_cast<uint8_t>(c)));
+      std::printf("\n");
+      return 0;
+    }
+    if (arg.rfind("--data=", 0) == 0) {
+      g_dataPath = arg.substr(7);
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

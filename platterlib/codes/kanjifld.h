@@ -1,0 +1,33 @@
+// Whole text fields between office-computer records (single-byte EBCDIC mixed with kanji
+// runs of one code kind, or NEC internal code) and Shift-JIS. Lengths and results are
+// 16-bit; fields are not NUL-ended. No routine writes past the output length it is given,
+// except ibtosj_f: layouts 1 and 2 write outLen + 2 * kiolen(kind) bytes (kind 10: + 3).
+#pragma once
+#include <cstdint>
+
+extern "C" {
+
+// Free-form fields (shift codes around each kanji run).
+int16_t ibtosj(char* out, const uint8_t* field, int16_t fieldLen, int16_t outLen, int16_t kind);
+int16_t sjtoib(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen, int16_t kind);
+int16_t sjtoib2(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen, int16_t kind);
+// Fixed kanji fields; layout 1: shift codes shown as blanks in place, 2: blanks at the end,
+// 3: no shift codes. sjtoib_f: bytes, or -1 (field too short), -2 (kind), -3 (no tables).
+int16_t ibtosj_f(char* out, const uint8_t* field, int16_t outLen, int16_t fieldLen, int16_t kind,
+                 int16_t layout);
+int16_t sjtoib_f(uint8_t* field, const char* text, int16_t fieldLen, int16_t textLen, int16_t kind,
+                 int16_t layout, int16_t internalMode);
+
+// NEC internal code; flag 1 (or 2): EBCDIC form, 0: ASCII form.
+int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag);
+int16_t sjtoint(uint8_t* out, const char* text, int16_t n, int16_t flag);
+int16_t sjtoint2(uint8_t* out, const char* text, int16_t n, int16_t flag);
+int16_t sjtoint3(uint8_t* out, const char* text, int16_t n, int16_t flag);
+
+// In place over byte pairs.
+void jCodetoiCode(uint8_t* buf, int16_t n, int16_t flag);
+void iCodetojCode(uint8_t* buf, int16_t n, int16_t flag);
+void jCodetojpCode(uint8_t* buf, int16_t n);
+void jpCodetojCode(uint8_t* buf, int16_t n);
+
+}  // extern "C"
