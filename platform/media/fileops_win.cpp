@@ -1,0 +1,15 @@
+// Replacing and removing files on Windows: MoveFileEx replaces the old file in one step.
+#include <windows.h>
+
+#include "platform/media/image.h"
+
+namespace media {
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool DeleteImageFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+}  // namespace media

@@ -1,0 +1,137 @@
+// Hard-disk images: our header or a told geometry, CHS and LBA addressing, bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "media_test_util.h"
+
+using namespace media;
+
+namespace {
+
+TEST(MediaHardDisk, CreateOpenReadWriteBySectorSize) {
+  for (uint16_t size : {256, 512}) {
+    SCOPED_TRACE(size);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("disk.hdd");
+    const HddGeometry g{size, 20, 4, 17};
+    ASSERT_EQ(HardDiskImage::Create(path, g), ImageError::kOk);
+    EXPECT_EQ(mediatest::Bytes(path).size(), kHddHeaderBytes + 20u * 4 * 17 * size);
+    HardDiskImage hdd;
+    ASSERT_EQ(hdd.Open(path), ImageError::kOk);
+    EXPECT_EQ(hdd.geometry().sectorSize, size);
+    EXPECT_EQ(hdd.geometry().cylinders, 20);
+    EXPECT_EQ(hdd.geometry().heads, 4);
+    EXPECT_EQ(hdd.geometry().sectors, 17);
+
+    // A run across the end of a track and of a cylinder.
+    std::vector<uint8_t> out(3u * size), in(3u * size);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_EQ(hdd.WriteChs(2, 3, 16, 3, out.data()), Status::kOk);
+    ASSERT_EQ(hdd.Read((2 * 4 + 3) * 17 + 15, 3, in.data()), Status::kOk);
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(hdd.ChsToLba(3, 0, 1), (3 * 4 + 0) * 17);
+    hdd.Close();
+    // In place: the bytes are in the file at once, after the header.
+    std::vector<uint8_t> file = mediatest::Bytes(path);
+    EXPECT_EQ(0, std::memcmp(file.data() + kHddHeaderBytes + ((2 * 4 + 3) * 17 + 15) * size,
+                             out.data(), out.size()));
+  }
+}
+
+TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("disk.hdd");
+  ASSERT_EQ(HardDiskImage::Create(path, HddGeometry{512, 10, 2, 8}), ImageError::kOk);
+  HardDiskImage hdd;
+  ASSERT_EQ(hdd.Open(path), ImageError::kOk);
+  std::vector<uint8_t> b(4 * 512);
+  struct Case {
+    uint16_t c, h, s;
+    uint32_t count;
+    Status want;
+  } cases[] = {
+      {0, 0, 1, 1, Status::kOk},          {9, 1, 8, 1, Status::kOk},
+      {0, 0, 0, 1, Status::kSectorNotFound}, {0, 0, 9, 1, Status::kSectorNotFound},
+      {0, 2, 1, 1, Status::kSectorNotFound}, {10, 0, 1, 1, Status::kSectorNotFound},
+      {9, 1, 7, 2, Status::kOk},          {9, 1, 7, 3, Status::kBadRequest},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hdd.ReadChs(c.c, c.h, c.s, c.count, b.data()), c.want)
+        << c.c << "/" << c.h << "/" << c.s << " x" << c.count;
+  EXPECT_EQ(hdd.Read(160, 1, b.data()), Status::kBadRequest);
+  EXPECT_EQ(hdd.Read(UINT64_MAX, 2, b.data()), Status::kBadRequest);
+
+  hdd.SetWriteProtect(true);
+  EXPECT_EQ(hdd.Write(0, 1, b.data()), Status::kWriteProtected);
+  hdd.SetWriteProtect(false);
+  hdd.SetMediumPresent(false);
+  EXPECT_EQ(hdd.Read(0, 1, b.data()), Status::kNotReady);
+  EXPECT_EQ(hdd.WriteChs(0, 0, 1, 1, b.data()), Status::kNotReady);
+}
+
+TEST(MediaHardDisk, BareImageWithToldGeometry) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("bare.img");
+  ASSERT_EQ(HardDiskImage::Create(path, HddGeometry{256, 30, 2, 32}, /*bare=*/true), ImageError::kOk);
+  HardDiskImage hdd;
+  // Without a header the sector size must be told.
+  EXPECT_EQ(hdd.Open(path), ImageError::kBadHeader);
+  HddOpenOptions o;
+  o.told = HddGeometry{256, 0, 2, 32};  // cylinders from the size
+  ASSERT_EQ(hdd.Open(path, o), ImageError::kOk);
+  EXPECT_EQ(hdd.geometry().cylinders, 30);
+  o.told = HddGeometry{300, 0, 2, 32};
+  EXPECT_EQ(hdd.Open(path, o), ImageError::kBadGeometry);
+  o.told = HddGeometry{256, 31, 2, 32};
+  EXPECT_EQ(hdd.Open(path, o), ImageError::kTruncated);
+  o.told = HddGeometry{256, 30, 2, 32};
+  o.readOnly = true;
+  ASSERT_EQ(hdd.Open(path, o), ImageError::kOk);
+  uint8_t b[256] = {};
+  EXPECT_EQ(hdd.Write(0, 1, b), Status::kWriteProtected);
+}
+
+TEST(MediaHardDisk, BadHeadersAreRefused) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("disk.hdd");
+  ASSERT_EQ(HardDiskImage::Create(path, HddGeometry{512, 4, 2, 8}), ImageError::kOk);
+  const std::vector<uint8_t> good = mediatest::Bytes(path);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    ImageError want;
+  } cases[] = {
+      {"sector size 1024", 9, 4, ImageError::kBadGeometry},
+      {"no heads", 12, 0, ImageError::kBadGeometry},
+      {"more cylinders than data", 10, 5, ImageError::kTruncated},
+      {"data offset past the end", 19, 0x10, ImageError::kBadOffset},
+      {"data offset inside the header", 17, 0, ImageError::kBadOffset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = good;
+    b[c.at] = c.value;
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, b));
+    HardDiskImage hdd;
+    std::string why;
+    EXPECT_EQ(hdd.Open(path, HddOpenOptions(), &why), c.want);
+    EXPECT_FALSE(hdd.IsOpen());
+  }
+  ASSERT_TRUE(testsupport::WriteFileBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + 100)));
+  HardDiskImage hdd;
+  EXPECT_EQ(hdd.Open(path), ImageError::kTruncated);
+  EXPECT_EQ(hdd.Open(dir.file("none.hdd")), ImageError::kIo);
+  // A headed image opened with a told geometry keeps the header's; a told size must agree.
+  ASSERT_TRUE(testsupport::WriteFileBytes(path, good));
+  HddOpenOptions told;
+  told.told = HddGeometry{512, 0, 16, 63};
+  ASSERT_EQ(hdd.Open(path, told), ImageError::kOk);
+  EXPECT_EQ(hdd.geometry().heads, 2);
+  told.told.sectorSize = 256;
+  EXPECT_EQ(hdd.Open(path, told), ImageError::kBadGeometry);
+  EXPECT_EQ(HardDiskImage::Create(path, HddGeometry{1024, 4, 2, 8}), ImageError::kBadGeometry);
+}
+
+}  // namespace

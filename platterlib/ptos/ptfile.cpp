@@ -1,0 +1,585 @@
+// Files of a PTOS volume: look-up, open and close, records through a one-block buffer,
+// creation with a size, delete, rename, indexed files in key order, LANPLAN first sectors.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanjifld.h"
+#include "platterlib/codes/textutil.h"
+#include "platterlib/ptos/ptos.h"
+#include "platterlib/ptos/ptos_internal.h"
+
+using namespace ptos;
+
+namespace {
+
+int16_t Fail(int16_t err, int16_t result = -1) {
+  St().err = err;
+  return result;
+}
+
+void FormatName(char out[8], const char* name) {
+  int n = 0;
+  while (n < 8 && name && name[n]) {
+    out[n] = name[n];
+    ++n;
+  }
+  while (n < 8) out[n++] = ' ';
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+int32_t Spb(const ptfil_s* f) { return (f->blklen + 255) / 256; }
+
+int32_t CapacityOf(const ptfil_s* f, int64_t first, int64_t last) {
+  if (f->rpb < 1 || last < first) return 0;
+  int64_t c = (last - first + 1) / Spb(f) * f->rpb;
+  return int32_t(std::min<int64_t>(c, 0x7FFFFFFF));
+}
+
+void FreeBuffers(ptfil_s* f) {
+  std::free(f->buf);
+  f->buf = nullptr;
+  std::free(f->written);
+  f->written = nullptr;
+  f->writtenBlocks = 0;
+}
+
+bool Written(const ptfil_s* f, int32_t b) {
+  return b >= 0 && b < f->writtenBlocks && (f->written[b / 8] & (1 << (b % 8)));
+}
+
+int64_t BlockSector(const ptvol_s* v, const ptfil_s* f, int32_t b) {
+  return int64_t(v->idxSize) + f->first + int64_t(b) * Spb(f);
+}
+
+int16_t BlkRed(ptfil_s* f, ptvol_s* v, int32_t b) {
+  // A new file's blocks that never reached the disk read as fill, not as what lay there.
+  if (!f->exists && !Written(f, b)) {
+    std::memset(f->buf, 0x40, size_t(f->blklen));
+    return 0;
+  }
+  int64_t s = BlockSector(v, f, b);
+  if (s < 0 || s > 0x7FFFFFFF) return -1;
+  int32_t spb = Spb(f);
+  // The buffer is sized in whole sectors, so the run fits.
+  return ReadRun(f->buf, v, int32_t(s), spb);
+}
+
+int16_t BlkWrt(ptfil_s* f, ptvol_s* v, int32_t b) {
+  int64_t s = BlockSector(v, f, b);
+  if (s < 0 || s > 0x7FFFFFFF) return -1;
+  if (WriteRun(f->buf, v, int32_t(s), Spb(f)) != 0) return -1;
+  if (b >= 0 && b < f->writtenBlocks) f->written[b / 8] |= uint8_t(1 << (b % 8));
+  return 0;
+}
+
+// Brings block b into the buffer (writing a dirty other block back); fresh: for writing.
+int16_t Fetch(ptfil_s* f, ptvol_s* v, int32_t b) {
+  if (f->bufBlock == b) return 0;
+  if (f->dirty && f->bufBlock >= 0) {
+    if (BlkWrt(f, v, f->bufBlock) != 0) return -1;
+    f->dirty = 0;
+  }
+  if (BlkRed(f, v, b) != 0) {
+    f->bufBlock = -1;
+    return -1;
+  }
+  f->bufBlock = b;
+  return 0;
+}
+
+uint32_t Get24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+int32_t Blk24(const uint8_t* p) { return p[0] == 0xFF ? 0xFFFFFF : int32_t(Get24(p)); }
+
+int16_t IsmBlkRed(ptfil_s* f, ptvol_s* v, int32_t bytes, int32_t block, uint8_t* buf) {
+  int32_t n = (bytes + 255) / 256;
+  // Index and data blocks lie inside the file's area.
+  if (block < 0 || n < 1 || int64_t(block) + n > int64_t(f->last) - f->first) return -1;
+  return ReadRun(buf, v, int32_t(v->idxSize + int64_t(f->first) + block + 1), n);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t pt_fchk(ptvol_s* vol, int16_t drive, const char* name, int16_t mode, int16_t* index) {
+  for (int i = 0; i < vol->lblCount; ++i) {
+    const uint8_t* e = vol->lblEntry + i * 16;
+    if (e[9] != uint8_t(drive)) continue;
+    bool same = true;
+    for (int k = 0; k < 8 && same; ++k) same = Upper(char(e[k])) == Upper(name[k]);
+    if (!same) continue;
+    if (index) *index = int16_t(i);
+    return mode == 0 ? 0 : -1;
+  }
+  return mode == 0 ? -1 : 0;
+}
+
+int16_t get_ptosf(ptfil_s* f, const uint8_t* raw) {
+  uint8_t l[128];
+  _etoan(l, raw, 128);
+  if (l[0] != 'H') return -1;
+  const char* c = reinterpret_cast<const char*>(l);
+  f->ismflg = l[4] == 'M';
+  inttosj(f->name, l + 5, 8, 0);
+  f->drive = uint8_t(l[21] - '0');
+  int32_t rf = atoln(c + 53, 4), bl = atoln(c + 22, 5);
+  bool forced = St().forced && f->mode == 0;
+  if (forced) {
+    rf = St().fReclen;
+    bl = St().fBlklen;
+  }
+  f->unused = atoln(c + 57, 5);
+  f->date = atoln(c + 47, 6);
+  f->first = get_xadr(l + 27) + (forced ? St().fOffset : 0);
+  f->last = get_xadr(l + 33);
+  f->eod = get_xadr(l + 73);
+  int32_t rl = rf == 0 ? bl : rf;
+  // Lengths beyond a 16-bit block offset, or a record longer than its block, are refused.
+  if (rf < 0 || rl < 1 || bl < rl || bl > kMaxBlock || f->first < 0) return -2;
+  f->reclenField = uint16_t(rf);
+  f->blklen = bl;
+  f->reclen = rl;
+  f->rpb = int16_t(bl / rl);
+  f->unusedRecs = int16_t(std::min<int32_t>(std::max<int32_t>(f->unused, 0) / rl, f->rpb));
+  f->capacity = CapacityOf(f, f->first, f->last);
+  int64_t cnt = (int64_t(f->eod) - f->first) / Spb(f) * f->rpb - f->unusedRecs;
+  f->count = int32_t(std::clamp<int64_t>(cnt, 0, f->capacity));
+  f->extEnd = f->last;
+  return 0;
+}
+
+int16_t set_ptosf(uint8_t* l, ptvol_s* vol, ptfil_s* f) {
+  char* c = reinterpret_cast<char*>(l);
+  if (!f->exists) {
+    std::memset(l, ' ', 128);
+    std::memcpy(l, "HDR1", 4);
+    if (f->ismflg) l[4] = 'M';
+    sjtoint(l + 5, f->name, 8, 0);
+    l[21] = char('0' + f->drive);
+    ltoan(c + 22, f->blklen, 5);
+    set_xadr(l + 27, f->first, vol->wide);
+    int32_t d = Today();
+    itoan(c + 47, int16_t(d / 10000 % 100), 2);
+    itoan(c + 49, int16_t(d / 100 % 100), 2);
+    itoan(c + 51, int16_t(d % 100), 2);
+    if (f->reclen != f->blklen) ltoan(c + 53, f->reclen, 4);
+  }
+  int32_t unused = 0;
+  if (f->rpb > 0 && f->count % f->rpb) unused = (f->rpb - f->count % f->rpb) * f->reclen;
+  if (f->rpb == 1 || unused == 0) std::memset(l + 57, ' ', 5);
+  else ltoan(c + 57, unused, 5);
+  int32_t rpb = f->rpb > 0 ? f->rpb : 1;
+  int32_t eod = int32_t((int64_t(rpb) + f->count - 1) / rpb * Spb(f) + f->first);
+  f->eod = eod;
+  set_xadr(l + 73, eod, vol->wide);
+  if (f->exists && f->mode == 4 && eod - 1 > f->last) f->last = eod - 1;
+  set_xadr(l + 33, f->last, vol->wide);
+  return 0;
+}
+
+int16_t pt_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t mode,
+                 int16_t reclen, int16_t blklen, int16_t ismflg, int16_t ismorg) {
+  if (mode < 0 || mode > 6) return Fail(98);
+  char nm[8];
+  FormatName(nm, name);
+  FreeBuffers(f);
+  std::memset(f, 0, sizeof(*f));
+  f->mode = uint8_t(mode);
+  f->bufBlock = -1;
+  f->ismBlock = -1;
+  f->exists = 1;
+  if (mode != 0 && !ClaimWriter(vol)) return -1;
+  int16_t idx = -1;
+  bool found = pt_fchk(vol, drive, nm, 0, &idx) == 0;
+  if (!found) {
+    if (mode == 0 || mode == 6) return Fail(33);
+    f->exists = 0;
+  } else if (mode == 1) {
+    return Fail(36);
+  } else if (mode == 2 || mode == 5) {
+    if (pt_unlink(vol, drive, nm) != 0) return Fail(36);
+    f->exists = 0;
+  }
+  f->mode = uint8_t(mode);
+  if (f->exists) {
+    f->index = idx;
+    uint8_t lbl[128];
+    if (pt_lblred(lbl, idx, vol) != 0) return Fail(33);
+    int16_t g = get_ptosf(f, lbl);
+    if (g == -1) return Fail(33);
+    if (g != 0) return Fail(98);
+    if (mode == 3) f->count = 0;
+    if (mode == 4) {
+      f->extEnd = uuaext_sch(vol, f->last);
+      f->capacity = CapacityOf(f, f->first, f->extEnd);
+      f->pos = f->count;
+    }
+    if ((mode == 0 || mode == 6) && f->ismflg) {
+      if (pt_shl_red(vol, f) != 0) return Fail(11);
+    }
+  } else {
+    if (reclen < 1 || blklen < reclen) return Fail(98);
+    int16_t slot = f_lblsch(vol);
+    if (slot < 0) return Fail(23);
+    int32_t len = 0;
+    int32_t area = uuafre_sch(vol, 0, &len);
+    if (area < 0) return Fail(23);
+    f->index = slot;
+    f->first = area;
+    f->last = f->extEnd = area + len - 1;
+    std::memcpy(f->name, nm, 8);
+    f->drive = uint8_t(drive);
+    f->reclen = reclen;
+    f->rpb = int16_t(blklen / reclen);
+    f->blklen = f->rpb * reclen;
+    f->reclenField = f->reclen == f->blklen ? 0 : uint16_t(reclen);
+    f->capacity = CapacityOf(f, f->first, f->last);
+    f->ismflg = ismflg ? 1 : 0;
+    f->ismorg = uint8_t(ismorg);
+    f->dblklen = f->iblklen = uint16_t(f->blklen);
+    int32_t blocks = f->capacity / f->rpb + 1;
+    f->written = static_cast<uint8_t*>(std::calloc(size_t(blocks) / 8 + 1, 1));
+    if (!f->written) return Fail(11);
+    f->writtenBlocks = blocks;
+  }
+  int32_t size = f->blklen;
+  if (f->ismflg) size = std::max({size, int32_t(f->dblklen), int32_t(f->iblklen)});
+  size = (size + 255) / 256 * 256;
+  f->buf = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
+  if (!f->buf) {
+    FreeBuffers(f);
+    return Fail(11);
+  }
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_fclose(ptvol_s* vol, ptfil_s* f) {
+  if (f->mode == 0) {
+    FreeBuffers(f);
+    return 0;
+  }
+  if (f->dirty && f->bufBlock >= 0) {
+    if (BlkWrt(f, vol, f->bufBlock) != 0) {
+      FreeBuffers(f);
+      return Fail(11);
+    }
+    f->dirty = 0;
+  }
+  if (f->mode == 6) {
+    FreeBuffers(f);
+    return 0;
+  }
+  uint8_t lbl[128];
+  if (f->exists) {
+    if (pt_lblred(lbl, f->index, vol) != 0) {
+      FreeBuffers(f);
+      return -2;
+    }
+    _etoan(lbl, lbl, 128);
+    int32_t oldLast = f->last;
+    set_ptosf(lbl, vol, f);
+    _atoen(lbl, lbl, 128);
+    if (f->last > oldLast) {
+      uuause_set(vol, oldLast + 1, f->last);
+      vol->uuaChanged = 1;
+    }
+  } else {
+    if (f->count < 1) {
+      FreeBuffers(f);
+      return 0;
+    }
+    if (lbltbl_add(vol, f) != 0) {
+      FreeBuffers(f);
+      return -1;
+    }
+    vol->lblChanged = 1;
+    f->last = int32_t((int64_t(f->rpb) + f->count - 1) / f->rpb * Spb(f) + f->first - 1);
+    set_ptosf(lbl, vol, f);
+    _atoen(lbl, lbl, 128);
+    uuause_set(vol, f->first, f->last);
+    vol->uuaChanged = 1;
+  }
+  int16_t w = pt_lblwrt(lbl, f->index, vol);
+  FreeBuffers(f);
+  if (w != 0) return Fail(11);
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_read(int32_t rec, uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  if (!f->buf) return Fail(31);
+  if (rec < 0 || rec >= f->count) return Fail(35);
+  if (Fetch(f, vol, rec / f->rpb) != 0) return Fail(11);
+  std::memcpy(buffer, f->buf + (rec % f->rpb) * f->reclen, size_t(f->reclen));
+  f->pos = rec;
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_write(int32_t rec, const uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  if (f->mode == 0 || !f->buf) return Fail(31);
+  if (rec < 0 || rec >= f->capacity) return Fail(35);
+  if (Fetch(f, vol, rec / f->rpb) != 0) return Fail(11);
+  std::memcpy(f->buf + (rec % f->rpb) * f->reclen, buffer, size_t(f->reclen));
+  f->dirty = 1;
+  if (rec + 1 > f->count) f->count = rec + 1;
+  f->pos = rec;
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  int16_t r;
+  if (f->ismflg && f->ismorg == 0 && f->mode == 0) {
+    r = pt_ism_sread(buffer, vol, f);
+    if (r == 0) ++f->pos;
+    return r;
+  }
+  r = pt_read(f->pos, buffer, vol, f);
+  if (r == 0) ++f->pos;
+  return r;
+}
+
+int16_t pt_sread2(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  int16_t r = pt_read(f->pos, buffer, vol, f);
+  if (r == 0) ++f->pos;
+  return r;
+}
+
+int16_t pt_swrite(const uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  int16_t r = pt_write(f->pos, buffer, vol, f);
+  if (r == 0) ++f->pos;
+  return r;
+}
+
+int16_t pt_seek(ptvol_s* vol, ptfil_s* f, int32_t offset, int16_t whence) {
+  if (whence == 1) f->pos += offset;
+  else if (whence == 2) f->pos = f->count + offset;
+  else f->pos = offset;
+  return 0;
+}
+
+int16_t pt_fclr(ptfil_s* f) {
+  f->count = 0;
+  return 0;
+}
+
+int16_t pt_alloc(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t reclen,
+                 int16_t blklen, int32_t count, int16_t ismflg, int16_t ismorg) {
+  char nm[8];
+  FormatName(nm, name);
+  FreeBuffers(f);
+  std::memset(f, 0, sizeof(*f));
+  f->bufBlock = -1;
+  f->ismBlock = -1;
+  if (!ClaimWriter(vol)) return -1;
+  if (pt_fchk(vol, drive, nm, 1, nullptr) != 0) return Fail(36);
+  if (reclen < 1 || blklen < reclen || count < 0) return Fail(98);
+  f->reclen = reclen;
+  f->rpb = int16_t(blklen / reclen);
+  f->blklen = f->rpb * reclen;
+  int64_t sectors = (int64_t(f->rpb) + count - 1) / f->rpb * Spb(f);
+  if (sectors > 0xFFFFFF) return Fail(23);
+  int16_t slot = f_lblsch(vol);
+  int32_t len = 0;
+  int32_t area = uuafre_sch(vol, int32_t(sectors), &len);
+  if (slot < 0 || area < 0) return Fail(23);
+  f->index = slot;
+  f->first = area;
+  f->last = int32_t(area + sectors - 1);
+  f->extEnd = f->last;
+  std::memcpy(f->name, nm, 8);
+  f->drive = uint8_t(drive);
+  f->reclenField = f->reclen == f->blklen ? 0 : uint16_t(reclen);
+  f->ismflg = ismflg ? 1 : 0;
+  f->ismorg = uint8_t(ismorg);
+  f->capacity = CapacityOf(f, f->first, f->last);
+  if (lbltbl_add(vol, f) != 0) return -1;
+  vol->lblChanged = 1;
+  uint8_t lbl[128];
+  set_ptosf(lbl, vol, f);
+  _atoen(lbl, lbl, 128);
+  if (pt_lblwrt(lbl, f->index, vol) != 0) return Fail(11);
+  if (sectors > 0) {
+    uuause_set(vol, f->first, f->last);
+    vol->uuaChanged = 1;
+  }
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_unlink(ptvol_s* vol, int16_t drive, const char* name) {
+  if (!ClaimWriter(vol)) return -1;
+  int16_t idx = -1;
+  if (pt_fchk(vol, drive, name, 0, &idx) != 0) return Fail(33);
+  uint8_t lbl[128];
+  if (pt_lblred(lbl, idx, vol) != 0) return Fail(33);
+  uint8_t a[128];
+  _etoan(a, lbl, 128);
+  if (a[0] != 'H') return Fail(33);
+  int32_t first = get_xadr(a + 27), last = get_xadr(a + 33);
+  uint8_t* e = vol->lblEntry + idx * 16;
+  int slot = ((e[13] << 8) | e[14]) - 13;
+  std::memset(a, ' ', 128);
+  std::memcpy(a, "DDR1", 4);
+  std::memcpy(a + 5, "DATA", 4);
+  std::memcpy(a + 22, "00256", 5);
+  set_xadr(a + 27, 0, vol->wide);
+  set_xadr(a + 33, 0, vol->wide);
+  set_xadr(a + 73, 0, vol->wide);
+  _atoen(a, a, 128);
+  if (pt_lblwrt(a, idx, vol) != 0) return Fail(11);
+  std::memmove(e, e + 16, size_t(vol->lblCount - idx - 1) * 16);
+  std::memset(vol->lblEntry + (vol->lblCount - 1) * 16, 0, 16);
+  --vol->lblCount;
+  if (slot >= 0 && slot < 2048) vol->bitmap[slot / 8] &= uint8_t(~(0x80 >> (slot % 8)));
+  vol->lblChanged = 1;
+  vol->uuaChanged = 1;
+  if (first >= 0 && uuafre_set(vol, first, last) != 0) return -1;
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_rename(ptvol_s* vol, int16_t drive, const char* oldName, const char* newName) {
+  if (!ClaimWriter(vol)) return -1;
+  if (pt_fchk(vol, drive, newName, 1, nullptr) != 0) return Fail(36);
+  int16_t idx = -1;
+  if (pt_fchk(vol, drive, oldName, 0, &idx) != 0) return Fail(33);
+  uint8_t lbl[128];
+  if (pt_lblred(lbl, idx, vol) != 0) return Fail(11);
+  char nm[8];
+  std::memcpy(nm, newName, 8);
+  sjtoint(lbl + 5, nm, 8, 1);
+  if (pt_lblwrt(lbl, idx, vol) != 0) return Fail(11);
+  vol->lblChanged = 1;
+  std::memcpy(vol->lblEntry + idx * 16, newName, 8);
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_shl_red(ptvol_s* vol, ptfil_s* f) {
+  uint8_t* h = f->idxbuf;
+  if (pt_sct_red(h, vol, vol->idxSize + f->first) != 0) return -1;
+  char id[5];
+  etoan(id, h, 5);
+  if (std::memcmp(id, "SHL1", 4) != 0) return -1;
+  switch (id[4]) {
+    case 'I': f->ismorg = 0; break;
+    case 'B': f->ismorg = 1; f->ism5 = h[5]; break;
+    case 'A': f->ismorg = 2; break;
+    default: return -1;
+  }
+  f->ism14 = h[14];
+  f->ism15 = h[15];
+  f->dreclen = Get16(h + 18);
+  f->dblklen = Get16(h + 20);
+  f->iblklen = Get16(h + 22);
+  f->keylen = Get16(h + 24);
+  f->ism26 = Get16(h + 26);
+  f->firstIdx = Blk24(h + 28);
+  f->ism32 = Blk24(h + 32);
+  f->ism36 = Blk24(h + 36);
+  f->ism57 = int32_t(Get24(h + 57));
+  // Index blocks must fit the index buffer and hold at least one entry; data records must
+  // fit their blocks.
+  if (f->iblklen > kIdxBufBytes || f->keylen < 1 || f->keylen + 4 + 9 > f->iblklen ||
+      f->dreclen < 1 || f->dblklen < f->dreclen || f->dblklen > kMaxBlock) {
+    return -1;
+  }
+  f->nextIdx = 0;
+  if (f->ismorg == 0) {
+    f->nextIdx = f->firstIdx;
+    if (pt_ism_nxtidx(vol, f) != 0) return -1;
+    f->idxpos = int16_t(9 - (f->keylen + 4));
+  }
+  return 0;
+}
+
+int16_t pt_ism_nxtidx(ptvol_s* vol, ptfil_s* f) {
+  do {
+    if (f->nextIdx >= 0xFFFFFF || f->nextIdx < 0) return -1;
+    // A well-formed index visits each block once; a chain that loops is cut off.
+    if (++f->ismSteps > f->last - f->first + 1) return -1;
+    if (IsmBlkRed(f, vol, f->iblklen, f->nextIdx, f->idxbuf) != 0) return -1;
+    f->nextIdx = int32_t(Get24(f->idxbuf + 5));
+  } while (f->idxbuf[0] == 0xFF);
+  return 0;
+}
+
+int16_t pt_ism_read(ptvol_s* vol, ptfil_s* f, int32_t block, int16_t rec, uint8_t* buffer) {
+  if (f->ismBlock != block) {
+    if (IsmBlkRed(f, vol, f->dblklen, block, f->buf) != 0) {
+      f->ismBlock = -1;
+      return Fail(11);
+    }
+    f->ismBlock = block;
+  }
+  if (rec < 0 || (int32_t(rec) + 1) * f->dreclen > f->dblklen) return Fail(11);
+  std::memcpy(buffer, f->buf + rec * f->dreclen, f->dreclen);
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_ism_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  if (f->ismEnd) return Fail(35);
+  int32_t step = f->keylen + 4;
+  for (;;) {
+    f->idxpos = int16_t(f->idxpos + step);
+    int32_t p = f->idxpos;
+    if (p >= 9 && p + step <= f->iblklen && f->idxbuf[p] != 0xFF) {
+      const uint8_t* e = f->idxbuf + p + f->keylen;
+      int32_t block = int32_t(Get24(e));
+      if (f->idxbuf[0] != 0) return pt_ism_read(vol, f, block, e[3], buffer);
+      f->nextIdx = block;
+    }
+    if (pt_ism_nxtidx(vol, f) != 0) {
+      f->ismEnd = 1;
+      return Fail(35);
+    }
+    f->idxpos = int16_t(9 - step);
+  }
+}
+
+int16_t pt_lp_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f) {
+  char nm[8];
+  FormatName(nm, name);
+  FreeBuffers(f);
+  std::memset(f, 0, sizeof(*f));
+  f->bufBlock = -1;
+  f->ismBlock = -1;
+  f->exists = 1;
+  int16_t idx = -1;
+  if (pt_fchk(vol, drive, nm, 0, &idx) != 0) return Fail(33);
+  uint8_t lbl[128];
+  if (pt_lblred(lbl, idx, vol) != 0) return Fail(33);
+  int16_t g = get_ptosf(f, lbl);
+  if (g == -1) return Fail(33);
+  if (f->ismflg) return Fail(11);
+  if (g != 0 || f->reclen != 256 || f->blklen != 256) return Fail(98);
+  f->index = idx;
+  f->buf = static_cast<uint8_t*>(std::calloc(256, 1));
+  if (!f->buf) return Fail(11);
+  return 0;
+}
+
+int16_t pt_lp_read(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  if (f->ismflg || !f->buf) return Fail(11);
+  if (pt_sct_red(f->buf, vol, vol->idxSize + f->first) != 0) return Fail(11);
+  std::memcpy(buffer, f->buf, 256);
+  St().err = 0;
+  return 0;
+}
+
+int16_t pt_lp_fclose(ptfil_s* f) {
+  FreeBuffers(f);
+  St().err = 0;
+  return 0;
+}
+
+}  // extern "C"

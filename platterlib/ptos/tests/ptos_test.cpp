@@ -1,0 +1,576 @@
+// PTOS volumes and files over hard-disk images.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platterlib/codes/codes_state.h"
+#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/ptos/ptos.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+
+namespace {
+
+using ptosimg::Disk;
+using ptosimg::File;
+using ptosimg::Image;
+using ptosimg::Volume;
+
+uint32_t Be24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+
+// A hand-filled volume record for the table operations (no disk).
+std::unique_ptr<ptvol_s> Bare(int slots, std::vector<std::pair<uint32_t, uint32_t>> areas) {
+  auto v = std::make_unique<ptvol_s>();
+  std::memset(v.get(), 0, sizeof(ptvol_s));
+  v->bitmap = v->uua;
+  v->fretbl = v->uua + 256;
+  v->lblEntry = v->lbltbl + 16;
+  v->lblSlots = int16_t(slots);
+  std::memset(v->fretbl, 0xFF, ptos::kFreTblBytes);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    uint8_t* e = v->fretbl + i * 6;
+    e[0] = uint8_t(areas[i].first >> 16); e[1] = uint8_t(areas[i].first >> 8);
+    e[2] = uint8_t(areas[i].first);
+    e[3] = uint8_t(areas[i].second >> 16); e[4] = uint8_t(areas[i].second >> 8);
+    e[5] = uint8_t(areas[i].second);
+  }
+  return v;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Areas(const ptvol_s* v) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (int i = 0; i < ptos::kFreTblMax && v->fretbl[i * 6] != 0xFF; ++i) {
+    out.push_back({Be24(v->fretbl + i * 6), Be24(v->fretbl + i * 6 + 3)});
+  }
+  return out;
+}
+
+using AreaList = std::vector<std::pair<uint32_t, uint32_t>>;
+
+TEST(PtosTables, ReleaseAndTake) {
+  struct Case {
+    const char* what;
+    AreaList before;
+    bool release;
+    int32_t first, last;
+    int16_t result;
+    AreaList after;
+  } cases[] = {
+      {"bridge merges both neighbours", {{10, 5}, {20, 5}}, true, 15, 19, 0, {{10, 15}}},
+      {"touches the area after it", {{10, 5}, {30, 5}}, true, 25, 29, 0, {{10, 5}, {25, 10}}},
+      {"touches the area before it", {{10, 5}, {30, 5}}, true, 15, 17, 0, {{10, 8}, {30, 5}}},
+      {"adjacent to none stays sorted", {{30, 5}, {10, 5}}, true, 20, 21, 0,
+       {{10, 5}, {20, 2}, {30, 5}}},
+      {"take from the front", {{10, 5}}, false, 10, 11, 0, {{12, 3}}},
+      {"take a whole area", {{10, 5}, {20, 1}}, false, 20, 20, 0, {{10, 5}}},
+      {"take not at a free area's start", {{10, 5}}, false, 11, 12, -1, {{10, 5}}},
+      {"take more than the area holds", {{10, 5}}, false, 10, 20, -1, {{10, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto v = Bare(100, c.before);
+    int16_t r = c.release ? uuafre_set(v.get(), c.first, c.last) : uuause_set(v.get(), c.first, c.last);
+    EXPECT_EQ(r, c.result);
+    AreaList got = Areas(v.get());
+    if (c.result != 0) {
+      // A refused take leaves the table as it was (not even sorted).
+      EXPECT_EQ(got, c.before);
+    } else {
+      EXPECT_EQ(got, c.after);
+    }
+  }
+}
+
+TEST(PtosTables, EntriesBeyondTheSlotCountAndAFullTable) {
+  // Three label slots, five free areas: all five survive an edit.
+  auto v = Bare(3, {{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}});
+  EXPECT_EQ(uuafre_set(v.get(), 60, 60), 0);
+  EXPECT_EQ(Areas(v.get()).size(), 6u);
+  EXPECT_EQ(uuaext_sch(v.get(), 49), 50);
+  // 810 entries: a release that needs a new one is refused and changes nothing.
+  AreaList full;
+  for (uint32_t i = 0; i < 810; ++i) full.push_back({i * 3, 1});
+  auto f = Bare(3, full);
+  EXPECT_EQ(uuafre_set(f.get(), 5000, 5000), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 23);
+  EXPECT_EQ(Areas(f.get()).size(), 810u);
+  EXPECT_EQ(uuafre_set(f.get(), 1, 1), 0);  // merges, no new entry needed
+}
+
+TEST(PtosTables, FindFree) {
+  int32_t len = 99;
+  auto none = Bare(10, {});
+  EXPECT_EQ(uuafre_sch(none.get(), 0, &len), -1);
+  EXPECT_EQ(len, 0);
+  auto v = Bare(10, {{10, 4}, {30, 9}, {50, 9}, {70, 2}});
+  EXPECT_EQ(uuafre_sch(v.get(), 0, &len), 30);
+  EXPECT_EQ(len, 9);
+  EXPECT_EQ(uuafre_sch(v.get(), 5, nullptr), 30);
+  EXPECT_EQ(uuafre_sch(v.get(), 10, nullptr), -1);
+}
+
+TEST(PtosVolume, DefaultIndexAreaAndWideAddresses) {
+  struct Case {
+    uint16_t secLen, cyls, heads, spt;
+    int16_t idx;
+    bool wide;
+  } cases[] = {
+      {512, 200, 16, 64, 1082, false},    // 100 MiB
+      {512, 100, 16, 64, 732, false},     // 50 MiB
+      {256, 100, 16, 64, 731, false},     // 25 MiB
+      {512, 500, 16, 64, 1272, false},    // 250 MiB exactly: not wide
+      {256, 1001, 16, 64, 1271, true},    // just over 250 MiB
+      {512, 20000, 16, 63, 2292, true},   // about 9.6 GiB: no 32-bit overflow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cyls);
+    auto v = Bare(10, {});
+    v->secLen = c.secLen;
+    v->diskCyls = c.cyls;
+    v->heads = c.heads;
+    v->spt = c.spt;
+    EXPECT_EQ(pt_idxsct_opt(v.get()), c.idx);
+    pt_adrflgchk(v.get());
+    EXPECT_EQ(v->wide != 0, c.wide);
+  }
+}
+
+TEST(PtosVolume, AddressFields) {
+  uint8_t f[6];
+  for (int32_t value : {0, 123456, 0x01020304, 0x7F00FF41}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(set_xadr(f, value, 1), 0);
+    EXPECT_EQ(f[0], 'X');
+    EXPECT_EQ(get_xadr(f), value);
+  }
+  ASSERT_EQ(set_xadr(f, 4711, 0), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f), 6), "004711");
+  EXPECT_EQ(get_xadr(f), 4711);
+}
+
+// A disk image with volumes, opened through the built-in driver.
+class PtosDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    codes::ResetState();
+    ptos::ResetState();
+    ptos::St().today = [] { return int32_t(240315); };
+  }
+  void TearDown() override {
+    for (auto& f : files_) {
+      std::free(f->buf);
+      std::free(f->written);
+    }
+    for (auto& v : vols_) {
+      if (v->opened) pt_vclose(v.get());
+    }
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    ptos::ResetState();
+  }
+  void Write(Image& img) {
+    rawfdd::Reset();  // lets go of the previous image first
+    path_ = dir_.file("disk.hdd");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path_, img.WithHeader()));
+    ptosimg::UseImages(dir_, {ptosimg::HardDisk(0, path_)});
+  }
+  std::vector<uint8_t> DiskBytes() {
+    rawfdd::Reset();  // the driver holds the image open without sharing
+    std::vector<uint8_t> b = testsupport::ReadFileBytes(path_);
+    ptosimg::UseImages(dir_, {ptosimg::HardDisk(0, path_)});
+    if (b.size() < 512) return {};
+    return std::vector<uint8_t>(b.begin() + 512, b.end());
+  }
+  ptvol_s* NewVol() {
+    vols_.push_back(std::make_unique<ptvol_s>());
+    std::memset(vols_.back().get(), 0, sizeof(ptvol_s));
+    return vols_.back().get();
+  }
+  ptfil_s* NewFile() {
+    files_.push_back(std::make_unique<ptfil_s>());
+    std::memset(files_.back().get(), 0, sizeof(ptfil_s));
+    return files_.back().get();
+  }
+  static Disk TwoVolumes(uint16_t secLen) {
+    Disk d;
+    d.secLen = secLen;
+    d.otherKinds = {0x20};
+    Volume a;
+    a.firstCyl = 1;
+    a.lastCyl = 10;
+    a.freeAreas = {{0, 200}};
+    Volume b;
+    b.firstCyl = 12;
+    b.lastCyl = 23;
+    b.slots = 50;
+    b.files = {{"SALES", 1, 'S', 120, 240, 0, 9, 7, 0}};
+    b.freeAreas = {{10, 40}, {100, 300}};
+    d.volumes = {a, b};
+    return d;
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_;
+  std::vector<std::unique_ptr<ptvol_s>> vols_;
+  std::vector<std::unique_ptr<ptfil_s>> files_;
+};
+
+TEST_F(PtosDisk, FindsVolumesByPartitionIndex) {
+  for (uint16_t secLen : {256, 512}) {
+    SCOPED_TRACE(secLen);
+    Image img(TwoVolumes(secLen));
+    Write(img);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    EXPECT_EQ(v->firstCyl, 12);
+    EXPECT_EQ(v->partCyls, 12);
+    EXPECT_EQ(v->lblSlots, 50);
+    EXPECT_EQ(v->idxSize, 520);
+    ASSERT_EQ(v->lblCount, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v->lblEntry), 8), "SALES   ");
+    EXPECT_EQ(v->lblEntry[15], 'S');
+    EXPECT_EQ(pt_vclose(v), 0);
+    ptvol_s* w = NewVol();
+    EXPECT_EQ(pt_vopen(0x0000, w), 0);
+    EXPECT_EQ(w->firstCyl, 1);
+    pt_vclose(w);
+    EXPECT_EQ(pt_vopen(0x0200, NewVol()), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 98);
+    EXPECT_EQ(pt_vopen(0x0001, NewVol()), -1);  // no such disk
+    EXPECT_EQ(pt_ibmio_errno(), 2);
+  }
+}
+
+TEST_F(PtosDisk, RefusesDamagedVolumes) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Image&, const Volume&);
+    int16_t err;
+  } cases[] = {
+      {"label-table count above 831",
+       [](Image& i, const Volume& v) { i.At(v, 416)[0] = 0x03; i.At(v, 416)[1] = 0x40; }, 11},
+      {"partition beyond the disk",
+       [](Image& i, const Volume&) { i.bytes()[32 + 14] = 200; }, 98},
+      {"partition ending before it starts",
+       [](Image& i, const Volume&) { i.bytes()[32 + 10] = 30; }, 98},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Disk d = TwoVolumes(256);
+    d.volumes.resize(1);
+    Image img(d);
+    c.spoil(img, d.volumes[0]);
+    Write(img);
+    EXPECT_EQ(pt_vopen(0, NewVol()), -1);
+    EXPECT_EQ(pt_ibmio_errno(), c.err);
+  }
+}
+
+TEST_F(PtosDisk, CacheOf512ByteDisks) {
+  Disk d = TwoVolumes(512);
+  Image img(d);
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  uint8_t a[256], b[256];
+  std::memset(a, 0xA5, 256);
+  ASSERT_EQ(pt_sct_wrt(a, v, 600), 0);
+  ASSERT_EQ(pt_sct_red(b, v, 601), 0);  // the other half of the same disk sector
+  ASSERT_EQ(pt_sct_red(b, v, 600), 0);
+  EXPECT_EQ(std::memcmp(a, b, 256), 0);
+  ASSERT_EQ(pt_vclose(v), 0);
+  std::vector<uint8_t> disk = DiskBytes();
+  size_t at = img.Sector(d.volumes[0], 600);
+  EXPECT_EQ(disk[at], 0xA5);
+  EXPECT_EQ(disk[at + 255], 0xA5);
+  EXPECT_EQ(disk[at + 256], 0);
+}
+
+std::vector<uint8_t> Rec(int reclen, int i) {
+  std::vector<uint8_t> r(size_t(reclen), uint8_t(0xC1 + i % 9));
+  r[0] = uint8_t(i);
+  return r;
+}
+
+TEST_F(PtosDisk, NewFileLeavesTablesAsLaidOut) {
+  for (uint16_t secLen : {256, 512}) {
+    SCOPED_TRACE(secLen);
+    Disk d = TwoVolumes(secLen);
+    Image img(d);
+    Write(img);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    ptfil_s* f = NewFile();
+    // 100-byte records, 3 to a 300-byte block (2 sectors a block), 10 records.
+    ASSERT_EQ(pt_fopen("orders", 2, v, f, 1, 100, 300, 0, 0), 0);
+    EXPECT_EQ(f->first, 100);  // the largest free area
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(pt_swrite(Rec(100, i).data(), v, f), 0);
+    ASSERT_EQ(pt_fclose(v, f), 0);
+    ASSERT_EQ(pt_vclose(v), 0);
+
+    std::vector<uint8_t> disk = DiskBytes();
+    const Volume& vb = d.volumes[1];
+    const uint8_t* tbl = disk.data() + img.Sector(vb, 416);
+    EXPECT_EQ(tbl[1], 2);  // two entries, in label-number order
+    const uint8_t* e = tbl + 32;
+    EXPECT_EQ(e[0], ptosimg::E('O'));
+    EXPECT_EQ(e[9], 2);
+    EXPECT_EQ((e[13] << 8) | e[14], 14);  // slot 1
+    EXPECT_EQ(e[15], ptosimg::E('S'));
+    EXPECT_EQ(disk[img.Sector(vb, 480)], 0xC0);  // slots 0 and 1
+    const uint8_t* ft = disk.data() + img.Sector(vb, 481);
+    EXPECT_EQ(Be24(ft), 10u);
+    EXPECT_EQ(Be24(ft + 3), 40u);
+    EXPECT_EQ(Be24(ft + 6), 108u);  // four blocks of two sectors taken
+    EXPECT_EQ(Be24(ft + 9), 292u);
+    EXPECT_EQ(ft[12], 0xFF);
+    // Label 14: second half of sector 6.
+    uint8_t lbl[128];
+    std::memcpy(lbl, disk.data() + img.Sector(vb, 6) + 128, 128);
+    _etoan(lbl, lbl, 128);
+    std::string l(reinterpret_cast<char*>(lbl), 128);
+    EXPECT_EQ(l.substr(0, 4), "HDR1");
+    EXPECT_EQ(l.substr(5, 8), "ORDERS  ");
+    EXPECT_EQ(l.substr(21, 12), "200300000100");
+    EXPECT_EQ(l.substr(33, 6), "000107");
+    EXPECT_EQ(l.substr(47, 6), "240315");
+    EXPECT_EQ(l.substr(53, 9), "010000200");  // record length, unused bytes 2 x 100
+    EXPECT_EQ(l.substr(73, 6), "000108");
+
+    // Read back, then append two records and delete.
+    ptvol_s* w = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, w), 0);
+    ptfil_s* g = NewFile();
+    ASSERT_EQ(pt_fopen("ORDERS", 2, w, g, 0, 1, 1, 0, 0), 0);
+    EXPECT_EQ(g->count, 10);
+    uint8_t buf[100];
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(pt_sread(buf, w, g), 0);
+      EXPECT_EQ(std::memcmp(buf, Rec(100, i).data(), 100), 0);
+    }
+    EXPECT_EQ(pt_sread(buf, w, g), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 35);
+    pt_fclose(w, g);
+    EXPECT_EQ(pt_fopen("ORDERS", 3, w, NewFile(), 0, 1, 1, 0, 0), -1);  // another drive
+    EXPECT_EQ(pt_ibmio_errno(), 33);
+    ASSERT_EQ(pt_unlink(w, 2, "ORDERS  "), 0);
+    ASSERT_EQ(pt_vclose(w), 0);
+    disk = DiskBytes();
+    EXPECT_EQ(disk[img.Sector(vb, 416) + 1], 1);
+    EXPECT_EQ(disk[img.Sector(vb, 480)], 0x80);
+    ft = disk.data() + img.Sector(vb, 481);
+    EXPECT_EQ(Be24(ft + 6), 100u);
+    EXPECT_EQ(Be24(ft + 9), 300u);
+    EXPECT_EQ(ft[12], 0xFF);
+  }
+}
+
+TEST_F(PtosDisk, AppendGrowsIntoTheFollowingFreeArea) {
+  Disk d = TwoVolumes(256);
+  // SALES: 2 records per block, area 0..9 (5 blocks), 7 records; free area right after it.
+  d.volumes[1].freeAreas = {{10, 40}, {100, 300}};
+  Image img(d);
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("sales", 1, v, f, 4, 120, 240, 0, 0), 0);
+  EXPECT_EQ(f->count, 7);
+  EXPECT_EQ(f->capacity, 50 / 1 * 2);  // 0..49 over one-sector blocks
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(pt_swrite(Rec(120, 100 + i).data(), v, f), 0);
+  ASSERT_EQ(pt_fclose(v, f), 0);
+  // 13 records: 7 blocks, sectors 0..6... but the area was 0..9, so it did not grow.
+  AreaList got = Areas(v);
+  EXPECT_EQ(got, (AreaList{{10, 40}, {100, 300}}));
+  ASSERT_EQ(pt_fopen("SALES", 1, v, f, 4, 1, 1, 0, 0), 0);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(pt_swrite(Rec(120, i).data(), v, f), 0);
+  ASSERT_EQ(pt_fclose(v, f), 0);
+  // 23 records: 12 blocks, sectors 0..11: two sectors taken from the front of 10..49.
+  EXPECT_EQ(Areas(v), (AreaList{{12, 38}, {100, 300}}));
+  ASSERT_EQ(pt_fopen("SALES", 1, v, f, 0, 1, 1, 0, 0), 0);
+  EXPECT_EQ(f->count, 23);
+  EXPECT_EQ(f->last, 11);
+  uint8_t buf[120];
+  ASSERT_EQ(pt_read(22, buf, v, f), 0);
+  EXPECT_EQ(buf[0], 9);
+  pt_fclose(v, f);
+}
+
+TEST_F(PtosDisk, WritesOutOfOrderAreReadBack) {
+  Image img(TwoVolumes(512));
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("RANDOM", 1, v, f, 1, 50, 100, 0, 0), 0);
+  for (int r : {0, 9, 1, 4}) ASSERT_EQ(pt_write(r, Rec(50, r).data(), v, f), 0);
+  uint8_t buf[50];
+  for (int r : {0, 1, 4, 9}) {
+    ASSERT_EQ(pt_read(r, buf, v, f), 0);
+    EXPECT_EQ(std::memcmp(buf, Rec(50, r).data(), 50), 0) << r;
+  }
+  ASSERT_EQ(pt_read(5, buf, v, f), 0);  // never written: fill
+  EXPECT_EQ(buf[0], 0x40);
+  ASSERT_EQ(pt_fclose(v, f), 0);
+  ASSERT_EQ(pt_fopen("RANDOM", 1, v, f, 0, 1, 1, 0, 0), 0);
+  EXPECT_EQ(f->count, 10);
+  ASSERT_EQ(pt_read(1, buf, v, f), 0);
+  EXPECT_EQ(std::memcmp(buf, Rec(50, 1).data(), 50), 0);
+  pt_fclose(v, f);
+}
+
+TEST_F(PtosDisk, OpenModesAndNames) {
+  Image img(TwoVolumes(256));
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  ptfil_s* f = NewFile();
+  struct Case {
+    const char* name;
+    int16_t drive, mode, result, err;
+  } cases[] = {
+      {"MISSING", 1, 0, -1, 33}, {"MISSING", 1, 6, -1, 33}, {"sales", 1, 1, -1, 36},
+      {"SALES", 1, 7, -1, 98},   {"sales", 1, 0, 0, 0},      {"SALES", 2, 0, -1, 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    EXPECT_EQ(pt_fopen(c.name, c.drive, v, f, c.mode, 120, 240, 0, 0), c.result);
+    if (c.result) EXPECT_EQ(pt_ibmio_errno(), c.err);
+    else pt_fclose(v, f);
+  }
+  // A new file closed without records leaves nothing behind.
+  ASSERT_EQ(pt_fopen("EMPTY", 1, v, f, 4, 80, 80, 0, 0), 0);
+  ASSERT_EQ(pt_fclose(v, f), 0);
+  EXPECT_EQ(v->lblCount, 1);
+  EXPECT_EQ(v->bitmap[0], 0x80);
+  // Rename: an existing name on the same drive is refused, another drive's does not count.
+  ASSERT_EQ(pt_alloc("OTHER", 1, v, f, 80, 80, 5, 0, 0), 0);
+  ASSERT_EQ(pt_alloc("TWIN", 3, v, f, 80, 80, 5, 0, 0), 0);
+  EXPECT_EQ(pt_rename(v, 1, "SALES   ", "OTHER   "), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 36);
+  EXPECT_EQ(pt_rename(v, 1, "SALES   ", "TWIN    "), 0);
+  EXPECT_EQ(pt_fchk(v, 1, "twin    ", 0, nullptr), 0);
+  EXPECT_EQ(pt_fchk(v, 1, "SALES   ", 0, nullptr), -1);
+}
+
+TEST_F(PtosDisk, SecondRecordOfAVolumeMayNotWrite) {
+  Image img(TwoVolumes(256));
+  Write(img);
+  ptvol_s* a = NewVol();
+  ptvol_s* b = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, a), 0);
+  ASSERT_EQ(pt_vopen(0x0100, b), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("NEW1", 1, a, f, 1, 80, 80, 0, 0), 0);
+  EXPECT_EQ(pt_fopen("NEW2", 1, b, NewFile(), 1, 80, 80, 0, 0), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 31);
+  EXPECT_EQ(pt_fopen("SALES", 1, b, NewFile(), 0, 1, 1, 0, 0), 0);  // reading is fine
+  pt_fclose(a, f);
+  ASSERT_EQ(pt_vclose(a), 0);
+  EXPECT_EQ(pt_alloc("NEW2", 1, b, NewFile(), 80, 80, 1, 0, 0), 0);  // writer gone
+}
+
+TEST_F(PtosDisk, BadLabelLengthsAreRefused) {
+  Disk d = TwoVolumes(256);
+  d.volumes[1].files[0].blklen = 40000;  // beyond a 16-bit block offset
+  d.volumes[1].files.push_back({"ZERO", 1, 'S', 0, 0, 20, 29, 1, 2, false});
+  Image img(d);
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  for (const char* n : {"SALES", "ZERO"}) {
+    EXPECT_EQ(pt_fopen(n, 1, v, NewFile(), 0, 1, 1, 0, 0), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 98);
+  }
+}
+
+// An indexed file: header, one upper-level block, two lowest-level blocks, data blocks.
+TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
+  Disk d = TwoVolumes(256);
+  Volume& vb = d.volumes[1];
+  vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
+  vb.files.push_back({"PLAN", 1, 'S', 256, 256, 230, 233, 4, 4, false});
+  Image img(d);
+  uint8_t* base = img.At(vb, vb.idxSize + 200);
+  std::memset(base, 0, 256 * 20);
+  ptosimg::PutE(base, "SHL1I");
+  auto be16 = [](uint8_t* p, int v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); };
+  be16(base + 18, 64);
+  be16(base + 20, 256);
+  be16(base + 22, 256);
+  be16(base + 24, 4);
+  base[28] = 0; base[29] = 0; base[30] = 0;  // first index block 0
+  auto blk = [&](int n) { return base + 256 * (n + 1); };
+  auto entry = [](uint8_t* p, const char* key, int block, int rec) {
+    std::memcpy(p, key, 4);
+    p[4] = uint8_t(block >> 16); p[5] = uint8_t(block >> 8); p[6] = uint8_t(block);
+    p[7] = uint8_t(rec);
+  };
+  // Block 0: upper level pointing at block 1; block 1 -> next 2 (skipped, 0xFF) -> 3.
+  uint8_t* b0 = blk(0);
+  b0[0] = 0; b0[5] = b0[6] = b0[7] = 0xFF;
+  entry(b0 + 9, "AAAA", 1, 0);
+  b0[17] = 0xFF;
+  uint8_t* b1 = blk(1);
+  b1[0] = 1; b1[5] = 0; b1[6] = 0; b1[7] = 2;
+  entry(b1 + 9, "K001", 10, 2);
+  entry(b1 + 17, "K002", 10, 0);
+  b1[25] = 0xFF;
+  uint8_t* b2 = blk(2);
+  b2[0] = 0xFF; b2[5] = 0; b2[6] = 0; b2[7] = 3;
+  uint8_t* b3 = blk(3);
+  b3[0] = 1; b3[5] = b3[6] = b3[7] = 0xFF;
+  entry(b3 + 9, "K003", 11, 3);
+  b3[17] = 0xFF;
+  for (int r = 0; r < 4; ++r) {
+    std::memset(blk(10) + r * 64, 'a' + r, 64);
+    std::memset(blk(11) + r * 64, 'A' + r, 64);
+  }
+  std::memset(img.At(vb, vb.idxSize + 230), 0x5A, 256);
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("KEYS", 1, v, f, 0, 1, 1, 0, 0), 0);
+  EXPECT_EQ(f->ismflg, 1);
+  EXPECT_EQ(f->dreclen, 64);
+  std::string order;
+  uint8_t buf[64];
+  while (pt_sread(buf, v, f) == 0) order += char(buf[0]);
+  EXPECT_EQ(order, "caD");
+  EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(pt_sread(buf, v, f), -1);
+  pt_fclose(v, f);
+
+  ASSERT_EQ(pt_lp_fopen("PLAN", 1, v, f), 0);
+  uint8_t sec[256];
+  ASSERT_EQ(pt_lp_read(sec, v, f), 0);
+  EXPECT_EQ(sec[0], 0x5A);
+  pt_lp_fclose(f);
+  EXPECT_EQ(pt_lp_fopen("KEYS", 1, v, f), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 11);
+  EXPECT_EQ(pt_lp_fopen("SALES", 1, v, f), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 98);
+}
+
+TEST_F(PtosDisk, IndexChainThatLoopsEnds) {
+  Disk d = TwoVolumes(256);
+  Volume& vb = d.volumes[1];
+  vb.files.push_back({"LOOP", 1, 'I', 64, 256, 200, 209, 0, 3, false});
+  Image img(d);
+  uint8_t* base = img.At(vb, vb.idxSize + 200);
+  std::memset(base, 0, 256 * 10);
+  ptosimg::PutE(base, "SHL1I");
+  base[19] = 64; base[20] = 1; base[22] = 1; base[25] = 4;
+  uint8_t* b0 = base + 256;  // block 0, skipped, its next is itself
+  b0[0] = 0xFF;
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  EXPECT_EQ(pt_fopen("LOOP", 1, v, NewFile(), 0, 1, 1, 0, 0), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 11);
+}
+
+}  // namespace

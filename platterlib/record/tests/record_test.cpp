@@ -1,0 +1,241 @@
+// The record-file interface over diskette images, PC files and PTOS volumes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platterlib/codes/codes_state.h"
+#include "platterlib/diskette/diskette.h"
+#include "platterlib/pcrec/pcrec.h"
+#include "platterlib/ptos/ptos.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+using ptosimg::Disk;
+using ptosimg::Image;
+using ptosimg::Volume;
+
+class Record : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    codes::ResetState();
+    ptos::ResetState();
+    pcrec::ResetState();
+    diskette::ResetState();
+    record::ResetState();
+  }
+  void TearDown() override {
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    record::ResetState();
+    diskette::ResetState();
+    ptos::ResetState();
+  }
+  // hd0: two PTOS volumes on a disk of secLen-byte sectors; fd0: a copy of a diskette fixture.
+  void Media(uint16_t secLen, const std::string& diskette = "") {
+    Disk d;
+    d.secLen = secLen;
+    Volume a;
+    a.freeAreas = {{0, 300}};
+    Volume b = a;
+    b.firstCyl = 12;
+    b.lastCyl = 23;
+    d.volumes = {a, b};
+    Image img(d);
+    hdd_ = dir_.file("disk.hdd");
+    testsupport::WriteFileBytes(hdd_, img.WithHeader());
+    std::vector<std::string> sections = {ptosimg::HardDisk(0, hdd_)};
+    if (!diskette.empty()) {
+      fdd_ = dir_.file("fd.d88");
+      testsupport::WriteFileBytes(fdd_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
+                                                                   "/diskette-fixtures/" + diskette + ".d88"));
+      sections.push_back("[fd0]\nletter = A\nimage = " + fdd_ + "\n");
+      std::string blank = dir_.file("blank.d88");
+      testsupport::WriteFileBytes(blank, testsupport::ReadFileBytes(testsupport::BinaryDir() +
+                                                                    "/diskette-fixtures/blank.d88"));
+      sections.push_back("[fd1]\nletter = B\nimage = " + blank + "\n");
+    }
+    ptosimg::UseImages(dir_, sections);
+  }
+  static void Name(ibmhdl_s& h, const char* n) { std::snprintf(h.fname, sizeof(h.fname), "%s", n); }
+
+  testsupport::TempDir dir_;
+  std::string hdd_, fdd_;
+};
+
+TEST_F(Record, DevicesAndSwitches) {
+  Media(256);
+  EXPECT_EQ(ibm_drv_check(42), -1);
+  EXPECT_EQ(ibm_drv_check(2), -1);
+  EXPECT_EQ(ibm_drv_check(0x93), 1);
+  EXPECT_EQ(ibm_drv_check(0x94), -1);
+  const uint16_t* list = ibm_drvmod_set(1, 0, 0);
+  EXPECT_EQ(list[0], 0);  // hard disks are listed only with PTOS on
+  EXPECT_EQ(ibm_drv_check(42), 2);
+  list = ibm_drvmod_set(1, 1, 0x0180);
+  ASSERT_EQ(list[0], 0x0080);
+  ASSERT_EQ(list[1], 0x0180);
+  EXPECT_EQ(list[2], 0);
+  EXPECT_EQ(ibm_drv_check(2), 3);
+  uint16_t dev = 0;
+  EXPECT_EQ(ptos_hdd_get(&dev), 1);
+  EXPECT_EQ(dev, 0x0180);
+  // The current partition vanishes: the first one listed takes its place.
+  ibm_drvmod_set(1, 1, 0x0280);
+  EXPECT_EQ(ptos_hdd_check(), 0);
+  ptos_hdd_get(&dev);
+  EXPECT_EQ(dev, 0x0080);
+
+  ibmhdl_s h;
+  EXPECT_EQ(ibm_drv_init(0x94, &h, 65535), 65535);
+  EXPECT_EQ(ibm_read(&h, 0, nullptr), -12);
+  EXPECT_EQ(ibm_errno(&h), 99);
+  ASSERT_EQ(ibm_drv_init(42, &h, 65535), 2);
+  EXPECT_EQ(ibm_data_unlink(&h), 0);
+  EXPECT_EQ(ibm_alloc(&h), -1);
+  EXPECT_EQ(ibm_drv_term(&h), 0);
+}
+
+TEST_F(Record, FourPtosPartitionsADisk) {
+  Disk d;
+  Image img(d);
+  for (int e = 0; e < 5; ++e) {
+    img.bytes()[size_t(e) * 32 + 1] = 0xA0;
+    img.bytes()[size_t(e) * 32 + 10] = uint8_t(1 + e);
+    img.bytes()[size_t(e) * 32 + 14] = uint8_t(1 + e);
+  }
+  hdd_ = dir_.file("five.hdd");
+  testsupport::WriteFileBytes(hdd_, img.WithHeader());
+  ptosimg::UseImages(dir_, {ptosimg::HardDisk(1, hdd_)});
+  const uint16_t* list = ibm_drvmod_set(0, 1, 0x81);
+  std::vector<uint16_t> got;
+  for (int i = 0; list[i]; ++i) got.push_back(list[i]);
+  EXPECT_EQ(got, (std::vector<uint16_t>{0x81, 0x181, 0x281, 0x381}));
+}
+
+// One file through ibm_* only: open the source, create the target, copy every record.
+int32_t Copy(uint16_t fromDev, const char* from, uint16_t fromDrv, uint16_t toDev, const char* to,
+             uint16_t toDrv, uint16_t reclen, uint16_t blklen, uint16_t inBlk = 0) {
+  ibmhdl_s in, out;
+  EXPECT_EQ(ibm_drv_init(fromDev, &in, 65535), ibm_drv_check(fromDev));
+  std::snprintf(in.fname, sizeof(in.fname), "%s", from);
+  in.ptdrv = fromDrv;
+  in.opnmode = 0;
+  in.reclen = reclen;
+  in.blklen = inBlk ? inBlk : blklen;
+  EXPECT_EQ(ibm_open(&in), 0) << ibm_errno(&in);
+  EXPECT_EQ(ibm_drv_init(toDev, &out, 65535), ibm_drv_check(toDev));
+  std::snprintf(out.fname, sizeof(out.fname), "%s", to);
+  out.ptdrv = toDrv;
+  out.opnmode = 1;
+  out.reclen = in.reclen;
+  out.blklen = blklen;
+  out.maxrec = 0;
+  EXPECT_EQ(ibm_open(&out), 0) << ibm_errno(&out);
+  std::vector<uint8_t> rec(in.reclen);
+  int32_t n = 0;
+  while (ibm_sread(&in, rec.data()) == 0) {
+    EXPECT_EQ(ibm_swrite(&out, rec.data()), 0) << ibm_errno(&out);
+    ++n;
+  }
+  EXPECT_EQ(ibm_errno(&in), 35);
+  EXPECT_EQ(n, int32_t(in.numrec));
+  EXPECT_EQ(ibm_close(&in), 0);
+  EXPECT_EQ(ibm_close(&out), 0);
+  EXPECT_EQ(ibm_drv_term(&in), 0);
+  EXPECT_EQ(ibm_drv_term(&out), 0);
+  return n;
+}
+
+std::vector<std::vector<uint8_t>> ReadAll(uint16_t dev, const char* name, uint16_t drv) {
+  ibmhdl_s h;
+  ibm_drv_init(dev, &h, 65535);
+  std::snprintf(h.fname, sizeof(h.fname), "%s", name);
+  h.ptdrv = drv;
+  h.reclen = h.blklen = 80;
+  std::vector<std::vector<uint8_t>> out;
+  if (ibm_open(&h) == 0) {
+    std::vector<uint8_t> rec(h.reclen);
+    while (ibm_sread(&h, rec.data()) == 0) out.push_back(rec);
+    EXPECT_EQ(int32_t(out.size()), int32_t(h.numrec));
+    ibm_close(&h);
+  }
+  ibm_drv_term(&h);
+  return out;
+}
+
+TEST_F(Record, CopyAcrossAllThreeFileSystems) {
+  for (uint16_t secLen : {256, 512}) {
+    SCOPED_TRACE(secLen);
+    Media(secLen, "blocked");
+    ibm_drvmod_set(1, 1, 0x0180);
+    std::string pc = dir_.file("sales" + std::to_string(secLen) + ".dat");
+    auto original = ReadAll(0x90, "SALES", 0);
+    ASSERT_EQ(original.size(), 7u);
+    EXPECT_EQ(Copy(0x90, "SALES", 0, 2, "sales", 2, 80, 256), 7);
+    EXPECT_EQ(ReadAll(2, "SALES", 2), original);
+    EXPECT_EQ(Copy(2, "SALES", 2, 42, pc.c_str(), 0, 80, 160), 7);
+    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(pc);
+    ASSERT_EQ(bytes.size(), 7u * 80);
+    for (size_t i = 0; i < 7; ++i) {
+      EXPECT_TRUE(std::equal(original[i].begin(), original[i].end(), bytes.begin() + long(i * 80)));
+    }
+    EXPECT_EQ(Copy(42, pc.c_str(), 0, 3, "BACK", 3, 80, 256, 160), 7);
+    EXPECT_EQ(ReadAll(3, "BACK", 3), original);
+    rawfdd::Reset();
+  }
+}
+
+TEST_F(Record, PtosHandleCreatesAndDeletes) {
+  Media(512);
+  ibm_drvmod_set(0, 1, 0x0080);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(1, &h, 65535), 3);
+  Name(h, "alloc1");
+  h.ptdrv = 1;
+  h.reclen = 100;
+  h.blklen = 200;
+  h.maxrec = 9;
+  ASSERT_EQ(ibm_alloc(&h), 0);
+  EXPECT_STREQ(h.fname, "ALLOC1");
+  h.opnmode = 6;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(int32_t(h.maxrec), 10);  // five blocks of two
+  EXPECT_EQ(int32_t(h.numrec), 0);
+  EXPECT_EQ(int32_t(h.eoesct) - int32_t(h.bgnsct) + 1, 5);
+  ASSERT_EQ(ibm_close(&h), 0);
+  h.opnmode = 4;
+  ASSERT_EQ(ibm_open(&h), 0);
+  std::vector<uint8_t> rec(100, 0xF1);
+  for (int i = 0; i < 3; ++i) {
+    rec[0] = uint8_t(i);
+    ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+  }
+  ASSERT_EQ(ibm_close(&h), 0);
+  h.opnmode = 0;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(int32_t(h.numrec), 3);
+  ASSERT_EQ(ibm_seek(&h, -1, 2), 0);
+  ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+  EXPECT_EQ(rec[0], 2);
+  ASSERT_EQ(ibm_close(&h), 0);
+  EXPECT_EQ(ibm_unlink(&h), 0);
+  EXPECT_EQ(ibm_open(&h), -1);
+  EXPECT_EQ(ibm_errno(&h), 33);
+  EXPECT_EQ(ibm_drv_term(&h), 0);
+  // The volume's tables reached the disk at the end of the handle: reopen and look.
+  ASSERT_EQ(ibm_drv_init(1, &h, 65535), 3);
+  EXPECT_EQ(record::Ptv(&h)->lblCount, 0);
+  EXPECT_EQ(record::Ptv(&h)->fretbl[5], 44);  // 0..299 free again, one entry
+  EXPECT_EQ(record::Ptv(&h)->fretbl[6], 0xFF);
+  ibm_drv_term(&h);
+  // No PTOS partition at that number: the handle is not made.
+  ibm_drvmod_set(0, 1, 0x0280);
+  EXPECT_EQ(ibm_drv_init(1, &h, 65535), 65535);
+  EXPECT_EQ(uint32_t(h.ptv), 0u);
+}
+
+}  // namespace
