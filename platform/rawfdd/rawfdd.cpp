@@ -139,10 +139,18 @@ uint32_t EndOfTrack(media::FloppyDrive& drive, uint16_t cyl, uint8_t head, media
   return eot;
 }
 
+// The density pair: the first flag is the encoding of cylinder 0, head 0 (the index track's
+// first side), the second that of every other track, so an IBM-format diskette with its FM
+// index side and MFM head 1 is read with the pair 0, 1.
+media::Encoding PairEncoding(int32_t d1, int32_t d2, int32_t cyl, int32_t head) {
+  int32_t flag = (cyl == 0 && head == 0) ? d1 : d2;
+  return flag ? media::Encoding::MFM : media::Encoding::FM;
+}
+
 // A diskette transfer of whole sectors that goes on across the end of the track to the
 // next head, then the next cylinder.
-int32_t DisketteIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t d1, int32_t cyl,
-                   int32_t head, int32_t sector, int32_t n, uint32_t* moved) {
+int32_t DisketteIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t d1, int32_t d2,
+                   int32_t cyl, int32_t head, int32_t sector, int32_t n, uint32_t* moved) {
   *moved = 0;
   if (n < 0 || n > 7 || bytes <= 0) return kBadRequest;
   const uint32_t size = media::SectorBytes(static_cast<uint8_t>(n));
@@ -151,12 +159,12 @@ int32_t DisketteIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t d1,
     return kBadRequest;
   }
   if (!u.usable || !u.drive.HasMedium()) return kNotReady;
-  const media::Encoding enc = d1 ? media::Encoding::MFM : media::Encoding::FM;
   const uint8_t heads = u.drive.disk() && u.drive.disk()->heads == 1 ? 1 : 2;
   uint32_t left = static_cast<uint32_t>(bytes) / size;
   uint32_t r = static_cast<uint32_t>(sector);
   int32_t remark = kOk;
   while (left > 0) {
+    const media::Encoding enc = PairEncoding(d1, d2, cyl, head);
     uint32_t eot = EndOfTrack(u.drive, static_cast<uint16_t>(cyl), static_cast<uint8_t>(head), enc,
                               static_cast<uint8_t>(n));
     if (eot > 0 && r > eot) {
@@ -202,8 +210,8 @@ int32_t HardDiskIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t cyl
   return Code(write ? u.hdd.Write(lba, count, buf) : u.hdd.Read(lba, count, buf));
 }
 
-int32_t Transfer(bool write, void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t cyl,
-                 int32_t head, int32_t sector, int32_t n, uint32_t* moved) {
+int32_t Transfer(bool write, void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t d2,
+                 int32_t cyl, int32_t head, int32_t sector, int32_t n, uint32_t* moved) {
   *moved = 0;
   Unit* u = Find(device);
   if (!u) return kNoDevice;
@@ -215,7 +223,7 @@ int32_t Transfer(bool write, void* buffer, int32_t bytes, int32_t device, int32_
     return st;
   }
   if (write && u->usable && u->drive.WriteProtected()) return kProtected;
-  int32_t st = DisketteIo(write, *u, buf, bytes, d1, cyl, head, sector, n, moved);
+  int32_t st = DisketteIo(write, *u, buf, bytes, d1, d2, cyl, head, sector, n, moved);
   // Written sectors reach the image file at once.
   if (write && *moved > 0 && u->drive.Flush() != media::Status::kOk) return kSaveFailed;
   return st;
@@ -269,34 +277,34 @@ int32_t dbend() {
 
 int32_t ChangeAccessMode(int32_t) { return kOk; }
 
-int32_t dskred(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t, int32_t cyl,
+int32_t dskred(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t d2, int32_t cyl,
                int32_t head, int32_t sector, int32_t n) {
   uint32_t moved = 0;
-  return Transfer(false, buffer, bytes, device, d1, cyl, head, sector, n, &moved);
+  return Transfer(false, buffer, bytes, device, d1, d2, cyl, head, sector, n, &moved);
 }
 
-int32_t dskred2(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t, int32_t cyl,
+int32_t dskred2(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t d2, int32_t cyl,
                 int32_t head, int32_t sector, int32_t n, int32_t, uint16_t* done) {
   uint32_t moved = 0;
-  int32_t st = Transfer(false, buffer, bytes, device, d1, cyl, head, sector, n, &moved);
+  int32_t st = Transfer(false, buffer, bytes, device, d1, d2, cyl, head, sector, n, &moved);
   if (done) *done = static_cast<uint16_t>(moved > 0xFFFF ? 0xFFFF : moved);
   return st;
 }
 
-int32_t dskwrt(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t, int32_t cyl,
+int32_t dskwrt(void* buffer, int32_t bytes, int32_t device, int32_t d1, int32_t d2, int32_t cyl,
                int32_t head, int32_t sector, int32_t n) {
   uint32_t moved = 0;
-  return Transfer(true, buffer, bytes, device, d1, cyl, head, sector, n, &moved);
+  return Transfer(true, buffer, bytes, device, d1, d2, cyl, head, sector, n, &moved);
 }
 
-int32_t dskfmt(int32_t device, int32_t d1, int32_t, int32_t cyl, int32_t head, int32_t fill,
+int32_t dskfmt(int32_t device, int32_t d1, int32_t d2, int32_t cyl, int32_t head, int32_t fill,
                int32_t n) {
   Unit* u = Find(device);
   if (!u || !IsDiskette(device)) return kNoDevice;
   if (!u->usable || !u->drive.HasMedium()) return kNotReady;
   if (u->drive.WriteProtected()) return kProtected;
   if (n < 0 || n > 7 || cyl < 0 || cyl > 255 || head < 0 || head > 1) return kBadRequest;
-  const media::Encoding enc = d1 ? media::Encoding::MFM : media::Encoding::FM;
+  const media::Encoding enc = PairEncoding(d1, d2, cyl, head);
   uint32_t count = media::StandardSectorsPerTrack(u->drive.disk()->kind, enc, static_cast<uint8_t>(n));
   if (count == 0) return kBadRequest;
   media::Status st = u->drive.FormatTrack(static_cast<uint16_t>(cyl), static_cast<uint8_t>(head), enc,

@@ -343,11 +343,7 @@ int16_t ib_lblred2(uint16_t dev) {
     return -2;
   }
   uint8_t* to = v->labels + 19 * kIbLabelSize;
-  uint16_t st = ReadSectors(to, 26, dev, 0, 1, 0, 1, 1, 1, true);
-  // A driver that takes the first density flag as the encoding of the track it reads
-  // needs the pair that the writes use.
-  if (!StatusOk(st) && st != kStatusNotReady) st = ReadSectors(to, 26, dev, 1, 1, 0, 1, 1, 1, true);
-  return IndexResult(st);
+  return IndexResult(ReadSectors(to, 26, dev, 0, 1, 0, 1, 1, 1, true));
 }
 
 int16_t ib_vload(uint16_t dev) {

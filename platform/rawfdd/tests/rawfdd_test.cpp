@@ -127,24 +127,29 @@ TEST_F(Rawfdd, StrictReads) {
   std::vector<uint8_t> buf(26 * 256);
   struct {
     const char* what;
-    int32_t bytes, d1, cyl, head, sector, n;
+    int32_t bytes, d1, d2, cyl, head, sector, n;
     int32_t status;
   } cases[] = {
-      {"index track FM 128", 26 * 128, 0, 0, 0, 1, 0, kOk},
-      {"index track read as MFM", 128, 1, 0, 0, 1, 0, kNoAddressMark},
-      {"data track MFM 256", 26 * 256, 1, 1, 0, 1, 1, kOk},
-      {"data track read as FM", 256, 0, 1, 0, 1, 1, kNoAddressMark},
-      {"wrong size code", 512, 1, 1, 0, 1, 2, kNotFound},
-      {"partial sector", 100, 1, 1, 0, 1, 1, kBadRequest},
-      {"no bytes", 0, 1, 1, 0, 1, 1, kBadRequest},
-      {"sector 0", 256, 1, 1, 0, 0, 1, kBadRequest},
-      {"head 2", 256, 1, 1, 2, 1, 1, kBadRequest},
-      {"size code 9", 256, 1, 1, 0, 1, 9, kBadRequest},
-      {"past the last cylinder", 256, 1, 77, 0, 1, 1, kNoAddressMark},
+      {"index track FM 128", 26 * 128, 0, 0, 0, 0, 1, 0, kOk},
+      {"index track read as MFM", 128, 1, 1, 0, 0, 1, 0, kNoAddressMark},
+      // the pair: first flag for cylinder 0 head 0, second for every other track
+      {"index head 1 with the pair 0,1", 26 * 256, 0, 1, 0, 1, 1, 1, kOk},
+      {"index head 1 with the pair 0,0", 256, 0, 0, 0, 1, 1, 1, kNoAddressMark},
+      {"index head 0 with the pair 0,1", 128, 0, 1, 0, 0, 1, 0, kOk},
+      {"data track MFM 256", 26 * 256, 1, 1, 1, 0, 1, 1, kOk},
+      {"data track read as FM", 256, 0, 0, 1, 0, 1, 1, kNoAddressMark},
+      {"data track with the pair 0,1", 256, 0, 1, 1, 0, 1, 1, kOk},
+      {"wrong size code", 512, 1, 1, 1, 0, 1, 2, kNotFound},
+      {"partial sector", 100, 1, 1, 1, 0, 1, 1, kBadRequest},
+      {"no bytes", 0, 1, 1, 1, 0, 1, 1, kBadRequest},
+      {"sector 0", 256, 1, 1, 1, 0, 0, 1, kBadRequest},
+      {"head 2", 256, 1, 1, 1, 2, 1, 1, kBadRequest},
+      {"size code 9", 256, 1, 1, 1, 0, 1, 9, kBadRequest},
+      {"past the last cylinder", 256, 1, 1, 77, 0, 1, 1, kNoAddressMark},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(dskred(buf.data(), c.bytes, 0x90, c.d1, c.d1, c.cyl, c.head, c.sector, c.n), c.status);
+    EXPECT_EQ(dskred(buf.data(), c.bytes, 0x90, c.d1, c.d2, c.cyl, c.head, c.sector, c.n), c.status);
   }
   EXPECT_EQ(dskred(buf.data(), 256, 0x94, 1, 1, 1, 0, 1, 1), kNoDevice);
   EXPECT_EQ(dskred(nullptr, 256, 0x90, 1, 1, 1, 0, 1, 1), kBadRequest);
