@@ -142,10 +142,8 @@ int16_t mlt_ib_next(ibfil_s* f, int16_t write);
 namespace diskette {
 // Back to the start-up state (volume entries freed, settings cleared); tests.
 void ResetState();
-// Today's local date for label creation dates; tests put a fixed one in (nullptr: the clock).
+// Today's local date (common/clock.h) for label creation dates.
 struct Date {
   int year, month, day;
 };
-using TodayFn = Date (*)();
-void SetToday(TodayFn fn);
 }  // namespace diskette

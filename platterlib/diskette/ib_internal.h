@@ -27,7 +27,6 @@ struct State {
   int iterUnit = 0;
   int iterSlot = -1;
   Multi multi;
-  TodayFn today = nullptr;
 };
 
 State& St();

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <new>
 
+#include "common/clock.h"
 #include "common/cp932.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
@@ -28,12 +29,6 @@ void FreeVol(ibvol_s& v) {
   v = ibvol_s{};
 }
 
-Date ClockToday() {
-  std::time_t t = std::time(nullptr);
-  std::tm* lt = std::localtime(&t);  // creation dates are the user's local date
-  if (!lt) return {2000, 1, 1};
-  return {lt->tm_year + 1900, lt->tm_mon + 1, lt->tm_mday};
-}
 
 int Unit(uint16_t dev) { return dev & 0x0F; }
 
@@ -150,7 +145,11 @@ void NormaliseName(char* out, const char* in) {
 int32_t DataFirst(const ibvol_s& v) { return 2 * v.spt; }
 int32_t DataEnd(const ibvol_s& v) { return 2 * v.spt * 75; }
 
-Date Today() { return St().today ? St().today() : ClockToday(); }
+// Creation dates are the user's local date.
+Date Today() {
+  sysclock::LocalTime t = sysclock::Now();
+  return {t.year, t.month, t.day};
+}
 
 uint16_t ReadSectors(uint8_t* buf, int32_t count, uint16_t dev, int d1, int d2, int cyl, int head,
                      int sector, int n, bool index) {
@@ -168,12 +167,9 @@ uint16_t WriteSectors(const uint8_t* buf, int32_t count, uint16_t dev, int d1, i
 void ResetState() {
   State& s = St();
   for (ibvol_s& v : s.vol) FreeVol(v);
-  TodayFn today = s.today;
   s = State{};
-  s.today = today;
 }
 
-void SetToday(TodayFn fn) { St().today = fn; }
 
 }  // namespace diskette
 

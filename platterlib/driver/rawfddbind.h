@@ -57,8 +57,7 @@ int BoundLibrary();
 
 // Pauses of the retry loops; tests replace them so nothing sleeps.
 using PauseFn = void (*)(uint32_t ms);
-void SetPause(PauseFn fn);  // nullptr: the real pause
+void SetPause(PauseFn fn);  // nullptr: the real pause (common/clock.h)
 void Pause(uint32_t ms);
-void RealPause(uint32_t ms);
 
 }  // namespace rawfddio

@@ -1,8 +1,6 @@
 // Natively the binding serves the rawfdd entry points linked into the program, over the
 // images of the rawfdd settings, on a PC that looks like Windows 7 with the standard floppy
 // driver and no registry.
-#include <time.h>
-
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/driver/rawfddbind.h"
 
@@ -36,12 +34,6 @@ class NativeHost : public DriverHost {
 DriverHost& DefaultHost() {
   static NativeHost host;
   return host;
-}
-
-void RealPause(uint32_t ms) {
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
 }
 
 }  // namespace rawfddio

@@ -71,6 +71,5 @@ DriverHost& DefaultHost() {
   return host;
 }
 
-void RealPause(uint32_t ms) { ::Sleep(ms); }
 
 }  // namespace rawfddio

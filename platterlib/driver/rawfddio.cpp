@@ -1,4 +1,5 @@
 // The binding of the rawfdd driver libraries and the 22 forwarders.
+#include "common/clock.h"
 #include "platterlib/driver/rawfddio.h"
 
 #include "platterlib/driver/rawfddbind.h"
@@ -60,7 +61,6 @@ struct Context {
   bool probemach = false;
   bool messageShown = false;
   int driverKind = 0;
-  PauseFn pause = nullptr;
 };
 
 Context g;
@@ -173,8 +173,8 @@ void ResetBinding() {
 
 int BoundLibrary() { return g.binding && g.binding->module ? g.binding->library : 0; }
 
-void SetPause(PauseFn fn) { g.pause = fn; }
-void Pause(uint32_t ms) { (g.pause ? g.pause : RealPause)(ms); }
+void SetPause(PauseFn fn) { sysclock::SetPauseHook(fn); }
+void Pause(uint32_t ms) { sysclock::Pause(ms); }
 
 }  // namespace rawfddio
 

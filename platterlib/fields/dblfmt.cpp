@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "common/clock.h"
 
 namespace {
 
-platter::TimeSource g_timeSource = nullptr;
 
 int BinaryExponent(double v) {
   uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -23,7 +23,6 @@ uint32_t Le32(const uint8_t* p) {
 }  // namespace
 
 namespace platter {
-void SetTimeSource(TimeSource source) { g_timeSource = source; }
 }  // namespace platter
 
 extern "C" {
@@ -123,16 +122,10 @@ int16_t dtoa(double value, char* out) {
 }
 
 int16_t getymd(int16_t* year, int16_t* month, int16_t* day) {
-  std::time_t now = g_timeSource ? static_cast<std::time_t>(g_timeSource()) : std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  *year = static_cast<int16_t>(tm.tm_year + 1900);
-  *month = static_cast<int16_t>(tm.tm_mon + 1);
-  *day = static_cast<int16_t>(tm.tm_mday);
+  sysclock::LocalTime now = sysclock::Now();  // the user's local date, not UTC's
+  *year = static_cast<int16_t>(now.year);
+  *month = static_cast<int16_t>(now.month);
+  *day = static_cast<int16_t>(now.day);
   return 0;
 }
 

@@ -28,8 +28,5 @@ namespace platter {
 // 309 integer digits of DBL_MAX, sign, point, 16 decimals and NUL.
 constexpr int kDtoaMax = 328;
 
-// The clock behind getymd: seconds since 1970 (UTC). nullptr restores the system clock.
-using TimeSource = int64_t (*)();
-void SetTimeSource(TimeSource source);
 
 }  // namespace platter

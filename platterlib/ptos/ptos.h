@@ -144,7 +144,6 @@ struct State {
   int16_t err = 0;
   bool forced = false;
   int16_t fReclen = 0, fBlklen = 0, fOffset = 0;
-  int32_t (*today)() = nullptr;  // YYMMDD; nullptr: the clock
 };
 State& St();
 void ResetState();

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "common/clock.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
@@ -179,15 +180,8 @@ int16_t WriteRun(const uint8_t* buf, ptvol_s* vol, int32_t sector, int32_t count
 }
 
 int32_t Today() {
-  if (St().today) return St().today();
-  std::time_t t = std::time(nullptr);
-  std::tm tmv{};
-#ifdef _WIN32
-  localtime_s(&tmv, &t);
-#else
-  localtime_r(&t, &tmv);
-#endif
-  return (tmv.tm_year % 100) * 10000 + (tmv.tm_mon + 1) * 100 + tmv.tm_mday;
+  sysclock::LocalTime t = sysclock::Now();
+  return (t.year % 100) * 10000 + t.month * 100 + t.day;
 }
 
 }  // namespace ptos

@@ -1,3 +1,4 @@
+#include "common/clock.h"
 #include "platterlib/diskette/tests/diskette_test_util.h"
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ namespace dtest {
 namespace {
 
 void NoPause(uint32_t) {}
-diskette::Date Fixed() { return {2024, 3, 9}; }
+const sysclock::LocalTime kFixedDay = {2024, 3, 9, 12, 0, 0, 6};
 
 void SetIni(const std::string& path) {
 #ifdef _WIN32
@@ -27,7 +28,7 @@ void SetIni(const std::string& path) {
 Env::Env() {
   codes::ResetState();
   diskette::ResetState();
-  diskette::SetToday(Fixed);
+  sysclock::SetFixedTime(&kFixedDay);
   rawfddio::SetPause(NoPause);
   Insert("");
   rawfddio::SetHost(&host_);
@@ -38,7 +39,7 @@ Env::Env() {
 Env::~Env() {
   ibv_term(kDev);
   diskette::ResetState();
-  diskette::SetToday(nullptr);
+  sysclock::SetFixedTime(nullptr);
   rawfddio::SetHost(nullptr);
   rawfddio::ResetBinding();
   rawfddio::SetPause(nullptr);

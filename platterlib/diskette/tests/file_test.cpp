@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/clock.h"
 #include "platterlib/diskette/tests/diskette_test_util.h"
 
 using namespace dtest;
@@ -213,16 +214,14 @@ TEST(DisketteFile, TrackSkipMovesBlocksOffTheTrackEnd) {
 
 TEST(DisketteFile, CreationDateIsTheLocalDate) {
   Env env;
-  diskette::SetToday(nullptr);
+  const sysclock::LocalTime day = {2025, 1, 2, 8, 30, 0, 4};  // before 09:00: UTC is a day behind in Japan
+  sysclock::SetFixedTime(&day);
   std::string img = env.Copy("blank");
   env.Insert(img);
   ibfil_s* d = NewFile("", 0);
   ib_data_unlnk(d);
   FreeFile(d);
-  std::time_t t = std::time(nullptr);
-  std::tm lt = *std::localtime(&t);
-  char want[8];
-  std::snprintf(want, sizeof want, "%02d%02d%02d", lt.tm_year % 100, lt.tm_mon + 1, lt.tm_mday);
+  const char* want = "250102";
   ibfil_s* f = NewFile("DATED", 1, 80, 80, 1);
   ASSERT_EQ(ib_alloc(f), 0);
   EXPECT_EQ(ImageLabel(img, 0).substr(47, 6), want);

@@ -1,3 +1,4 @@
+#include "common/clock.h"
 #include "platterlib/fields/dblfmt.h"
 
 #include <gtest/gtest.h>
@@ -137,29 +138,15 @@ TEST(Dtoa, LargestDoubleFitsTheDocumentedSize) {
   EXPECT_EQ(std::string(out, 4), "-179");
 }
 
-void SetTz(const char* tz) {
-#ifdef _WIN32
-  _putenv_s("TZ", tz);
-  _tzset();
-#else
-  setenv("TZ", tz, 1);
-  tzset();
-#endif
-}
-
-TEST(GetYmd, UsesLocalTimeNotUtc) {
-  // 2024-02-29 15:30 UTC is already 1 March in Japan.
-  platter::SetTimeSource([]() -> int64_t { return 1709220600; });
-  SetTz("JST-9");
+TEST(GetYmd, GivesTheClocksLocalDate) {
+  const sysclock::LocalTime day = {2024, 3, 1, 0, 30, 0, 5};
+  sysclock::SetFixedTime(&day);
   int16_t y = 0, m = 0, d = 0;
   EXPECT_EQ(getymd(&y, &m, &d), 0);
   EXPECT_EQ(y, 2024);
   EXPECT_EQ(m, 3);
   EXPECT_EQ(d, 1);
-  SetTz("UTC0");
-  getymd(&y, &m, &d);
-  EXPECT_EQ(m * 100 + d, 229);
-  platter::SetTimeSource(nullptr);
+  sysclock::SetFixedTime(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/driver/rawfddbind.h"
 #include "platterlib/ptos/ptos.h"
@@ -156,7 +157,8 @@ class PtosDisk : public ::testing::Test {
   void SetUp() override {
     codes::ResetState();
     ptos::ResetState();
-    ptos::St().today = [] { return int32_t(240315); };
+    static const sysclock::LocalTime kDay = {2024, 3, 15, 10, 0, 0, 5};
+    sysclock::SetFixedTime(&kDay);
   }
   void TearDown() override {
     for (auto& f : files_) {
