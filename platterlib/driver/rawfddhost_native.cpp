@@ -1,38 +1,12 @@
 // Natively the binding serves the rawfdd entry points linked into the program, over the
 // images of the rawfdd settings, on a PC that looks like Windows 7 with the standard floppy
 // driver and no registry.
-#include "platform/rawfdd/rawfdd.h"
-#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/driver/standardpc.h"
 
 namespace rawfddio {
-namespace {
-
-class NativeHost : public DriverHost {
- public:
-  int WindowsCode() override { return 2002; }
-  bool ReadConfig(uint32_t* dll, uint32_t* mtype) override {
-    *dll = 9999;
-    *mtype = 0;
-    return true;
-  }
-  uint32_t ConvertPC98() override { return 0; }
-  int FloppyDriverKind() override { return 4; }
-  int FdcMachineType() override { return -3; }
-  int OmachineType() override { return 0; }
-  int KeyboardSubtype() override { return 0; }
-  void ShowMessage(const char*, const char*) override {}
-  void* Load(int number) override { return number >= 1 && number <= 4 ? &token_ : nullptr; }
-  EntryPoint Find(void*, const char* name) override { return rawfdd::FindEntry(name); }
-  void Free(void*) override {}
-
- private:
-  int token_ = 0;
-};
-
-}  // namespace
 
 DriverHost& DefaultHost() {
-  static NativeHost host;
+  static LinkedHost host;
   return host;
 }
 
