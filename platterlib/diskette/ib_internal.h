@@ -39,13 +39,15 @@ ibvol_s* Vol(uint16_t dev);
 // Label fields.
 int32_t Digits(const uint8_t* p, int n);  // decimal digits; other bytes are passed over
 void PutDigits(uint8_t* p, int n, int32_t v);
-// Logical sector of a label's cylinder/head/sector field, -1 when it names no sector of the
-// volume's geometry.
+// Logical sector of a label's cylinder/head/sector field, read by its digits; it may lie
+// anywhere, even before sector 0 or past the diskette, and callers bound it with DiskEnd.
 int32_t LabelSector(const ibvol_s& v, const uint8_t* p);
 void PutLabelSector(const ibvol_s& v, uint8_t* p, int32_t lsn);
 void NormaliseName(char* out17, const char* in);
 int32_t DataFirst(const ibvol_s& v);  // (1, 0, 1)
 int32_t DataEnd(const ibvol_s& v);    // (75, 0, 1), not included
+constexpr int32_t kIbCylinders = 77;
+int32_t DiskEnd(const ibvol_s& v);    // the first sector past the last cylinder
 Date Today();
 
 // Transfers of the diskette layer with the driver's not-ready repeat.

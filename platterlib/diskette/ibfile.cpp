@@ -133,8 +133,10 @@ int16_t fat_ibf(ibfil_s* f) {
   const int32_t offset = Digits(l + 57, 5);
   f->mltind = l[44] == 'L' ? 2 : l[44] == 'C' ? 1 : 0;
   f->mltseq = static_cast<uint8_t>(Digits(l + 45, 2));
-  // Extents are taken only inside the data area, and the end of data inside the extent.
-  if (start < DataFirst(*v) || eoe < start || eoe >= DataEnd(*v) || eod < start || eod > eoe + 1 ||
+  // The label is taken as it stands, but no sector of it may lie off the diskette: every
+  // transfer stays on the medium. A reversed extent or data end leaves no record to reach.
+  const int32_t disk = DiskEnd(*v);
+  if (start < 0 || start >= disk || eoe < 0 || eoe >= disk || eod < 0 || eod > disk ||
       blk > 65535 || rec > 65535) {
     f->numrec = f->maxrec = 0;
     return Fail(11);
@@ -149,8 +151,8 @@ int16_t fat_ibf(ibfil_s* f) {
   const int32_t ss = v->secsize;
   if (f->itype) {
     f->recperblk = f->secperblk = f->bufsec = 1;
-    f->numrec = ((eod - start) * ss - offset) / rec;
-    f->maxrec = (eoe - start + 1) * ss / rec;
+    f->numrec = std::max<int32_t>(((eod - start) * ss - offset) / rec, 0);
+    f->maxrec = std::max<int32_t>((eoe - start + 1) * ss / rec, 0);
     return 0;
   }
   const int32_t rpb = blk / rec, spb = blk >= 1 ? (blk - 1) / ss + 1 : 1;
@@ -164,6 +166,9 @@ int16_t fat_ibf(ibfil_s* f) {
     f->numrec = WalkRecords(*v, start, eod, spb, rpb) - offset / rec;
     f->maxrec = WalkRecords(*v, start, eoe, spb, rpb);
   }
+  // A data end or extent end before the start holds nothing, whatever the offset says.
+  if (f->numrec < 0) f->numrec = 0;
+  if (f->maxrec < 0) f->maxrec = 0;
   return 0;
 }
 
@@ -194,7 +199,7 @@ int16_t ib_cyldio(ibfil_s* f, int16_t write, uint16_t lsn) {
 static int16_t SectorIo(ibfil_s* f, bool write, uint16_t lsn, uint8_t* buf, int16_t count) {
   ibvol_s* v = Vol(f->dev);
   if (!v || !f->trkbuf) return Fail(99);
-  const int32_t ss = v->secsize, limit = 2 * v->spt * 77;
+  const int32_t ss = v->secsize, limit = DiskEnd(*v);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t s = int32_t{lsn} + i;
     if (s >= limit) return Fail(11);

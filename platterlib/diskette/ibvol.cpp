@@ -112,11 +112,7 @@ void PutDigits(uint8_t* p, int n, int32_t v) {
 }
 
 int32_t LabelSector(const ibvol_s& v, const uint8_t* p) {
-  for (int i = 0; i < 5; ++i) {
-    if (p[i] < '0' || p[i] > '9') return -1;
-  }
   int32_t cyl = Digits(p, 2), head = Digits(p + 2, 1), sec = Digits(p + 3, 2);
-  if (head > 1 || sec < 1 || sec > v.spt) return -1;
   return v.spt * head + 2 * v.spt * cyl + sec - 1;
 }
 
@@ -144,6 +140,7 @@ void NormaliseName(char* out, const char* in) {
 
 int32_t DataFirst(const ibvol_s& v) { return 2 * v.spt; }
 int32_t DataEnd(const ibvol_s& v) { return 2 * v.spt * 75; }
+int32_t DiskEnd(const ibvol_s& v) { return 2 * v.spt * kIbCylinders; }
 
 // Creation dates are the user's local date.
 Date Today() {

@@ -185,6 +185,48 @@ TEST(DisketteFile, CreateExtendUpdateDelete) {
   FreeFile(f);
 }
 
+// A label is taken as it stands, even with its extent outside the data area; only sectors
+// off the diskette (77 cylinders) are refused, and an empty or reversed extent holds nothing.
+TEST(DisketteFile, LabelExtentsOutsideTheDataArea) {
+  struct {
+    int at;
+    const char* field;
+    int16_t open, readErr;
+    int32_t numrec;
+    const char* first;
+  } cases[] = {
+      {28, "00101", 0, 0, 85, "HDR1 LONGNAME"},  // begins on head 1 of the index track
+      {34, "00126", 0, 0, 7, "RECORD-0"},        // extent end before its start: no room to write
+      {74, "01001", 0, 35, 0, ""},               // data end at the start, offset 160
+      {34, "80001", -1, 0, 0, ""},               // extent end off the diskette
+      {74, "77002", -1, 0, 0, ""},               // data end off the diskette
+      {28, "99999", -1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Env env;
+    std::string img = env.Copy("blocked");
+    PatchImage(img, 0, 0, 8, 0, false, c.at, Ebcdic(c.field));
+    env.Insert(img);
+    ibfil_s* f = NewFile("SALES", 0);
+    ASSERT_EQ(ib_open(f), c.open);
+    if (c.open != 0) {
+      EXPECT_EQ(ibmio_errno(), 11);
+      FreeFile(f);
+      continue;
+    }
+    EXPECT_EQ(+f->numrec, c.numrec);
+    std::vector<uint8_t> r(80);
+    const int16_t got = ib_read(f, 0, r.data());
+    EXPECT_EQ(got, c.readErr ? -1 : 0);
+    EXPECT_EQ(ibmio_errno(), c.readErr);
+    if (got == 0) {
+      EXPECT_EQ(Text(r, std::strlen(c.first)), c.first);
+    }
+    FreeFile(f);
+  }
+}
+
 TEST(DisketteFile, TrackSkipMovesBlocksOffTheTrackEnd) {
   Env env;
   std::string img = env.Copy("blank");

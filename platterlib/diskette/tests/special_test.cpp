@@ -64,6 +64,52 @@ TEST(DisketteItemType, WrittenFileCarriesItsLabel) {
   FreeFile(f);
 }
 
+// 100-byte records from the first sector of cylinder 1: record 66 reaches from the end of
+// head 0 into head 1, record 132 or 133 from the end of head 1 into cylinder 2. The track
+// skip moves both; the cylinder skip alone only the one that would leave the cylinder.
+TEST(DisketteItemType, CylinderSkipKeepsRecordsOffTheCylinderEnd) {
+  struct {
+    int16_t track, cyl;
+    int rec66Sector, rec66At;    // where record 66 begins on cylinder 1
+    int cyl2First, cyl2Second;   // the records at bytes 0 and 100 of cylinder 2
+    const char* label;
+  } cases[] = {
+      {0, 1, 26, 200, 133, 134, "00256R01001102003    I   240309010000080"},
+      {1, 0, 1, 0, 132, 133, "00256R01001102004    I   240309010000336"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.track);
+    Env env;
+    std::string img = env.Copy("blank");
+    env.Insert(img);
+    ibfil_s* d = NewFile("", 0);
+    ASSERT_EQ(ib_data_unlnk(d), 0);
+    FreeFile(d);
+    ibm_itype(1, c.track, c.cyl);
+    ibfil_s* f = NewFile("CYLSKIP", 1, 100, 0, 0);
+    ASSERT_EQ(ib_open(f), 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 140; ++i) texts.push_back("IT-" + std::to_string(i));
+    for (const std::string& t : texts) ASSERT_EQ(ib_swrite(f, Record(t, 100).data()), 0) << t;
+    ASSERT_EQ(ib_close(f), 0);
+    EXPECT_EQ(ImageLabel(img, 0).substr(22, 40), c.label);
+    const int head = c.rec66Sector == 26 ? 0 : 1;
+    EXPECT_EQ(Ascii(ImageSector(img, 1, head, c.rec66Sector, 1, true).data() + c.rec66At, 5), "IT-66");
+    std::vector<uint8_t> first = ImageSector(img, 2, 0, 1, 1, true);
+    EXPECT_EQ(Ascii(first.data(), 6), "IT-" + std::to_string(c.cyl2First));
+    EXPECT_EQ(Ascii(first.data() + 100, 6), "IT-" + std::to_string(c.cyl2Second));
+    // Read back with the same rule, record by record and in count.
+    ibm_itype(0, c.track, c.cyl);
+    f->mode = 0;
+    ASSERT_EQ(ib_open(f), 0);
+    EXPECT_EQ(+f->numrec, 140);
+    std::vector<std::string> back = ReadAll(f, 6, 200);
+    ASSERT_EQ(back.size(), texts.size());
+    for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i].substr(0, texts[i].size()), texts[i]);
+    FreeFile(f);
+  }
+}
+
 TEST(DisketteIndexed, ReadsInKeyOrder) {
   Env env;
   env.Insert(env.Copy("indexed"));

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platterlib/driver/rawfddio.h"
+
 #include "platterlib/diskette/tests/diskette_test_util.h"
 
 using namespace dtest;
@@ -170,6 +172,112 @@ TEST(DisketteVolume, UseMapAndLargestFreeArea) {
   EXPECT_EQ(v.frelen, 148 * 26);
   EXPECT_EQ(v.fretotal, 148 * 26);
   EXPECT_EQ(v.frestart, 52);
+}
+
+// The whole index track goes back in the diskette's own form: EBCDIC or ASCII, 128-byte
+// sectors or 256-byte sectors holding their image twice, head 1 in pairs of slots.
+TEST(DisketteVolume, SaveWritesTheWholeIndexTrack) {
+  struct {
+    const char* fixture;
+    bool ebcdic, mode1;
+  } cases[] = {{"blocked", true, false}, {"mode1", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Env env;
+    std::string img = env.Copy(c.fixture);
+    env.Insert(img);
+    const int n = c.mode1 ? 1 : 0;
+    std::vector<std::vector<uint8_t>> before;
+    for (int s = 1; s <= 26; ++s) before.push_back(ImageSector(img, 0, 0, s, n, c.mode1));
+    const std::vector<uint8_t> head1 = ImageSector(img, 0, 1, 1, 1, true);
+    ASSERT_EQ(ib_vload(kDev), 0);
+    ibvol_s& v = ibvol_get()[0];
+    // A file label changed in memory reaches the diskette with the rest.
+    std::memcpy(v.labels + 5, "RENAMED", 7);
+    ASSERT_EQ(ib_vsave(kDev), 0);
+    EXPECT_EQ(v.index[768], c.ebcdic ? 0xE5 : 'V');  // the image is left in diskette form
+    for (int s = 1; s <= 7; ++s) EXPECT_EQ(ImageSector(img, 0, 0, s, n, c.mode1), before[size_t(s - 1)]) << s;
+    std::vector<uint8_t> slot0 = ImageSector(img, 0, 0, 8, n, c.mode1);
+    std::vector<uint8_t> want = before[7];
+    std::vector<uint8_t> renamed = c.ebcdic ? Ebcdic("RENAMED") : std::vector<uint8_t>{'R', 'E', 'N', 'A', 'M', 'E', 'D'};
+    std::copy(renamed.begin(), renamed.end(), want.begin() + 5);
+    if (c.mode1) std::copy(renamed.begin(), renamed.end(), want.begin() + 133);
+    EXPECT_EQ(slot0, want);
+    // A slot that held neither label kind is written as the empty label it loaded as.
+    uint8_t empty[128];
+    _ib_fatclr(empty, 1, 5);
+    std::vector<uint8_t> slot5 = ImageSector(img, 0, 0, 13, n, c.mode1);
+    ASSERT_EQ(slot5.size(), c.mode1 ? 256u : 128u);
+    std::string text = c.ebcdic ? Ascii(slot5.data(), 128) : std::string(slot5.begin(), slot5.begin() + 128);
+    EXPECT_EQ(text, std::string(reinterpret_cast<char*>(empty), 128));
+    if (c.mode1) {
+      EXPECT_TRUE(std::equal(slot5.begin(), slot5.begin() + 128, slot5.begin() + 128));
+    }
+    if (c.ebcdic) {
+      std::vector<uint8_t> now = ImageSector(img, 0, 1, 1, 1, true);
+      EXPECT_TRUE(std::equal(head1.begin(), head1.begin() + 128, now.begin()));  // slot 19 as it was
+    }
+    // Loaded again, the change is there.
+    ASSERT_EQ(ib_vload(kDev), 0);
+    EXPECT_EQ(ibfil_check(kDev, c.ebcdic ? "RENAMED" : "RENAMEDE"), 0);
+  }
+  Env env;
+  std::string img = env.Copy("blocked");
+  env.Insert(img);
+  ASSERT_EQ(ib_vload(kDev), 0);
+  env.Insert(img, true);
+  EXPECT_EQ(ib_vsave(kDev), -1);
+  EXPECT_EQ(ibmio_errno(), 37);
+}
+
+int g_recalibrations = 0;
+rawfddio::EntryPoint g_recalibrate = nullptr;
+int32_t CountedRecalibrate(int32_t dev) {
+  ++g_recalibrations;
+  return reinterpret_cast<int32_t (*)(int32_t)>(g_recalibrate)(dev);
+}
+
+// The driver of Host with its recalibrations counted: each index read and each try of the
+// index-mode probe begins with one.
+class CountingHost : public Host {
+ public:
+  rawfddio::EntryPoint Find(void* m, const char* name) override {
+    rawfddio::EntryPoint e = Host::Find(m, name);
+    if (e && std::strcmp(name, "recalibrate") == 0) {
+      g_recalibrate = e;
+      return reinterpret_cast<rawfddio::EntryPoint>(&CountedRecalibrate);
+    }
+    return e;
+  }
+};
+
+TEST(DisketteVolume, IndexModeProbe) {
+  struct {
+    const char* fixture;
+    int16_t seeded;
+    int16_t result, err, mode;
+    int recalibrations;
+  } cases[] = {
+      {"blocked", 1, 0, 0, 0, 3},  // wrong mode: read, one probe, read again
+      {"mode1", 0, 0, 0, 1, 3},
+      {"blocked", 0, 0, 0, 0, 1},
+      {"badindex", 0, -1, 11, 0, 9},  // eight tries, then mode 0
+      {"badindex", 1, -1, 11, 0, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.seeded));
+    CountingHost host;
+    Env env;
+    rawfddio::SetHost(&host);
+    BeginRAWFDDIO(0);
+    env.Insert(env.Copy(c.fixture));
+    ibm_init(0, c.seeded);
+    g_recalibrations = 0;
+    EXPECT_EQ(ib_vload(kDev), c.result);
+    EXPECT_EQ(ibmio_errno(), c.err);
+    EXPECT_EQ(ib_slnget(), c.mode);
+    EXPECT_EQ(g_recalibrations, c.recalibrations);
+  }
 }
 
 }  // namespace

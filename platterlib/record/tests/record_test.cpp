@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/pcrec/pcrec.h"
@@ -53,17 +54,17 @@ class Record : public ::testing::Test {
       testsupport::WriteFileBytes(fdd_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
                                                                    "/diskette-fixtures/" + diskette + ".d88"));
       sections.push_back("[fd0]\nletter = A\nimage = " + fdd_ + "\n");
-      std::string blank = dir_.file("blank.d88");
-      testsupport::WriteFileBytes(blank, testsupport::ReadFileBytes(testsupport::BinaryDir() +
+      blank_ = dir_.file("blank.d88");
+      testsupport::WriteFileBytes(blank_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
                                                                     "/diskette-fixtures/blank.d88"));
-      sections.push_back("[fd1]\nletter = B\nimage = " + blank + "\n");
+      sections.push_back("[fd1]\nletter = B\nimage = " + blank_ + "\n");
     }
     ptosimg::UseImages(dir_, sections);
   }
   static void Name(ibmhdl_s& h, const char* n) { std::snprintf(h.fname, sizeof(h.fname), "%s", n); }
 
   testsupport::TempDir dir_;
-  std::string hdd_, fdd_;
+  std::string hdd_, fdd_, blank_;
 };
 
 TEST_F(Record, DevicesAndSwitches) {
@@ -167,6 +168,22 @@ std::vector<std::vector<uint8_t>> ReadAll(uint16_t dev, const char* name, uint16
   return out;
 }
 
+// The data sectors of a diskette file, straight from its image.
+std::vector<uint8_t> ImageSectors(const std::string& image, int cyl, int head, int first, int count) {
+  media::FloppyDrive drive;
+  std::vector<uint8_t> out;
+  if (drive.InsertFile(image) != media::ImageError::kOk) return out;
+  std::vector<uint8_t> buf(256);
+  for (int s = first; s < first + count; ++s) {
+    if (drive.Read(media::Request::At(uint16_t(cyl), uint8_t(head), uint8_t(s), 1, media::Encoding::MFM),
+                   buf.data()) != media::Status::kOk) {
+      return {};
+    }
+    out.insert(out.end(), buf.begin(), buf.end());
+  }
+  return out;
+}
+
 TEST_F(Record, CopyAcrossAllThreeFileSystems) {
   for (uint16_t secLen : {256, 512}) {
     SCOPED_TRACE(secLen);
@@ -183,8 +200,17 @@ TEST_F(Record, CopyAcrossAllThreeFileSystems) {
     for (size_t i = 0; i < 7; ++i) {
       EXPECT_TRUE(std::equal(original[i].begin(), original[i].end(), bytes.begin() + long(i * 80)));
     }
-    EXPECT_EQ(Copy(42, pc.c_str(), 0, 3, "BACK", 3, 80, 256, 160), 7);
-    EXPECT_EQ(ReadAll(3, "BACK", 3), original);
+    // Back to a diskette: the empty one in drive B, once its default label is gone.
+    ibmhdl_s h;
+    ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+    ASSERT_EQ(ibm_data_unlink(&h), 0);
+    ibm_drv_term(&h);
+    EXPECT_EQ(Copy(42, pc.c_str(), 0, 0x91, "BACK", 0, 80, 256, 160), 7);
+    EXPECT_EQ(ReadAll(0x91, "BACK", 0), original);
+    // The same blocks, fill included, in the same place as on the source diskette.
+    std::vector<uint8_t> from = ImageSectors(fdd_, 1, 0, 1, 3), to = ImageSectors(blank_, 1, 0, 1, 3);
+    ASSERT_EQ(from.size(), 768u);
+    EXPECT_EQ(to, from);
     rawfdd::Reset();
   }
 }
