@@ -35,4 +35,13 @@ class LinkedHost : public StandardPcHost {
   int token_ = 0;
 };
 
+// The library of the build's default host: the rawfdd DLLs in the Windows build, the linked-in
+// entry points natively.
+class DefaultLibraryHost : public StandardPcHost {
+ public:
+  void* Load(int number) override { return DefaultHost().Load(number); }
+  EntryPoint Find(void* module, const char* name) override { return DefaultHost().Find(module, name); }
+  void Free(void* module) override { DefaultHost().Free(module); }
+};
+
 }  // namespace rawfddio

@@ -12,7 +12,7 @@
 #include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/driver/standardpc.h"
 #include "platterlib/driver/rawfddio.h"
 
 namespace {
@@ -29,24 +29,7 @@ void WriteFile(const std::string& path, const void* data, size_t n) {
   }
 }
 
-class Host : public rawfddio::DriverHost {
- public:
-  int WindowsCode() override { return 2002; }
-  bool ReadConfig(uint32_t* dll, uint32_t* mtype) override {
-    *dll = 9999;
-    *mtype = 0;
-    return true;
-  }
-  uint32_t ConvertPC98() override { return 0; }
-  int FloppyDriverKind() override { return 4; }
-  int FdcMachineType() override { return -3; }
-  int OmachineType() override { return 0; }
-  int KeyboardSubtype() override { return 0; }
-  void ShowMessage(const char*, const char*) override {}
-  void* Load(int n) override { return rawfddio::DefaultHost().Load(n); }
-  rawfddio::EntryPoint Find(void* m, const char* name) override { return rawfddio::DefaultHost().Find(m, name); }
-  void Free(void* m) override { rawfddio::DefaultHost().Free(m); }
-};
+using Host = rawfddio::DefaultLibraryHost;
 
 struct Setup {
   std::string image, ini;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/driver/standardpc.h"
 #include "testsupport/testsupport.h"
 
 namespace dtest {
@@ -15,26 +15,7 @@ constexpr uint16_t kDev = 0x90;
 
 // A PC like Windows 7 with the standard floppy driver; the library comes from the
 // build's default host (linked-in entry points natively, the DLL under Windows).
-class Host : public rawfddio::DriverHost {
- public:
-  int WindowsCode() override { return 2002; }
-  bool ReadConfig(uint32_t* dll, uint32_t* mtype) override {
-    *dll = 9999;
-    *mtype = 0;
-    return true;
-  }
-  uint32_t ConvertPC98() override { return 0; }
-  int FloppyDriverKind() override { return 4; }
-  int FdcMachineType() override { return -3; }
-  int OmachineType() override { return 0; }
-  int KeyboardSubtype() override { return 0; }
-  void ShowMessage(const char*, const char*) override {}
-  void* Load(int number) override { return rawfddio::DefaultHost().Load(number); }
-  rawfddio::EntryPoint Find(void* m, const char* name) override {
-    return rawfddio::DefaultHost().Find(m, name);
-  }
-  void Free(void* m) override { rawfddio::DefaultHost().Free(m); }
-};
+using Host = rawfddio::DefaultLibraryHost;
 
 class Env {
  public:

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/driver/standardpc.h"
 #include "platterlib/driver/rawfddio.h"
 #include "platterlib/ptos/ptos.h"
 
@@ -42,20 +42,8 @@ int32_t m_dskwrt(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, in
   std::abort();  // nothing here may write
 }
 
-class MemHost : public rawfddio::DriverHost {
+class MemHost : public rawfddio::StandardPcHost {
  public:
-  int WindowsCode() override { return 2002; }
-  bool ReadConfig(uint32_t* dll, uint32_t* mtype) override {
-    *dll = 9999;
-    *mtype = 0;
-    return true;
-  }
-  uint32_t ConvertPC98() override { return 0; }
-  int FloppyDriverKind() override { return 4; }
-  int FdcMachineType() override { return -3; }
-  int OmachineType() override { return 0; }
-  int KeyboardSubtype() override { return 0; }
-  void ShowMessage(const char*, const char*) override {}
   void* Load(int) override { return &token_; }
   rawfddio::EntryPoint Find(void*, const char* name) override {
     using E = rawfddio::EntryPoint;

@@ -8,7 +8,7 @@
 
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/codes/ebcdic.h"
-#include "platterlib/driver/rawfddbind.h"
+#include "platterlib/driver/standardpc.h"
 #include "testsupport/testsupport.h"
 
 namespace ptosimg {
@@ -169,29 +169,7 @@ class Image {
 
 // The driver binding as the native build sets it up, but in both builds over the rawfdd
 // entry points linked into the test program.
-class LinkedHost : public rawfddio::DriverHost {
- public:
-  int WindowsCode() override { return 2002; }
-  bool ReadConfig(uint32_t* dll, uint32_t* mtype) override {
-    *dll = 9999;
-    *mtype = 0;
-    return true;
-  }
-  uint32_t ConvertPC98() override { return 0; }
-  int FloppyDriverKind() override { return 4; }
-  int FdcMachineType() override { return -3; }
-  int OmachineType() override { return 0; }
-  int KeyboardSubtype() override { return 0; }
-  void ShowMessage(const char*, const char*) override {}
-  void* Load(int number) override { return number >= 1 && number <= 4 ? &token_ : nullptr; }
-  rawfddio::EntryPoint Find(void*, const char* name) override {
-    return reinterpret_cast<rawfddio::EntryPoint>(rawfdd::FindEntry(name));
-  }
-  void Free(void*) override {}
-
- private:
-  int token_ = 0;
-};
+using LinkedHost = rawfddio::LinkedHost;
 
 // Writes the images and the driver's settings file into dir; hd<i> is images[i].
 inline void UseImages(const testsupport::TempDir& dir, const std::vector<std::string>& sections) {
