@@ -10,36 +10,17 @@
 #include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/standardpc.h"
+#include "platterlib/diskette/fuzz/fuzz_setup.h"
 #include "platterlib/driver/rawfddio.h"
 
 namespace {
 
-constexpr uint16_t kDev = 0x90;
+using dfuzz::kDev;
 
-void WriteFile(const std::string& path, const void* data, size_t n) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, n, f);
-    std::fclose(f);
-  }
-}
+using dfuzz::WriteFile;
 
-using Host = rawfddio::DefaultLibraryHost;
-
-struct Setup {
-  std::string image, ini;
-  Host host;
-  Setup() {
-    std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                       "/diskette_fuzz_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF);
-    image = base + ".img";
-    ini = base + ".ini";
-    std::string text = "[fd0]\nimage = " + image + "\nraw = 8mfm256\n";
-    WriteFile(ini, text.data(), text.size());
-    setenv("RAWFDD_INI", ini.c_str(), 1);
-    rawfddio::SetPause([](uint32_t) {});
-    rawfddio::SetHost(&host);
-  }
+struct Setup : dfuzz::Setup {
+  Setup() : dfuzz::Setup("diskette_fuzz_") {}
 };
 
 }  // namespace

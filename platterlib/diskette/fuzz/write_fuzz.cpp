@@ -12,39 +12,20 @@
 #include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/standardpc.h"
+#include "platterlib/diskette/fuzz/fuzz_setup.h"
 #include "platterlib/driver/rawfddio.h"
 
 namespace {
 
-constexpr uint16_t kDev = 0x90;
+using dfuzz::kDev;
 constexpr size_t kTrack0 = 26 * 128, kTrack = 26 * 256;
 constexpr size_t kSystemArea = 7 * 128;                      // head 0, sectors 1-7
 constexpr size_t kDataEnd = kTrack0 + (75 * 2 - 1) * kTrack;  // (75, 0, 1)
 
-void WriteFile(const std::string& path, const void* data, size_t n) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, n, f);
-    std::fclose(f);
-  }
-}
+using dfuzz::WriteFile;
 
-using Host = rawfddio::DefaultLibraryHost;
-
-struct Setup {
-  std::string image, ini;
-  Host host;
-  Setup() {
-    std::string base = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                       "/diskette_wfuzz_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF);
-    image = base + ".img";
-    ini = base + ".ini";
-    std::string text = "[fd0]\nimage = " + image + "\nraw = 8mfm256\n";
-    WriteFile(ini, text.data(), text.size());
-    setenv("RAWFDD_INI", ini.c_str(), 1);
-    rawfddio::SetPause([](uint32_t) {});
-    rawfddio::SetHost(&host);
-  }
+struct Setup : dfuzz::Setup {
+  Setup() : dfuzz::Setup("diskette_wfuzz_") {}
 };
 
 // The parameters of the run, taken from the front of the input.
