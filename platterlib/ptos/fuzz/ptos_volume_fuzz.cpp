@@ -5,60 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platterlib/driver/standardpc.h"
+#include "platterlib/ptos/fuzz/memdisk.h"
 #include "platterlib/driver/rawfddio.h"
 #include "platterlib/ptos/ptos.h"
 
 namespace {
 
-struct MemDisk {
-  uint16_t secLen = 256, cyls = 0, heads = 0, spt = 0;
-  std::vector<uint8_t> bytes;
-} g_disk;
-
-int32_t m_dbinit(int32_t) { return 0; }
-int32_t m_GetBufferSize() { return 8192; }
-int32_t m_hdd_sense(int32_t dev, uint16_t* first, uint16_t* len, uint16_t* cyls, uint16_t* heads,
-                    uint16_t* spt) {
-  if (dev != 0) return 0x46;
-  *first = 0;
-  *len = g_disk.secLen;
-  *cyls = g_disk.cyls;
-  *heads = g_disk.heads;
-  *spt = g_disk.spt;
-  return 0;
-}
-int32_t m_dskred(void* buf, int32_t bytes, int32_t dev, int32_t, int32_t, int32_t cyl,
-                 int32_t head, int32_t sector, int32_t) {
-  const MemDisk& d = g_disk;
-  if (dev != 0 || bytes <= 0 || bytes % d.secLen || sector < 1 || head < 0 || cyl < 0) return 0x45;
-  uint64_t lba = (uint64_t(cyl) * d.heads + uint64_t(head)) * d.spt + uint64_t(sector - 1);
-  uint64_t at = lba * d.secLen;
-  if (at + uint64_t(bytes) > d.bytes.size()) return 0x44;
-  std::memcpy(buf, d.bytes.data() + at, size_t(bytes));
-  return 0;
-}
-int32_t m_dskwrt(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  std::abort();  // nothing here may write
-}
-
-class MemHost : public rawfddio::StandardPcHost {
- public:
-  void* Load(int) override { return &token_; }
-  rawfddio::EntryPoint Find(void*, const char* name) override {
-    using E = rawfddio::EntryPoint;
-    if (!std::strcmp(name, "_dbinit")) return reinterpret_cast<E>(m_dbinit);
-    if (!std::strcmp(name, "GetBufferSize")) return reinterpret_cast<E>(m_GetBufferSize);
-    if (!std::strcmp(name, "hdd_sense")) return reinterpret_cast<E>(m_hdd_sense);
-    if (!std::strcmp(name, "dskred")) return reinterpret_cast<E>(m_dskred);
-    if (!std::strcmp(name, "dskwrt")) return reinterpret_cast<E>(m_dskwrt);
-    return nullptr;
-  }
-  void Free(void*) override {}
-
- private:
-  int token_ = 0;
-};
+pfuzz::MemDisk& g_disk = pfuzz::g_disks[0];
+using pfuzz::MemHost;
 
 }  // namespace
 
