@@ -22,7 +22,11 @@ struct State {
   uint16_t pcOn = 0, ptosOn = 0, ptosDev = 0;
   uint16_t multi = 0;
   std::vector<uint16_t> devlist{0};
-  std::vector<void*> table;  // handle keys: index + 1
+  struct Entry {
+    void* p;
+    uint8_t kind;
+  };
+  std::vector<Entry> table;  // handle keys: index + 1
 };
 
 State& St() {
@@ -30,26 +34,30 @@ State& St() {
   return s;
 }
 
-uint32_t Keep(void* p) {
+// A key names one context of one kind: a key copied into the wrong field of a handle finds
+// nothing instead of a context of another type.
+enum class Kind : uint8_t { Diskette = 1, PcFile, PtosVolume, PtosFile };
+
+uint32_t Keep(void* p, Kind kind) {
   auto& t = St().table;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (!t[i]) {
-      t[i] = p;
+    if (!t[i].p) {
+      t[i] = {p, static_cast<uint8_t>(kind)};
       return uint32_t(i + 1);
     }
   }
-  t.push_back(p);
+  t.push_back({p, static_cast<uint8_t>(kind)});
   return uint32_t(t.size());
 }
 
-void* Lookup(uint32_t key) {
+void* Lookup(uint32_t key, Kind kind) {
   auto& t = St().table;
-  return key >= 1 && key <= t.size() ? t[key - 1] : nullptr;
+  return key >= 1 && key <= t.size() && t[key - 1].kind == static_cast<uint8_t>(kind) ? t[key - 1].p : nullptr;
 }
 
-void Drop(uint32_t key) {
+void Drop(uint32_t key, Kind kind) {
   auto& t = St().table;
-  if (key >= 1 && key <= t.size()) t[key - 1] = nullptr;
+  if (key >= 1 && key <= t.size() && t[key - 1].kind == static_cast<uint8_t>(kind)) t[key - 1] = {};
 }
 
 bool Multi() { return St().multi != kOneDiskette; }
@@ -144,14 +152,14 @@ void CopyPtOut(ibmhdl_s* h, const ptfil_s* f) {
 
 }  // namespace
 
-ibfil_s* Ibf(const ibmhdl_s* h) { return static_cast<ibfil_s*>(Lookup(h->ibf)); }
-mibfil_s* Mibf(const ibmhdl_s* h) { return static_cast<mibfil_s*>(Lookup(h->mibf)); }
-ptvol_s* Ptv(const ibmhdl_s* h) { return static_cast<ptvol_s*>(Lookup(h->ptv)); }
-ptfil_s* Ptf(const ibmhdl_s* h) { return static_cast<ptfil_s*>(Lookup(h->ptf)); }
+ibfil_s* Ibf(const ibmhdl_s* h) { return static_cast<ibfil_s*>(Lookup(h->ibf, Kind::Diskette)); }
+mibfil_s* Mibf(const ibmhdl_s* h) { return static_cast<mibfil_s*>(Lookup(h->mibf, Kind::PcFile)); }
+ptvol_s* Ptv(const ibmhdl_s* h) { return static_cast<ptvol_s*>(Lookup(h->ptv, Kind::PtosVolume)); }
+ptfil_s* Ptf(const ibmhdl_s* h) { return static_cast<ptfil_s*>(Lookup(h->ptf, Kind::PtosFile)); }
 
 void ResetState() {
   auto& t = St().table;
-  std::vector<void*> keep;
+  std::vector<State::Entry> keep;
   keep.swap(t);  // contexts belong to their handles; tests end them with ibm_drv_term
   St() = State();
 }
@@ -214,14 +222,14 @@ uint16_t ibm_drv_init(uint16_t dev, ibmhdl_s* h, uint16_t multi) {
       delete f;
       return ibmio_errno() == 1 ? 65534 : 65535;
     }
-    h->ibf = Keep(f);
+    h->ibf = Keep(f, Kind::Diskette);
     record::St().multi = multi;
     return 1;
   }
   if (kind == 2) {
     auto* f = new (std::nothrow) mibfil_s();
     if (!f) return 65534;
-    h->mibf = Keep(f);
+    h->mibf = Keep(f, Kind::PcFile);
     return 2;
   }
   if (kind == 3) {
@@ -238,8 +246,8 @@ uint16_t ibm_drv_init(uint16_t dev, ibmhdl_s* h, uint16_t multi) {
       h->drvkind = 0;
       return 65535;
     }
-    h->ptv = Keep(v);
-    h->ptf = Keep(f);
+    h->ptv = Keep(v, Kind::PtosVolume);
+    h->ptf = Keep(f, Kind::PtosFile);
     return 3;
   }
   return 65535;
@@ -267,10 +275,10 @@ int16_t ibm_drv_term(ibmhdl_s* h) {
     default:
       return -1;
   }
-  Drop(h->ibf);
-  Drop(h->mibf);
-  Drop(h->ptv);
-  Drop(h->ptf);
+  Drop(h->ibf, Kind::Diskette);
+  Drop(h->mibf, Kind::PcFile);
+  Drop(h->ptv, Kind::PtosVolume);
+  Drop(h->ptf, Kind::PtosFile);
   h->ibf = h->mibf = h->ptv = h->ptf = 0;
   return r;
 }

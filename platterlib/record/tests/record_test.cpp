@@ -95,6 +95,14 @@ TEST_F(Record, DevicesAndSwitches) {
   EXPECT_EQ(ibm_read(&h, 0, nullptr), -12);
   EXPECT_EQ(ibm_errno(&h), 99);
   ASSERT_EQ(ibm_drv_init(42, &h, 65535), 2);
+  // A key copied into the field of another kind of context finds nothing.
+  ibmhdl_s forged = h;
+  forged.drvkind = 3;
+  forged.ptv = forged.ptf = h.mibf;
+  EXPECT_EQ(record::Ptv(&forged), nullptr);
+  EXPECT_EQ(record::Ptf(&forged), nullptr);
+  uint8_t rec[256];
+  EXPECT_LT(ibm_read(&forged, 0, rec), 0);
   EXPECT_EQ(ibm_data_unlink(&h), 0);
   EXPECT_EQ(ibm_alloc(&h), -1);
   EXPECT_EQ(ibm_drv_term(&h), 0);
