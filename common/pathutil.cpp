@@ -83,7 +83,7 @@ int SplitPath(const char* path, char** drive, char** dir, char** name, char** ex
       std::string cwd = CurrentDirectory();
       s = cwd + (EndsWithBackslash(cwd) ? "" : "\\") + s;
     }
-    if (s.size() >= 2 && s[1] == ':' && (s.size() == 2 || s[2] != '\\')) s.insert(2, "\\");
+    if (s.size() >= 2 && s[1] == ':' && (s.size() == 2 || s[2] != '\\')) s = s.substr(0, 2) + '\\' + s.substr(2);
   }
 
   size_t driveEnd;
