@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s\n", dll.c_str());
     return 1;
   }
-  auto dbinit = reinterpret_cast<Dbinit>(GetProcAddress(m, "_dbinit"));
-  auto init = reinterpret_cast<Init>(GetProcAddress(m, "fdd_init"));
-  auto read = reinterpret_cast<Read>(GetProcAddress(m, "dskredXP"));
+  // Through a pointer to a function of no arguments: FARPROC's own type says nothing of theirs.
+  auto entry = [m](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(m, name)); };
+  auto dbinit = reinterpret_cast<Dbinit>(entry("_dbinit"));
+  auto init = reinterpret_cast<Init>(entry("fdd_init"));
+  auto read = reinterpret_cast<Read>(entry("dskredXP"));
   if (!dbinit || !init || !read) return 1;
   dbinit(8192);
   std::vector<uint8_t> track(rawfddbench::kSectors * rawfddbench::kSectorBytes);

@@ -52,7 +52,9 @@ TEST_F(PcRec, LayoutOfExistingFiles) {
     std::vector<uint8_t> buf(size_t(c.reclen));
     EXPECT_EQ(mib_read(&f, c.records, buf.data()), -1);
     EXPECT_EQ(ms_ibmio_errno(), 35);
-    if (c.records) EXPECT_EQ(mib_read(&f, c.records - 1, buf.data()), 0);
+    if (c.records) {
+      EXPECT_EQ(mib_read(&f, c.records - 1, buf.data()), 0);
+    }
     ASSERT_EQ(mib_close(&f), 0);
   }
 }

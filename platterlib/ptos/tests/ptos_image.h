@@ -83,7 +83,9 @@ class Image {
 
   // File bytes with our image header in front.
   std::vector<uint8_t> WithHeader() const {
-    std::vector<uint8_t> out(512, 0);
+    std::vector<uint8_t> out;
+    out.reserve(512 + bytes_.size());
+    out.resize(512, 0);
     std::memcpy(out.data(), "VLMHDD1", 8);
     auto le = [&](int at, uint32_t v, int n) {
       for (int i = 0; i < n; ++i) out[size_t(at + i)] = uint8_t(v >> (8 * i));
