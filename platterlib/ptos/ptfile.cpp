@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/cp932.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
@@ -111,7 +112,15 @@ int16_t pt_fchk(ptvol_s* vol, int16_t drive, const char* name, int16_t mode, int
     const uint8_t* e = vol->lblEntry + i * 16;
     if (e[9] != uint8_t(drive)) continue;
     bool same = true;
-    for (int k = 0; k < 8 && same; ++k) same = Upper(char(e[k])) == Upper(name[k]);
+    for (int k = 0; k < 8 && same; ++k) {
+      // A kanji's two bytes match exactly: a trail byte is no letter.
+      if (cp932::IsLead(e[k]) && k + 1 < 8) {
+        same = e[k] == uint8_t(name[k]) && e[k + 1] == uint8_t(name[k + 1]);
+        ++k;
+      } else {
+        same = Upper(char(e[k])) == Upper(name[k]);
+      }
+    }
     if (!same) continue;
     if (index) *index = int16_t(i);
     return mode == 0 ? 0 : -1;
@@ -384,7 +393,8 @@ int16_t pt_alloc(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int1
   f->reclen = reclen;
   f->rpb = int16_t(blklen / reclen);
   f->blklen = f->rpb * reclen;
-  int64_t sectors = (int64_t(f->rpb) + count - 1) / f->rpb * Spb(f);
+  // The area is sized in blocks of the length asked for, before it is cut to whole records.
+  int64_t sectors = (int64_t(f->rpb) + count - 1) / f->rpb * ((int32_t(blklen) + 255) / 256);
   if (sectors > 0xFFFFFF) return Fail(23);
   int16_t slot = f_lblsch(vol);
   int32_t len = 0;

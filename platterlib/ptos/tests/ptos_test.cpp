@@ -112,6 +112,34 @@ TEST(PtosTables, FindFree) {
   EXPECT_EQ(uuafre_sch(v.get(), 10, nullptr), -1);
 }
 
+TEST(PtosTables, NameLookUp) {
+  auto v = Bare(10, {});
+  const char* names[] = {"ABC     ", "\x83\x41      "};  // the second: one kanji
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(v->lblEntry + i * 16, names[i], 8);
+    v->lblEntry[i * 16 + 9] = 1;
+  }
+  v->lblCount = 2;
+  struct Case {
+    const char* name;
+    int16_t drive, found;
+  } cases[] = {
+      {"abc     ", 1, 0},
+      {"ABC     ", 2, -1},
+      {"\x83\x41      ", 1, 1},
+      {"\x83\x61      ", 1, -1},  // another kanji, not the same in another case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t idx = -1;
+    EXPECT_EQ(pt_fchk(v.get(), c.drive, c.name, 0, &idx), c.found < 0 ? -1 : 0);
+    if (c.found >= 0) {
+      EXPECT_EQ(idx, c.found);
+    }
+    EXPECT_EQ(pt_fchk(v.get(), c.drive, c.name, 1, nullptr), c.found < 0 ? 0 : -1);
+  }
+}
+
 TEST(PtosVolume, DefaultIndexAreaAndWideAddresses) {
   struct Case {
     uint16_t secLen, cyls, heads, spt;
@@ -455,6 +483,26 @@ TEST_F(PtosDisk, OpenModesAndNames) {
   EXPECT_EQ(pt_rename(v, 1, "SALES   ", "TWIN    "), 0);
   EXPECT_EQ(pt_fchk(v, 1, "twin    ", 0, nullptr), 0);
   EXPECT_EQ(pt_fchk(v, 1, "SALES   ", 0, nullptr), -1);
+}
+
+TEST_F(PtosDisk, AllocSizesTheAreaByTheBlockLengthAskedFor) {
+  Image img(TwoVolumes(256));
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0x0100, v), 0);
+  ptfil_s* f = NewFile();
+  // Two 100-byte records to a 257-byte block (two sectors), five records: three blocks.
+  ASSERT_EQ(pt_alloc("SIZED", 1, v, f, 100, 257, 5, 0, 0), 0);
+  EXPECT_EQ(f->blklen, 200);
+  EXPECT_EQ(f->first, 10);
+  EXPECT_EQ(f->last, 15);
+  EXPECT_EQ(Areas(v), (AreaList{{16, 34}, {100, 300}}));
+  uint8_t lbl[128];
+  ASSERT_EQ(pt_lblred(lbl, f->index, v), 0);
+  _etoan(lbl, lbl, 128);
+  std::string l(reinterpret_cast<char*>(lbl), 128);
+  EXPECT_EQ(l.substr(22, 17), "00200000010000015");
+  EXPECT_EQ(l.substr(73, 6), "000010");
 }
 
 TEST_F(PtosDisk, SecondRecordOfAVolumeMayNotWrite) {
