@@ -335,6 +335,7 @@ int16_t ib_lblred2(uint16_t dev) {
     SetErr(99);
     return -2;
   }
+  if (int16_t r = Recalibrate(dev)) return r;
   uint8_t* to = v->labels + 19 * kIbLabelSize;
   return IndexResult(ReadSectors(to, 26, dev, 0, 1, 0, 1, 1, 1, true));
 }

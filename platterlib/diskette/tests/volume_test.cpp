@@ -237,8 +237,8 @@ int32_t CountedRecalibrate(int32_t dev) {
   return reinterpret_cast<int32_t (*)(int32_t)>(g_recalibrate)(dev);
 }
 
-// The driver of Host with its recalibrations counted: each index read and each try of the
-// index-mode probe begins with one.
+// The driver of Host with its recalibrations counted: each index read (head 0 and head 1)
+// and each try of the index-mode probe begins with one.
 class CountingHost : public Host {
  public:
   rawfddio::EntryPoint Find(void* m, const char* name) override {
@@ -258,9 +258,9 @@ TEST(DisketteVolume, IndexModeProbe) {
     int16_t result, err, mode;
     int recalibrations;
   } cases[] = {
-      {"blocked", 1, 0, 0, 0, 3},  // wrong mode: read, one probe, read again
-      {"mode1", 0, 0, 0, 1, 3},
-      {"blocked", 0, 0, 0, 0, 1},
+      {"blocked", 1, 0, 0, 0, 4},  // wrong mode: read, one probe, read again, head 1
+      {"mode1", 0, 0, 0, 1, 4},
+      {"blocked", 0, 0, 0, 0, 2},
       {"badindex", 0, -1, 11, 0, 9},  // eight tries, then mode 0
       {"badindex", 1, -1, 11, 0, 9},
   };
