@@ -425,6 +425,8 @@ int16_t ib_close(ibfil_s* f) {
 int16_t ib_read(ibfil_s* f, int32_t rec, uint8_t* buf) {
   if (!f || !f->open) return Fail(31);
   if (!f->ismflg && rec >= f->numrec) return Fail(35);
+  // An indexed file is read in place up to the end of its extent, never into the next file's.
+  if (f->ismflg && rec >= f->maxrec) return Fail(35);
   if (rec < 0) return Fail(32);
   if (f->itype) {
     int16_t r = itype_red(f, rec, buf);

@@ -131,6 +131,23 @@ TEST(DisketteIndexed, ReadsInKeyOrder) {
   FreeFile(f);
 }
 
+TEST(DisketteIndexed, ReadingInPlaceStopsAtTheEndOfTheExtent) {
+  Env env;
+  env.Insert(env.Copy("indexed"));
+  ibfil_s* f = NewFile("ISAM", 0);
+  ASSERT_EQ(ib_open(f), 0);
+  const int32_t capacity = f->maxrec;  // a packed field: copy before comparing
+  ASSERT_EQ(capacity, 26 * 8);  // 26 sectors of eight 32-byte records
+  uint8_t r[32];
+  int32_t n = 0;
+  while (n < 100000 && ib_sread2(f, r) == 0) ++n;
+  EXPECT_EQ(n, capacity);  // the extent, not the rest of the diskette
+  EXPECT_EQ(ibmio_errno(), 35);
+  EXPECT_EQ(ib_read(f, capacity, r), -1);
+  EXPECT_EQ(ibmio_errno(), 35);
+  FreeFile(f);
+}
+
 // Broken index structures end with an error number, never past a buffer or forever.
 TEST(DisketteIndexed, BrokenIndexesAreBounded) {
   struct {
