@@ -82,7 +82,7 @@ int16_t SjToInt(uint8_t* out, const char* text, int16_t n, int16_t flag, IntMode
     i += 2;
   }
   if (i == n - 1 && flag > 0) {
-    if (out[i] == 0) out[i] = 0x20;
+    if (out[i] == 0 && mode != IntMode::kKeepFound) out[i] = 0x20;
     out[i] = a_i(out[i]);
   }
   return n;

@@ -252,7 +252,8 @@ void struprn(char* s, int16_t n) {
   if (!s) return;
   int i = 0;
   while (i < n && s[i] != '\0') {
-    size_t len = cp932::CharLen(s + i);
+    // The byte after the last one is not the caller's.
+    size_t len = i + 1 < n ? cp932::CharLen(s + i) : 1;
     if (len == 2) {
       i += 2;
       continue;

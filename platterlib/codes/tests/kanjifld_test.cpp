@@ -236,6 +236,7 @@ TEST_F(CodesTest, InternalCodeAndJipsVectors) {
       {"61 62 00 78", 1, 1, "C1 C2 40 40"},   // upper-cased; NUL blanks the rest
       {"61 7B 00", 0, 1, "41 20 00"},             // ASCII form leaves a last NUL
       {"61 62 00 78", 1, 2, "57 59 00 A0"},   // sjtoint2: no upper-casing, NUL converted
+      {"61 00", 1, 2, "57 00"},               // sjtoint2: a last NUL converted too
       {"61 00 62", 0, 3, "61 20 20"},         // sjtoint3: NUL rule kept
       {"41 00", 1, 1, "C1 40"},               // last single NUL: blank
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "testsupport/testsupport.h"
@@ -152,6 +153,10 @@ TEST(TextCase, Struprn) {
     struprn(s.data(), r.n);
     EXPECT_EQ(Hex(s), Hex(r.out, r.n)) << r.in;
   }
+  // A lead byte in the last place: nothing past the n bytes is read.
+  std::unique_ptr<char[]> exact(new char[2]{'a', '\x88'});
+  struprn(exact.get(), 2);
+  EXPECT_EQ(Hex(exact.get(), 2), "41 88");
 }
 
 TEST(TextCase, HalfToFullWidth) {
