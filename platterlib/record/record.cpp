@@ -100,6 +100,14 @@ void NameTo8(char* out, const char* fname) {
   while (n < 8) out[n++] = ' ';
 }
 
+// The name and lengths of an open file stay as they were: its buffers were sized from them
+// and its label is rewritten from them at close.
+bool IbOpen(const ibfil_s* f) {
+  if (!f->open) return false;
+  ibmio_errno_set(31);
+  return true;
+}
+
 void CopyIbIn(ibmhdl_s* h, ibfil_s* f, bool ism) {
   NameTo17(f->name, h->fname);
   f->reclen = h->reclen;
@@ -289,6 +297,7 @@ int16_t ibm_open(ibmhdl_s* h) {
     case 1: {
       ibfil_s* f = Ibf(h);
       if (!f) return -1;
+      if (IbOpen(f)) return -1;
       CopyIbIn(h, f, true);
       fdd_init(f->dev);
       int16_t r = Multi() ? mlt_ib_open(f) : ib_open(f);
@@ -299,6 +308,7 @@ int16_t ibm_open(ibmhdl_s* h) {
     case 2: {
       mibfil_s* f = Mibf(h);
       if (!f) return -1;
+      if (f->open) return mib_open(f);  // 31, the open file untouched
       std::memcpy(f->name, h->fname, sizeof(f->name));
       f->reclen = h->reclen;
       f->blklen = h->blklen;
@@ -332,7 +342,7 @@ int16_t ibm_alloc(ibmhdl_s* h) {
   UpperName(h);
   if (h->drvkind == 1) {
     ibfil_s* f = Ibf(h);
-    if (!f) return -1;
+    if (!f || IbOpen(f)) return -1;
     CopyIbIn(h, f, false);
     return ib_alloc(f);
   }
@@ -423,7 +433,7 @@ int16_t ibm_unlink(ibmhdl_s* h) {
   UpperName(h);
   switch (h->drvkind) {
     case 1:
-      if (!Ibf(h)) return -1;
+      if (!Ibf(h) || IbOpen(Ibf(h))) return -1;
       NameTo17(Ibf(h)->name, h->fname);
       return ib_unlnk(Ibf(h));
     case 2:
@@ -461,6 +471,7 @@ int16_t ibm_errno(ibmhdl_s* h) {
 int16_t ibm_lp_open(ibmhdl_s* h, int16_t load) {
   UpperName(h);
   if (h->drvkind == 1 && Ibf(h)) {
+    if (IbOpen(Ibf(h))) return -1;
     NameTo17(Ibf(h)->name, h->fname);
     Ibf(h)->mode = 0;
     return ib_lp_open(Ibf(h), load);

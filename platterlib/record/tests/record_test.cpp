@@ -223,6 +223,53 @@ TEST_F(Record, CopyAcrossAllThreeFileSystems) {
   }
 }
 
+// Open, create, delete and sheet open on a handle whose file is open leave that file alone.
+TEST_F(Record, AnOpenFileKeepsItsNameAndLengths) {
+  Media(256, "blocked");
+  ibm_drvmod_set(1, 0, 0);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(0x90, &h, 65535), 1);
+  Name(h, "SALES");
+  h.reclen = 80;
+  h.blklen = 256;
+  h.opnmode = 4;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(ibm_lp_open(&h, 0), -1);
+  EXPECT_EQ(ibm_errno(&h), 31);
+  Name(h, "OTHER");
+  h.reclen = h.blklen = 512;
+  EXPECT_EQ(ibm_unlink(&h), -1);
+  EXPECT_EQ(ibm_errno(&h), 31);
+  EXPECT_EQ(ibm_alloc(&h), -1);
+  EXPECT_EQ(ibm_open(&h), -1);
+  EXPECT_EQ(ibm_errno(&h), 31);
+  std::vector<uint8_t> rec(80, 0xF8);
+  EXPECT_EQ(ibm_swrite(&h, rec.data()), 0);
+  EXPECT_EQ(ibm_close(&h), 0);
+  ibm_drv_term(&h);
+  auto all = ReadAll(0x90, "SALES", 0);
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(all[7], rec);
+
+  std::string pc = dir_.file("three.dat");
+  testsupport::WriteFileBytes(pc, std::vector<uint8_t>{'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+                                                       'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b',
+                                                       'c', 'c', 'c', 'c', 'c', 'c', 'c', 'c', 'c', 'c'});
+  ASSERT_EQ(ibm_drv_init(42, &h, 65535), 2);
+  Name(h, pc.c_str());
+  h.reclen = h.blklen = 10;
+  ASSERT_EQ(ibm_open(&h), 0);
+  h.reclen = h.blklen = 20;
+  EXPECT_EQ(ibm_open(&h), -1);
+  EXPECT_EQ(ibm_errno(&h), 31);
+  std::vector<uint8_t> buf(20, 0);
+  ASSERT_EQ(ibm_read(&h, 1, buf.data()), 0);
+  EXPECT_EQ(buf, (std::vector<uint8_t>{'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b', 'b',
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ibm_close(&h), 0);
+  ibm_drv_term(&h);
+}
+
 TEST_F(Record, PtosHandleCreatesAndDeletes) {
   Media(512);
   ibm_drvmod_set(0, 1, 0x0080);
