@@ -191,8 +191,8 @@ int16_t set_ptosf(uint8_t* l, ptvol_s* vol, ptfil_s* f) {
   return 0;
 }
 
-int16_t pt_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t mode,
-                 int16_t reclen, int16_t blklen, int16_t ismflg, int16_t ismorg) {
+static int16_t FopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t mode,
+                         int16_t reclen, int16_t blklen, int16_t ismflg, int16_t ismorg) {
   if (mode < 0 || mode > 6) return Fail(98);
   char nm[8];
   FormatName(nm, name);
@@ -268,7 +268,7 @@ int16_t pt_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int1
   return 0;
 }
 
-int16_t pt_fclose(ptvol_s* vol, ptfil_s* f) {
+static int16_t FcloseBody(ptvol_s* vol, ptfil_s* f) {
   if (f->mode == 0) {
     FreeBuffers(f);
     return 0;
@@ -379,8 +379,8 @@ int16_t pt_fclr(ptfil_s* f) {
   return 0;
 }
 
-int16_t pt_alloc(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t reclen,
-                 int16_t blklen, int32_t count, int16_t ismflg, int16_t ismorg) {
+static int16_t AllocBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t reclen,
+                         int16_t blklen, int32_t count, int16_t ismflg, int16_t ismorg) {
   char nm[8];
   FormatName(nm, name);
   FreeBuffers(f);
@@ -556,7 +556,7 @@ int16_t pt_ism_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
   }
 }
 
-int16_t pt_lp_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f) {
+static int16_t LpFopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f) {
   char nm[8];
   FormatName(nm, name);
   FreeBuffers(f);
@@ -588,8 +588,38 @@ int16_t pt_lp_read(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
 
 int16_t pt_lp_fclose(ptfil_s* f) {
   FreeBuffers(f);
+  f->isOpen = 0;
   St().err = 0;
   return 0;
+}
+
+// A context with an open file is not opened or allocated again: that would drop its buffer
+// and its unwritten block.
+int16_t pt_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t mode,
+                 int16_t reclen, int16_t blklen, int16_t ismflg, int16_t ismorg) {
+  if (f->isOpen) return Fail(31);
+  int16_t r = FopenBody(name, drive, vol, f, mode, reclen, blklen, ismflg, ismorg);
+  if (r == 0) f->isOpen = 1;
+  return r;
+}
+
+int16_t pt_fclose(ptvol_s* vol, ptfil_s* f) {
+  int16_t r = FcloseBody(vol, f);
+  f->isOpen = 0;
+  return r;
+}
+
+int16_t pt_alloc(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f, int16_t reclen,
+                 int16_t blklen, int32_t count, int16_t ismflg, int16_t ismorg) {
+  if (f->isOpen) return Fail(31);
+  return AllocBody(name, drive, vol, f, reclen, blklen, count, ismflg, ismorg);
+}
+
+int16_t pt_lp_fopen(const char* name, int16_t drive, ptvol_s* vol, ptfil_s* f) {
+  if (f->isOpen) return Fail(31);
+  int16_t r = LpFopenBody(name, drive, vol, f);
+  if (r == 0) f->isOpen = 1;
+  return r;
 }
 
 }  // extern "C"

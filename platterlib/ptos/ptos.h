@@ -84,6 +84,7 @@ struct ptfil_s {
   int32_t ismBlock;        // data block of an indexed file in the buffer, -1 none
   int32_t ismSteps;        // index blocks read since the open (bounds damaged chains)
   uint8_t ismEnd;          // key-order reading reached the end
+  uint8_t isOpen;          // opened by pt_fopen or pt_lp_fopen and not closed since
 };
 
 extern "C" {

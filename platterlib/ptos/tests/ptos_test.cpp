@@ -451,6 +451,28 @@ TEST_F(PtosDisk, WritesOutOfOrderAreReadBack) {
   pt_fclose(v, f);
 }
 
+TEST_F(PtosDisk, AnOpenFileIsNotOpenedAgain) {
+  Image img(TwoVolumes(512));
+  Write(img);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("KEEP", 1, v, f, 1, 50, 100, 0, 0), 0);
+  ASSERT_EQ(pt_write(0, Rec(50, 7).data(), v, f), 0);  // still in the buffer
+  // Opening, creating or opening as a sheet again would drop the unwritten block.
+  EXPECT_EQ(pt_fopen("OTHER", 1, v, f, 1, 50, 100, 0, 0), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 31);
+  EXPECT_EQ(pt_alloc("OTHER", 1, v, f, 50, 100, 4, 0, 0), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 31);
+  EXPECT_EQ(pt_lp_fopen("KEEP", 1, v, f), -1);
+  ASSERT_EQ(pt_fclose(v, f), 0);
+  ASSERT_EQ(pt_fopen("KEEP", 1, v, f, 0, 1, 1, 0, 0), 0);  // closed: opens again
+  uint8_t buf[50];
+  ASSERT_EQ(pt_read(0, buf, v, f), 0);
+  EXPECT_EQ(std::memcmp(buf, Rec(50, 7).data(), 50), 0);
+  pt_fclose(v, f);
+}
+
 TEST_F(PtosDisk, OpenModesAndNames) {
   Image img(TwoVolumes(256));
   Write(img);
