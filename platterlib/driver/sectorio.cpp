@@ -124,7 +124,8 @@ uint16_t retred2(uint8_t* buffer, int32_t sectors, uint16_t device, int32_t d1, 
     for (int32_t s = sector; pos < total; ++s) {
       for (int i = 1; i <= kTries; ++i) {
         int32_t moved = 0;
-        st = call(size, s, 0, &moved);
+        // A driver that moved less than a sector earlier must not be asked past the buffer.
+        st = call(std::min(size, total - pos), s, 0, &moved);
         if (st == kStatusNotReady) return st;
         if (pcDiskette(st)) return kStatusPcDiskette;
         if (StatusOk(st)) {

@@ -1,6 +1,7 @@
 // Sector and track transfer over a scripted driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platterlib/driver/rawfddio.h"
@@ -216,6 +217,19 @@ TEST_F(SectorIo, Retred2SingleSectorFlags) {
   SetSingleSectorRead(1, 1);
   EXPECT_EQ(retred2(buf.data(), 3, 0x90, 0, 0, 0, 0, 8, 0), 0);
   EXPECT_EQ(Sectors("dskred2"), (std::vector<int32_t>{8, 9, 10}));
+
+  // A driver moving half a sector a call: no call reaches past the 3 sectors asked for.
+  fake::driver.calls.clear();
+  int32_t pos = 0, past = 0;
+  Script([&](const Call& c, uint16_t* done) {
+    past = std::max(past, pos + c.bytes - 3 * 128);
+    *done = static_cast<uint16_t>(std::min(c.bytes, 64));
+    pos += *done;
+    return 0;
+  });
+  EXPECT_EQ(retred2(buf.data(), 3, 0x90, 0, 0, 0, 0, 1, 0), 0);
+  EXPECT_EQ(pos, 3 * 128);
+  EXPECT_LE(past, 0);
 }
 
 }  // namespace
