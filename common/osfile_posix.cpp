@@ -41,10 +41,10 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
   bool existed = ::stat(name, &st) == 0;
   switch (disposition) {
     case kCreateNew: flags |= O_CREAT | O_EXCL; break;
-    case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case kCreateAlways: flags |= O_CREAT; break;
     case kOpenExisting: break;
     case kOpenAlways: flags |= O_CREAT; break;
-    case kTruncateExisting: flags |= O_TRUNC; break;
+    case kTruncateExisting: break;
     default: t_lastError = kErrInvalidParameter; return nullptr;
   }
   if (existed && S_ISDIR(st.st_mode)) {
@@ -60,6 +60,13 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     t_lastError = kErrSharingViolation;
+    return nullptr;
+  }
+  // Truncate only once the file is ours: a refused open must not cut another holder's file.
+  bool truncate = disposition == kCreateAlways || disposition == kTruncateExisting;
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    t_lastError = FromErrno(errno);
+    ::close(fd);
     return nullptr;
   }
   t_lastError = (existed && (disposition == kCreateAlways || disposition == kOpenAlways))

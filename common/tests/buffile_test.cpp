@@ -85,7 +85,12 @@ TEST(BufFile, OpenDispositions) {
     CBufFile g;
     EXPECT_EQ(g.Open(name.c_str(), osfile::kOpenExisting, kRead), 0);
     EXPECT_EQ(g.m_dwLastError, osfile::kErrSharingViolation);
+    // A refused open that would truncate leaves the held file's bytes alone.
+    CBufFile h;
+    EXPECT_EQ(h.Open(name.c_str(), osfile::kCreateAlways, kRW), 0);
+    EXPECT_EQ(h.m_dwLastError, osfile::kErrSharingViolation);
   }
+  EXPECT_EQ(ReadFileBytes(name).size(), 3u);
   {
     CBufFile f;
     ASSERT_EQ(f.Open(name.c_str(), osfile::kCreateAlways, kRW), 1);
