@@ -129,12 +129,16 @@ int32_t Code(media::Status s) {
 }
 
 // Sectors of the track from sector 1 on (the end of track): the highest sector number of
-// this size readable there; 0 when there is none.
+// this size there, a sector with an unreadable ID included (it still ends the track, and
+// reading it must fail rather than run on into the next track); 0 when nothing is readable.
 uint32_t EndOfTrack(media::FloppyDrive& drive, uint16_t cyl, uint8_t head, media::Encoding enc,
                     uint8_t n) {
   uint32_t eot = 0;
-  for (const media::SectorId& id : drive.TrackIds(cyl, head, enc)) {
-    if (id.n == n && id.r > eot) eot = id.r;
+  if (drive.TrackIds(cyl, head, enc).empty() || !drive.disk()) return eot;
+  const media::Track* t = drive.disk()->FindTrack(cyl, head);
+  if (!t) return eot;
+  for (const media::Sector& s : t->sectors) {
+    if (s.encoding == enc && s.id.n == n && s.id.r > eot) eot = s.id.r;
   }
   return eot;
 }
@@ -200,7 +204,7 @@ int32_t HardDiskIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t cyl
   if (!u.usable) return kNotReady;
   const media::HddGeometry& g = u.hdd.geometry();
   if (bytes <= 0 || g.sectorSize == 0 || static_cast<uint32_t>(bytes) % g.sectorSize != 0 ||
-      cyl < 0 || head < 0 || sector < 1) {
+      cyl < 0 || head < 0 || head >= g.heads || sector < 1) {
     return kBadRequest;
   }
   // Sector numbers past the track's end go on into the next tracks.

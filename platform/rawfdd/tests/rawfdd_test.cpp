@@ -181,6 +181,20 @@ TEST_F(Rawfdd, WritesReachTheImageAndRunAcrossTracks) {
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + 29 * 256, out.end()), t->sectors[3].data);
 }
 
+// A sector whose ID cannot be read still ends its track: reading up to it must fail there,
+// not go on into the next track.
+TEST_F(Rawfdd, BadIdAtTheEndOfTheTrack) {
+  media::FloppyImage img = media::NewFloppyImage(media::ImageFormat::kD88,
+                                                 *media::RawGeometryByName("8mfm256"), 0xE5);
+  img.disk().TrackAt(2, 0).sectors[25].idCrcError = true;
+  Save("badid.d88", std::move(img));
+  Settings("[fd0]\nimage=badid.d88\n");
+  std::vector<uint8_t> buf(26 * 256);
+  EXPECT_EQ(dskred(buf.data(), 26 * 256, 0x90, 1, 1, 2, 0, 1, 1), kIdCrc);
+  EXPECT_EQ(dskred(buf.data(), 256, 0x90, 1, 1, 2, 0, 26, 1), kIdCrc);
+  EXPECT_EQ(dskred(buf.data(), 256, 0x90, 1, 1, 2, 0, 27, 1), kOk);  // head 1, sector 1
+}
+
 TEST_F(Rawfdd, FormatRewritesTheTrack) {
   std::string path = Blank("f.d88", "2hd1232");
   Settings("[fd0]\nimage=f.d88\n");
@@ -226,6 +240,7 @@ TEST_F(Rawfdd, HardDisk) {
   EXPECT_EQ(dskred(in.data(), 256, 0x80, 0, 0, 1, 1, 9, 0), kOk);
   EXPECT_EQ(in[0], 0xA5);
   EXPECT_EQ(dskred(in.data(), 100, 0, 0, 0, 0, 0, 1, 0), kBadRequest);
+  EXPECT_EQ(dskred(in.data(), 256, 0, 0, 0, 0, 4, 1, 0), kBadRequest);  // no head 4
   EXPECT_NE(dskred(in.data(), 256, 0, 0, 0, 10, 0, 1, 0), kOk);  // past the disk
 }
 
