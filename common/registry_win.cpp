@@ -87,6 +87,9 @@ regkey_s* RegKeyOpenPath(HKEY root, const char* path, int create) {
   const char* p = copy.c_str();
   while (*p) {
     size_t n = cp932::CharLen(p);
+    // The appended backslash is never a trail byte: a lone lead byte at the end of the
+    // path must not swallow it and so drop the last level.
+    if (n == 2 && p[2] == 0) n = 1;
     if (n == 1 && *p == '\\') {
       HKEY next = chain->depth < kRegKeyMaxLevels
                       ? OpenLevel(chain->key[chain->depth], level, create != 0)

@@ -100,6 +100,11 @@ TEST_F(RegistryTest, MissingLevelAndNullInputs) {
   HKEY probe;
   EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (base_ + "\\x\\y\\z").c_str(), 0, KEY_READ, &probe),
             ERROR_SUCCESS);
+  // A missing last level that ends in a lone lead byte is still a missing level, not
+  // the chain of its parent.
+  regkey_s* cut = RegKeyOpen(HKEY_CURRENT_USER, (base_ + "\\x\\y\\z\x82").c_str(), 0);
+  EXPECT_EQ(cut, nullptr);
+  RegKeyClose(cut);
   EXPECT_EQ(RegKeyOpen(nullptr, "Software", 0), nullptr);
   EXPECT_EQ(RegKeyOpenSub(nullptr, "Config", 0), nullptr);
   EXPECT_EQ(RegKeyGetStr(nullptr, "x"), nullptr);
