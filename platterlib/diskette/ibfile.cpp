@@ -422,6 +422,27 @@ int16_t ib_close(ibfil_s* f) {
   return r == 0 ? 0 : -1;
 }
 
+// Makes block b the one in the buffer: a changed block there is written back first; b is
+// read from the diskette, or, when it holds nothing yet (readIt false), filled.
+static int16_t BringBlock(ibfil_s* f, int32_t b, bool readIt) {
+  if (f->curblk == b) return 0;
+  if (f->blkdirty) {
+    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
+    f->blkdirty = 0;
+  }
+  f->ismblk = -1;
+  if (readIt) {
+    if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) {
+      f->curblk = 65535;
+      return -1;
+    }
+  } else {
+    std::memset(f->blkbuf, filchr_get(), static_cast<size_t>(BlockBufferBytes(*f, *Vol(f->dev))));
+  }
+  f->curblk = static_cast<uint16_t>(b);
+  return 0;
+}
+
 int16_t ib_read(ibfil_s* f, int32_t rec, uint8_t* buf) {
   if (!f || !f->open) return Fail(31);
   if (!f->ismflg && rec >= f->numrec) return Fail(35);
@@ -436,18 +457,7 @@ int16_t ib_read(ibfil_s* f, int32_t rec, uint8_t* buf) {
   if (f->recperblk < 1) return Fail(98);
   const int32_t b = rec / f->recperblk, idx = rec % f->recperblk;
   if (b > 65534) return Fail(35);
-  if (f->blkdirty && f->curblk != b) {
-    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
-    f->blkdirty = 0;
-  }
-  if (f->curblk != b) {
-    f->ismblk = -1;
-    if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) {
-      f->curblk = 65535;
-      return -1;
-    }
-    f->curblk = static_cast<uint16_t>(b);
-  }
+  if (BringBlock(f, b, true) != 0) return -1;
   std::memcpy(buf, f->blkbuf + idx * f->reclen, f->reclen);
   f->pos = rec;
   SetErr(0);
@@ -469,24 +479,9 @@ int16_t ib_write(ibfil_s* f, int32_t rec, const uint8_t* buf) {
   if (f->recperblk < 1) return Fail(98);
   const int32_t b = rec / f->recperblk, idx = rec % f->recperblk;
   if (b > 65534) return Fail(35);
-  if (f->blkdirty && f->curblk != b) {
-    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
-    f->blkdirty = 0;
-  }
-  if (f->curblk != b) {
-    f->ismblk = -1;
-    // The other records of a block that holds data are kept: existing data is read,
-    // as is a block this open wrote before.
-    if (int64_t{b} * f->recperblk < f->datarec || Written(*f, b)) {
-      if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) {
-        f->curblk = 65535;
-        return -1;
-      }
-    } else {
-      std::memset(f->blkbuf, filchr_get(), static_cast<size_t>(BlockBufferBytes(*f, *Vol(f->dev))));
-    }
-    f->curblk = static_cast<uint16_t>(b);
-  }
+  // The other records of a block that holds data are kept: existing data is read,
+  // as is a block this open wrote before.
+  if (BringBlock(f, b, int64_t{b} * f->recperblk < f->datarec || Written(*f, b)) != 0) return -1;
   std::memcpy(f->blkbuf + idx * f->reclen, buf, f->reclen);
   f->blkdirty = 1;
   MarkWritten(*f, b);
