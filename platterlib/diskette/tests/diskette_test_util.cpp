@@ -1,9 +1,11 @@
-#include "common/clock.h"
 #include "platterlib/diskette/tests/diskette_test_util.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "common/clock.h"
 #include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/codes/ebcdic.h"
@@ -51,6 +53,15 @@ std::string Env::Copy(const std::string& fixture, const std::string& as) {
   std::string to = dir_.file((as.empty() ? fixture : as) + ".d88");
   testsupport::WriteFileBytes(to, testsupport::ReadFileBytes(from));
   return to;
+}
+
+std::string Env::InsertEmptyDiskette() {
+  std::string img = Copy("blank");
+  Insert(img);
+  ibfil_s* d = NewFile("", 0);
+  EXPECT_EQ(ib_data_unlnk(d), 0);
+  FreeFile(d);
+  return img;
 }
 
 void Env::Insert(const std::string& image, bool protect) {

@@ -25,6 +25,9 @@ class Env {
   std::string Copy(const std::string& fixture, const std::string& as = "");
   // Puts an image in drive 0x90 (empty path: no medium).
   void Insert(const std::string& image, bool protect = false);
+  // A copy of the blank fixture in the drive with its default "DATA" label removed, so its
+  // whole data area is free; the image's path.
+  std::string InsertEmptyDiskette();
   const testsupport::TempDir& dir() const { return dir_; }
 
  private:

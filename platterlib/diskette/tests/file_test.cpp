@@ -229,11 +229,7 @@ TEST(DisketteFile, LabelExtentsOutsideTheDataArea) {
 
 TEST(DisketteFile, TrackSkipMovesBlocksOffTheTrackEnd) {
   Env env;
-  std::string img = env.Copy("blank");
-  env.Insert(img);
-  ibfil_s* d = NewFile("", 0);
-  ASSERT_EQ(ib_data_unlnk(d), 0);
-  FreeFile(d);
+  std::string img = env.InsertEmptyDiskette();
   ibm_itype(0, 1, 0);
   ibfil_s* f = NewFile("SKIP", 1, 768, 768, 0);
   ASSERT_EQ(ib_open(f), 0);
@@ -258,11 +254,7 @@ TEST(DisketteFile, CreationDateIsTheLocalDate) {
   Env env;
   const sysclock::LocalTime day = {2025, 1, 2, 8, 30, 0, 4};  // before 09:00: UTC is a day behind in Japan
   sysclock::SetFixedTime(&day);
-  std::string img = env.Copy("blank");
-  env.Insert(img);
-  ibfil_s* d = NewFile("", 0);
-  ib_data_unlnk(d);
-  FreeFile(d);
+  std::string img = env.InsertEmptyDiskette();
   const char* want = "250102";
   ibfil_s* f = NewFile("DATED", 1, 80, 80, 1);
   ASSERT_EQ(ib_alloc(f), 0);

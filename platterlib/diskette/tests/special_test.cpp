@@ -44,11 +44,7 @@ TEST(DisketteItemType, RecordsCrossSectorsOrKeepOffTheTrackEnd) {
 
 TEST(DisketteItemType, WrittenFileCarriesItsLabel) {
   Env env;
-  std::string img = env.Copy("blank");
-  env.Insert(img);
-  ibfil_s* d = NewFile("", 0);
-  ASSERT_EQ(ib_data_unlnk(d), 0);
-  FreeFile(d);
+  std::string img = env.InsertEmptyDiskette();
   ibm_itype(1, 0, 0);
   ibfil_s* f = NewFile("ITEMNEW", 1, 100, 0, 0);
   ASSERT_EQ(ib_open(f), 0);
@@ -80,11 +76,7 @@ TEST(DisketteItemType, CylinderSkipKeepsRecordsOffTheCylinderEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.track);
     Env env;
-    std::string img = env.Copy("blank");
-    env.Insert(img);
-    ibfil_s* d = NewFile("", 0);
-    ASSERT_EQ(ib_data_unlnk(d), 0);
-    FreeFile(d);
+    std::string img = env.InsertEmptyDiskette();
     ibm_itype(1, c.track, c.cyl);
     ibfil_s* f = NewFile("CYLSKIP", 1, 100, 0, 0);
     ASSERT_EQ(ib_open(f), 0);
