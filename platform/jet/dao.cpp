@@ -220,7 +220,10 @@ void CDaoDatabase::Open(const char* path, bool exclusive, bool readOnly, const c
 
 void CDaoDatabase::Create(const char* path, const char* locale, int options) {
   if (db_) Throw(3356, "the database is already open");
-  if (jet::FileExists(path)) Throw(jet::kErrDatabaseExists, "the database already exists");
+  // An empty file is a place kept for the new database; anything else is not overwritten.
+  std::vector<uint8_t> old;
+  if (jet::FileExists(path) && (jet::ReadFileBytes(path, old) != 0 || !old.empty()))
+    Throw(jet::kErrDatabaseExists, "the database already exists");
   jet::Version v = (options & dbVersion30) ? jet::Version::Jet3
                    : (options & dbVersion40) ? jet::Version::Jet4 : jet::DefaultCreateVersion();
   uint16_t lang = 0x0409, cp = 1252;
