@@ -135,8 +135,9 @@ class PageReader {
     }
     std::string out;
     out.reserve(len);
-    for (uint32_t steps = 0; out.size() < len; ++steps) {
-      if (steps > pages_ * 256u || ptr == 0) Fail(what, ptr >> 8, "long value chain broken");
+    std::set<uint32_t> seen;
+    while (out.size() < len) {
+      if (ptr == 0 || !seen.insert(ptr).second) Fail(what, ptr >> 8, "long value chain broken");
       if (!RowOf(ptr >> 8, ptr & 0xFF, &r, &rn, what) || rn < 4) Fail(what, ptr >> 8, "long value chain row missing");
       size_t take = std::min(rn - 4, len - out.size());
       out.append(reinterpret_cast<const char*>(r + 4), take);

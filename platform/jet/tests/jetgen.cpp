@@ -19,7 +19,7 @@ int Fail(const CDaoException& e) {
 std::string Memo(long i) {
   std::string s = "メモ" + std::to_string(i);
   if (i % 10 == 0)
-    for (int k = 0; k < 300; ++k) s += "長い値";
+    for (int k = 0; k < 800; ++k) s += "長い値";
   return s;
 }
 
@@ -39,6 +39,7 @@ int Sample(const char* out, int ver, long rows) {
   td.CreateField("入社日", dbDate, 8);
   td.CreateField("備考", dbMemo, 0);
   td.CreateField("画像", dbLongBinary, 0);
+  td.CreateField("住所", dbText, 255);
   td.Append();
   CDaoRecordset rs(&db);
   rs.Open(&td, dbOpenDynaset);
@@ -55,6 +56,12 @@ int Sample(const char* out, int ver, long rows) {
     rs.SetFieldValue(8, COleVariant::Date(45000 + i % 1000));
     rs.SetFieldValue(9, COleVariant(Memo(i)));
     if (i % 7) rs.SetFieldValue(10, COleVariant::Binary(std::string(size_t(i % 7) * 30, char('A' + i % 26))));
+    std::string addr = "大阪" + std::to_string(i);
+    if (i % 3 == 0) {
+      addr.clear();
+      for (int k = 0; k < 40; ++k) addr += "東京都";
+    }
+    rs.SetFieldValue(11, COleVariant(addr));
     rs.Update();
   }
   rs.Close();
