@@ -365,3 +365,36 @@ int CAccessDB::GetRecordCount() {
     return Caught(e, kAcsNoTable);
   }
 }
+
+int CAccessDB::BeginTrans() {
+  m_nLastError = 0;
+  if (!m_pDatabase->IsOpen()) return Fail(kAcsNoDatabase);
+  try {
+    m_pDatabase->m_pWorkspace->BeginTrans();
+  } catch (const CDaoException& e) {
+    return Caught(e, kAcsBeginTransFailed);
+  }
+  return 1;
+}
+
+int CAccessDB::CommitTrans() {
+  m_nLastError = 0;
+  if (!m_pDatabase->IsOpen()) return Fail(kAcsNoDatabase);
+  try {
+    m_pDatabase->m_pWorkspace->CommitTrans();
+  } catch (const CDaoException& e) {
+    return Caught(e, kAcsEndTransFailed);
+  }
+  return 1;
+}
+
+int CAccessDB::Rollback() {
+  m_nLastError = 0;
+  if (!m_pDatabase->IsOpen()) return Fail(kAcsNoDatabase);
+  try {
+    m_pDatabase->m_pWorkspace->Rollback();
+  } catch (const CDaoException& e) {
+    return Caught(e, kAcsEndTransFailed);
+  }
+  return 1;
+}

@@ -21,6 +21,8 @@ enum AcsErr : int32_t {
   kAcsCreateFailed = 2,
   kAcsNoDatabase = 3,
   kAcsOpenFailed = 4,
+  kAcsBeginTransFailed = 5,  // the transaction operations below
+  kAcsEndTransFailed = 6,
   kAcsCloseFailed = 7,
   kAcsTableOpen = 10,
   kAcsNoTable = 11,
@@ -85,6 +87,11 @@ class CAccessDB {
   int SetFieldValue(const char* name, const COleVariant& value);
   int GetFieldCount();
   int GetRecordCount();
+  // A run that must leave the database as it was when it fails: changes after BeginTrans
+  // reach the file only after CommitTrans; Rollback or Close without it drops them.
+  int BeginTrans();
+  int CommitTrans();
+  int Rollback();
 
   int32_t GetLastError() const { return m_nLastError; }
   int32_t GetLastDaoError() const { return m_nLastDaoError; }

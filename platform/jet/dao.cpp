@@ -187,7 +187,28 @@ bool COleVariant::ToDouble(double* out) const {
 
 // ---- database
 
-CDaoDatabase::CDaoDatabase() = default;
+CDaoDatabase::CDaoDatabase() : m_pWorkspace(&workspace_) {}
+
+void CDaoWorkspace::BeginTrans() {
+  jet::Database& db = m_pDatabase->Model();
+  if (saved_) Throw(3003, "a transaction is already under way");
+  saved_ = std::make_unique<jet::Database>(jet::Clone(db));
+  savedDirty_ = m_pDatabase->dirty_;
+}
+
+void CDaoWorkspace::CommitTrans() {
+  m_pDatabase->Model();
+  if (!saved_) Throw(3034, "commit without a transaction");
+  saved_.reset();
+}
+
+void CDaoWorkspace::Rollback() {
+  m_pDatabase->Model();
+  if (!saved_) Throw(3034, "rollback without a transaction");
+  m_pDatabase->db_ = std::move(saved_);
+  m_pDatabase->dirty_ = savedDirty_;
+  ++m_pDatabase->generation_;
+}
 
 CDaoDatabase::~CDaoDatabase() {
   try {
@@ -243,6 +264,8 @@ void CDaoDatabase::Create(const char* path, const char* locale, int options) {
 
 void CDaoDatabase::Close() {
   if (!db_) return;
+  // What a transaction left uncommitted is dropped, as DAO does on close.
+  if (workspace_.saved_) workspace_.Rollback();
   std::unique_ptr<jet::Database> db = std::move(db_);
   ++generation_;
   if (!dirty_ || readOnly_) return;

@@ -78,6 +78,25 @@ struct CDaoFieldInfo {
   int16_t m_nOrdinalPosition = 0;
 };
 
+class CDaoDatabase;
+
+// The workspace of one database: its transaction. Changes made after BeginTrans reach the
+// database only with CommitTrans; Rollback, or closing the database first, drops them.
+class CDaoWorkspace {
+ public:
+  explicit CDaoWorkspace(CDaoDatabase* db) : m_pDatabase(db) {}
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+  bool InTransaction() const { return saved_ != nullptr; }
+
+ private:
+  friend class CDaoDatabase;
+  CDaoDatabase* m_pDatabase;
+  std::unique_ptr<jet::Database> saved_;
+  bool savedDirty_ = false;
+};
+
 class CDaoDatabase {
  public:
   CDaoDatabase();
@@ -106,7 +125,11 @@ class CDaoDatabase {
   uint64_t Generation() const { return generation_; }
   bool ReadOnly() const { return readOnly_; }
 
+  CDaoWorkspace* m_pWorkspace;
+
  private:
+  friend class CDaoWorkspace;
+  CDaoWorkspace workspace_{this};
   std::unique_ptr<jet::Database> db_;
   std::string path_;
   bool dirty_ = false, readOnly_ = false;

@@ -142,6 +142,17 @@ void MakeEmpty(Database& db, Version v, uint16_t langId, uint16_t codePage, doub
   row(kCatalogPage, kTablesId, "MSysObjects", 1, 0x80000002u);
 }
 
+Database Clone(const Database& db) {
+  Database out;
+  out.version = db.version;
+  out.langId = db.langId;
+  out.codePage = db.codePage;
+  out.catalog = db.catalog;
+  for (const auto& t : db.tables) out.tables.push_back(std::make_unique<Table>(*t));
+  out.tableRow = db.tableRow;
+  return out;
+}
+
 Table* AddTable(Database& db, const std::string& name, double oleDate) {
   Table& c = db.catalog;
   Row r(c.cols.size());

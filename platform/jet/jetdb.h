@@ -89,6 +89,9 @@ struct Database {
   std::vector<size_t> tableRow;                // its row in catalog.rows
 };
 
+// A deep copy (the tables are owned through pointers).
+Database Clone(const Database& db);
+
 // Sizes of the two formats.
 inline uint32_t PageSize(Version v) { return v == Version::Jet3 ? 2048u : 4096u; }
 

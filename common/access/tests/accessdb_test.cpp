@@ -277,4 +277,61 @@ TEST(AccessFile, ChangesReachTheFileOnlyWhenTheDatabaseCloses) {
   EXPECT_EQ(db.GetRecordCount(), 1);
 }
 
+TEST(AccessFile, AnUncommittedRunLeavesTheTableAsItWas) {
+  TempDir dir;
+  std::string path = Template(dir, 4);
+  auto append = [&](CAccessDB& db, int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(db.AddNew(), 1);
+      ASSERT_EQ(db.SetFieldValue(0, COleVariant("行")), 1);
+      ASSERT_EQ(db.Update(), 1);
+    }
+  };
+  {
+    CAccessDB db;
+    ASSERT_EQ(db.Open(path.c_str(), 0), 1);
+    ASSERT_EQ(db.CreateTable("T", kFields + 8, 1), 1);
+    ASSERT_EQ(db.OpenRecordset(2), 1);
+    append(db, 2);
+    ASSERT_EQ(db.Close(), 1);
+  }
+  const std::vector<uint8_t> before = testsupport::ReadFileBytes(path);
+  struct Case { const char* what; bool commit, rollback; int rows; };
+  const Case cases[] = {{"close without commit", false, false, 2},
+                        {"rollback", false, true, 2},
+                        {"commit", true, false, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CAccessDB db;
+      ASSERT_EQ(db.Open(path.c_str(), 0), 1);
+      ASSERT_EQ(db.BeginTrans(), 1);
+      EXPECT_EQ(db.BeginTrans(), 0);
+      EXPECT_EQ(db.GetLastError(), kAcsBeginTransFailed);
+      ASSERT_EQ(db.OpenTable("T"), 1);
+      ASSERT_EQ(db.OpenRecordset(2), 1);
+      append(db, 3);
+      if (c.commit) {
+        EXPECT_EQ(db.CommitTrans(), 1);
+      }
+      if (c.rollback) {
+        EXPECT_EQ(db.Rollback(), 1);
+        EXPECT_EQ(db.GetRecordCount(), 2);
+      }
+      if (c.commit || c.rollback) {  // nothing is pending any more
+        EXPECT_EQ(db.Rollback(), 0);
+        EXPECT_EQ(db.GetLastError(), kAcsEndTransFailed);
+      }
+      ASSERT_EQ(db.Close(), 1);
+    }
+    if (!c.commit) {
+      EXPECT_EQ(testsupport::ReadFileBytes(path), before);
+    }
+    CAccessDB db;
+    ASSERT_EQ(db.Open(path.c_str(), 0), 1);
+    ASSERT_EQ(db.OpenTable("T"), 1);
+    EXPECT_EQ(db.GetRecordCount(), c.rows);
+  }
+}
+
 }  // namespace
