@@ -99,7 +99,7 @@ class PageReader {
         }
     } else if (m[0] == 1) {
       uint32_t span = (L_.page - 4) * 8;
-      for (size_t k = 0; 1 + 4 * k + 4 <= n; ++k) {
+      for (size_t k = 0; 1 + 4 * k + 4 <= n && uint64_t(k) * span < pages_; ++k) {
         uint32_t mp = Le32(m + 1 + 4 * k);
         if (mp == 0) continue;
         const uint8_t* bits = Page(mp, what);

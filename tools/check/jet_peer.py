@@ -90,9 +90,33 @@ def main():
             if any(f.startswith(what + ":") for f in failures):
                 failed_cases.add(what)
             print("jet_peer: %s checked" % what)
+    # The hand-made files of tools/mkmdb, which check the fixture maker itself. mdbtools
+    # lists deleted rows and reaches a moved row on its own page, so the rows compare as
+    # a set without the deleted one (ID 99).
+    mkmdb = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "mkmdb")
+    sys.path.insert(0, os.path.dirname(mkmdb))
+    import importlib.machinery
+    hand = importlib.machinery.SourceFileLoader("mkmdb", mkmdb).load_module()
+    want = set()
+    for oid, name, price, stock, memo in hand.ROWS:
+        want.add((str(oid), name or "", "" if price is None else "%.4f" % (price / 10000),
+                  "1" if stock else "0", memo or ""))
+    for ver in (3, 4):
+        what = "hand-made Jet %d" % ver
+        path = os.path.join(work, "hand%d.mdb" % ver)
+        subprocess.run([sys.executable, mkmdb, path, str(ver)], check=True, timeout=60)
+        env = dict(os.environ, MDB_JET3_CHARSET="CP932")
+        if run(["mdb-ver", path], env).strip() != "JET%d" % ver:
+            failures.append("%s: mdb-ver" % what)
+        rows = list(csv.reader(io.StringIO(run(["mdb-export", path, "品目"], env), newline="")))[1:]
+        got = set(tuple(r) for r in rows if r and r[0] != "99")
+        if got != want:
+            failures.append("%s: mdb-export gives %r" % (what, sorted(got ^ want)))
+            failed_cases.add(what)
+        print("jet_peer: %s checked" % what)
     for f in failures:
         print("FAIL:", f)
-    print("%d passed, %d failed" % (4 - len(failed_cases), len(failed_cases)))
+    print("%d passed, %d failed" % (6 - len(failed_cases), len(failed_cases)))
     return 1 if failures else 0
 
 

@@ -138,6 +138,59 @@ TEST_P(JetFormat, DamagedPagesGiveAnErrorCode) {
 INSTANTIATE_TEST_SUITE_P(Jet, JetFormat, ::testing::Values(dbVersion30, dbVersion40),
                          [](const auto& info) { return info.param == dbVersion30 ? "Jet3" : "Jet4"; });
 
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+// The hand-made files of tools/mkmdb: deleted and moved rows, a deleted and an added
+// column, index metadata, every kind of long value, a type 1 usage map.
+TEST_P(JetFormat, HandMadeDatabaseReadsAsTheFormatDescribes) {
+  const int v = GetParam() == dbVersion30 ? 3 : 4;
+  std::string path = testsupport::BinaryDir() + kSep + "jet-fixtures" + kSep + "hand" + std::to_string(v) + ".mdb";
+  CDaoDatabase db;
+  db.Open(path.c_str());
+  EXPECT_EQ(db.Model().version, v == 3 ? jet::Version::Jet3 : jet::Version::Jet4);
+  EXPECT_EQ(db.Model().langId, 0x0411);
+  ASSERT_EQ(db.GetTableDefCount(), 1);  // the query row names no table
+  CDaoTableDef td(&db);
+  td.Open("品目");
+  CDaoFieldInfo fi;
+  td.GetFieldInfo(4, fi);
+  EXPECT_EQ(fi.m_strName, "備考");
+  EXPECT_EQ(fi.m_nType, dbMemo);
+  td.GetFieldInfo(1, fi);
+  EXPECT_EQ(fi.m_lSize, 50);
+  struct Want { int32_t id; const char* name; int64_t price; bool stock; std::string memo; };
+  const Want want[] = {{1, "abc日本def", 127500, true, "短いメモ"},
+                       {3, "移動した行", -5000, false, std::string(300, 'L')},
+                       {4, "古い行", 0, true, ""},
+                       {5, nullptr, -10000, false, [] { std::string s; for (int i = 0; i < 50; ++i) s += "ABCDEFGHIJ"; return s; }()},
+                       {6, "j", 10000, true, std::string(240, 'm')},
+                       {7, "二頁目", 10000, true, ""}};
+  CDaoRecordset rs(&db);
+  rs.Open(&td);
+  ASSERT_EQ(rs.GetRecordCount(), 6);
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.id);
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetFieldValue(0).lVal, w.id);
+    COleVariant name = rs.GetFieldValue("名前");
+    EXPECT_EQ(name.IsNull(), w.name == nullptr);
+    EXPECT_EQ(name.bytes, w.name ? w.name : "");
+    COleVariant price = rs.GetFieldValue(2);
+    EXPECT_EQ(price.IsNull(), w.price < -5000);
+    EXPECT_EQ(price.IsNull() ? -10000 : price.cyVal, w.price);
+    EXPECT_EQ(rs.GetFieldValue(3).boolVal, w.stock ? -1 : 0);
+    COleVariant memo = rs.GetFieldValue(4);
+    EXPECT_EQ(memo.IsNull(), w.memo.empty());
+    EXPECT_EQ(memo.bytes, w.memo);
+    rs.MoveNext();
+  }
+  EXPECT_TRUE(rs.IsEOF());
+}
+
 TEST(JetText, Jet4TextIsCompressedOnlyWhenThatIsShorter) {
   struct Case { std::u16string text; bool compressed; };
   const Case cases[] = {{u"abc", true}, {u"日本", false}, {u"aaaa日bbbb", true}, {u"\u0100x", false}, {u"", false}};
