@@ -1,5 +1,7 @@
 #include "platform/jet/jetdb.h"
 
+#include <cstdint>
+
 #include "common/cp932.h"
 #include "platform/jet/bytes.h"
 #include "platform/jet/jetint.h"
@@ -217,10 +219,11 @@ size_t RowSize(const Database& db, const Table& t, const Row& r) {
     }
     ++nvar;
     if (i >= r.size() || r[i].null) continue;
+    size_t n = c.type == kOle ? r[i].s.size() : StoredForm(db.version, c, r[i].s).size();
     if (IsLongValueType(c.type))
-      var += 12 + (r[i].s.size() <= kInlineLimit ? r[i].s.size() : 0);
+      var += 12 + (n <= kInlineLimit ? n : 0);
     else
-      var += j4 && c.type == kText ? CompressedSize(r[i].s) : r[i].s.size();
+      var += n;
   }
   size_t mask = (t.cols.size() + 7) / 8;
   size_t n = (j4 ? 2 : 1) + fixed + var;
@@ -234,6 +237,7 @@ size_t RowSize(const Database& db, const Table& t, const Row& r) {
     if (j == jumps) break;
     jumps = j;
   }
+  if (!Jet3JumpsFit(n, jumps)) return SIZE_MAX;
   return n + tail + jumps;
 }
 

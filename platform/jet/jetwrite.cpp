@@ -186,9 +186,7 @@ class Writer {
     Put32(f.data() + 4, next);
   }
 
-  std::string StoredText(const Column& c, const std::string& s) const {
-    return j4_ && (c.extFlags & 0x01) ? CompressText(s) : s;
-  }
+  std::string StoredText(const Column& c, const std::string& s) const { return StoredForm(db_.version, c, s); }
 
   bool EncodeRow(const Table& t, const Row& r, std::vector<uint8_t>& out) {
     size_t ncols = t.cols.size();
@@ -260,6 +258,7 @@ class Writer {
           if (j == jumps) break;
           jumps = j;
         }
+        if (!Jet3JumpsFit(eod, jumps)) return false;
         off.push_back(eod);
         std::vector<uint8_t> t3;
         for (size_t k = nvar + 1; k-- > 0;) t3.push_back(uint8_t(off[k] & 0xFF));

@@ -228,4 +228,43 @@ TEST(JetDao, RecordTooLargeForAPageIsRefusedAtUpdate) {
   db.Close();
 }
 
+// Jet 3 rows of many short fields: the jump table may end in one dummy entry; a row whose
+// tail would need two is refused rather than written unreadable.
+TEST(JetDao, Jet3RowsOfManyNarrowFields) {
+  TempDir dir;
+  struct Case { int fields; bool fits; };
+  for (const Case& c : {Case{200, true}, Case{250, false}}) {
+    SCOPED_TRACE(c.fields);
+    std::string path = dir.file("narrow" + std::to_string(c.fields) + ".mdb");
+    CDaoDatabase db;
+    db.Create(path.c_str(), ";LANGID=0x0411;CP=932", dbVersion30);
+    CDaoTableDef td(&db);
+    td.Create("T");
+    for (int i = 0; i < c.fields; ++i) td.CreateField(("F" + std::to_string(i)).c_str(), dbText, 1);
+    td.Append();
+    CDaoRecordset rs(&db);
+    rs.Open(&td);
+    rs.AddNew();
+    for (int i = 0; i < c.fields; ++i) rs.SetFieldValue(i, COleVariant(std::string(1, char('A' + i % 26))));
+    try {
+      rs.Update();
+      EXPECT_TRUE(c.fits);
+    } catch (const CDaoException& e) {
+      EXPECT_FALSE(c.fits);
+      EXPECT_EQ(e.m_lErrorCode, jet::kErrRecordTooLarge);
+    }
+    db.Close();
+    CDaoDatabase back;
+    back.Open(path.c_str());
+    CDaoTableDef bt(&back);
+    bt.Open("T");
+    ASSERT_EQ(bt.GetRecordCount(), c.fits ? 1 : 0);
+    if (c.fits) {
+      CDaoRecordset br(&back);
+      br.Open(&bt);
+      for (int i = 0; i < c.fields; i += 37) EXPECT_EQ(br.GetFieldValue(i).bytes, std::string(1, char('A' + i % 26)));
+    }
+  }
+}
+
 }  // namespace
