@@ -187,6 +187,7 @@ TableDef ReadDef(const PageReader& pr, uint32_t pg) {
   // The definition may continue on further pages; join them (each after its 8-byte header).
   std::vector<uint8_t> b;
   std::set<uint32_t> seen;
+  if (pg == 0) PageReader::Fail("table definition", pg, "the header page named as a table");
   for (uint32_t p = pg; p != 0;) {
     if (!seen.insert(p).second) PageReader::Fail("table definition", p, "page chain loops");
     const uint8_t* page = pr.Page(p, "table definition");

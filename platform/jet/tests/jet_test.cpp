@@ -90,6 +90,17 @@ TEST_P(JetFormat, DamagedPagesGiveAnErrorCode) {
       {"catalog not a definition", [&](auto& b) { b[2 * pg] = 0x01; }, jet::kErrCorrupt},
       {"definition chain loops", [&](auto& b) { jet::Put32(&b[tdef * pg + 4], tdef); }, jet::kErrCorrupt},
       {"definition chain leaves the file", [&](auto& b) { jet::Put32(&b[tdef * pg + 4], 0x7FFFFF); }, jet::kErrCorrupt},
+      {"catalog names the header page as a table",
+       [&](auto& b) {
+         for (size_t p = 3; p * pg < b.size(); ++p) {
+           uint8_t* page = &b[p * pg];
+           if (page[0] != 1 || jet::Le32(page + 4) != 2) continue;
+           uint32_t last = jet::Le16(page + L.dataRowCount) - 1;  // the user table's row
+           uint32_t at = jet::Le16(page + L.dataFirstRow + 2 * last) & 0x1FFF;
+           jet::Put32(page + at + (j4 ? 2 : 1), 0x01000000);  // Id: page 0
+         }
+       },
+       jet::kErrCorrupt},
       {"column count past the page", [&](auto& b) { jet::Put16(&b[tdef * pg + L.tdNumCols], 4000); }, jet::kErrCorrupt},
       {"usage map outside the file", [&](auto& b) { jet::Put32(&b[tdef * pg + L.tdUsedMap], 0x7FFFFF00); }, jet::kErrCorrupt},
       {"usage map of an unknown kind",
