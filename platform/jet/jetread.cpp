@@ -122,6 +122,9 @@ class PageReader {
     uint32_t head = Le32(f);
     size_t len = head & 0x3FFFFFFF;
     if (len > size_t(pages_) * L_.page) Fail(what, pg, "long value longer than the file");
+    // Each stored byte belongs to one value: rows sharing pages cannot multiply the file.
+    longBytes_ += len;
+    if (longBytes_ > 2 * size_t(pages_) * L_.page) Fail(what, pg, "long values share their pages");
     if (head & 0x80000000u) {
       if (12 + len > n) Fail(what, pg, "inline long value past its field");
       return std::string(reinterpret_cast<const char*>(f + 12), len);
@@ -151,6 +154,7 @@ class PageReader {
   const Layout& L_;
   bool jet4_;
   uint32_t pages_;
+  mutable size_t longBytes_ = 0;
 };
 
 struct ColPos {
