@@ -230,11 +230,12 @@ int16_t PrepareLanfile(uint32_t dir, ibxfmprm_s* p) {
     std::memcpy(name, p->lfdataname, n);
     name[8] = 0;
     std::memcpy(p->lfdataname, name, 8);
-    int16_t& idx = p->lfdirindex;
+    int16_t idx = p->lfdirindex;
     if (idx >= 0 && (idx >= kLfDirEntries || d->ent[idx].status != 1 ||
                      std::memcmp(d->ent[idx].dataname, name, 8) != 0))
       idx = -1;
     if (idx < 0) idx = dirsrh(d, name);
+    p->lfdirindex = idx;
     if (idx < 0) r = XR_LFNAME;
   }
   if (r == 0 && (fldinit() != 0 || fldtblinit() != 0)) r = XR_NOMEM;
@@ -414,22 +415,33 @@ int16_t ibm_wrt(ibmhdl_s* hdl, const uint8_t* record) {
 
 int16_t ibm_red(ibmhdl_s* hdl, uint8_t* record, int32_t start, int32_t end, int32_t* counter,
                 int16_t all) {
+  // The counter is usually the packed field of ibxfmprm_s, so it may sit at any address.
+  int32_t n;
+  std::memcpy(&n, counter, sizeof(n));
+  int16_t r;
   for (;;) {
-    if (*counter >= end) return 0;
-    if (ibm_sread(hdl, record) != 0) {
-      switch (ibm_errno(hdl)) {
-        case 3: return 2;
-        case 35: return 0;
-        default: return 3;
-      }
+    if (n >= end) {
+      r = 0;
+      break;
     }
-    ++*counter;
+    if (ibm_sread(hdl, record) != 0) {
+      int16_t e = ibm_errno(hdl);
+      r = e == 3 ? 2 : e == 35 ? 0 : 3;
+      break;
+    }
+    ++n;
     if (!all && record[0] == 0xFF) continue;
-    if (*counter < start) continue;
-    if (*counter <= end) return 1;
-    *counter = end;
-    return 0;
+    if (n < start) continue;
+    if (n <= end) {
+      r = 1;
+      break;
+    }
+    n = end;
+    r = 0;
+    break;
   }
+  std::memcpy(counter, &n, sizeof(n));
+  return r;
 }
 
 }  // extern "C"
