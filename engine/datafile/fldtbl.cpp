@@ -62,6 +62,8 @@ class Flattener {
       int8_t a = attr_[i];
       if (a < 0) continue;
       int32_t len = r.ibmlen;
+      // Digits past 32,767 make the 16-bit length negative; it would run the offsets back.
+      if (len < 0) return -1;
       if (a == FA_N1 || a == FA_N2 || a == FA_N3) len += shift_;
       if (a == FA_DL) {
         offset_ += len;

@@ -145,6 +145,14 @@ TEST_F(FieldTable, LimitsOfEntriesRecordLengthAndNesting) {
   EXPECT_EQ(fldtblchg(0, 0), 0);
 }
 
+TEST_F(FieldTable, DigitsBeyondSixteenBitLengthsAreRefused) {
+  // 65,535 digits derive a length that reads as -1; dropped bytes would run the offsets back.
+  UseFields({{"A", "AK", 2}, {"D", "DL", 65535}, {"B", "AK", 3}});
+  EXPECT_EQ(fldtblchg(0, 0), -1);
+  UseFields({{"A", "AK", 40000}});
+  EXPECT_EQ(fldtblchg(0, 0), -1);
+}
+
 TEST_F(FieldTable, RepeatsOverNothingEndInsteadOfSpinning) {
   // 127^4 walks of an unknown field would take hours; the walk gives up with -1.
   UseFields({{"A", "  ", 0, 0, 1, 127}, {"B", "  ", 0, 0, 2, 127}, {"C", "  ", 0, 0, 3, 127},

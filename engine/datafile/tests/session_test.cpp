@@ -420,6 +420,29 @@ TEST_F(Session, LanfileFieldsComeFromTheDirectory) {
   EXPECT_EQ(ibxfm_init(10, &p), 1410);
 }
 
+TEST_F(Session, MissingLanfileDataAsksForItsDiskette) {
+  WriteOffice(kPtos, "SYS@DIR", 256, 256, Directory());
+  struct Asks {
+    int count = 0, message = 0;
+  } asks;
+  datafile::XfmHost h;
+  h.ctx = &asks;
+  h.ask = [](void* c, int m) {
+    auto* a = static_cast<Asks*>(c);
+    a->message = m;
+    return ++a->count < 3 ? 6 : 7;
+  };
+  datafile::SetXfmHost(&h);
+  ibxfmprm_s p = Prm(kPtos, "", '1');
+  p.lanfile = 1;
+  p.lfdirdrive = p.lfdatadrive = kPtos;
+  std::memcpy(p.lfdataname, "SALES", 5);
+  EXPECT_EQ(ibxfm_init(10, &p), 1103);
+  EXPECT_EQ(asks.count, 3);  // asked again after each yes
+  EXPECT_EQ(asks.message, 547);
+  EXPECT_EQ(ibxfm_getxfm(), nullptr);
+}
+
 class RecordView : public dftest::Media {};
 
 TEST_F(RecordView, PlainAndFieldLines) {
