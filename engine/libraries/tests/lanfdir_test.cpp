@@ -10,6 +10,7 @@
 #include "engine/libraries/lanfdir.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/pcrec/pcrec.h"
+#include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
 
 namespace {
@@ -182,10 +183,14 @@ class LanfileItems : public dftest::Clean {
     dftest::Clean::SetUp();
     pcrec::ResetState();
     record::ResetState();
+    // The driver library linked in, with no media: a failed open's format check stays here.
+    ptosimg::UseImages(tmp_, {});
     ibm_drvmod_set(1, 0, 0);
     dir_.Put(0, 0, "D");
   }
   void TearDown() override {
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
     record::ResetState();
     pcrec::ResetState();
     dftest::Clean::TearDown();
