@@ -91,10 +91,15 @@ void ReleaseTables() {
 
 int16_t Buffers(ibxfmprm_s* p) {
   ibxfmctx_s* c = g.ctx;
-  c->recbuf = new (std::nothrow) uint8_t[size_t(p->recbufsize) + 1];
+  // The record layer reads whole records of the opened file into this buffer, whatever
+  // the converter asked for.
+  size_t rec = p->recbufsize;
+  if (c->hdl.reclen > rec) rec = c->hdl.reclen;
+  if (c->hdl.ireclen > rec) rec = c->hdl.ireclen;
+  c->recbuf = new (std::nothrow) uint8_t[rec + 1];
   c->pcbuf = new (std::nothrow) char[size_t(p->pcbufsize) + 1];
   if (!c->recbuf || !c->pcbuf) return XR_NOMEM;
-  std::memset(c->recbuf, 0, size_t(p->recbufsize) + 1);
+  std::memset(c->recbuf, 0, rec + 1);
   std::memset(c->pcbuf, 0, size_t(p->pcbufsize) + 1);
   c->endmark = p->endmark;
   p->reccount = 0;

@@ -316,6 +316,18 @@ TEST_F(Session, PcSideFileAppendsOverTheEndMark) {
   EXPECT_EQ(testsupport::ReadFileBytes(pc), std::vector<uint8_t>({'o', 'l', 'd', 'n', 'e', 'w', 0x1A}));
 }
 
+TEST_F(Session, RecordBufferHoldsTheFilesRecords) {
+  // The converter asks for a small buffer; the file's records are longer.
+  WriteOffice(kPtos, "WIDE", 600, 600, {std::vector<uint8_t>(600, 0xC1)});
+  ibxfmprm_s p = Prm(kPtos, "WIDE");
+  p.recbufsize = 80;
+  ASSERT_EQ(ibxfm_init(10, &p), 0);
+  ibxfmctx_s* c = ibxfm_getxfm();
+  ASSERT_EQ(ibm_red(&c->hdl, c->recbuf, 1, 999999, &p.reccount, 0), 1);
+  EXPECT_EQ(c->recbuf[599], 0xC1);
+  EXPECT_EQ(ibxfm_term(0, 1), 0);
+}
+
 TEST_F(Session, ReadRangeCountsPhysicalRecords) {
   std::vector<std::vector<uint8_t>> recs;
   for (int i = 1; i <= 9; ++i) recs.push_back({uint8_t(i), 0x40});
