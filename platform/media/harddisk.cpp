@@ -159,9 +159,8 @@ Status HardDiskImage::Write(uint64_t lba, uint32_t count, const uint8_t* buf) {
 }
 
 int64_t HardDiskImage::ChsToLba(uint16_t cyl, uint16_t head, uint16_t sector) const {
-  if (cyl >= geo_.cylinders || head >= geo_.heads || sector < 1 || sector > geo_.sectors)
-    return -1;
-  return (static_cast<int64_t>(cyl) * geo_.heads + head) * geo_.sectors + (sector - 1);
+  if (cyl >= geo_.cylinders || head >= geo_.heads || sector >= geo_.sectors) return -1;
+  return (static_cast<int64_t>(cyl) * geo_.heads + head) * geo_.sectors + sector;
 }
 
 Status HardDiskImage::ReadChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count,

@@ -20,7 +20,7 @@ struct HddGeometry {
   uint16_t sectorSize = 512;
   uint16_t cylinders = 0;
   uint16_t heads = 0;
-  uint16_t sectors = 0;  // per track, counted from 1 in CHS addresses
+  uint16_t sectors = 0;  // per track, counted from 0 in CHS addresses
   uint64_t TotalSectors() const {
     return static_cast<uint64_t>(cylinders) * heads * sectors;
   }
@@ -61,7 +61,8 @@ class HardDiskImage {
   // count sectors from logical sector lba (0-based); sectors past the disk: kBadRequest.
   Status Read(uint64_t lba, uint32_t count, uint8_t* buf);
   Status Write(uint64_t lba, uint32_t count, const uint8_t* buf);
-  // CHS with sectors counted from 1; a run goes on across tracks and cylinders.
+  // CHS with sectors counted from 0, as hard disks number them; a run goes on across
+  // tracks and cylinders.
   Status ReadChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count, uint8_t* buf);
   Status WriteChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count,
                   const uint8_t* buf);

@@ -122,9 +122,9 @@ int16_t HddRw(bool write, uint8_t* buf, int32_t bytes, int32_t dev, int32_t cyl,
   int32_t chunk = unit * per;
   while (bytes > 0) {
     int32_t n = bytes < chunk ? bytes : chunk;
-    // The driver numbers a track's sectors from 1 and goes on across tracks by itself.
-    int32_t r = write ? dskwrt(buf, n, dev, 0, 0, cyl, head, sector + 1, 0)
-                      : dskred(buf, n, dev, 0, 0, cyl, head, sector + 1, 0);
+    // Hard-disk sectors count from 0; the driver goes on across tracks by itself.
+    int32_t r = write ? dskwrt(buf, n, dev, 0, 0, cyl, head, sector, 0)
+                      : dskred(buf, n, dev, 0, 0, cyl, head, sector, 0);
     if (r != 0) return int16_t(r);
     buf += n;
     bytes -= n;
@@ -225,6 +225,7 @@ int16_t pt_getptt(int16_t dev, uint8_t* buffer, uint16_t* first, uint16_t* secLe
   if (cyls) *cyls = v[2];
   if (heads) *heads = v[3];
   if (spt) *spt = v[4];
+  // The table is the disk's second sector; the first holds the boot loader.
   if (dskred(buffer, v[1], dev, 0, 0, 0, 0, 1, 0) != 0) {
     St().err = 2;
     return -2;

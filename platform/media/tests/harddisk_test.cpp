@@ -27,10 +27,10 @@ TEST(MediaHardDisk, CreateOpenReadWriteBySectorSize) {
     // A run across the end of a track and of a cylinder.
     std::vector<uint8_t> out(3u * size), in(3u * size);
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + 1);
-    ASSERT_EQ(hdd.WriteChs(2, 3, 16, 3, out.data()), Status::kOk);
+    ASSERT_EQ(hdd.WriteChs(2, 3, 15, 3, out.data()), Status::kOk);
     ASSERT_EQ(hdd.Read((2 * 4 + 3) * 17 + 15, 3, in.data()), Status::kOk);
     EXPECT_EQ(in, out);
-    EXPECT_EQ(hdd.ChsToLba(3, 0, 1), (3 * 4 + 0) * 17);
+    EXPECT_EQ(hdd.ChsToLba(3, 0, 0), (3 * 4 + 0) * 17);
     hdd.Close();
     // In place: the bytes are in the file at once, after the header.
     std::vector<uint8_t> file = mediatest::Bytes(path);
@@ -51,10 +51,11 @@ TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
     uint32_t count;
     Status want;
   } cases[] = {
-      {0, 0, 1, 1, Status::kOk},          {9, 1, 8, 1, Status::kOk},
-      {0, 0, 0, 1, Status::kSectorNotFound}, {0, 0, 9, 1, Status::kSectorNotFound},
-      {0, 2, 1, 1, Status::kSectorNotFound}, {10, 0, 1, 1, Status::kSectorNotFound},
-      {9, 1, 7, 2, Status::kOk},          {9, 1, 7, 3, Status::kBadRequest},
+      // Sectors count from 0: 0-7 on a track of 8.
+      {0, 0, 0, 1, Status::kOk},          {9, 1, 7, 1, Status::kOk},
+      {0, 0, 8, 1, Status::kSectorNotFound}, {0, 2, 0, 1, Status::kSectorNotFound},
+      {10, 0, 0, 1, Status::kSectorNotFound},
+      {9, 1, 6, 2, Status::kOk},          {9, 1, 6, 3, Status::kBadRequest},
   };
   for (const auto& c : cases)
     EXPECT_EQ(hdd.ReadChs(c.c, c.h, c.s, c.count, b.data()), c.want)
@@ -67,7 +68,7 @@ TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
   hdd.SetWriteProtect(false);
   hdd.SetMediumPresent(false);
   EXPECT_EQ(hdd.Read(0, 1, b.data()), Status::kNotReady);
-  EXPECT_EQ(hdd.WriteChs(0, 0, 1, 1, b.data()), Status::kNotReady);
+  EXPECT_EQ(hdd.WriteChs(0, 0, 0, 1, b.data()), Status::kNotReady);
 }
 
 TEST(MediaHardDisk, BareImageWithToldGeometry) {

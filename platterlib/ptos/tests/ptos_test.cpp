@@ -273,6 +273,39 @@ TEST_F(PtosDisk, FindsVolumesByPartitionIndex) {
   }
 }
 
+// A whole disk copied sector for sector: its first sector is the boot loader, the table is
+// the second. A loader whose bytes look like table entries must not be taken for one.
+TEST_F(PtosDisk, BareCopyOfAWholeDisk) {
+  for (uint16_t secLen : {256, 512}) {
+    SCOPED_TRACE(secLen);
+    Disk d = TwoVolumes(secLen);
+    Image img(d);
+    uint8_t* loader = img.bytes().data();
+    std::memset(loader, 0xEB, secLen);
+    for (int e = 0; e < 2; ++e) {
+      loader[e * 32 + 1] = 0xA0;
+      loader[e * 32 + 10] = 30;  // would name cylinders 30-31, past the disk
+      loader[e * 32 + 14] = 31;
+    }
+    rawfdd::Reset();
+    path_ = dir_.file("whole.img");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path_, img.bytes()));
+    ptosimg::UseImages(dir_, {"[hd0]\nimage=" + path_ + "\nformat=hdd\nsectorsize=" +
+                              std::to_string(secLen) + "\nheads=2\nsectors=32\n"});
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    EXPECT_EQ(v->firstCyl, 12);
+    EXPECT_EQ(v->diskCyls, 24);
+    ASSERT_EQ(v->lblCount, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v->lblEntry), 8), "SALES   ");
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("SALES", 1, v, f, 0, 120, 240, 0, 0), 0);
+    EXPECT_EQ(f->count, 7);
+    EXPECT_EQ(pt_fclose(v, f), 0);
+    EXPECT_EQ(pt_vclose(v), 0);
+  }
+}
+
 TEST_F(PtosDisk, RefusesDamagedVolumes) {
   struct Case {
     const char* what;
@@ -282,9 +315,9 @@ TEST_F(PtosDisk, RefusesDamagedVolumes) {
       {"label-table count above 831",
        [](Image& i, const Volume& v) { i.At(v, 416)[0] = 0x03; i.At(v, 416)[1] = 0x40; }, 11},
       {"partition beyond the disk",
-       [](Image& i, const Volume&) { i.bytes()[32 + 14] = 200; }, 98},
+       [](Image& i, const Volume&) { i.Table()[32 + 14] = 200; }, 98},
       {"partition ending before it starts",
-       [](Image& i, const Volume&) { i.bytes()[32 + 10] = 30; }, 98},
+       [](Image& i, const Volume&) { i.Table()[32 + 10] = 30; }, 98},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

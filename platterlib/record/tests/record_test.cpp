@@ -112,9 +112,9 @@ TEST_F(Record, FourPtosPartitionsADisk) {
   Disk d;
   Image img(d);
   for (int e = 0; e < 5; ++e) {
-    img.bytes()[size_t(e) * 32 + 1] = 0xA0;
-    img.bytes()[size_t(e) * 32 + 10] = uint8_t(1 + e);
-    img.bytes()[size_t(e) * 32 + 14] = uint8_t(1 + e);
+    img.Table()[size_t(e) * 32 + 1] = 0xA0;
+    img.Table()[size_t(e) * 32 + 10] = uint8_t(1 + e);
+    img.Table()[size_t(e) * 32 + 14] = uint8_t(1 + e);
   }
   hdd_ = dir_.file("five.hdd");
   testsupport::WriteFileBytes(hdd_, img.WithHeader());
