@@ -18,6 +18,44 @@ uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod) {
   return ::SetFilePointer(h, offset, nullptr, moveMethod);
 }
 
+bool Seek64(Handle h, int64_t offset, uint32_t moveMethod, uint64_t* pos) {
+  LARGE_INTEGER d, out;
+  d.QuadPart = offset;
+  if (!::SetFilePointerEx(h, d, &out, moveMethod)) return false;
+  if (pos) *pos = static_cast<uint64_t>(out.QuadPart);
+  return true;
+}
+
+namespace {
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED o = {};
+  o.Offset = static_cast<DWORD>(offset);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+}  // namespace
+
+bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
+  OVERLAPPED o = At(offset);
+  DWORD got = 0;
+  BOOL ok = ::ReadFile(h, buf, n, &got, &o);
+  *done = got;
+  // At or past the end a read with an offset reports EOF; like a plain read it moved nothing.
+  if (!ok && ::GetLastError() == ERROR_HANDLE_EOF) {
+    ::SetLastError(0);
+    return true;
+  }
+  return ok != FALSE;
+}
+
+bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* done) {
+  OVERLAPPED o = At(offset);
+  DWORD put = 0;
+  BOOL ok = ::WriteFile(h, buf, n, &put, &o);
+  *done = put;
+  return ok != FALSE;
+}
+
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
   DWORD got = 0;
   BOOL ok = ::ReadFile(h, buf, n, &got, nullptr);

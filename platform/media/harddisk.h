@@ -5,10 +5,13 @@
 //   bytes 10-11 cylinders; 12-13 heads; 14-15 sectors per track
 //   bytes 16-19 offset of sector 0 (512)
 //   the rest of the 512-byte header is zero.
-// Sectors are read and written in place (a disk does not rewrite itself whole).
+// Sectors are read and written in place (a disk does not rewrite itself whole). Reads that
+// go on where the last one ended are served from a read-ahead window, as a disk's own cache
+// would; writes go through to the file at once and keep the window current.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/osfile.h"
 #include "platform/media/formats.h"
@@ -70,8 +73,14 @@ class HardDiskImage {
   int64_t ChsToLba(uint16_t cyl, uint16_t head, uint16_t sector) const;
 
  private:
-  bool SeekTo(uint64_t offset);
   Status CheckRun(uint64_t lba, uint32_t count) const;
+  bool ReadFile(uint64_t lba, uint32_t count, uint8_t* buf);
+
+  // Read-ahead window: sectors aheadLba_ .. aheadLba_ + aheadCount_ - 1 as in the file.
+  std::vector<uint8_t> ahead_;
+  uint64_t aheadLba_ = 0;
+  uint32_t aheadCount_ = 0;
+  uint64_t nextLba_ = UINT64_MAX;  // where the last read ended
 
   osfile::Handle file_ = nullptr;
   std::string path_;

@@ -36,7 +36,7 @@ struct ptvol_s {
   uint8_t* bitmap;         // uua
   uint8_t* fretbl;         // uua + 256
   uint8_t cache[512];
-  int32_t cacheNo;         // -1 none
+  int32_t cacheNo;         // the even PTOS sector of the cached disk sector, -1 none
   uint8_t cacheDirty;
   uint8_t uuaChanged;
   uint8_t lblChanged;

@@ -351,6 +351,58 @@ TEST_F(PtosDisk, CacheOf512ByteDisks) {
   EXPECT_EQ(disk[at + 256], 0);
 }
 
+// Counts what the PTOS layer asks of the driver; the disk itself is the linked-in one.
+struct CountingHost : ptosimg::LinkedHost {
+  static inline int64_t readBytes = 0, readCalls = 0;
+  static int32_t Red(void* b, int32_t bytes, int32_t dev, int32_t d1, int32_t d2, int32_t c,
+                     int32_t h, int32_t s, int32_t n) {
+    readBytes += bytes;
+    ++readCalls;
+    return rawfdd::dskred(b, bytes, dev, d1, d2, c, h, s, n);
+  }
+  rawfddio::EntryPoint Find(void* m, const char* name) override {
+    if (!std::strcmp(name, "dskred") || !std::strcmp(name, "dskredXP"))
+      return reinterpret_cast<rawfddio::EntryPoint>(&Red);
+    return LinkedHost::Find(m, name);
+  }
+};
+
+// Blocks of 15 PTOS sectors on a 512-byte disk: every other block begins in the second half
+// of a disk sector. Each disk sector is fetched once, each block in at most two transfers.
+TEST_F(PtosDisk, SequentialReadFetchesEachDiskSectorOnce) {
+  constexpr int kReclen = 120, kBlklen = 3840, kRpb = 32, kBlocks = 9;
+  Disk d = TwoVolumes(512);
+  d.volumes[0].files = {{"BIG", 0, 'S', kReclen, kBlklen, 0, kBlocks * 15 - 1, kBlocks * kRpb, 0}};
+  d.volumes[0].freeAreas = {{kBlocks * 15, 100}};
+  Image img(d);
+  for (int r = 0; r < kBlocks * kRpb; ++r) {
+    uint8_t* p = img.At(d.volumes[0], 520 + (r / kRpb) * 15) + (r % kRpb) * kReclen;
+    std::memset(p, 0x40, kReclen);
+    p[0] = uint8_t(r);
+    p[1] = uint8_t(r >> 8);
+  }
+  Write(img);
+  static CountingHost host;
+  rawfddio::SetHost(&host);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("BIG", 0, v, f, 0, 1, 1, 0, 0), 0);
+  CountingHost::readBytes = CountingHost::readCalls = 0;
+  std::vector<uint8_t> rec(kReclen);
+  int n = 0;
+  while (pt_sread(rec.data(), v, f) == 0) {
+    ASSERT_EQ(rec[0] | (rec[1] << 8), n);
+    ASSERT_EQ(rec[kReclen - 1], 0x40);
+    ++n;
+  }
+  EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(n, kBlocks * kRpb);
+  EXPECT_EQ(CountingHost::readBytes, (kBlocks * 15 + 1) / 2 * 512);
+  EXPECT_LE(CountingHost::readCalls, 2 * kBlocks);
+  pt_fclose(v, f);
+}
+
 std::vector<uint8_t> Rec(int reclen, int i) {
   std::vector<uint8_t> r(size_t(reclen), uint8_t(0xC1 + i % 9));
   r[0] = uint8_t(i);
