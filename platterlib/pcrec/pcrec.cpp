@@ -1,5 +1,6 @@
 // Office-computer record files kept in PC files, through CBufFile.
 #include "platterlib/pcrec/pcrec.h"
+#include "platterlib/filecore/position.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -207,10 +208,11 @@ int16_t mib_swrite(mibfil_s* f, const void* buffer) {
   return r;
 }
 
+// A position no record number can hold is refused (35) and the position stays.
 int16_t mib_seek(mibfil_s* f, int32_t offset, int16_t origin) {
-  if (origin == 1) f->pos += offset;
-  else if (origin == 2) f->pos = f->numrec + offset;
-  else f->pos = offset;
+  int32_t pos = 0;
+  if (!filecore::SeekPosition(f->pos, f->numrec, offset, origin, &pos)) return Fail(35);
+  f->pos = pos;
   return 0;
 }
 

@@ -418,12 +418,10 @@ int16_t ibm_seek(ibmhdl_s* h, int32_t offset, int16_t origin) {
   switch (h->drvkind) {
     case 1:
       if (Multi() || !Ibf(h)) return -1;
-      ib_seek(Ibf(h), offset, origin);
-      return 0;
+      return ib_seek(Ibf(h), offset, origin) == 0 ? 0 : -1;
     case 2:
       if (!Mibf(h)) return -1;
-      mib_seek(Mibf(h), offset, origin);
-      return 0;
+      return mib_seek(Mibf(h), offset, origin) == 0 ? 0 : -1;
     case 3: return Ptf(h) ? pt_seek(Ptv(h), Ptf(h), offset, origin) : -1;
     default: return -1;
   }

@@ -644,12 +644,10 @@ TEST_F(PtosDisk, BadLabelLengthsAreRefused) {
 }
 
 // An indexed file: header, one upper-level block, two lowest-level blocks, data blocks.
-TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
-  Disk d = TwoVolumes(256);
-  Volume& vb = d.volumes[1];
-  vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
-  vb.files.push_back({"PLAN", 1, 'S', 256, 256, 230, 233, 4, 4, false});
-  Image img(d);
+// An indexed file KEYS on data-area sectors 200-219 of vb: header, one upper-level block,
+// two lowest-level blocks with an unused one between them in the chain, two data blocks.
+// Key order gives the records "c", "a", "D". Returns block 0; block n lies 256 x n bytes on.
+uint8_t* LayKeyedFile(Image& img, const Volume& vb) {
   uint8_t* base = img.At(vb, vb.idxSize + 200);
   std::memset(base, 0, 256 * 20);
   ptosimg::PutE(base, "SHL1I");
@@ -685,6 +683,16 @@ TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
     std::memset(blk(10) + r * 64, 'a' + r, 64);
     std::memset(blk(11) + r * 64, 'A' + r, 64);
   }
+  return base + 256;
+}
+
+TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
+  Disk d = TwoVolumes(256);
+  Volume& vb = d.volumes[1];
+  vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
+  vb.files.push_back({"PLAN", 1, 'S', 256, 256, 230, 233, 4, 4, false});
+  Image img(d);
+  LayKeyedFile(img, vb);
   std::memset(img.At(vb, vb.idxSize + 230), 0x5A, 256);
   Write(img);
   ptvol_s* v = NewVol();
@@ -710,6 +718,42 @@ TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
   EXPECT_EQ(pt_ibmio_errno(), 11);
   EXPECT_EQ(pt_lp_fopen("SALES", 1, v, f), -1);
   EXPECT_EQ(pt_ibmio_errno(), 98);
+}
+
+// A chain or an entry that leads outside the file, or a chain that loops, is a damaged file:
+// reading ends with an error (11), not as if the file had ended (35).
+TEST_F(PtosDisk, DamagedIndexIsAnError) {
+  struct Case {
+    const char* what;
+    int block, offset;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"next index block outside the file", 3, 5, {0x00, 0x01, 0x00}},
+      {"chain back to its start", 3, 5, {0x00, 0x00, 0x01}},
+      {"entry names a data block outside the file", 3, 13, {0x00, 0x01, 0xF4}},
+      {"record index outside the data block", 3, 16, {0x04}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Disk d = TwoVolumes(256);
+    Volume& vb = d.volumes[1];
+    vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
+    Image img(d);
+    uint8_t* blocks = LayKeyedFile(img, vb);
+    std::memcpy(blocks + 256 * c.block + c.offset, c.bytes.data(), c.bytes.size());
+    Write(img);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("KEYS", 1, v, f, 0, 1, 1, 0, 0), 0);
+    uint8_t buf[64];
+    int n = 0;
+    while (n < 1000 && pt_sread(buf, v, f) == 0) ++n;
+    EXPECT_LT(n, 1000);
+    EXPECT_EQ(pt_ibmio_errno(), 11);
+    pt_fclose(v, f);
+    pt_vclose(v);
+  }
 }
 
 TEST_F(PtosDisk, IndexChainThatLoopsEnds) {

@@ -223,6 +223,61 @@ TEST_F(Record, CopyAcrossAllThreeFileSystems) {
   }
 }
 
+// Seeks reckon in 64 bits: a position that no record number can hold is refused (35) on
+// each file system, and the position stays where it was.
+TEST_F(Record, SeeksOutsideRecordNumbersAreRefused) {
+  Media(256, "blocked");
+  ibm_drvmod_set(1, 1, 0x0180);
+  std::string pc = dir_.file("sales.dat");
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 2, "SALES", 2, 80, 256), 7);
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 42, pc.c_str(), 0, 80, 256), 7);
+  struct Seek {
+    int32_t offset;
+    int16_t origin;
+    int16_t result;
+  } seeks[] = {
+      {3, 0, 0},          {INT32_MAX, 1, -1}, {-4, 1, -1}, {INT32_MIN, 2, -1},
+      {-8, 2, -1},        {INT32_MAX - 7, 2, 0},  // the last position a record number holds
+      {1, 1, -1},         {-1, 2, 0},
+  };
+  const struct {
+    uint16_t dev;
+    std::string name;
+    uint16_t drv;
+  } files[] = {{0x90, "SALES", 0}, {2, "SALES", 2}, {42, pc, 0}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.dev);
+    const std::vector<std::vector<uint8_t>> all = ReadAll(file.dev, file.name.c_str(), file.drv);
+    ASSERT_EQ(all.size(), 7u);
+    ibmhdl_s h;
+    ibm_drv_init(file.dev, &h, 65535);
+    Name(h, file.name.c_str());
+    h.ptdrv = file.drv;
+    h.opnmode = 0;
+    h.reclen = h.blklen = 80;
+    if (file.dev == 0x90) h.blklen = 256;
+    ASSERT_EQ(ibm_open(&h), 0);
+    ASSERT_EQ(int32_t(h.numrec), 7);
+    std::vector<uint8_t> rec(80);
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    for (const Seek& k : seeks) {
+      SCOPED_TRACE(std::to_string(k.offset) + "/" + std::to_string(k.origin));
+      EXPECT_EQ(ibm_seek(&h, k.offset, k.origin), k.result);
+      if (k.result != 0) {
+        EXPECT_EQ(ibm_errno(&h), 35);
+      }
+    }
+    // -1 from the record count: the last record.
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    EXPECT_EQ(rec, all[6]);
+    ASSERT_EQ(ibm_seek(&h, 2, 0), 0);
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    EXPECT_EQ(rec, all[2]);
+    ibm_close(&h);
+    ibm_drv_term(&h);
+  }
+}
+
 // Open, create, delete and sheet open on a handle whose file is open leave that file alone.
 TEST_F(Record, AnOpenFileKeepsItsNameAndLengths) {
   Media(256, "blocked");
