@@ -39,5 +39,11 @@ bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* d
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 void Close(Handle h);
+// Renames from over to in one step, replacing to when it exists (MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING, rename natively). (Not "ReplaceFile": <windows.h> makes a
+// macro of that name.)
+bool MoveOver(const char* from, const char* to);
+// Deletes a file; false when it could not be deleted.
+bool Remove(const char* name);
 
 }  // namespace osfile

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -177,6 +178,24 @@ bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
 
 void Close(Handle h) {
   if (h) ::close(Fd(h));
+}
+
+bool MoveOver(const char* from, const char* to) {
+  if (::rename(from, to) != 0) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  t_lastError = 0;
+  return true;
+}
+
+bool Remove(const char* name) {
+  if (::unlink(name) != 0) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  t_lastError = 0;
+  return true;
 }
 
 }  // namespace osfile

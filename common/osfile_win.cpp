@@ -74,4 +74,10 @@ void Close(Handle h) {
   if (h) ::CloseHandle(h);
 }
 
+bool MoveOver(const char* from, const char* to) {
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool Remove(const char* name) { return ::DeleteFileA(name) != FALSE; }
+
 }  // namespace osfile

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/cp932.h"
 #include "platterlib/codes/ebcdic.h"
@@ -42,10 +43,11 @@ int32_t CapacityOf(const ptfil_s* f, int64_t first, int64_t last) {
   return int32_t(std::min<int64_t>(c, 0x7FFFFFFF));
 }
 
+// The file record's buffers: new[] and delete[] only, here and wherever a record is ended.
 void FreeBuffers(ptfil_s* f) {
-  std::free(f->buf);
+  delete[] f->buf;
   f->buf = nullptr;
-  std::free(f->written);
+  delete[] f->written;
   f->written = nullptr;
   f->writtenBlocks = 0;
 }
@@ -271,14 +273,14 @@ static int16_t FopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_s*
     f->ismorg = uint8_t(ismorg);
     f->dblklen = f->iblklen = uint16_t(f->blklen);
     int32_t blocks = f->capacity / f->rpb + 1;
-    f->written = static_cast<uint8_t*>(std::calloc(size_t(blocks) / 8 + 1, 1));
+    f->written = new (std::nothrow) uint8_t[size_t(blocks) / 8 + 1]();
     if (!f->written) return Fail(11);
     f->writtenBlocks = blocks;
   }
   int32_t size = f->blklen;
   if (f->ismflg) size = std::max({size, int32_t(f->dblklen), int32_t(f->iblklen)});
   size = (size + 255) / 256 * 256;
-  f->buf = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
+  f->buf = new (std::nothrow) uint8_t[size_t(size)]();
   if (!f->buf) {
     FreeBuffers(f);
     return Fail(11);
@@ -571,7 +573,7 @@ static int16_t LpFopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_
   if (f->ismflg) return Fail(11);
   if (g != 0 || f->reclen != 256 || f->blklen != 256) return Fail(98);
   f->index = idx;
-  f->buf = static_cast<uint8_t*>(std::calloc(256, 1));
+  f->buf = new (std::nothrow) uint8_t[256]();
   if (!f->buf) return Fail(11);
   return 0;
 }

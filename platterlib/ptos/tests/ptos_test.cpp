@@ -190,8 +190,8 @@ class PtosDisk : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& f : files_) {
-      std::free(f->buf);
-      std::free(f->written);
+      delete[] f->buf;
+      delete[] f->written;
     }
     for (auto& v : vols_) {
       if (v->opened) pt_vclose(v.get());

@@ -223,6 +223,45 @@ TEST_F(Record, CopyAcrossAllThreeFileSystems) {
   }
 }
 
+// Ending a handle whose file is still open closes the file first: records written and not
+// yet on the medium are kept, the buffers freed (the sanitizer build reports a leak).
+TEST_F(Record, EndingAHandleClosesItsOpenFile) {
+  Media(512, "blocked");
+  ibm_drvmod_set(1, 1, 0x0080);
+  {
+    ibmhdl_s h;
+    ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+    ASSERT_EQ(ibm_data_unlink(&h), 0);
+    ibm_drv_term(&h);
+  }
+  std::string pc = dir_.file("kept.dat");
+  const struct {
+    uint16_t dev;
+    std::string name;
+    uint16_t drv;
+  } files[] = {{0x91, "KEPT", 0}, {1, "KEPT", 1}, {42, pc, 0}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.dev);
+    ibmhdl_s h;
+    ibm_drv_init(file.dev, &h, 65535);
+    Name(h, file.name.c_str());
+    h.ptdrv = file.drv;
+    h.opnmode = 1;
+    h.reclen = h.blklen = 80;
+    h.maxrec = 0;
+    ASSERT_EQ(ibm_open(&h), 0) << ibm_errno(&h);
+    std::vector<uint8_t> rec(80, 0xC1);
+    for (int i = 0; i < 5; ++i) {
+      rec[0] = uint8_t(0xF0 + i);
+      ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+    }
+    EXPECT_EQ(ibm_drv_term(&h), 0);
+    auto back = ReadAll(file.dev, file.name.c_str(), file.drv);
+    ASSERT_EQ(back.size(), 5u);
+    EXPECT_EQ(back[4][0], 0xF4);
+  }
+}
+
 // Seeks reckon in 64 bits: a position that no record number can hold is refused (35) on
 // each file system, and the position stays where it was.
 TEST_F(Record, SeeksOutsideRecordNumbersAreRefused) {
