@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 
 namespace pfuzz {
 

@@ -8,7 +8,7 @@
 
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/codes/ebcdic.h"
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace ptosimg {

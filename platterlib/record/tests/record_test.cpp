@@ -12,6 +12,7 @@
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
+#include "platterlib/reset.h"
 
 namespace {
 
@@ -21,19 +22,11 @@ using ptosimg::Volume;
 
 class Record : public ::testing::Test {
  protected:
-  void SetUp() override {
-    codes::ResetState();
-    ptos::ResetState();
-    pcrec::ResetState();
-    diskette::ResetState();
-    record::ResetState();
-  }
+  void SetUp() override { platter::ResetAll(); }
   void TearDown() override {
     rawfddio::SetHost(nullptr);
     rawfdd::Reset();
-    record::ResetState();
-    diskette::ResetState();
-    ptos::ResetState();
+    platter::ResetAll();
   }
   // hd0: two PTOS volumes on a disk of secLen-byte sectors; fd0: a copy of a diskette fixture.
   void Media(uint16_t secLen, const std::string& diskette = "") {
