@@ -136,3 +136,48 @@ TEST(MediaHardDisk, BadHeadersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bare image of a disk past 4 GB (sparse: only its last sector holds data) opens, is sized
+// and addressed in 64 bits in both builds; the 32-bit seek refuses such a size in both.
+TEST(MediaHardDisk, ImagesBeyondFourGigabytes) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("big.img");
+  const uint64_t cyls = 8400, perCyl = 16ull * 63 * 512, size = cyls * perCyl;  // 4.3 GB
+  ASSERT_GT(size, 0x100000000ull);
+  osfile::Handle h = osfile::Open(path.c_str(), osfile::kCreateAlways,
+                                  osfile::kGenericRead | osfile::kGenericWrite);
+  ASSERT_NE(h, nullptr);
+  uint8_t last[512];
+  std::memset(last, 0x5A, sizeof last);
+  uint32_t done = 0;
+  ASSERT_TRUE(osfile::WriteAt(h, size - 512, last, 512, &done));
+  uint64_t end = 0;
+  EXPECT_TRUE(osfile::Seek64(h, 0, osfile::kFileEnd, &end));
+  EXPECT_EQ(end, size);
+  EXPECT_EQ(osfile::Seek(h, 0, osfile::kFileEnd), osfile::kInvalid);
+  osfile::Close(h);
+
+  HardDiskImage hdd;
+  HddOpenOptions o;
+  o.told = HddGeometry{512, 0, 16, 63};
+  ASSERT_EQ(hdd.Open(path, o), ImageError::kOk);
+  EXPECT_EQ(hdd.geometry().cylinders, cyls);
+  std::vector<uint8_t> b(512);
+  const uint64_t lastLba = hdd.geometry().TotalSectors() - 1;
+  ASSERT_EQ(hdd.Read(lastLba, 1, b.data()), Status::kOk);
+  EXPECT_EQ(b[0], 0x5A);
+  EXPECT_EQ(b[511], 0x5A);
+  b.assign(512, 0xA5);
+  ASSERT_EQ(hdd.WriteChs(uint16_t(cyls - 1), 15, 61, 1, b.data()), Status::kOk);
+  hdd.Close();
+  h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(osfile::ReadAt(h, size - 1024, last, 512, &done));
+  EXPECT_EQ(done, 512u);
+  EXPECT_EQ(last[0], 0xA5);
+  osfile::Close(h);
+}
+
+}  // namespace
