@@ -77,13 +77,15 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
 
 uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod) {
   int whence = moveMethod == kFileCurrent ? SEEK_CUR : moveMethod == kFileEnd ? SEEK_END : SEEK_SET;
+  const off_t was = ::lseek(Fd(h), 0, SEEK_CUR);
   off_t r = ::lseek(Fd(h), static_cast<off_t>(offset), whence);
   if (r < 0) {
     t_lastError = FromErrno(errno);
     return kInvalid;
   }
-  // As Win32 without a high part: a position that does not fit is a failure, not truncated.
+  // As Win32 without a high part: a position that does not fit fails, and the position stays.
   if (static_cast<uint64_t>(r) >= kInvalid) {
+    ::lseek(Fd(h), was, SEEK_SET);
     t_lastError = kErrInvalidParameter;
     return kInvalid;
   }

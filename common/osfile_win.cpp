@@ -14,8 +14,20 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
   return h;
 }
 
+// As SetFilePointer without a high part is documented: a position that needs more than 32
+// bits fails and the position stays (Wine would answer its low half).
 uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod) {
-  return ::SetFilePointer(h, offset, nullptr, moveMethod);
+  LARGE_INTEGER zero = {}, was, d, now;
+  if (!::SetFilePointerEx(h, zero, &was, FILE_CURRENT)) return kInvalid;
+  d.QuadPart = offset;
+  if (!::SetFilePointerEx(h, d, &now, moveMethod)) return kInvalid;
+  if (static_cast<uint64_t>(now.QuadPart) >= kInvalid) {
+    ::SetFilePointerEx(h, was, nullptr, FILE_BEGIN);
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return kInvalid;
+  }
+  ::SetLastError(0);
+  return static_cast<uint32_t>(now.QuadPart);
 }
 
 bool Seek64(Handle h, int64_t offset, uint32_t moveMethod, uint64_t* pos) {

@@ -156,7 +156,10 @@ TEST(MediaHardDisk, ImagesBeyondFourGigabytes) {
   uint64_t end = 0;
   EXPECT_TRUE(osfile::Seek64(h, 0, osfile::kFileEnd, &end));
   EXPECT_EQ(end, size);
+  ASSERT_EQ(osfile::Seek(h, 100, osfile::kFileBegin), 100u);
   EXPECT_EQ(osfile::Seek(h, 0, osfile::kFileEnd), osfile::kInvalid);
+  EXPECT_TRUE(osfile::Seek64(h, 0, osfile::kFileCurrent, &end));
+  EXPECT_EQ(end, 100u);  // a refused seek leaves the position
   osfile::Close(h);
 
   HardDiskImage hdd;
