@@ -7,7 +7,7 @@
 #include "common/pathutil.h"
 #include "engine/core/prmfile.h"
 
-bool PrmStoreHost::ReplaceFile(const std::string& from, const std::string& to) {
+bool PrmStoreHost::MoveOver(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -92,7 +92,7 @@ bool CPrmStore::Save(const char* name) {
   bool ok = f.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
   f.Close();
   ok = ok && f.m_dwLastError == 0;
-  if (ok) ok = host_->ReplaceFile(temp, path_);
+  if (ok) ok = host_->MoveOver(temp, path_);
   if (!ok) std::remove(temp.c_str());
   return ok;
 }

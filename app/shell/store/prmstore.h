@@ -22,7 +22,7 @@ class PrmStoreHost {
   virtual void SetDriveModes(uint16_t pcFiles, uint16_t ptos, uint16_t hddNo) {}
   virtual std::vector<uint16_t> DeviceList() { return {}; }
   // Replaces `to` by `from` (both in the same folder); false when that fails.
-  virtual bool ReplaceFile(const std::string& from, const std::string& to);
+  virtual bool MoveOver(const std::string& from, const std::string& to);
 };
 
 class CPrmStore {

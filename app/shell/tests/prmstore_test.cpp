@@ -21,9 +21,9 @@ class TestHost : public PrmStoreHost {
     return std::strcmp(name, "MethodSP") == 0 ? 3 : std::strcmp(name, "LFDAllXfmNmSet") == 0 ? 1 : 0;
   }
   std::vector<uint16_t> DeviceList() override { return devices; }
-  bool ReplaceFile(const std::string& from, const std::string& to) override {
+  bool MoveOver(const std::string& from, const std::string& to) override {
     ++replaces;
-    return replaceWorks && PrmStoreHost::ReplaceFile(from, to);
+    return replaceWorks && PrmStoreHost::MoveOver(from, to);
   }
   int driverBound = 0;
   std::vector<uint16_t> devices;
