@@ -12,6 +12,7 @@ int32_t AutoStatus = 0;
 int32_t AutoResult = 0;
 HWND AutoCurrentDlg = nullptr;
 uint32_t AutoRequest = 0;
+uint32_t AutoFinished = 0;
 
 namespace {
 HANDLE g_starter = nullptr;
@@ -29,6 +30,7 @@ void Refuse(uint32_t request) {
   AutoRequest = request;
   AutoResult = kAutoRefused;
   AutoStatus = 2;
+  ++AutoFinished;
 }
 
 void RunRequest(uint32_t request, uint32_t code) {
@@ -46,6 +48,7 @@ void RunRequest(uint32_t request, uint32_t code) {
   if (!launch) {
     AutoResult = 239;
     AutoStatus = 2;
+    ++AutoFinished;
     return;
   }
   launch(AutoWnd);
@@ -54,6 +57,7 @@ void RunRequest(uint32_t request, uint32_t code) {
   // The engine reads what was typed from the file: a failed write must not pass as done.
   if ((code == 0x21000000 || code == 0x22000000) && !PrmSave(nullptr)) AutoResult = 26;
   AutoStatus = 2;
+  ++AutoFinished;
 }
 
 void ShowRequest(HWND hwnd, uint32_t request, int32_t number) {
@@ -67,6 +71,7 @@ void ShowRequest(HWND hwnd, uint32_t request, int32_t number) {
   SetForegroundWindow(hwnd);
   AutoResult = ShowMessage(number);
   AutoStatus = 2;
+  ++AutoFinished;
   AutoCurrentDlg = nullptr;
 }
 
@@ -99,6 +104,7 @@ void AutoReset() {
   AutoResult = 0;
   AutoCurrentDlg = nullptr;
   AutoRequest = 0;
+  AutoFinished = 0;
   g_starter = nullptr;
 }
 
@@ -113,6 +119,7 @@ LRESULT CALLBACK AutoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       ShowRequest(hwnd, request, static_cast<int32_t>(lParam));
       return 0;
     case kAutoBusy:
+      if (wParam == kAutoBusyFinishedCount) return static_cast<LRESULT>(AutoFinished);
       return static_cast<LRESULT>((AutoRequest << 16) | static_cast<uint32_t>(AutoStatus));
     case kAutoResult:
       return AutoResult;

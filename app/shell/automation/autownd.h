@@ -7,6 +7,10 @@
 // 0 before any request, 1 while one runs, 2 when it is done. A request number of 0 gives
 // the plain status.
 //
+// 0x1702 with wParam 1 answers instead how many requests (0x1700 and 0x1701, refused ones
+// included) have finished; the engine notes the count before it posts and waits until it
+// has grown, which needs no number in the request.
+//
 // Only the input screens (0x21000000, 0x22000000, 0x24000000), messages (0x1701) and Plan
 // progress steps (0x1704) are served, and only while the process that started the program
 // is still running; anything else is answered with result 247 and shows nothing.
@@ -27,6 +31,8 @@ extern int32_t AutoStatus;
 extern int32_t AutoResult;
 extern HWND AutoCurrentDlg;
 extern uint32_t AutoRequest;
+extern uint32_t AutoFinished;
+constexpr WPARAM kAutoBusyFinishedCount = 1;
 
 LRESULT CALLBACK AutoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -96,6 +96,13 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   PostMessageA(Button(msg, 1), BM_CLICK, 0, 0);
   EXPECT_EQ(WaitDone(w, 3), (3 << 16) | 2);
   EXPECT_EQ(Send(w, kAutoResult), 1);
+  // The engine's way of waiting: the count of finished requests grows by one.
+  EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 3);
+  PostMessageA(w, kAutoRun, 0, 0x24000000);
+  DWORD start = GetTickCount();
+  while (Send(w, kAutoBusy, kAutoBusyFinishedCount) == 3 && GetTickCount() - start < 20000) sysclock::Pause(5);
+  EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 4);
+  EXPECT_EQ(Send(w, kAutoResult), 239);
   PostMessageA(w, WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(), 0u);
   EXPECT_TRUE(testsupport::ReadFileBytes(WindowsPrm()).empty()) << "written in automation mode";
