@@ -113,6 +113,10 @@ BOOL CConvApp::InitInstance() {
     RunScreenObject(this, dump(nullptr));
     return FALSE;
   }
+  if (cmd.mode == StartMode::Automation && cmd.refusal) {
+    PrmNoSaveAtExit();  // a class name that does not fit: no window the engine could find
+    return FALSE;
+  }
   std::snprintf(AutoWndClassName, sizeof AutoWndClassName, "%s",
                 cmd.mode == StartMode::Automation ? cmd.className.c_str() : "Velmora 32");
   if (!isRAWFDDIO()) PrmOpt(0)->IBMFLG = '1';  // communication data only
@@ -124,13 +128,11 @@ BOOL CConvApp::InitInstance() {
   if (cmd.mode == StartMode::Automation) {
     AutomationMode = 1;
     PrmNoSaveAtExit();
-    if (!cmd.refusal) {
-      AutoSetStarter(AutoOpenParentProcess());
-      MSG msg;
-      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
+    AutoSetStarter(AutoOpenParentProcess());
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
     }
     UnregisterAutoWndClass();
     return FALSE;

@@ -30,7 +30,3 @@ std::vector<uint16_t> WinPrmStoreHost::DeviceList() {
   for (int i = 0; list && i < 64 && list[i] != 0; ++i) out.push_back(list[i]);
   return out;
 }
-
-bool WinPrmStoreHost::MoveOver(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}

@@ -1,5 +1,5 @@
 // The parameter store's host on Windows: the Windows folder, the product key's Convert
-// values, the record layer's drives, files replaced with MoveFileEx.
+// values and the record layer's drives.
 #pragma once
 #include "app/shell/store/prmstore.h"
 
@@ -9,5 +9,4 @@ class WinPrmStoreHost : public PrmStoreHost {
   uint32_t ConvertValue(const char* name) override;
   void SetDriveModes(uint16_t pcFiles, uint16_t ptos, uint16_t hddNo) override;
   std::vector<uint16_t> DeviceList() override;
-  bool MoveOver(const std::string& from, const std::string& to) override;
 };

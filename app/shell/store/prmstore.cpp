@@ -7,10 +7,6 @@
 #include "common/pathutil.h"
 #include "engine/core/prmfile.h"
 
-bool PrmStoreHost::MoveOver(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 CPrmStore::CPrmStore(PrmStoreHost* host)
     : host_(host), lfDir_(kLfDirListSize, 0), lwDoc_(kLwDocListSize, 0) {
   host_->InitPrm(&set_.prm, &set_.opt);
