@@ -18,6 +18,7 @@
 #include "engine/core/hostcb.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
+#include "platterlib/record/record.h"
 #include "testsupport/testsupport.h"
 
 namespace enginetest {
@@ -72,15 +73,30 @@ class FakeSystem : public xfm::System {
   const uint16_t* DevList() override { return devList.data(); }
   // As platterlib's list: PTOS volumes appear only while its PTOS switch is on.
   const uint16_t* DevList2() override;
+  // Keys of the registry are found without regard to case.
+  static std::string Lower(std::string k) {
+    for (char& c : k)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return k;
+  }
   bool ClassesDefault(const std::string& key, std::string* value) override {
+    for (auto& kv : classes)
+      if (Lower(kv.first) == Lower(key)) {
+        *value = kv.second;
+        return true;
+      }
+    return false;
+  }
+  bool ClassesDefaultExact(const std::string& key, std::string* value) {
     auto it = classes.find(key);
     if (it == classes.end()) return false;
     *value = it->second;
     return true;
   }
   int ClassesSubkeys(const std::string& key) override {
-    auto it = subkeys.find(key);
-    return it == subkeys.end() ? -1 : it->second;
+    for (auto& kv : subkeys)
+      if (Lower(kv.first) == Lower(key)) return kv.second;
+    return -1;
   }
   std::string FileDescription(const std::string&) override { return ""; }
   bool FindMain(const std::string& className, const std::string& program) override {
