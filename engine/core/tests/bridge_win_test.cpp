@@ -46,8 +46,18 @@ class BridgeWinTest : public ::testing::Test {
 };
 
 TEST_F(BridgeWinTest, StartsTheMainProgramAndDrivesIt) {
+  // A file of the job held open here, with a handle that could be inherited.
+  std::string held = xfm::InFolder(dir.path(), "held.dat");
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE h = ::CreateFileA(held.c_str(), GENERIC_WRITE, 0, &sa, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
   // A message shown by number comes back with the button pressed.
   EXPECT_EQ(XfmMessage(552), 6u);
+  // The started main program holds none of our handles: the file is free once we close it.
+  ::CloseHandle(h);
+  h = ::CreateFileA(held.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  ::CloseHandle(h);
   std::string cls = xfm::St().className;
   HWND main = ::FindWindowA(cls.c_str(), nullptr);
   ASSERT_NE(main, nullptr);
