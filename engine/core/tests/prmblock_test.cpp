@@ -53,8 +53,8 @@ TEST(PrmBlock, EveryFieldAtItsOffset) {
       O(ADYY1900, 70, 2),
   };
   for (const FieldAt& f : fields) {
-    EXPECT_EQ(f.offset, f.expOffset) << f.name;
-    EXPECT_EQ(f.width, f.expWidth) << f.name;
+    EXPECT_EQ(+f.offset, f.expOffset) << f.name;
+    EXPECT_EQ(+f.width, f.expWidth) << f.name;
   }
 }
 
