@@ -6,7 +6,7 @@ add_library(shell_ui STATIC
   startup/zelkapp.cpp
   store/prmhost_win.cpp)
 target_include_directories(shell_ui PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(shell_ui PUBLIC shell_core classlib platterlib version)
+target_link_libraries(shell_ui PUBLIC shell_core classlib XFM platterlib version)
 
 add_executable(Zelk32 WIN32 main.cpp zelk32.rc)
 target_link_libraries(Zelk32 PRIVATE shell_ui)
@@ -19,3 +19,6 @@ velmora_add_test(shell_ui_tests
   LIBS shell_ui guidrive testsupport)
 set_target_properties(shell_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(shell_ui_tests Zelk32)
+# Screens on the one virtual display: one screen test program at a time, or they take
+# each other's focus.
+set_tests_properties(shell_ui_tests PROPERTIES RESOURCE_LOCK wine_display)

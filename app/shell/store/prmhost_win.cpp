@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/registry.h"
+#include "engine/core/xfm.h"
 #include "platterlib/record/record.h"
 
 std::string WinPrmStoreHost::WindowsDir() {
@@ -10,6 +11,10 @@ std::string WinPrmStoreHost::WindowsDir() {
   GetWindowsDirectoryA(dir, sizeof dir);
   return dir;
 }
+
+void WinPrmStoreHost::InitPrm(qbnprm_s* p, optprm_s* o) { GetInitPrm(p, o); }
+void WinPrmStoreHost::MachinePrm(qbnprm_s* p) { GetMachinePrm(p); }
+void WinPrmStoreHost::InitPrm2(qbnprm_s* p, optprm_s* o) { GetInitPrm2(p, o); }
 
 uint32_t WinPrmStoreHost::ConvertValue(const char* name) {
   regkey_s* product = RegKeyTryOpenProduct();

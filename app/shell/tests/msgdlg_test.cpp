@@ -37,7 +37,8 @@ TEST(MessageDialog, EnterEscAndButtonsAnswer) {
     uitest::OnDialog(c.title, [&](HWND dlg) {
       title = Text(dlg);
       if (c.key) {
-        testsupport::PostKey(c.key, GetFocus());
+        // To the focus, or to the dialog should another program hold the focus meanwhile.
+        testsupport::PostKey(c.key, GetFocus() ? GetFocus() : dlg);
       } else {
         PostMessageA(GetDlgItem(dlg, c.button), BM_CLICK, 0, 0);
       }
