@@ -40,16 +40,16 @@ ldInfo* copyPolylinePiece(const ldInfo* r, int32_t from, int32_t n) {
   return b;
 }
 
-// Appends the pieces of r to *out; false on a memory failure.
-bool splitPolyline(const ldInfo* r, int32_t m, ldInfo** out) {
+// Appends the pieces of r to out; false on a memory failure.
+bool splitPolyline(const ldInfo* r, int32_t m, RecList& out) {
   const int32_t n = r->cnt;
   if (m < 2) m = 2;  // a piece needs two points, or the cutting never ends
   for (int32_t start = 0; start < n - 1;) {
     int32_t len = std::min(m, n - start);
     ldInfo* piece = copyPolylinePiece(r, start, len);
     if (!piece) return false;
-    int rc = ldInfoBlockAppend(out, piece, 1);
-    if (rc) {
+    piece->blockCap = 0;
+    if (!out.append(piece, 1)) {
       ldInfoBlockFree(piece, true);
       return false;
     }
@@ -96,29 +96,29 @@ ldInfo* splitZahyoMax(ldContext* c, ldInfo* block, int32_t* count) {
   int32_t m = c->ZahyoMax ? static_cast<int16_t>(c->ZahyoMax) : 600;
   const int32_t n = *count;
   const int32_t cap = blockCap(block);
-  ldInfo* out = nullptr;
+  RecList out;
   bool ok = true;
   for (int32_t i = 0; i < n && ok; ++i) {
     ldInfo& r = block[i];
     if ((r.type == 13 || r.type == 14) && m >= 0 && r.cnt > m && r.xArray && r.yArray) {
-      ok = splitPolyline(&r, m, &out);
+      ok = splitPolyline(&r, m, out);
       ld_ldInfoRelease(&r);
     } else {
       ldInfo tmp = r;
       tmp.blockCap = 0;
-      ok = ldInfoBlockAppend(&out, &tmp, 1) == 0;
+      ok = out.append(&tmp, 1);
       if (ok) std::memset(&r, 0, sizeof r);  // moved with what it owns
     }
   }
   block[0].blockCap = cap;
   ldInfoBlockFree(block, true);  // what was moved is zero here
   if (!ok) {
-    ldInfoBlockFree(out, true);
+    out.freeDeep();
     *count = 0;
     return nullptr;
   }
-  *count = blockCap(out);
-  return out;
+  *count = out.cnt;
+  return out.take();
 }
 
 ldInfo* zukeiConvByType(ldContext* c, ldInfo* r, int32_t* count, int16_t force) {

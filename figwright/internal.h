@@ -69,6 +69,21 @@ void posBufFree(ZahyoPt* p);
 int isDrawable(const ldContext* c, int type, const ldInfo* r);
 bool inList(const int16_t* list, int v);
 
+// A record block built by appending: it grows geometrically underneath, while the first record's
+// capacity word shows the records it holds, as a block built by exact appends would.
+struct RecList {
+  ldInfo* recs = nullptr;
+  int32_t cnt = 0, cap = 0;
+  bool append(const ldInfo* src, int32_t n);  // shallow: owned blocks move in
+  ldInfo* take() {
+    ldInfo* r = recs;
+    recs = nullptr;
+    cnt = cap = 0;
+    return r;
+  }
+  void freeDeep() { ldInfoBlockFree(take(), true); }
+};
+
 // Point lists and output records
 ldInfo* posToRecs(ldContext* c, const ldInfo* src, ZahyoPt* pts, int32_t n, int openFlg, int closedFlg,
                   int32_t* count);

@@ -14,9 +14,7 @@ namespace {
 using namespace fw;
 
 // Fetches the members up to the end record. false when the end was not found.
-bool collectMembers(ldContext* c, ldInfo** members, int32_t* n, int16_t* tag) {
-  *members = nullptr;
-  *n = 0;
+bool collectMembers(ldContext* c, RecList& members, int16_t* tag) {
   for (;;) {
     ldInfo r{};
     if (readFigure(c, &r) != 0) {
@@ -31,18 +29,17 @@ bool collectMembers(ldContext* c, ldInfo** members, int32_t* n, int16_t* tag) {
     adjustOnRead(c, &r);
     if (r.tagN) *tag = r.tagN;
     r.blockCap = 0;
-    if (ldInfoBlockAppend(members, &r, 1)) {
+    if (!members.append(&r, 1)) {
       ld_ldInfoRelease(&r);
       return false;
     }
-    ++*n;
   }
 }
 
-ldInfo* appendOrFail(ldInfo** out, const ldInfo& r) {
+bool appendOne(RecList& out, const ldInfo& r) {
   ldInfo tmp = r;
   tmp.blockCap = 0;
-  return ldInfoBlockAppend(out, &tmp, 1) ? nullptr : *out;
+  return out.append(&tmp, 1);
 }
 
 ldInfo* makeMergeRecs(ldContext* c, const ldInfo* polys, int32_t npoly, const ldInfo* first, Outline* ol,
@@ -70,7 +67,7 @@ ldInfo* makeMergeRecs(ldContext* c, const ldInfo* polys, int32_t npoly, const ld
   const ldInfo& T = tpl ? *tpl : (first ? lineOnly : zero);
   grInfo* fillCopy = tpl ? grInfoCopy(tpl) : nullptr;
   const bool groups = isDrawable(c, 0, nullptr) != 0;
-  ldInfo* out = nullptr;
+  RecList out;
   int32_t startAt = -1;
   if (groups) {
     ldInfo g{};
@@ -78,7 +75,7 @@ ldInfo* makeMergeRecs(ldContext* c, const ldInfo* polys, int32_t npoly, const ld
     g.zValue = lowZ;
     g.horPos = T.horPos;
     g.perPos = T.perPos;
-    if (!appendOrFail(&out, g)) {
+    if (!appendOne(out, g)) {
       ld_grInfoFree(fillCopy);
       return nullptr;
     }
@@ -133,7 +130,7 @@ ldInfo* makeMergeRecs(ldContext* c, const ldInfo* polys, int32_t npoly, const ld
     one = splitZahyoMax(c, one, &pieces);
     if (!one) continue;
     for (int32_t k = 0; k < pieces; ++k) {
-      if (!appendOrFail(&out, one[k])) {
+      if (!appendOne(out, one[k])) {
         ld_ldInfoRelease(&one[k]);
         continue;
       }
@@ -145,26 +142,27 @@ ldInfo* makeMergeRecs(ldContext* c, const ldInfo* polys, int32_t npoly, const ld
   if (groups) {
     ldInfo e{};
     e.type = 1;
-    appendOrFail(&out, e);
-    if (out) out[startAt].cnt = static_cast<int16_t>(std::min(lines, 0x7FFF));
+    appendOne(out, e);
+    if (out.recs) out.recs[startAt].cnt = static_cast<int16_t>(std::min(lines, 0x7FFF));
   }
   ld_grInfoFree(fillCopy);
-  *count = blockCap(out);
-  return out;
+  *count = out.cnt;
+  return out.take();
 }
 
 ldInfo* mergeCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
   *count = 0;
   int16_t tag = start->tagN;
-  ldInfo* members = nullptr;
-  int32_t nm = 0;
-  bool ended = collectMembers(c, &members, &nm, &tag);
+  RecList list;
+  bool ended = collectMembers(c, list, &tag);
+  const int32_t nm = list.cnt;
+  ldInfo* members = list.take();
   if (!ended || nm == 0) {
     ldInfoBlockFree(members, true);
     return nullptr;
   }
   // One polygon per member that converts to one.
-  ldInfo* polys = nullptr;
+  RecList polyList;
   int32_t np = 0;
   int32_t lowZ = members[0].zValue, maxCnt = 0;
   int64_t lx = INT32_MAX, ly = INT32_MAX, hx = -INT32_MAX, hy = -INT32_MAX;
@@ -174,13 +172,13 @@ ldInfo* mergeCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
     if (conv && conv[0].type == 13 && conv[0].xArray && conv[0].cnt > 0) {
       ldInfo p = conv[0];
       p.blockCap = 0;
-      if (ldInfoBlockAppend(&polys, &p, 1) == 0) {
+      if (polyList.append(&p, 1)) {
         std::memset(&conv[0], 0, sizeof(ldInfo));
         conv[0].blockCap = blockCap(conv);
         ++np;
         maxCnt = std::max<int32_t>(maxCnt, p.cnt);
         ZahyoPt a, b;
-        if (getZukeiSizeByType(c, &polys[np - 1], &a, &b, 1) == 0) {
+        if (getZukeiSizeByType(c, &polyList.recs[np - 1], &a, &b, 1) == 0) {
           lx = std::min<int64_t>(lx, std::min(a.x, b.x));
           ly = std::min<int64_t>(ly, std::min(a.y, b.y));
           hx = std::max<int64_t>(hx, std::max(a.x, b.x));
@@ -190,6 +188,7 @@ ldInfo* mergeCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
     }
     ldInfoBlockFree(conv, true);
   }
+  ldInfo* polys = polyList.take();
   ldInfo* result = nullptr;
   if (np > 0) {
     int64_t s = ((std::llabs(hx - lx) + std::llabs(hy - ly)) / 2) / 500;
@@ -230,7 +229,7 @@ ldInfo* mergeCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
 
 ldInfo* passCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
   *count = 0;
-  ldInfo* out = nullptr;
+  RecList out;
   const bool groups = isDrawable(c, 0, nullptr) != 0;
   if (groups) {
     ldInfo g = *start;
@@ -238,7 +237,7 @@ ldInfo* passCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
     g.kazari = nullptr;
     g.fillInfo = nullptr;
     g.type = 0;
-    if (!appendOrFail(&out, g)) return nullptr;
+    if (!appendOne(out, g)) return nullptr;
   }
   int32_t added = 0;
   bool ended = false;
@@ -261,7 +260,7 @@ ldInfo* passCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
     if (!conv) continue;
     int32_t cap = blockCap(conv);
     conv[0].blockCap = 0;
-    if (ldInfoBlockAppend(&out, conv, n)) {
+    if (!out.append(conv, n)) {
       conv[0].blockCap = cap;
       ldInfoBlockFree(conv, true);
       continue;
@@ -270,16 +269,16 @@ ldInfo* passCompZukei(ldContext* c, ldInfo* start, int32_t* count) {
     added += n;
   }
   if (!ended || added == 0) {
-    ldInfoBlockFree(out, true);
+    out.freeDeep();
     return nullptr;
   }
   if (groups) {
     ldInfo e{};
     e.type = 1;
-    appendOrFail(&out, e);
+    appendOne(out, e);
   }
-  *count = blockCap(out);
-  return out;
+  *count = out.cnt;
+  return out.take();
 }
 
 }  // namespace

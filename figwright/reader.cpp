@@ -98,45 +98,18 @@ void normalisePatterns(ldContext* c, ldInfo* r) {
   if (c->supLineList && !fw::inList(c->supLineList, r->linePat)) r->linePat = c->supLineList[0];
 }
 
-// The list grows geometrically underneath; its first record's capacity word shows the count.
-struct ListBuilder {
-  ldInfo* recs = nullptr;
-  int32_t cnt = 0, cap = 0;
-  bool append(const ldInfo* src, int32_t n) {
-    if (n <= 0) return true;
-    if (static_cast<int64_t>(cnt) + n > 0x3FFFFFFF) {
-      fw::setErr(1, 306);
-      return false;
-    }
-    if (cnt + n > cap) {
-      int32_t ncap = cap ? cap : 16;
-      while (ncap < cnt + n) ncap = ncap > 0x1FFFFFFF ? cnt + n : ncap * 2;
-      void* p = recs ? memReAlloc(recs, static_cast<uint32_t>(cap) * sizeof(ldInfo),
-                                  static_cast<uint32_t>(ncap) * sizeof(ldInfo))
-                     : memAlloc(static_cast<uint32_t>(ncap), sizeof(ldInfo));
-      if (!p) {
-        fw::setErr(1, 306);
-        if (recs) {
-          // memReAlloc failed: the old block is gone; what it owned cannot be reached either.
-          recs = nullptr;
-          cnt = cap = 0;
-        }
-        return false;
-      }
-      recs = static_cast<ldInfo*>(p);
-      cap = ncap;
-    }
-    std::memcpy(recs + cnt, src, sizeof(ldInfo) * static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) recs[cnt + i].seqNo = cnt + i;
-    cnt += n;
-    recs[0].blockCap = cnt;
+struct ListBuilder : fw::RecList {
+  bool add(const ldInfo* src, int32_t n) {
+    int32_t from = cnt;
+    if (!append(src, n)) return false;
+    for (int32_t i = from; i < cnt; ++i) recs[i].seqNo = i;
     return true;
   }
 };
 
 // Hands the records of a converter's block over to the list; the block itself is freed.
 bool takeBlock(ListBuilder& lb, ldInfo* block, int32_t n) {
-  bool ok = lb.append(block, n);
+  bool ok = lb.add(block, n);
   if (ok) {
     memFree(block);
   } else {

@@ -104,6 +104,33 @@ int ldInfoBlockAppend(ldInfo** block, const ldInfo* recs, int32_t n) {
   return 0;
 }
 
+bool RecList::append(const ldInfo* src, int32_t n) {
+  if (n <= 0) return true;
+  if (static_cast<int64_t>(cnt) + n > 0x3FFFFFFF) {
+    setErr(1, 306);
+    return false;
+  }
+  if (cnt + n > cap) {
+    int64_t ncap = cap ? cap : 8;
+    while (ncap < cnt + n) ncap *= 2;
+    auto* p = static_cast<ldInfo*>(memAlloc(static_cast<uint32_t>(ncap), sizeof(ldInfo)));
+    if (!p) {
+      setErr(1, 306);
+      return false;
+    }
+    if (recs) {
+      std::memcpy(p, recs, sizeof(ldInfo) * static_cast<size_t>(cnt));
+      memFree(recs);
+    }
+    recs = p;
+    cap = static_cast<int32_t>(ncap);
+  }
+  std::memcpy(recs + cnt, src, sizeof(ldInfo) * static_cast<size_t>(n));
+  cnt += n;
+  recs[0].blockCap = cnt;
+  return true;
+}
+
 void ldInfoBlockFree(ldInfo* block, bool deep) {
   if (!block) return;
   if (deep) {
