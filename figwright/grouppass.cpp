@@ -65,6 +65,7 @@ bool pairMarks(ldContext* c) {
   }
   for (int32_t i : open) drop[static_cast<size_t>(i)] = 1, any = true;
   if (!any) return true;
+  const int32_t cap = l[0].blockCap;  // record 0 may be overwritten below
   int32_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
     if (drop[static_cast<size_t>(i)]) {
@@ -74,7 +75,6 @@ bool pairMarks(ldContext* c) {
     if (k != i) std::memcpy(&l[k], &l[i], sizeof(ldInfo));
     ++k;
   }
-  int32_t cap = l[0].blockCap;
   for (int32_t i = k; i < n; ++i) std::memset(&l[i], 0, sizeof(ldInfo));
   l[0].blockCap = cap;
   c->rdCnt = k;
