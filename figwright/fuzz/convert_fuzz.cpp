@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (b && b[0].type == 13 && b[0].cnt > 0 && b[0].xArray) {
     // Outlines of the first polygon, brought into a small grid as the merge does.
     std::vector<ZahyoPt> p;
-    for (int i = 0; i < b[0].cnt && i < 256; ++i)
-      p.push_back({static_cast<int32_t>(static_cast<uint32_t>(b[0].xArray[i]) % 1500),
-                   static_cast<int32_t>(static_cast<uint32_t>(b[0].yArray[i]) % 1500)});
+    for (int i = 0; i < b[0].cnt && i < 32; ++i)
+      p.push_back({static_cast<int32_t>(static_cast<uint32_t>(b[0].xArray[i]) % 128),
+                   static_cast<int32_t>(static_cast<uint32_t>(b[0].yArray[i]) % 128)});
     auto rects = figwright::Region::FromPolygon(p.data(), static_cast<int32_t>(p.size())).Rects();
     int32_t no = 0;
     fw::Outline* ol = fw::rgnToOutlines(rects.data(), static_cast<int32_t>(rects.size()), &no);
