@@ -21,7 +21,7 @@ int isArcOnLine(ZahyoPt p1, ZahyoPt p2, ZahyoPt p3) {
   if (same(base, o1) && same(base, o2)) return 2;
   int64_t d1x = static_cast<int64_t>(o1.x) - base.x, d1y = static_cast<int64_t>(o1.y) - base.y;
   int64_t d2x = static_cast<int64_t>(o2.x) - base.x, d2y = static_cast<int64_t>(o2.y) - base.y;
-  if (d1x * d2y - d1y * d2x == 0) return 1;
+  if (static_cast<__int128>(d1x) * d2y - static_cast<__int128>(d1y) * d2x == 0) return 1;
   double s1 = d1x ? static_cast<double>(d1y) / static_cast<double>(d1x) : 0.0;
   double s2 = d2x ? static_cast<double>(d2y) / static_cast<double>(d2x) : 0.0;
   return std::fabs(s1 - s2) < 0.02 ? 1 : 0;
@@ -51,8 +51,9 @@ ZahyoPt getArcCenter(ZahyoPt p1, ZahyoPt p2, ZahyoPt p3) {
   int64_t P2 = static_cast<int64_t>(Q2.x) - O.x, q2 = static_cast<int64_t>(O.y) - Q2.y;
   double A1 = static_cast<double>(-2 * P1), B1 = static_cast<double>(-2 * q1);
   double A2 = static_cast<double>(-2 * P2), B2 = static_cast<double>(-2 * q2);
-  double pp1 = static_cast<double>(P1 * P1), qq1 = static_cast<double>(q1 * q1);
-  double pp2 = static_cast<double>(P2 * P2), qq2 = static_cast<double>(q2 * q2);
+  // Squares of 33-bit differences do not fit 64 bits: they are taken in double.
+  double pp1 = static_cast<double>(P1) * static_cast<double>(P1), qq1 = static_cast<double>(q1) * static_cast<double>(q1);
+  double pp2 = static_cast<double>(P2) * static_cast<double>(P2), qq2 = static_cast<double>(q2) * static_cast<double>(q2);
   double C1 = pp1 + qq1, C2 = pp2 + qq2;
   double X = 0, Y = 0;
   if (P1 != 0 && P2 != 0 && q1 != 0 && q2 != 0) {
@@ -76,8 +77,8 @@ ZahyoPt getArcCenter(ZahyoPt p1, ZahyoPt p2, ZahyoPt p3) {
 }
 
 bool orderArcEnds(ZahyoPt p1, ZahyoPt p2, ZahyoPt p3) {
-  int64_t cr = (static_cast<int64_t>(p2.x) - p1.x) * (static_cast<int64_t>(p3.y) - p1.y) -
-               (static_cast<int64_t>(p2.y) - p1.y) * (static_cast<int64_t>(p3.x) - p1.x);
+  __int128 cr = static_cast<__int128>(static_cast<int64_t>(p2.x) - p1.x) * (static_cast<int64_t>(p3.y) - p1.y) -
+                static_cast<__int128>(static_cast<int64_t>(p2.y) - p1.y) * (static_cast<int64_t>(p3.x) - p1.x);
   return cr > 0;
 }
 

@@ -72,8 +72,9 @@ int isOnLineInt(ZahyoPt P0, ZahyoPt P1, ZahyoPt P2, int tol) {
   int64_t dx = x1 - x0, dy = y1 - y0;
   if (dx == 0) return (x0 == x2 || std::llabs(x0 - x2) < (tol ? 2 : 1)) ? 1 : 0;
   if (dy == 0) return (y0 == y2 || std::llabs(y0 - y2) < (tol ? 2 : 1)) ? 1 : 0;
-  int64_t yl = (dy * x2 + dx * y0 - dy * x0) / dx;
-  return (y2 == yl || std::llabs(y2 - yl) < (tol ? 3 : 1)) ? 1 : 0;
+  const __int128 yl = (static_cast<__int128>(dy) * x2 + static_cast<__int128>(dx) * y0 - static_cast<__int128>(dy) * x0) / dx;
+  const __int128 d = y2 - yl;
+  return (d == 0 || (d < 0 ? -d : d) < (tol ? 3 : 1)) ? 1 : 0;
 }
 
 int makeRectPos(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ZahyoPt* out) {

@@ -97,8 +97,9 @@ int makeSplinePos(const ZahyoPt* P, int32_t n, ZahyoPt* out, int32_t cap, int32_
       ZahyoPt A = midPt(P[i], P[i + 1]), B = midPt(P[i + 1], P[i + 2]), C = P[i + 1];
       for (int j = 1; j <= 10 && k < cap - 1; ++j) {
         double t = j * 0.1, u = 1 - t;
-        double x = A.x * u * u * u + C.x * 3 * t * u * u + C.x * 3 * t * t * u + B.x * t * t * t;
-        double y = A.y * u * u * u + C.y * 3 * t * u * u + C.y * 3 * t * t * u + B.y * t * t * t;
+        const double ax = A.x, ay = A.y, bx = B.x, by = B.y, cx = C.x, cy = C.y;
+        double x = ax * u * u * u + cx * 3 * t * u * u + cx * 3 * t * t * u + bx * t * t * t;
+        double y = ay * u * u * u + cy * 3 * t * u * u + cy * 3 * t * t * u + by * t * t * t;
         out[k++] = {trunc32(x), trunc32(y)};
       }
     }

@@ -1,5 +1,6 @@
 // Figure conversion: the worked examples of every figure type as exact point lists.
 #include <cmath>
+#include <set>
 
 #include "fwtest.h"
 
@@ -413,4 +414,64 @@ TEST(Sizes, BoxesAndTurning) {
   ASSERT_EQ(ld_getZukeiSize(c, &sq, &a, &b, 1), 0);
   EXPECT_EQ(Str({a, b}), "(-20,-20)(120,120)");
   ld_ldInfoRelease(&sq);
+}
+
+TEST(Converters, ExtremeCoordinatesStayDefined) {
+  // Under the sanitizers: no signed overflow and no out-of-range conversion for any type.
+  Ctx c({0, 13, 14});
+  const int32_t big = INT32_MAX, small = INT32_MIN;
+  const int32_t sets[][8] = {{big, big, small, small, big, 0, 0, small},
+                             {small, 0, big, 1, 0, big, small, small},
+                             {0, 0, big, big, big - 5, big, 7, -7},
+                             {big, small, big, small, 1, 2, 3, 4}};
+  for (int16_t t = 0; t <= 30; ++t) {
+    for (auto& p : sets) {
+      ldInfo r = Rec(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+      r.angle = 45;
+      r.cnt = t == 21 || t == 22 ? 6 : 0;
+      if (ld_IsAllocTpxy(t)) r = PolyRec(t, {{big, small}, {small, big}, {0, 0}, {big, big}, {big, small}});
+      r.angle = -30;
+      for (int16_t force : {0, 1}) {
+        int32_t n = 0;
+        fw::ldInfoBlockFree(fw::zukeiConvByType(c, &r, &n, force), true);
+      }
+      ZahyoPt a, b;
+      ld_getZukeiSize(c, &r, &a, &b, 1);
+      ld_ldZukeiPosAjust(&r, big, small, 1);
+      ZahyoPt buf[64];
+      int32_t n = 0;
+      ld_convArc(&r, buf, &n);
+      ld_convFanShape(&r, buf, &n);
+      ld_convEllipseArc(&r, buf, &n);
+      ld_ldInfoRelease(&r);
+    }
+  }
+}
+
+TEST(Converters, TrapezoidNoRuleCoversIsOrderedRoundItsCentre) {
+  // A base one unit wide in x: no ordering rule applies; the vertices must still be the four
+  // corners, each once, in one turning direction.
+  Ctx c({14});
+  ldInfo r = Rec(19, 0, 0, 1, 100, 60, 30);
+  int32_t n = 0;
+  ldInfo* b = fw::zukeiConvByType(c, &r, &n, 1);
+  ASSERT_EQ(n, 1);
+  auto v = Points(b[0]);
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(Str({v[0]}), "(0,0)");
+  EXPECT_EQ(Str({v[4]}), "(0,0)");
+  std::set<std::pair<int32_t, int32_t>> corners;
+  for (int i = 0; i < 4; ++i) corners.insert({v[i].x, v[i].y});
+  EXPECT_EQ(corners.size(), 4u);
+  EXPECT_EQ(corners.count({1, 100}), 1u);
+  EXPECT_EQ(corners.count({60, 30}), 1u);
+  int sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const ZahyoPt &a = v[i], &p = v[i + 1], &q = v[(i + 2) % 4];
+    int64_t cr = static_cast<int64_t>(p.x - a.x) * (q.y - p.y) - static_cast<int64_t>(p.y - a.y) * (q.x - p.x);
+    int s = cr > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    EXPECT_EQ(s, sign) << "corner " << i;
+  }
+  fw::ldInfoBlockFree(b, true);
 }

@@ -1,5 +1,6 @@
 // Region rectangles, the outline tracer, the overlap test and the composite merge.
 #include <cmath>
+#include <set>
 
 #include "figwright/region.h"
 #include "figwright/trace.h"
@@ -65,8 +66,9 @@ TEST(Trace, TheTenExamples) {
   fw::Outline* ol = fw::rgnToOutlines(disc.data(), static_cast<int32_t>(disc.size()), &n);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(ol[0].segCnt, 26);
-  std::vector<int32_t> xs;
-  for (int k = 0; k < ol[0].segCnt; ++k) xs.push_back(ol[0].segs[k].startX + ol[0].segs[(26 - k) % 26 + 0].startX);
+  std::set<std::pair<int32_t, int32_t>> vs;
+  for (int k = 0; k < ol[0].segCnt; ++k) vs.insert({ol[0].segs[k].startX, ol[0].segs[k].startY});
+  for (auto& v : vs) EXPECT_EQ(vs.count({100 - v.first, v.second}), 1u) << v.first << "," << v.second;
   fw::outlineListFree(ol);
   EXPECT_TRUE(Trace({}).empty());
 }

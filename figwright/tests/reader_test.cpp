@@ -245,6 +245,7 @@ TEST_F(Reader, CursorCalls) {
   Begin();
   for (int i = 0; i < 3; ++i) Put(Rec(2, i, 0, 10, 10));
   ASSERT_EQ(Finish(kAll), 3);
+  EXPECT_EQ(r->rdRecs[0].blockCap, 3);  // the visible capacity is the count
   ldInfo q{};
   EXPECT_EQ(ld_rNext(r, &q), 0);
   EXPECT_EQ(q.x1, 1);
@@ -363,4 +364,19 @@ TEST(Frames, ZOrderNumbersTopLevelItemsAcrossGroups) {
   fw::zOrderPass(c, b.data(), 2);
   EXPECT_EQ(b[0].zOrder, 3);
   EXPECT_EQ(b[1].zOrder, 4);
+}
+
+TEST_F(Reader, GroupsBeyondTheWorkAreaAreDissolved) {
+  Begin();
+  for (int g = 0; g < 32001; ++g) {
+    ld_wGrpStart(w, 0);
+    Put(Rec(2, g, 0, g + 1, 1));
+    ld_wGrpEnd(w);
+  }
+  int32_t n = Finish({0, 2}, [](ldContext* c) {
+    ld_setGrpOneMax(0xFFFF, c);
+    ld_setGrpAllMax(0xFFFF, c);
+  });
+  EXPECT_EQ(n, 32000 * 3 + 1);  // the last group is dissolved, its line stays
+  EXPECT_EQ(r->rdRecs[n - 1].type, 2);
 }
