@@ -224,3 +224,23 @@ TEST_F(Merge, NoPolylinesNoOutlines) {
   ld_wJfGrpEnd(w);
   EXPECT_EQ(Read({0, 14}), -1);
 }
+
+TEST_F(Merge, MembersMoveWithTheReadAdjustment) {
+  ld_wJfGrpStart(w, 1);
+  Member(Filled(0, 0, 1000, 1000, 1));
+  ld_wJfGrpEnd(w);
+  ld_wEnd(w);
+  ASSERT_EQ(ld_close(w), 0);
+  r = ld_open("AB1.TMP", 0, 0);
+  const uint16_t types[] = {13};
+  ld_setSupZukeiPat(1, types, r);
+  ld_setAjustPos(0xFFFF, 0xFFFF, 5000, 0, r);
+  ldInfo rec{};
+  ASSERT_EQ(ld_rFirst(r, &rec, 0), 1);
+  ZahyoPt a, b;
+  fw::getTpxyBox(&rec, &a, &b);
+  EXPECT_GE(a.x, 5000);
+  EXPECT_LE(b.x, 6000);
+  ld_rFlash(&rec);
+  w = nullptr;
+}
