@@ -162,6 +162,8 @@ TEST_F(Merge, OverlapIsLeftOutOfTheArea) {
     EXPECT_EQ(l[i].tagN, 3);
     area += Area2(Points(l[i]));
   }
+  EXPECT_EQ(l[0].tagN, 3);  // the group records take the inherited tag too
+  EXPECT_EQ(l[3].tagN, 3);
   // Two 2000-square members overlapping in a 1000-square: 6,000,000 of symmetric difference.
   EXPECT_NEAR(std::llabs(area) / 2.0, 6000000.0, 6000000.0 * 0.01);
 }
@@ -243,4 +245,25 @@ TEST_F(Merge, MembersMoveWithTheReadAdjustment) {
   EXPECT_LE(b.x, 6000);
   ld_rFlash(&rec);
   w = nullptr;
+}
+
+TEST_F(Merge, LongOutlinesAreSplitAndCounted) {
+  ld_wJfGrpStart(w, 1);
+  ldInfo e = Rec(5, 0, 0, 40000, 30000);
+  e.fillPat = 1;
+  Member(e);
+  ld_wJfGrpEnd(w);
+  ld_wEnd(w);
+  ASSERT_EQ(ld_close(w), 0);
+  w = nullptr;
+  r = ld_open("AB1.TMP", 0, 0);
+  const uint16_t types[] = {0, 13};
+  ld_setSupZukeiPat(2, types, r);
+  ld_setZahyoMax(10, r);
+  ldInfo rec{};
+  int32_t n = ld_rFirst(r, &rec, 0);
+  ld_rFlash(&rec);
+  ASSERT_GT(n, 3);
+  EXPECT_EQ(r->rdRecs[0].cnt, n - 2);
+  for (int32_t i = 1; i < n - 1; ++i) EXPECT_LE(r->rdRecs[i].cnt, 10);
 }
