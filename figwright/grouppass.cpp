@@ -101,7 +101,6 @@ bool census(ldContext* c, std::vector<Entry>& entries, std::vector<int32_t>& sta
   stack.clear();
   ldInfo* l = c->rdRecs;
   int16_t t = 0;
-  std::vector<int32_t> entryOf(static_cast<size_t>(c->rdCnt), -1);
   for (int32_t i = 0; i < c->rdCnt; ++i) {
     ldInfo& r = l[i];
     if (r.type == 0) {
@@ -109,7 +108,6 @@ bool census(ldContext* c, std::vector<Entry>& entries, std::vector<int32_t>& sta
         return false;
       if (!stack.empty()) ++entries[static_cast<size_t>(stack.back())].members;
       entries.push_back({i, 0, 0});
-      entryOf[static_cast<size_t>(i)] = static_cast<int32_t>(entries.size()) - 1;
       stack.push_back(static_cast<int32_t>(entries.size()) - 1);
     } else if (r.type == 1) {
       if (stack.empty()) continue;
@@ -261,9 +259,7 @@ namespace fw {
 
 int groupPass(ldContext* c) {
   if (!c->rdRecs || c->rdCnt <= 0) return 0;
-  int32_t cap0 = c->rdRecs[0].blockCap;
   c->rdRecs[0].blockCap = c->rdCnt;
-  (void)cap0;
   if (!pairMarks(c)) return 1;
   const int32_t L = std::min<int32_t>(c->GrpNestMax > 0 ? c->GrpNestMax : kMaxNest, kMaxNest);
   // Beyond the work areas: nesting deeper than they hold is cut first, surplus groups dissolved.

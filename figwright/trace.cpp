@@ -274,12 +274,10 @@ Outline* rgnToOutlines(const figwright::RgnRect* rects, int32_t n, int32_t* coun
     int32_t sc = 0;
     if (segArrayAppend(&o.segs, &sc, edges, 4)) break;
     o.segCnt = sc;
-    int32_t cap = list ? list->outlineCap : 0;
     if (outlineListAppend(&list, count, &o, 1)) {
       segArrayFree(o.segs);
       break;
     }
-    (void)cap;
   }
   return list;
 }
