@@ -475,3 +475,42 @@ TEST(Converters, TrapezoidNoRuleCoversIsOrderedRoundItsCentre) {
   }
   fw::ldInfoBlockFree(b, true);
 }
+
+TEST(Converters, HalfEllipseSplitAndSides) {
+  Ctx c({8, 13, 14});
+  struct {
+    int16_t ends;
+    int16_t first, second;
+  } arrows[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 2}, {3, 1, 2}};
+  for (auto& k : arrows) {
+    ldInfo r = Rec(6, 0, 100, 101, 50);
+    r.arrow.arrowEnds = k.ends;
+    r.arrow.mid[0] = 9;
+    int32_t n = 0;
+    ldInfo* b = fw::zukeiConvByType(c, &r, &n, 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(Describe(b, 2), "8:(0,100)(51,50) 8:(51,50)(101,100) ");  // mid(x2, x1) as y1 > y2
+    EXPECT_EQ(b[0].arrow.arrowEnds, k.first) << k.ends;
+    EXPECT_EQ(b[1].arrow.arrowEnds, k.second) << k.ends;
+    fw::ldInfoBlockFree(b, true);
+  }
+  ldInfo turned = Rec(6, 0, 100, 100, 50);
+  turned.angle = 10;
+  int32_t n = 0;
+  ldInfo* b = fw::zukeiConvByType(c, &turned, &n, 0);
+  ASSERT_EQ(n, 1);  // never split while it still has to be turned
+  EXPECT_EQ(b[0].type, 13);
+  fw::ldInfoBlockFree(b, true);
+  // Type 7 with x1 <= x2 and y1 > y2: the left half, its points from the (x1, y2) end.
+  ldInfo left = Rec(7, 100, 1000, 300, 0);
+  b = fw::zukeiConvByType(c, &left, &n, 1);
+  ASSERT_EQ(n, 1);
+  auto v = Points(b[0]);
+  EXPECT_EQ(Str({v.front()}), "(100,0)");
+  EXPECT_EQ(v.back().x, 100);
+  EXPECT_NEAR(v.back().y, 1000, 1);  // the mirrored table's point, truncated downwards
+  int32_t minX = 100;
+  for (auto& p : v) minX = std::min(minX, p.x);
+  EXPECT_EQ(minX, -100);
+  fw::ldInfoBlockFree(b, true);
+}
