@@ -30,6 +30,13 @@ StartCommand ParseCommandLine(const char* line) {
     char digits[5] = {p[0], p[1], p[2], p[3], 0};
     c.recordLength = std::atoi(digits);
     c.path = p + 5;
+    // The engine quotes the file, which may hold blanks.
+    if (c.path.size() >= 2 && c.path.front() == '"' && c.path.back() == '"')
+      c.path = c.path.substr(1, c.path.size() - 2);
+    if (c.path.empty()) {
+      c.refusal = 243;
+      return c;
+    }
     if (c.path.size() > kDumpPathMax) {
       c.refusal = 284;  // the name does not fit the field
       c.path.clear();

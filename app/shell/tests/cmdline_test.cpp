@@ -24,6 +24,8 @@ TEST(CommandLine, Modes) {
       {"forDLL:", StartMode::Automation, 0, "", 0, "", 0},
       {"forDLL:ABC", StartMode::Automation, 0, "ABC", 0, "", 0},
       {"forDUMP:0256 C:\\A\\B.DAT", StartMode::Dump, 0, "", 256, "C:\\A\\B.DAT", 0},
+      {"forDUMP:0256 \"C:\\A B\\C.DAT\"", StartMode::Dump, 0, "", 256, "C:\\A B\\C.DAT", 0},
+      {"forDUMP:0256 \"\"", StartMode::Dump, 0, "", 0, "", 243},
       // The marker need not start the line: the fields follow the marker.
       {"x forDUMP:0080 D.DAT", StartMode::Dump, 0, "", 80, "D.DAT", 0},
       // Too short to hold a file: refused rather than read past the end.
