@@ -120,8 +120,9 @@ void SimDevice::RemoveMedium() {
   attention_ = true;
 }
 
-void SimDevice::InjectSense(int opcode, uint8_t key, uint8_t asc, uint8_t ascq, int times) {
-  injected_.push_back({opcode, key, asc, ascq, times});
+void SimDevice::InjectSense(int opcode, uint8_t key, uint8_t asc, uint8_t ascq, int times,
+                            int skip) {
+  injected_.push_back({opcode, key, asc, ascq, times, skip});
 }
 void SimDevice::ClearInjected() { injected_.clear(); }
 
@@ -235,6 +236,10 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
   const uint8_t op = cdb[0];
   for (auto it = injected_.begin(); it != injected_.end(); ++it) {
     if (it->opcode >= 0 && it->opcode != op) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      break;
+    }
     Injected hit = *it;
     if (it->times > 0 && --it->times == 0) injected_.erase(it);
     return Check(sense, senseLen, hit.key, hit.asc, hit.ascq);

@@ -158,6 +158,15 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
     } else if (key == "mediumtype") {
       if (!Number(value, 255, &n)) return Fail(why, lineNo, "mediumtype is a byte");
       d.mediumType = static_cast<int>(n);
+    } else if (key == "mediatypes") {
+      d.mediaTypes.clear();
+      std::istringstream list(value);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        if (!Number(Trim(item), 255, &n) || d.mediaTypes.size() >= 26)
+          return Fail(why, lineNo, "mediatypes is a list of MEDIA_TYPE numbers");
+        d.mediaTypes.push_back(n);
+      }
     } else if (key == "vendor") {
       d.vendor = value.substr(0, 8);
     } else if (key == "product") {
@@ -217,6 +226,10 @@ bool SimulatedSystem::CanOpenDevice(int drive) { return Device(drive) != nullptr
 bool SimulatedSystem::MediaTypes(int drive, std::vector<uint32_t>* types) {
   SimDevice* d = Device(drive);
   if (!d) return false;
+  if (!d->config().mediaTypes.empty()) {
+    *types = d->config().mediaTypes;
+    return true;
+  }
   // Windows MEDIA_TYPE: 1 F5_1Pt2_512, 2 F3_1Pt44_512, 4 F5_360_512, 5 F3_720_512,
   // 11 RemovableMedia, 12 FixedMedia, 13 F3_120M_512, 21 F3_230Mb_512.
   switch (d->config().kind) {

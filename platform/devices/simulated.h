@@ -43,6 +43,7 @@ struct DriveConfig {
   bool readOnlyOpen = false;  // the device refuses read/write opens (read-only works)
   bool usb = false;         // the floppy's device hardware id names USB (NT 5 registry)
   int mediumType = -1;      // MODE SENSE medium-type byte; -1: by kind and medium
+  std::vector<uint32_t> mediaTypes;  // IOCTL_DISK_GET_MEDIA_TYPES answer; empty: by kind
   std::string vendor, product, revision;  // INQUIRY fields; empty: by kind
   std::string shellName;    // display name in My Computer; empty: by kind
   uint8_t adapter = 0, target = 0, lun = 0;  // SCSI address (Windows 9x)
@@ -78,9 +79,10 @@ class SimDevice {
   void RemoveMedium();
   bool HasMedium() const;
 
-  // The next `times` commands with this operation code (-1: any) fail with the sense;
-  // times -1 keeps failing for ever.
-  void InjectSense(int opcode, uint8_t key, uint8_t asc, uint8_t ascq, int times = 1);
+  // After `skip` matching commands, the next `times` commands with this operation code
+  // (-1: any) fail with the sense; times -1 keeps failing for ever.
+  void InjectSense(int opcode, uint8_t key, uint8_t asc, uint8_t ascq, int times = 1,
+                   int skip = 0);
   void ClearInjected();
 
   // Every CDB received, for tests.
@@ -93,6 +95,7 @@ class SimDevice {
     int opcode;
     uint8_t key, asc, ascq;
     int times;
+    int skip;
   };
   uint8_t Check(uint8_t* sense, uint32_t senseLen, uint8_t key, uint8_t asc, uint8_t ascq);
   bool BlockIo(bool write, uint32_t lba, uint32_t blocks, uint8_t* buf, uint32_t len,
