@@ -61,6 +61,14 @@ void UnlockShared() {
   if (g_mutex) ReleaseMutex(g_mutex);
 }
 
+void CloseShared() {
+  if (g_view && g_view != &g_fallback) UnmapViewOfFile(g_view);
+  if (g_map) CloseHandle(g_map);
+  if (g_mutex) CloseHandle(g_mutex);
+  g_view = nullptr;
+  g_map = g_mutex = nullptr;
+}
+
 void ResetSharedForTests() {
   LockShared();
   std::memset(g_view, 0, sizeof(DrvInfShared));

@@ -1,4 +1,6 @@
 // Natively there is no real side: an empty drive table answers.
+#include <cstdlib>
+
 #include "platform/devices/simulated.h"
 
 namespace devices {
@@ -13,5 +15,10 @@ ScsiTransport& RealTransport() {
 }
 
 std::string ModuleFolder() { return std::string(); }
+
+std::string Setting(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
 
 }  // namespace devices

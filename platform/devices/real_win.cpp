@@ -160,4 +160,11 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
+// The process environment as it stands now (the C library's copy is made at start-up).
+std::string Setting(const char* name) {
+  char b[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableA(name, b, sizeof b);
+  return n && n < sizeof b ? std::string(b, n) : std::string();
+}
+
 }  // namespace devices

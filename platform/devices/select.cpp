@@ -10,6 +10,7 @@ namespace devices {
 SystemQueries& RealQueries();
 ScsiTransport& RealTransport();
 std::string ModuleFolder();
+std::string Setting(const char* name);
 
 namespace {
 
@@ -21,8 +22,8 @@ SimulatedSystem* Configured() {
   static std::unique_ptr<SimulatedSystem> sim;
   if (!tried) {
     tried = true;
-    const char* env = std::getenv("VELMORA_DEVICES_INI");
-    std::string path = env && *env ? env : ModuleFolder() + "devices.ini";
+    std::string path = Setting("VELMORA_DEVICES_INI");
+    if (path.empty()) path = ModuleFolder() + "devices.ini";
     sim = LoadSimulatedSystem(path);
   }
   return sim.get();
