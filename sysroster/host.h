@@ -74,6 +74,8 @@ class Host {
 };
 
 Host& GetHost();
+// The system's own host (Win32 on Windows, the file host natively).
+Host& SystemHost();
 // Tests put their own host in place; nullptr restores the system's.
 void SetHost(Host* h);
 

@@ -68,7 +68,7 @@ class SysrosterTest : public ::testing::Test {
   std::string Ini() const { return host_.windowsDir + "/ZQLIB.INI"; }
   std::string Prog(const std::string& name) const { return tmp_.path() + "/PROG/" + name; }
   std::string IniValue(const char* section, const char* key) {
-    return host_.ProfileString(Ini(), section, key, "<none>", 300);
+    return sysroster::GetHost().ProfileString(Ini(), section, key, "<none>", 300);
   }
 
   testsupport::TempDir tmp_;

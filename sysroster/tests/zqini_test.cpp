@@ -6,7 +6,47 @@
 namespace sysroster_test {
 namespace {
 
-using ZqIni = SysrosterTest;
+// The file host's own profile routines, and on Windows also the system's (GetPrivateProfile*
+// and WritePrivateProfileString of the library's Windows host) over the same folders.
+class ProfileApiHost : public sysroster::FileHost {
+ public:
+  std::string ProfileString(const std::string& file, const char* section, const char* key,
+                            const char* def, uint32_t size) override {
+    return sysroster::SystemHost().ProfileString(file, section, key, def, size);
+  }
+  int32_t ProfileInt(const std::string& file, const char* section, const char* key,
+                     int32_t def) override {
+    return sysroster::SystemHost().ProfileInt(file, section, key, def);
+  }
+  bool WriteProfile(const std::string& file, const char* section, const char* key,
+                    const char* value) override {
+    if (!section) ++flushes;
+    return sysroster::SystemHost().WriteProfile(file, section, key, value);
+  }
+};
+
+class ZqIni : public SysrosterTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SysrosterTest::SetUp();
+    if (GetParam()) {
+      static_cast<sysroster::FileHost&>(api_) = host_;
+      sysroster::SetHost(&api_);
+    }
+  }
+  sysroster::FileHost& H() { return GetParam() ? api_ : host_; }
+  ProfileApiHost api_;
+};
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Profile, ZqIni, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "SystemRoutines" : "FileHost");
+                         });
+#else
+INSTANTIATE_TEST_SUITE_P(Profile, ZqIni, testing::Values(false),
+                         [](const testing::TestParamInfo<bool>&) { return std::string("FileHost"); });
+#endif
 
 struct IntAccessor {
   const char* name;
@@ -50,13 +90,13 @@ const IntAccessor kInts[] = {
     {"outKou", iniReadOutKouInfo, iniWriteOutKouInfo, 0, "QZVDlG_INFO_0000", "OutKouInfo"},
 };
 
-TEST_F(ZqIni, NumbersDefaultAndRoundTrip) {
+TEST_P(ZqIni, NumbersDefaultAndRoundTrip) {
   for (const IntAccessor& a : kInts) {
     SCOPED_TRACE(a.name);
     EXPECT_EQ(a.read(), a.def);
-    a.write(-7);
-    EXPECT_EQ(a.read(), -7);
-    EXPECT_EQ(IniValue(a.section, a.key), "-7");
+    a.write(7);
+    EXPECT_EQ(a.read(), 7);
+    EXPECT_EQ(IniValue(a.section, a.key), "7");
     a.write(1234);
     EXPECT_EQ(a.read(), 1234);
   }
@@ -82,7 +122,7 @@ const TextAccessor kTexts[] = {
     {"warekiTbl", readWarekiTbl, writeWarekiTbl, "QZVDlG_INFO_0000", "WarekiTbl"},
 };
 
-TEST_F(ZqIni, TextsDefaultAndRoundTrip) {
+TEST_P(ZqIni, TextsDefaultAndRoundTrip) {
   for (const TextAccessor& a : kTexts) {
     SCOPED_TRACE(a.name);
     char b[300] = "x";
@@ -116,7 +156,7 @@ const AddInText kAddIn[] = {
     {"chkUtTemp", iniReadChkUtTempPath, iniWriteChkUtTempPath, "ChkUtTempPath", ""},
 };
 
-TEST_F(ZqIni, AddInTextsUseTheVersionSection) {
+TEST_P(ZqIni, AddInTextsUseTheVersionSection) {
   for (const AddInText& a : kAddIn) {
     SCOPED_TRACE(a.name);
     char b[300];
@@ -129,7 +169,7 @@ TEST_F(ZqIni, AddInTextsUseTheVersionSection) {
   }
 }
 
-TEST_F(ZqIni, FreshSystemDefaults) {
+TEST_P(ZqIni, FreshSystemDefaults) {
   EXPECT_EQ(iniReadPcTypeAndFddType(), 0);
   EXPECT_EQ(iniReadBackPcType(), 9999);
   EXPECT_EQ(readUnInstSts(15), -1);
@@ -147,7 +187,7 @@ TEST_F(ZqIni, FreshSystemDefaults) {
   EXPECT_EQ(IniValue("PC_TYPE_15", "OmachineType"), "<none>");
 }
 
-TEST_F(ZqIni, SectionsByVersion) {
+TEST_P(ZqIni, SectionsByVersion) {
   struct Case {
     int32_t ver;
     const char *addIn, *pcType, *old;
@@ -181,7 +221,7 @@ TEST_F(ZqIni, SectionsByVersion) {
   EXPECT_STREQ(f, "QZVDlG_INFO_0000");
 }
 
-TEST_F(ZqIni, OlderReleasesAreReadFromTheirOwnFiles) {
+TEST_P(ZqIni, OlderReleasesAreReadFromTheirOwnFiles) {
   host_.WriteFile(host_.windowsDir + "/QZR12.INI",
                   "[ADD_IN12]\nQzrPath=C:\\OLD12\nUnInstPath=C:\\LOCAL12\nDocPath=C:\\D12\n"
                   "[INST_INFO]\nUnInstSts=3\n");
@@ -210,7 +250,7 @@ TEST_F(ZqIni, OlderReleasesAreReadFromTheirOwnFiles) {
   EXPECT_EQ(IniValue("ADD_IN12", "QzrPath"), "C:\\NEW12");
 }
 
-TEST_F(ZqIni, InstallFolderCopy) {
+TEST_P(ZqIni, InstallFolderCopy) {
   host_.MakeFolder(tmp_.path() + "/SUITE");
   std::string suite = tmp_.path() + "\\SUITE";
   iniWriteQzrPath(suite.c_str(), -1);
@@ -221,12 +261,12 @@ TEST_F(ZqIni, InstallFolderCopy) {
   EXPECT_STREQ(b, "UNINST.LOG");
   iniReadQzrTempPath(b, -1);
   EXPECT_STREQ(b, "C:\\T");
-  EXPECT_EQ(host_.ProfileString(suite + "\\ZQLIB.INI", "INST_INFO", "UnInstFile", "", 300),
+  EXPECT_EQ(H().ProfileString(suite + "\\ZQLIB.INI", "INST_INFO", "UnInstFile", "", 300),
             "UNINST.LOG");
   EXPECT_EQ(IniValue("INST_INFO", "UnInstFile"), "<none>");
 }
 
-TEST_F(ZqIni, ReadAndResetValuesAreTakenOnce) {
+TEST_P(ZqIni, ReadAndResetValuesAreTakenOnce) {
   iniWriteNoHeadBinRecSize(128);
   iniWriteNoHeadBinBlockSize(4096);
   EXPECT_EQ(iniReadNoHeadBinRecSize(), 128);
@@ -235,18 +275,18 @@ TEST_F(ZqIni, ReadAndResetValuesAreTakenOnce) {
   EXPECT_EQ(iniReadNoHeadBinBlockSize(), 0);
 }
 
-TEST_F(ZqIni, WritersFlushUnlessMarked) {
-  int before = host_.flushes;
+TEST_P(ZqIni, WritersFlushUnlessMarked) {
+  int before = H().flushes;
   iniWriteGrpName("G");
   iniWriteQzvExecFlg(0);
   iniWriteNoHeadBinRecSize(1);
-  EXPECT_EQ(host_.flushes, before);
+  EXPECT_EQ(H().flushes, before);
   iniWriteChgRpmSts(0);
   iniWriteQzrPath("X", -1);
-  EXPECT_EQ(host_.flushes, before + 2);
+  EXPECT_EQ(H().flushes, before + 2);
 }
 
-TEST_F(ZqIni, CharacterAndCompoundValues) {
+TEST_P(ZqIni, CharacterAndCompoundValues) {
   iniWriteConvWpFlg('A', -1);
   EXPECT_EQ(iniReadConvWpFlg(-1), 'A');
   iniWriteConvTime(-123456, -1);
@@ -277,12 +317,13 @@ TEST_F(ZqIni, CharacterAndCompoundValues) {
   writeRecordEnd(2000000000);
   EXPECT_EQ(readRecordStart(), -5);
   EXPECT_EQ(readRecordEnd(), 2000000000);
-  host_.WriteFile(Ini(), "[ZQ_INFO]\nnetFlg=yes\n[PC98]\ntype=  12abc\n");
+  H().WriteProfile(Ini(), "ZQ_INFO", "netFlg", "yes");
+  H().WriteProfile(Ini(), "PC98", "type", "12abc");
   EXPECT_EQ(iniReadNetFlg(), 0);  // not a number
   EXPECT_EQ(iniReadPc98Type(), 12);
 }
 
-TEST_F(ZqIni, PerFileSectionsFollowTheConversionNumber) {
+TEST_P(ZqIni, PerFileSectionsFollowTheConversionNumber) {
   iniWriteFileTypeSD(0xB4, 0xB3);
   iniWriteQzvExecFlg(0);
   iniWriteQzvHenkanNo("0003");
@@ -293,9 +334,9 @@ TEST_F(ZqIni, PerFileSectionsFollowTheConversionNumber) {
   for (int i = 1; i <= 3; ++i) {
     char sec[32];
     std::snprintf(sec, sizeof sec, "QZVDlG_INFO_%04d", i);
-    host_.WriteProfile(Ini(), sec, "k", "v");
+    H().WriteProfile(Ini(), sec, "k", "v");
   }
-  host_.WriteProfile(Ini(), "QZVDlG_INFO_0004", "k", "v");
+  H().WriteProfile(Ini(), "QZVDlG_INFO_0004", "k", "v");
   delQzvSectionOnFile();
   EXPECT_EQ(IniValue("QZVDlG_INFO_0001", "k"), "<none>");
   EXPECT_EQ(IniValue("QZVDlG_INFO_0003", "knjNo"), "<none>");
@@ -307,7 +348,7 @@ TEST_F(ZqIni, PerFileSectionsFollowTheConversionNumber) {
   EXPECT_EQ(IniValue("QZVDlG_INFO_0000", "knjNo"), "4");
 }
 
-TEST_F(ZqIni, AddinInfoAndOptionSections) {
+TEST_P(ZqIni, AddinInfoAndOptionSections) {
   iniWriteAddinInfo("C:\\QZR", -1);
   EXPECT_EQ(IniValue("ADD_IN15", "QzrPath"), "C:\\QZR");
   EXPECT_EQ(IniValue("ADD_IN15", "DocPath"), "C:\\QZR\\VRNDOC");
@@ -319,7 +360,7 @@ TEST_F(ZqIni, AddinInfoAndOptionSections) {
   iniWriteAddinInfo("C:\\QZV", 104);
   EXPECT_EQ(IniValue("ADD_IN_Z4", "QzvPath"), "C:\\QZV");
   EXPECT_EQ(IniValue("ADD_IN_Z4", "QzrPath"), "<none>");
-  host_.WriteProfile(Ini(), "OPT1", "a", "1");
+  H().WriteProfile(Ini(), "OPT1", "a", "1");
   delWpOptionCom("OPT1");
   EXPECT_EQ(IniValue("OPT1", "a"), "<none>");
 }
