@@ -39,6 +39,8 @@ class Host {
   virtual bool MakeFolder(const std::string& path) = 0;
   // Names (not paths) of the plain files in a folder.
   virtual std::vector<std::string> FilesIn(const std::string& folder) = 0;
+  // Names of the sub-folders of a folder.
+  virtual std::vector<std::string> FoldersIn(const std::string& folder) = 0;
   // Clears a read-only attribute first.
   virtual bool DeleteFile(const std::string& path) = 0;
 

@@ -1,5 +1,6 @@
 #include "sysroster/host_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -9,11 +10,16 @@
 namespace sysroster {
 namespace fs = std::filesystem;
 
-std::string FileHost::Local(const std::string& path) {
+std::string FileHost::Local(const std::string& path) const {
 #ifdef _WIN32
   return path;
 #else
   std::string p = path;
+  if (p.size() >= 2 && p[1] == ':') {
+    char d = p[0] >= 'a' && p[0] <= 'z' ? static_cast<char>(p[0] - 32) : p[0];
+    auto it = driveRoots.find(d);
+    if (it != driveRoots.end()) p = it->second + "/" + p.substr(2);
+  }
   for (char& c : p)
     if (c == '\\') c = '/';
   return p;
@@ -114,6 +120,15 @@ std::vector<std::string> FileHost::FilesIn(const std::string& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(Local(folder), ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) out.push_back(it->path().filename().string());
+  return out;
+}
+
+std::vector<std::string> FileHost::FoldersIn(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(Local(folder), ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) out.push_back(it->path().filename().string());
+  std::sort(out.begin(), out.end());
   return out;
 }
 

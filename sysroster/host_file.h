@@ -52,6 +52,7 @@ class FileHost : public Host {
   bool WriteFile(const std::string& path, const std::string& data) override;
   bool MakeFolder(const std::string& path) override;
   std::vector<std::string> FilesIn(const std::string& folder) override;
+  std::vector<std::string> FoldersIn(const std::string& folder) override;
   bool DeleteFile(const std::string& path) override;
 
   bool StartProgram(const std::string& app, const std::string& commandLine) override;
@@ -87,8 +88,10 @@ class FileHost : public Host {
                 const std::string& workDir, const std::string& iconFile,
                 int iconIndex) override;
 
+  // Drive letters that stand for folders of this machine ('C' -> "/tmp/x"), natively.
+  std::map<char, std::string> driveRoots;
   // The path on this machine for a path the library built.
-  static std::string Local(const std::string& path);
+  std::string Local(const std::string& path) const;
 };
 
 }  // namespace sysroster
