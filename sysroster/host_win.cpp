@@ -114,7 +114,9 @@ class WinHost : public Host {
   std::vector<std::string> FilesIn(const std::string& folder) override {
     std::vector<std::string> out;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    std::string pattern = folder;
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/')) pattern += '\\';
+    HANDLE h = FindFirstFileA((pattern + "*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
@@ -125,7 +127,9 @@ class WinHost : public Host {
   std::vector<std::string> FoldersIn(const std::string& folder) override {
     std::vector<std::string> out;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    std::string pattern = folder;
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/')) pattern += '\\';
+    HANDLE h = FindFirstFileA((pattern + "*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
       if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && strcmp(fd.cFileName, ".") &&
