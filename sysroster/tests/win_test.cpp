@@ -106,6 +106,30 @@ TEST(SharedTable, TwoProcessesShareOneDetection) {
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 
+TEST(Exports, EveryNameOfTheDefFileResolves) {
+  auto def = testsupport::ReadFileBytes(testsupport::SourceDir() + "/sysroster/sysroster.def");
+  ASSERT_FALSE(def.empty());
+  HMODULE dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  std::string text(def.begin(), def.end());
+  size_t pos = text.find("EXPORTS");
+  ASSERT_NE(pos, std::string::npos);
+  int names = 0;
+  for (size_t e; (e = text.find('\n', pos)) != std::string::npos; pos = e + 1) {
+    std::string line = text.substr(pos, e - pos);
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line.compare(b, 7, "EXPORTS") == 0) continue;
+    std::string name = line.substr(b, line.find_first_of(" \t\r", b) - b);
+    EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
+    ++names;
+  }
+  EXPECT_GT(names, 250);
+  // The classes are exported with their members.
+  EXPECT_NE(GetProcAddress(dll, "_ZN8CPathCtl9NewObjectEv"), nullptr);
+  EXPECT_NE(GetProcAddress(dll, "_ZN10CFolderCtl12CreateObjectEPv"), nullptr);
+  FreeLibrary(dll);
+}
+
 TEST(ModelpickStart, QuotedPathsAndAFailedStart) {
   testsupport::TempDir tmp;
   std::string log = WinPath(tmp.file("started.txt"));
