@@ -126,8 +126,13 @@ std::vector<std::string> FileHost::FilesIn(const std::string& folder) {
 std::vector<std::string> FileHost::FoldersIn(const std::string& folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::directory_iterator it(Local(folder), ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory(ec)) out.push_back(it->path().filename().string());
+  // Entries that cannot be looked at (permissions, dangling links) are passed over.
+  for (fs::directory_iterator it(Local(folder), fs::directory_options::skip_permission_denied, ec),
+       end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_directory(kind)) out.push_back(it->path().filename().string());
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
