@@ -1,0 +1,155 @@
+// The simulated side: a table of drives A: to Z: with simulated SCSI/ATAPI devices.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/devices.h"
+
+namespace media {
+class FloppyDrive;
+}
+
+namespace devices {
+
+enum class DeviceKind : uint8_t {
+  kNone = 0,
+  kFloppy35,       // 3.5-inch drive on the standard floppy controller
+  kFloppy525,      // 5.25-inch drive on the standard floppy controller
+  kUsbFloppy,      // USB floppy unit of the older kind ("USB" product)
+  kUsbFdu,         // "Y-E DATA" "USB-FDU" unit; its firmware is the revision
+  kLs120,          // LS-120 drive that accepts the large-medium vendor commands
+  kLs120Old,       // LS-120 drive that refuses them
+  kLs240,          // LS-120/240 drive
+  kZip,
+  kMo,             // SCSI device type 7
+  kCdrom,
+  kRemovable,      // other removable drive (no SCSI answers)
+  kFixed,
+  kRemote,
+  kRamdisk,
+};
+const char* DeviceKindName(DeviceKind k);
+bool DeviceKindByName(const std::string& name, DeviceKind* k);
+
+struct DriveConfig {
+  DeviceKind kind = DeviceKind::kNone;
+  std::string image;        // block image, or a diskette image (diskette = true)
+  bool diskette = false;    // the image is a diskette (D88, IMD, raw) read through platform/media
+  bool protect = false;     // write-protect switch
+  bool readOnlyOpen = false;  // the device refuses read/write opens (read-only works)
+  bool usb = false;         // the floppy's device hardware id names USB (NT 5 registry)
+  int mediumType = -1;      // MODE SENSE medium-type byte; -1: by kind and medium
+  std::vector<uint32_t> mediaTypes;  // IOCTL_DISK_GET_MEDIA_TYPES answer; empty: by kind
+  std::string vendor, product, revision;  // INQUIRY fields; empty: by kind
+  std::string shellName;    // display name in My Computer; empty: by kind
+  uint8_t adapter = 0, target = 0, lun = 0;  // SCSI address (Windows 9x)
+};
+
+struct SystemConfig {
+  OsVersion os;
+  int keyboardType = 4;     // GetKeyboardType(0)
+  int keyboardSubtype = 0;  // GetKeyboardType(1); 0x0D01 for a PC-98 keyboard
+  std::array<DriveConfig, 26> drives{};
+};
+
+// devices.ini text to a configuration; relative image paths are taken from baseDir.
+// false (with a reason) for a line it does not understand.
+bool ParseDevicesIni(const std::string& text, const std::string& baseDir, SystemConfig* out,
+                     std::string* why = nullptr);
+
+// One simulated SCSI/ATAPI device. Commands answer GOOD (0) or CHECK CONDITION (2) with
+// fixed-format sense data, as a drive does.
+class SimDevice {
+ public:
+  explicit SimDevice(const DriveConfig& cfg);
+  ~SimDevice();
+  SimDevice(const SimDevice&) = delete;
+  SimDevice& operator=(const SimDevice&) = delete;
+
+  bool IsScsi() const;  // answers SCSI commands at all
+  uint8_t Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint8_t* buf, uint32_t len,
+                  uint8_t* sense, uint32_t senseLen);
+
+  // Medium handling: a change (or removal) raises a unit attention for the next command.
+  void ChangeMedium(const std::string& image, bool diskette);
+  void RemoveMedium();
+  bool HasMedium() const;
+
+  // After `skip` matching commands, the next `times` commands with this operation code
+  // (-1: any) fail with the sense; times -1 keeps failing for ever.
+  void InjectSense(int opcode, uint8_t key, uint8_t asc, uint8_t ascq, int times = 1,
+                   int skip = 0);
+  void ClearInjected();
+
+  // Every CDB received, for tests.
+  const std::vector<std::vector<uint8_t>>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+  const DriveConfig& config() const { return cfg_; }
+
+ private:
+  struct Injected {
+    int opcode;
+    uint8_t key, asc, ascq;
+    int times;
+    int skip;
+  };
+  uint8_t Check(uint8_t* sense, uint32_t senseLen, uint8_t key, uint8_t asc, uint8_t ascq);
+  bool BlockIo(bool write, uint32_t lba, uint32_t blocks, uint8_t* buf, uint32_t len,
+               uint8_t* key, uint8_t* asc);
+  uint32_t BlockCount() const;
+  uint8_t MediumTypeByte() const;
+  void OpenMedium();
+
+  DriveConfig cfg_;
+  bool present_ = false;
+  bool attention_ = false;
+  std::vector<uint8_t> block_;  // block image held in memory, written back on change
+  std::unique_ptr<media::FloppyDrive> floppy_;
+  std::deque<Injected> injected_;
+  std::vector<std::vector<uint8_t>> log_;
+};
+
+class SimulatedSystem : public SystemQueries, public ScsiTransport {
+ public:
+  explicit SimulatedSystem(const SystemConfig& cfg);
+  ~SimulatedSystem() override;
+
+  SimDevice* Device(int drive);  // nullptr when the drive has none
+  SystemConfig& config() { return cfg_; }
+
+  // SystemQueries
+  OsVersion Version() override { return cfg_.os; }
+  int KeyboardType(int which) override;
+  uint32_t LogicalDrives() override;
+  uint32_t DriveType(int drive) override;
+  bool CanOpenDevice(int drive) override;
+  bool MediaTypes(int drive, std::vector<uint32_t>* types) override;
+  bool RegistryValue(const std::string& key, const std::string& name,
+                     std::vector<uint8_t>* data) override;
+  bool RegistryKeyExists(const std::string& key) override;
+  std::string ShellDriveName(int drive) override;
+
+  // ScsiTransport
+  bool Open(int drive, bool readWrite) override;
+  void Close() override { open_ = -1; }
+  bool IsOpen() const override { return open_ >= 0; }
+  bool Send(PassThrough& req) override;
+  int OpenDrive() const { return open_; }
+  bool OpenedReadWrite() const { return openRw_; }
+
+ private:
+  SystemConfig cfg_;
+  std::array<std::unique_ptr<SimDevice>, 26> dev_;
+  int open_ = -1;
+  bool openRw_ = false;
+};
+
+// Reads the file; nullptr when it cannot be read or parsed (why says so).
+std::unique_ptr<SimulatedSystem> LoadSimulatedSystem(const std::string& path,
+                                                     std::string* why = nullptr);
+
+}  // namespace devices

@@ -1,0 +1,118 @@
+// CFolderCtl: the folder tree of the family's file dialogs, one flat table of rows in
+// depth-first order (desktop, My Computer, the drives, opened folders), with the family's own
+// rows for floppy image files (virtual floppies) and word-processor folders.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sysroster/pathctl.h"
+
+namespace sysroster {
+
+// One row of the table.
+struct FolderRow {
+  uint16_t mark = 0;
+  int16_t parent = -1;
+  uint16_t permanent = 0;
+  int16_t role = 0;
+  uint16_t role2 = 0;
+  int16_t layer = 0;
+  uint32_t attributes = 0;
+  uint32_t attr2 = 0;
+  int32_t sysClosed = -1, sysOpen = -1, iconClosed = 0, iconOpen = 0;
+  std::string iconPath, name, view, path, path2, type, vrph, vrph2;  // lists as bytes
+};
+
+// What the tree is read from: the children of a row (the desktop's, My Computer's drives,
+// the sub-folders of a folder with a DOS path).
+class FolderNamespace {
+ public:
+  virtual ~FolderNamespace() = default;
+  struct Item {
+    std::string name, view, path, type;
+    uint32_t attributes = 0, attr2 = 0;
+    bool systemFolder = false;  // a virtual shell folder (no path)
+  };
+  // false: the folder cannot be opened.
+  virtual bool Children(const FolderRow& row, std::vector<Item>* out) = 0;
+};
+// The namespace of drives (from the drive queries) and their folders (from the host).
+FolderNamespace& DriveNamespace();
+void SetFolderNamespace(FolderNamespace* ns);
+
+}  // namespace sysroster
+
+class SYSROSTER_CLASS CFolderCtl {
+ public:
+  CFolderCtl();
+  ~CFolderCtl();
+  static CFolderCtl* NewObject();
+  static void DeleteObject(CFolderCtl* p);
+
+  int16_t CreateObject(void* owner);
+  void FreeObject();
+
+  int16_t SetFdFlg(int16_t v);
+  void SetSrcDst(int16_t v) { srcDst_ = v; }
+  int16_t Count();
+  void Reset() { cursor_ = 0; }
+  int16_t Next(CPathCtl* rec);
+  int16_t Read(int16_t n, CPathCtl* rec);
+  int16_t GetSelect();
+  int16_t SetSelect(int16_t n);
+  int16_t SetSelectDrv(int16_t drive);
+  int16_t SelectParent();
+  int16_t SelectChiled(const char* name, int16_t mode);
+  int16_t SelectRoot(int16_t flag);
+  int16_t GetRootRole(int16_t flag);
+  int16_t IsParent();
+  int16_t GetTopParent();
+  int16_t SetDefaultPath(const char* dos);
+  int16_t SetDefaultPath2(const char* list);
+
+  int16_t GetSelectRole();
+  void GetSelectName(char* out);
+  void GetSelectType(char* out);
+  void GetSelectPath(char* out);
+  void GetSelectPath2(char* out);
+  void GetSelectVrph(char* out);
+  void GetSelectVrph2(char* out);
+  void GetSelectWpPath(int16_t width, int16_t* count, char* out);
+  void GetSelectWpVrph(int16_t width, int16_t* count, char* out);
+  void GetSelectRootPath(char* out);
+  void GetMyCompName(char* out);
+  void* GetImageList() { return nullptr; }
+  int16_t GetLastErr() const { return lastErr_; }
+
+  int16_t ItemReset();
+  int16_t ItemNext(CPathCtl* rec);
+  void ItemEnd();
+
+  // Tests: the rows as they stand.
+  const std::vector<sysroster::FolderRow>& Rows() const { return rows_; }
+
+ private:
+  bool Visible(const sysroster::FolderRow& r) const;
+  int16_t RowOfList(int16_t n) const;
+  int16_t ListOfRow(int16_t row) const;
+  bool Fill(const sysroster::FolderRow& r, CPathCtl* rec);
+  int16_t ReadChildren(int16_t row, const char* wanted);
+  void AddRow(int16_t parent, int16_t at, const sysroster::FolderNamespace::Item& it,
+              bool permanent);
+  int16_t RootAncestor(int16_t row, bool withVirtual) const;
+  void WpPath(bool virtualPath, int16_t width, int16_t* count, char* out);
+
+  void* owner_ = nullptr;
+  int16_t selection_ = 0;
+  int16_t cursor_ = 0;
+  int16_t fdView_ = 0;
+  int16_t srcDst_ = 0;
+  int16_t lastErr_ = 0;
+  bool created_ = false;
+  bool netHidden_ = false;
+  std::vector<sysroster::FolderRow> rows_;
+  std::vector<sysroster::FolderNamespace::Item> items_;  // current enumeration
+  size_t itemPos_ = 0;
+  bool enumerating_ = false;
+};

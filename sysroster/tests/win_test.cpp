@@ -1,0 +1,148 @@
+// Under Wine: ZQLIB.INI through the system's profile routines, the drive table shared by
+// two processes, and the start of Modelpick.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sysroster/tests/test_env.h"
+
+namespace sysroster_test {
+namespace {
+
+std::string BinDir() {
+  char b[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, b, MAX_PATH);
+  std::string p(b, n);
+  return p.substr(0, p.find_last_of("\\/") + 1);
+}
+
+std::string WinPath(std::string p) {
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+// Runs a program and gives what it printed.
+std::string RunProgram(const std::string& exe, const std::string& args) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd, wr;
+  if (!CreatePipe(&rd, &wr, &sa, 0)) return "<no pipe>";
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = wr;
+  si.hStdError = wr;
+  PROCESS_INFORMATION pi{};
+  std::string cl = "\"" + exe + "\" " + args;
+  if (!CreateProcessA(exe.c_str(), &cl[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(rd);
+    CloseHandle(wr);
+    return "<not started>";
+  }
+  CloseHandle(wr);
+  std::string out;
+  char buf[512];
+  DWORD got;
+  while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(rd);
+  for (size_t i; (i = out.find('\r')) != std::string::npos;) out.erase(i, 1);
+  return out;
+}
+
+template <typename F>
+F Proc(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+}
+
+std::string RealIni(const char* section, const char* key) {
+  char w[MAX_PATH];
+  GetWindowsDirectoryA(w, MAX_PATH);
+  char b[300];
+  GetPrivateProfileStringA(section, key, "<none>", b, sizeof b,
+                           (std::string(w) + "\\ZQLIB.INI").c_str());
+  return b;
+}
+
+TEST(SharedTable, TwoProcessesShareOneDetection) {
+  testsupport::TempDir tmp;
+  std::string ini = WinPath(tmp.file("devices.ini"));
+  testsupport::WriteFileBytes(ini, std::string("[system]\nos = nt5\n[A]\nkind = floppy35\n"
+                                               "[B]\nkind = ls240\n[Q]\nkind = usbfdu\n"
+                                               "[R]\nkind = cdrom\n"));
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", ini.c_str());
+  HMODULE dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  auto detect = Proc<int16_t (*)()>(dll, "drvInf");
+  auto code = Proc<uint16_t (*)(uint16_t)>(dll, "getdrvInf");
+  auto done = Proc<uint16_t (*)()>(dll, "getPtrfgetdrvInf");
+  ASSERT_TRUE(detect && code && done);
+  EXPECT_EQ(done(), 0);
+  EXPECT_EQ(detect(), 0);
+  EXPECT_EQ(code(1), 0x800);
+  EXPECT_EQ(RealIni("PC_TYPE_15", "OmachinePuncList"), "A:[0001],B:[0800],Q:[2000],");
+
+  // The other process sees this table and does not detect again, even with another system.
+  testsupport::WriteFileBytes(ini, std::string("[system]\nos = nt5\n[A]\nkind = cdrom\n"));
+  std::string out = RunProgram(BinDir() + "sysroster_probe.exe", "detect table");
+  EXPECT_EQ(out, "detect 0\ntable 1 800 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2000 80 0 0 0 0 0 0 0 0\n"
+                 "flags 1 0 4\n");
+  EXPECT_EQ(code(0), 1);
+  FreeLibrary(dll);
+
+  // With the last process gone the table starts again from its initial image.
+  dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  done = Proc<uint16_t (*)()>(dll, "getPtrfgetdrvInf");
+  code = Proc<uint16_t (*)(uint16_t)>(dll, "getdrvInf");
+  EXPECT_EQ(done(), 0);
+  EXPECT_EQ(code(1), 0);
+  FreeLibrary(dll);
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+TEST(Exports, EveryNameOfTheDefFileResolves) {
+  auto def = testsupport::ReadFileBytes(testsupport::SourceDir() + "/sysroster/sysroster.def");
+  ASSERT_FALSE(def.empty());
+  HMODULE dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  std::string text(def.begin(), def.end());
+  size_t pos = text.find("EXPORTS");
+  ASSERT_NE(pos, std::string::npos);
+  int names = 0;
+  for (size_t e; (e = text.find('\n', pos)) != std::string::npos; pos = e + 1) {
+    std::string line = text.substr(pos, e - pos);
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line.compare(b, 7, "EXPORTS") == 0) continue;
+    std::string name = line.substr(b, line.find_first_of(" \t\r", b) - b);
+    EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
+    ++names;
+  }
+  EXPECT_GT(names, 250);
+  // The classes are exported with their members.
+  EXPECT_NE(GetProcAddress(dll, "_ZN8CPathCtl9NewObjectEv"), nullptr);
+  EXPECT_NE(GetProcAddress(dll, "_ZN10CFolderCtl12CreateObjectEPv"), nullptr);
+  FreeLibrary(dll);
+}
+
+TEST(ModelpickStart, QuotedPathsAndAFailedStart) {
+  testsupport::TempDir tmp;
+  std::string log = WinPath(tmp.file("started.txt"));
+  SetEnvironmentVariableA("VELMORA_STUB_LOG", log.c_str());
+  std::string dir = BinDir() + "sysroster probe\\";
+  EXPECT_EQ(RunProgram(dir + "sysroster_probe.exe", "modelpick 2"), "modelpick 1\n");
+  auto b = testsupport::ReadFileBytes(log);
+  EXPECT_EQ(std::string(b.begin(), b.end()),
+            "\"" + dir + "Modelpick.EXE\" 8\"" + dir + "sysroster_probe.exe\"");
+  // Beside the plain probe there is no Modelpick: the start fails and says so.
+  EXPECT_EQ(RunProgram(BinDir() + "sysroster_probe.exe", "modelpick 2"), "modelpick 0\n");
+  SetEnvironmentVariableA("VELMORA_STUB_LOG", nullptr);
+}
+
+}  // namespace
+}  // namespace sysroster_test
