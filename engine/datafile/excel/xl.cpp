@@ -159,7 +159,7 @@ bool ReadString(const uint8_t* p, uint32_t n, bool biff8, std::string* out) {
   uint32_t count = U16(p);
   if (!biff8) {
     if (count > n - 2) return false;
-    out->assign(reinterpret_cast<const char*>(p + 2), count);
+    *out = g_job.book->Biff5Text(p + 2, count);
     return true;
   }
   if (n < 3) {
@@ -745,7 +745,7 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) {
           if (len < 2 || !ReadString(d + 2, len - 2, true, &text)) break;
         } else {
           if (len < skip) break;
-          text.assign(reinterpret_cast<const char*>(d + skip), len - skip);
+          text = b->Biff5Text(d + skip, static_cast<uint32_t>(len - skip));
         }
         if (ParseFormat(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &kind, &dec))
           g_job.fmts.push_back({static_cast<uint16_t>(len >= 2 ? U16(d) : 0), kind, dec});

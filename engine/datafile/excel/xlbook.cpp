@@ -502,10 +502,12 @@ int XlBook::PatchSheetOffsets() {
 
 int XlBook::ScanSheets() {
   sheets_.clear();
+  codepage_ = 932;
   Seek(0);
   uint16_t type = 0, len = 0;
   int found = 0;
   while (ReadRecord(&type, &len) == 0 && len <= kRecordMax && type != kEof) {
+    if (type == 0x0042 && len >= 2) codepage_ = U16(record_);
     if (type != kBoundSheet || len < 7) continue;
     XlSheetNode node;
     node.bofPos = U32(record_);
@@ -514,7 +516,7 @@ int XlBook::ScanSheets() {
     if (!biff8_) {
       n = std::min<uint32_t>(n, len - 7u);
       node.nameLength = static_cast<uint8_t>(n);
-      node.name.assign(reinterpret_cast<const char*>(record_ + 7), n);
+      node.name = Biff5Text(record_ + 7, n);
     } else if (len >= 8) {
       bool wide = record_[7] & 1;
       uint32_t avail = (len - 8u) / (wide ? 2 : 1);
@@ -540,6 +542,16 @@ int XlBook::ScanSheets() {
     }
   }
   return found;
+}
+
+std::string XlBook::Biff5Text(const uint8_t* p, uint32_t n) const {
+  if (codepage_ == 1200 && n % 2 == 0) {
+    // gnumeric stores printable ASCII texts as bytes even then, and no flag says which form
+    // a text has: a text with any other byte is taken as UTF-16.
+    for (uint32_t i = 0; i < n; ++i)
+      if (p[i] < 0x20 || p[i] > 0x7E) return Biff8Chars(p, n / 2, true);
+  }
+  return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 XlSheetNode* XlBook::FindSheet(const char* name) {

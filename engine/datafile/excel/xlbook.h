@@ -80,6 +80,9 @@ class XlBook : public OleStorage {
   XlSheetNode* FindSheet(const char* name);
   std::vector<XlSheetNode>& Sheets() { return sheets_; }
   int Biff8() const { return biff8_; }
+  // BIFF5 texts are bytes of the workbook's code page (CODEPAGE record): Shift-JIS as they
+  // stand, or UTF-16LE when the page is 1200 (as gnumeric writes BIFF5).
+  std::string Biff5Text(const uint8_t* p, uint32_t n) const;
   bool Writing() const { return writing_; }
   uint8_t* Buffer() { return record_; }
 
@@ -89,6 +92,7 @@ class XlBook : public OleStorage {
   CBufStream* outside_ = nullptr;
   std::unique_ptr<CBufFile> file_;
   int biff8_ = 0;
+  uint16_t codepage_ = 932;
   bool writing_ = false;
   uint8_t record_[kRecordMax + 8] = {};
   std::vector<XlSheetNode> sheets_;
