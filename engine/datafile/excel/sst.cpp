@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/cp932.h"
 #include "engine/datafile/excel/olestr.h"
@@ -52,22 +53,63 @@ void CleanSjis(std::string* text) {
 
 // ---------------------------------------------------------------------------------------
 
-int32_t SstTable::Add(const char* text) {
-  if (!text || !*text) return -1;
+namespace {
+uint32_t Hash(const char* p, size_t n) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 16777619u;
+  return h;
+}
+}  // namespace
+
+size_t SstTable::Slot(const char* text, size_t n, uint32_t hash) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t v = slots_[i];
+    if (v == 0) return i;
+    if (static_cast<uint32_t>(v >> 32) != hash) continue;
+    uint32_t k = static_cast<uint32_t>(v) - 1;
+    if (offsets_[k + 1] - offsets_[k] == n && std::memcmp(arena_.data() + offsets_[k], text, n) == 0)
+      return i;
+  }
+}
+
+void SstTable::Grow() {
+  std::vector<uint64_t> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  size_t mask = slots_.size() - 1;
+  for (uint64_t v : old) {
+    if (!v) continue;
+    size_t i = static_cast<uint32_t>(v >> 32) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = v;
+  }
+}
+
+int32_t SstTable::Add(const char* text) { return text ? Add(text, std::strlen(text)) : -1; }
+
+int32_t SstTable::Add(const char* text, size_t n) {
+  if (!text || n == 0) return -1;
   ++total_;
-  auto [it, fresh] = index_.try_emplace(text, static_cast<int32_t>(texts_.size()));
-  if (fresh) texts_.emplace_back(text);
-  return it->second;
+  if ((Count() + 1) * 2 > slots_.size()) Grow();
+  uint32_t h = Hash(text, n);
+  size_t i = Slot(text, n, h);
+  if (slots_[i]) return static_cast<int32_t>(static_cast<uint32_t>(slots_[i]) - 1);
+  arena_.append(text, n);
+  offsets_.push_back(static_cast<uint32_t>(arena_.size()));
+  slots_[i] = static_cast<uint64_t>(h) << 32 | static_cast<uint32_t>(Count());
+  return static_cast<int32_t>(Count() - 1);
 }
 
 int32_t SstTable::Find(const char* text) const {
-  if (!text) return -1;
-  auto it = index_.find(text);
-  return it == index_.end() ? -1 : it->second;
+  if (!text || slots_.empty()) return -1;
+  size_t n = std::strlen(text);
+  size_t i = Slot(text, n, Hash(text, n));
+  return slots_[i] ? static_cast<int32_t>(static_cast<uint32_t>(slots_[i]) - 1) : -1;
 }
 
 void SstTable::Prepare(size_t index) {
-  const std::string& t = texts_[index];
+  std::string_view t(arena_.data() + offsets_[index], offsets_[index + 1] - offsets_[index]);
   bool high = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
   chars_.clear();
   if (high) {
@@ -87,18 +129,18 @@ void SstTable::Prepare(size_t index) {
 
 int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
   std::memset(buf_, 0, sizeof buf_);
-  if (!continuing || cursor_ >= texts_.size()) {
+  if (!continuing || cursor_ >= Count()) {
     cursor_ = 0;
     split_ = false;
     *type = 0x00FC;
     Put32(buf_, total_);
-    Put32(buf_ + 4, static_cast<uint32_t>(texts_.size()));
+    Put32(buf_ + 4, static_cast<uint32_t>(Count()));
     len_ = 8;
   } else {
     *type = 0x003C;
     len_ = 0;
   }
-  while (cursor_ < texts_.size()) {
+  while (cursor_ < Count()) {
     if (split_) {
       // The rest of a text too long for one record: an option byte, then characters.
       uint32_t bpc = option_ & 1 ? 2 : 1;

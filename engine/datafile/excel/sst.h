@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class SstTable {
@@ -14,17 +13,25 @@ class SstTable {
   SstTable() = default;
   // -1 for a null or empty text; else the text's index (an equal text keeps its first index).
   int32_t Add(const char* text);
+  int32_t Add(const char* text, size_t n);  // n bytes (no NUL inside)
   int32_t Find(const char* text) const;
   // Fills the record buffer with the next record: 1 when more follow, 0 for the last.
   int NextRecord(int continuing, uint16_t* type, uint16_t* length);
   const uint8_t* Record() const { return buf_; }
-  uint32_t UniqueCount() const { return static_cast<uint32_t>(texts_.size()); }
+  uint32_t UniqueCount() const { return static_cast<uint32_t>(Count()); }
   uint32_t TotalCount() const { return total_; }
 
  private:
   void Prepare(size_t index);
-  std::vector<std::string> texts_;
-  std::unordered_map<std::string, int32_t> index_;
+  size_t Slot(const char* text, size_t n, uint32_t hash) const;
+  void Grow();
+  size_t Count() const { return offsets_.size() - 1; }
+  // The texts one after another in one area; text i is [offsets_[i], offsets_[i + 1]).
+  std::string arena_;
+  std::vector<uint32_t> offsets_ = {0};
+  // Open addressing: the text's hash in the high half, its index + 1 in the low half, 0 for
+  // a free slot; a power of two in size.
+  std::vector<uint64_t> slots_;
   uint32_t total_ = 0;
   size_t cursor_ = 0;
   // The text being written: its prepared characters and how many bytes of them are out.

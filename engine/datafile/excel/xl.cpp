@@ -476,7 +476,10 @@ std::string CustomFormatText(uint8_t kind, uint8_t dec) {
   if (kind == 2 || kind == 3) t += "\x22\x5C\x22";
   if (kind == 1 || kind == 3) t += "#,##";
   t += "0";
-  if (dec >= 1 && dec <= 9) t += "." + std::string(dec, '0');
+  if (dec >= 1 && dec <= 9) {
+    t += '.';
+    t.append(dec, '0');
+  }
   return t;
 }
 
@@ -938,7 +941,9 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       Put16(rec + 4, static_cast<uint32_t>(xf));
       int16_t n = nospclen(data, cell->length);
       if (flavour == 7 && n > 0) {
-        int32_t idx = g_job.sst->Add(std::string(data, static_cast<size_t>(cell->length)).c_str());
+        // The whole text, up to a NUL inside it.
+        size_t whole = static_cast<size_t>(std::find(data, data + cell->length, '\0') - data);
+        int32_t idx = g_job.sst->Add(data, whole);
         if (idx < 0) return -1;
         for (int i = 0; i < 4; ++i) rec[6 + i] = static_cast<uint8_t>(idx >> (8 * i));
         return EmitRecord(0x00FD, 10, rec);
