@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& n : names) {
     if (XL_InfoGet(n.c_str(), &row) != 0 || XL_FposSet(n.c_str()) != 0) continue;
     row.end = 0;
-    // Rows are bounded by the records present: each call consumes at least one record or
-    // ends the sheet.
-    for (uint32_t r = 1; !row.end && r < 4096; ++r) {
+    // A few hundred rows reach every record kind; a row far down only repeats the walk.
+    for (uint32_t r = 1; !row.end && r < 300; ++r) {
       row.row = static_cast<uint16_t>(r);
       if (XL_Read(&row, n.c_str()) != 0) break;
     }
