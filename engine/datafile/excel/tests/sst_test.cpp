@@ -96,30 +96,33 @@ TEST(SstTable, HundredByteTextsFillRecordsOf66) {
 // Texts longer than a record are split with a fresh option byte in each CONTINUE record
 // (they used to be moved on to the next record for ever).
 TEST(SstTable, TextsLongerThanARecordAreSplit) {
+  std::string kanji;
+  for (int i = 0; i < 10000; ++i) kanji += "漢";
   struct Case {
     const char* what;
     std::string text;
+    int before;  // 100-byte texts ahead of it, so it starts part-way into a CONTINUE record
   } cases[] = {
-      {"8-bit, 9000 bytes", std::string(9000, 'x')},
-      {"8-bit, exactly one record", std::string(8172, 'y')},
-      {"UTF-16, 20000 bytes", [] {
-         std::string s;
-         for (int i = 0; i < 10000; ++i) s += "漢";
-         return s;
-       }()},
+      {"8-bit, 9000 bytes", std::string(9000, 'x'), 1},
+      {"8-bit, exactly one record", std::string(8172, 'y'), 1},
+      {"8-bit, one byte more", std::string(8173, 'y'), 1},
+      {"UTF-16, 20000 bytes", kanji, 1},
+      {"UTF-16 after 80 texts", kanji, 80},
+      {"8-bit after 131 texts", std::string(30000, 'z'), 131},
   };
   for (const auto& c : cases) {
     SstTable t;
-    t.Add("before");
+    for (int i = 0; i < c.before; ++i) t.Add((std::to_string(i) + std::string(97, '-')).c_str());
     t.Add(c.text.c_str());
     t.Add("after");
     auto recs = WriteAll(t);
-    ASSERT_LT(recs.size(), 10u) << c.what;
+    ASSERT_LT(recs.size(), 12u) << c.what;
     for (const auto& rec : recs) EXPECT_LE(rec.data.size(), SstTable::kRecordSize) << c.what;
     SstReader r = ReadAll(recs);
-    EXPECT_EQ(Text(r, 0), "before") << c.what;
-    EXPECT_EQ(Text(r, 1), c.text) << c.what;
-    EXPECT_EQ(Text(r, 2), "after") << c.what;
+    ASSERT_EQ(r.Count(), static_cast<uint32_t>(c.before + 2)) << c.what;
+    EXPECT_EQ(Text(r, 0).substr(0, 1), "0") << c.what;
+    EXPECT_EQ(Text(r, c.before), c.text) << c.what;
+    EXPECT_EQ(Text(r, c.before + 1), "after") << c.what;
   }
 }
 
