@@ -68,15 +68,27 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   if (XL_Write_Init2(out, names, &g_row)) return 5;
   std::memset(g_row.widths, 8, sizeof g_row.widths);
   if (XL_Sheet_Init(1, &g_row, 7)) return 6;
+  // The spool back in large reads, record by record into the sheet.
   std::fflush(g_spool);
   std::rewind(g_spool);
-  static uint8_t buf[65540];
-  uint8_t h[4];
-  while (std::fread(h, 1, 4, g_spool) == 4) {
-    uint16_t type = static_cast<uint16_t>(h[0] | h[1] << 8), len = static_cast<uint16_t>(h[2] | h[3] << 8);
-    if (std::fread(buf, 1, len, g_spool) != len) return 7;
-    if (XL_Write_Data(type, len, buf)) return 8;
+  static uint8_t buf[1 << 20];
+  size_t have = 0;
+  while (true) {
+    size_t got = std::fread(buf + have, 1, sizeof buf - have, g_spool);
+    have += got;
+    size_t off = 0;
+    while (off + 4 <= have) {
+      uint16_t type = static_cast<uint16_t>(buf[off] | buf[off + 1] << 8);
+      uint16_t len = static_cast<uint16_t>(buf[off + 2] | buf[off + 3] << 8);
+      if (off + 4 + len > have) break;
+      if (XL_Write_Data(type, len, buf + off + 4)) return 8;
+      off += 4u + len;
+    }
+    std::memmove(buf, buf + off, have - off);
+    have -= off;
+    if (got == 0) break;
   }
+  if (have) return 7;
   if (XL_Write_Term()) return 9;
   XL_Close2();
   std::fclose(g_spool);

@@ -48,14 +48,20 @@ print("cells %d sum %.2f textbytes %d" % (cells, total, tb))
 
 
 def run_rss(cmd):
+    """CPU seconds (user + system; steadier than wall time on a shared machine), wall
+    seconds, peak resident memory (MB) and output of one child process (small outputs)."""
     t = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    _, status, ru = os.wait4(p.pid, 0)
-    dt = time.perf_counter() - t
-    out = p.stdout.read().decode()
-    if status != 0:
-        sys.exit("%s failed: %s" % (cmd[0], p.stderr.read().decode(errors="replace")[-500:]))
-    return dt, ru.ru_maxrss / 1024.0, out
+    with tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err)
+        _, status, ru = os.wait4(p.pid, 0)
+        wall = time.perf_counter() - t
+        out = p.stdout.read().decode()
+        p.stdout.close()
+        p.returncode = status
+        if status != 0:
+            err.seek(0)
+            sys.exit("%s failed: %s" % (cmd[0], err.read().decode(errors="replace")[-500:]))
+    return ru.ru_utime + ru.ru_stime, wall, ru.ru_maxrss / 1024.0, out
 
 
 def stats_from_csv(path):
@@ -78,32 +84,38 @@ def main():
     py = "/usr/bin/python3"
     with tempfile.TemporaryDirectory() as tmp:
         ours = os.path.join(tmp, "ours.xls")
-        t_ours, m_ours, _ = run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
-        t_xlwt, m_xlwt, _ = run_rss([py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(ROWS)])
+        w_ours = run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
+        w_xlwt = run_rss([py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(ROWS)])
         csv = os.path.join(tmp, "cells.csv")
         with open(csv, "w") as f:
             subprocess.run([exe, "cells", str(ROWS)], stdout=f, check=True)
-        t_ss, m_ss, _ = run_rss(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", csv,
-                                 os.path.join(tmp, "ss.xls")])
-        t_read, m_read, ours_stats = run_rss([exe, "read", ours])
-        t_xlrd, m_xlrd, xlrd_stats = run_rss([py, "-c", XLRD, ours])
+        w_ss = run_rss(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", csv, os.path.join(tmp, "ss.xls")])
+        r_ours = run_rss([exe, "read", ours])
+        r_xlrd = run_rss([py, "-c", XLRD, ours])
         back = os.path.join(tmp, "back.csv")
         subprocess.run(["ssconvert", ours, back], check=True, capture_output=True)
         ss_stats = stats_from_csv(back)
         want = stats_from_csv(csv)
         size = os.path.getsize(ours)
-    print("%d rows x 10 cells to BIFF8 (%.1f MB workbook)" % (ROWS, size / 1e6))
-    print("write  ours      %6.2f s  peak %6.1f MB" % (t_ours, m_ours))
-    print("write  xlwt      %6.2f s  peak %6.1f MB  (%.1fx ours)" % (t_xlwt, m_xlwt, t_xlwt / t_ours))
-    print("write  ssconvert %6.2f s  peak %6.1f MB  (%.1fx ours, from CSV)" % (t_ss, m_ss, t_ss / t_ours))
-    print("read   ours      %6.2f s  peak %6.1f MB" % (t_read, m_read))
-    print("read   xlrd      %6.2f s  peak %6.1f MB  (%.1fx ours)" % (t_xlrd, m_xlrd, t_xlrd / t_read))
+    ours_stats, xlrd_stats = r_ours[3].strip(), r_xlrd[3].strip()
+    print("%d rows x 10 cells to BIFF8 (%.1f MB workbook); CPU seconds (wall), peak memory"
+          % (ROWS, size / 1e6))
+
+    def line(what, m, base=None):
+        ratio = "" if base is None else "  %5.1fx ours" % (m[0] / base[0])
+        print("%-16s %6.2f s (%5.2f s)  peak %6.1f MB%s" % (what, m[0], m[1], m[2], ratio))
+    line("write ours", w_ours)
+    line("write xlwt", w_xlwt, w_ours)
+    line("write ssconvert", w_ss, w_ours)
+    line("read ours", r_ours)
+    line("read xlrd", r_xlrd, r_ours)
     print("cells  expected  %s" % want)
-    print("       ours      %s" % ours_stats.strip())
-    print("       xlrd      %s" % xlrd_stats.strip())
+    print("       ours      %s" % ours_stats)
+    print("       xlrd      %s" % xlrd_stats)
     print("       ssconvert %s" % ss_stats)
+    t_ours, t_xlwt, m_ours = w_ours[0], w_xlwt[0], w_ours[2]
     status = 0
-    if not (ours_stats.strip() == xlrd_stats.strip() == ss_stats == want):
+    if not (ours_stats == xlrd_stats == ss_stats == want):
         print("FAIL: the readers disagree")
         status = 1
     if t_xlwt / t_ours < 10:

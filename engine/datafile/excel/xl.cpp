@@ -842,10 +842,8 @@ int16_t XL_Read(XlRow* row, const char* sheet) {
 void XlXfmCls(XlRow* row) {
   if (!row) return;
   row->count = 0;
-  for (auto& c : row->cells) {
-    delete[] c.data;
-    std::memset(&c, 0, sizeof c);
-  }
+  for (auto& c : row->cells) delete[] c.data;
+  std::memset(row->cells, 0, sizeof row->cells);
 }
 
 int16_t XL_Close(XlRow* row) {
