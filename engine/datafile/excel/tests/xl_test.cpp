@@ -364,6 +364,18 @@ TEST_F(XlRead, Biff8LabelsAreDecoded) {
   EXPECT_EQ(CellText(1), "abc");
 }
 
+// BIFF5 as gnumeric writes it: code page 1200, printable ASCII as bytes, other texts UTF-16.
+TEST_F(XlRead, Biff5TextsOfCodePage1200) {
+  RawBook b;
+  b.G(0x0042, {0xB0, 0x04});
+  b.S(0x0204, Cell6(0, 0, 0) + std::vector<uint8_t>{4, 0, 'A', '0', '0', '1'});
+  b.S(0x0204, Cell6(0, 1, 0) + std::vector<uint8_t>{4, 0, 0x0D, 0x54, 0x4D, 0x52});  // 名前
+  Open(b, false);
+  ASSERT_EQ(ReadRow(1), 0);
+  EXPECT_EQ(CellText(0), "A001");
+  EXPECT_EQ(CellText(1), "名前");
+}
+
 TEST_F(XlRead, FormulaResultsAndStrings) {
   RawBook b;
   std::vector<uint8_t> tok = {3, 0, 0x1E, 0x01, 0x00};  // length 3: ptgInt 1
