@@ -23,7 +23,8 @@ constexpr uint32_t kErrFileNotFound = 2, kErrPathNotFound = 3, kErrAccessDenied 
 uint32_t LastError();
 void SetLastError(uint32_t err);
 
-// Opens without sharing and without handle inheritance. Sets the thread's last error
+// Opens without sharing (read-only opens share with other read-only opens) and without
+// handle inheritance. Sets the thread's last error
 // (183 when OPEN_ALWAYS or CREATE_ALWAYS met an existing file, as Win32 does).
 Handle Open(const char* name, uint32_t disposition, uint32_t access);
 // SetFilePointer with no high part: the new position, or kInvalid (also for a position that

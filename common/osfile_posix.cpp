@@ -57,8 +57,9 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
     t_lastError = FromErrno(errno);
     return nullptr;
   }
-  // No sharing: a second open of the same file fails as a sharing violation.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // No sharing, except that readers share with readers (as FILE_SHARE_READ on a read-only
+  // open): a conflicting second open fails as a sharing violation.
+  if (::flock(fd, (wr ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     ::close(fd);
     t_lastError = kErrSharingViolation;
     return nullptr;

@@ -9,7 +9,10 @@ void SetLastError(uint32_t err) { ::SetLastError(err); }
 
 Handle Open(const char* name, uint32_t disposition, uint32_t access) {
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, FALSE};  // not inherited by children
-  HANDLE h = ::CreateFileA(name, access, 0, &sa, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // No sharing, except that readers share with readers: two programs reading one table
+  // must not refuse each other, while a writer still gets the file to itself.
+  DWORD share = (access & kGenericWrite) ? 0 : FILE_SHARE_READ;
+  HANDLE h = ::CreateFileA(name, access, share, &sa, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return h;
 }

@@ -112,3 +112,31 @@ std::string SourceDir() {
 std::string BinaryDir() { return HostPath(VELMORA_BINARY_DIR); }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+std::vector<std::string> DefExportNames(const std::string& defPath) {
+  std::vector<uint8_t> bytes = ReadFileBytes(defPath);
+  std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> names;
+  bool inExports = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t e = text.find('\n', pos);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(pos, e - pos);
+    pos = e + 1;
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == ';') continue;
+    std::string word = line.substr(b, line.find_first_of(" \t\r=@", b) - b);
+    if (word == "EXPORTS") {
+      inExports = true;
+      continue;
+    }
+    if (word == "LIBRARY") continue;
+    if (inExports && !word.empty()) names.push_back(word);
+  }
+  return names;
+}
+
+}  // namespace testsupport

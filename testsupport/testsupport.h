@@ -35,6 +35,10 @@ inline bool WriteFileBytes(const std::string& path, const std::string& data) {
 std::string SourceDir();
 std::string BinaryDir();
 
+// The exported names of a module-definition (.def) file: the words after EXPORTS, without
+// LIBRARY lines, comments (;) and ordinals or aliases.
+std::vector<std::string> DefExportNames(const std::string& defPath);
+
 // Writes 24-bit RGB pixels (top row first, 3 bytes a pixel) as a PNG file.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 

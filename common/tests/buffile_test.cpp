@@ -92,6 +92,14 @@ TEST(BufFile, OpenDispositions) {
   }
   EXPECT_EQ(ReadFileBytes(name).size(), 3u);
   {
+    // Readers share with readers, never with a writer.
+    CBufFile r1, r2, w;
+    ASSERT_EQ(r1.Open(name.c_str(), osfile::kOpenExisting, kRead), 1);
+    EXPECT_EQ(r2.Open(name.c_str(), osfile::kOpenExisting, kRead), 1);
+    EXPECT_EQ(w.Open(name.c_str(), osfile::kOpenExisting, kRW), 0);
+    EXPECT_EQ(w.m_dwLastError, osfile::kErrSharingViolation);
+  }
+  {
     CBufFile f;
     ASSERT_EQ(f.Open(name.c_str(), osfile::kCreateAlways, kRW), 1);
     EXPECT_EQ(f.m_dwLastError, 0u);

@@ -4,24 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "figwright/figwright.h"
+#include "testsupport/testsupport.h"
 
 TEST(Dll, EveryDocumentedNameResolves) {
   HMODULE h = GetModuleHandleA("figwright.dll");
   ASSERT_NE(h, nullptr);
-  std::ifstream def(FIGWRIGHT_DEF);
-  ASSERT_TRUE(def.good()) << FIGWRIGHT_DEF;
-  std::string name;
-  int n = 0;
-  while (std::getline(def, name)) {
-    if (name.empty() || name == "EXPORTS" || name.rfind("LIBRARY", 0) == 0) continue;
-    EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
-    ++n;
-  }
-  EXPECT_EQ(n, 80);
+  auto names = testsupport::DefExportNames(FIGWRIGHT_DEF);
+  for (const auto& name : names) EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
+  EXPECT_EQ(names.size(), 80u);
 }
 
 TEST(Dll, ConvertersTakeAndGivePoints) {

@@ -107,23 +107,11 @@ TEST(SharedTable, TwoProcessesShareOneDetection) {
 }
 
 TEST(Exports, EveryNameOfTheDefFileResolves) {
-  auto def = testsupport::ReadFileBytes(testsupport::SourceDir() + "/sysroster/sysroster.def");
-  ASSERT_FALSE(def.empty());
+  auto names = testsupport::DefExportNames(testsupport::SourceDir() + "/sysroster/sysroster.def");
   HMODULE dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
   ASSERT_NE(dll, nullptr);
-  std::string text(def.begin(), def.end());
-  size_t pos = text.find("EXPORTS");
-  ASSERT_NE(pos, std::string::npos);
-  int names = 0;
-  for (size_t e; (e = text.find('\n', pos)) != std::string::npos; pos = e + 1) {
-    std::string line = text.substr(pos, e - pos);
-    size_t b = line.find_first_not_of(" \t\r");
-    if (b == std::string::npos || line.compare(b, 7, "EXPORTS") == 0) continue;
-    std::string name = line.substr(b, line.find_first_of(" \t\r", b) - b);
-    EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
-    ++names;
-  }
-  EXPECT_GT(names, 250);
+  for (const auto& name : names) EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
+  EXPECT_GT(names.size(), 250u);
   // The classes are exported with their members.
   EXPECT_NE(GetProcAddress(dll, "_ZN8CPathCtl9NewObjectEv"), nullptr);
   EXPECT_NE(GetProcAddress(dll, "_ZN10CFolderCtl12CreateObjectEPv"), nullptr);
