@@ -88,5 +88,7 @@ std::string DriveRoot(const char* path);          // first three characters
 bool CopyWholeFile(const std::string& from, const std::string& to);
 uint32_t RunInMain(uint32_t code, bool withPrm);
 uint32_t OutputFolderCheck(qbnprm_s* p, optprm_s* o);
+// The file of a named temporary file (TmpCreate2, TmpOpen2).
+std::string TmpNamedPath(const char* name);
 
 }  // namespace xfm

@@ -48,9 +48,10 @@ uint32_t System::PostAndWait(uint32_t, uintptr_t, intptr_t) { return 272; }
 void System::PumpMessages() {}
 void System::CloseMain() {}
 
+// Never destroyed: the engine's state closes the main program at unload through it.
 System& PlatformSystem() {
-  static System sys;
-  return sys;
+  static System* sys = new System;
+  return *sys;
 }
 
 }  // namespace xfm

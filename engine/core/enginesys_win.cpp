@@ -247,9 +247,10 @@ void System::CloseMain() {
   g_main = nullptr;
 }
 
+// Never destroyed: the engine's state closes the main program at unload through it.
 System& PlatformSystem() {
-  static System sys;
-  return sys;
+  static System* sys = new System;
+  return *sys;
 }
 
 }  // namespace xfm

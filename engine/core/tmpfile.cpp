@@ -43,10 +43,15 @@ std::string FileNameOf(const char* name) {
   return out;
 }
 
-std::string NamedPath(const char* name) {
+std::string NamedPath(const char* name) { return xfm::TmpNamedPath(name); }
+
+}  // namespace
+
+std::string xfm::TmpNamedPath(const char* name) {
   return xfm::InFolder(settings::Current().TempFolder(), "$$$" + FileNameOf(name) + ".TMP");
 }
 
+namespace {
 int16_t OpenAs(const std::string& path, int16_t mode) {
   TmpState& t = T();
   t.path = path;

@@ -176,6 +176,24 @@ TEST_F(ConvertDllTest, TwoPassWorkbookRunsBothPassesWithEveryEntry) {
                                                  "0:正常終了( 10 件)", "1:正常終了( 20 件)"}));
 }
 
+uint32_t CancelInSecondPass(int32_t entry, int32_t count, int32_t pass) {
+  TwoPassJob(entry, count, pass);
+  if (pass == 1) Log().cancel = true;  // the user stops while the book is written
+  return 0;
+}
+
+TEST_F(ConvertDllTest, CancelInTheSecondPassTellsTheRemainingEntries) {
+  jobs.reset();  // the test's table goes before its replacement comes
+  jobs = std::make_unique<ScopedJobs>();
+  jobs->Add2(0x81100002u, CancelInSecondPass);
+  Select({"AAA", "BBB", "CCC"}, "C:\\OUT\\BOOK.XLS", 0x81100002u);
+  xfm::PutField(set.prm.FF, "C:\\FLD\\A.FLD");
+  EXPECT_EQ(Run(), 85u);
+  EXPECT_EQ(g_passes, (std::vector<std::string>{"1/3/0", "2/3/0", "3/3/0", "1/3/1", "2/3/2", "3/3/2"}));
+  // The second pass does not stop early.
+  EXPECT_EQ(Comments().back(), "2:[ 85]\?\?\?\?( 30 件)");
+}
+
 TEST_F(ConvertDllTest, TwoPassWithOneEntry) {
   Select({"AAA"}, "C:\\OUT\\BOOK.XLS", 0x81100002u);
   xfm::PutField(set.prm.FF, "C:\\FLD\\A.FLD");

@@ -1,6 +1,7 @@
 #include "engine/core/tests/enginetest.h"
 
 #include "common/clock.h"
+#include "platterlib/driver/standardpc.h"
 #include "platterlib/record/record.h"
 
 namespace enginetest {
@@ -101,7 +102,15 @@ ScopedJobs::~ScopedJobs() {
   g_CodeTbl = saved_;
 }
 
+// The driver binding serves the linked-in driver entry points: no libraries to load and no
+// boxes about missing drivers.
+rawfddio::DriverHost* TestDriverHost() {
+  static rawfddio::LinkedHost host;
+  return &host;
+}
+
 void EngineTest::SetUp() {
+  rawfddio::SetHost(TestDriverHost());
   store.windowsFolder = dir.path();
   store.tempFolder = dir.path();
   settings::SetStore(&store);
@@ -117,6 +126,7 @@ void EngineTest::TearDown() {
   settings::SetStore(nullptr);
   sysclock::SetPauseHook(nullptr);
   ibm_drvmod_set(1, 0, 0);
+  rawfddio::SetHost(nullptr);
 }
 
 void EngineTest::Defaults(PrmSet* set, uint32_t code) {

@@ -18,6 +18,7 @@
 #include "engine/core/hostcb.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
+#include "platterlib/driver/rawfddbind.h"
 #include "platterlib/record/record.h"
 #include "testsupport/testsupport.h"
 
@@ -140,6 +141,9 @@ class ScopedJobs {
  private:
   CodeTbl saved_;
 };
+
+
+rawfddio::DriverHost* TestDriverHost();
 
 // Each test: a fresh folder as the Windows and temporary folders, the fake PC, a fresh
 // engine state and empty host log.

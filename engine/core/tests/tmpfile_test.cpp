@@ -51,9 +51,12 @@ TEST_F(TmpFileTest, TruncatedRecords) {
 }
 
 TEST_F(TmpFileTest, NamesTakeFullWidthFormsOfForbiddenCharacters) {
+  EXPECT_EQ(xfm::TmpNamedPath("a:b?表\\|"), xfm::InFolder(dir.path(), "$$$a：b？表￥｜.TMP"));
+#ifndef _WIN32  // Wine here cannot make files with names outside ASCII
   ASSERT_EQ(TmpCreate2("a:b?表"), 0);
   TmpClose2(0);
   EXPECT_TRUE(sys.FileExists(xfm::InFolder(dir.path(), "$$$a：b？表.TMP")));
+#endif
   ASSERT_EQ(TmpCreate(), 0);
   EXPECT_EQ(Tmp_Write(1, 2, "hi"), 0);
   EXPECT_EQ(TmpLseek(0, 0), 0);
