@@ -173,11 +173,11 @@ int32_t RunAutoRecord(const char* fileName) {
   bool old = false;
   // The extension is compared without case: "x.doc" is as much a Word file as "X.DOC".
   if ((job & 0xFF) == 12 && EndsWithNoCase(rec.mf, ".DOC")) {
-    host.MessageBox("MS-Word(.DOC)形式の変換をするために\nＶｅｌｍｏｒａ(１６ビット版)を起動します。", "確認", kMbOk);
+    host.ShowMessage("MS-Word(.DOC)形式の変換をするために\nＶｅｌｍｏｒａ(１６ビット版)を起動します。", "確認", kMbOk);
     old = true;
   }
   if ((job & 0xFF) == 2 && (rec.ev == 1 || rec.ev == 2)) {
-    host.MessageBox("MS-Execlの９５以下のバージョンを変換するために\nＶｅｌｍｏｒａ(１６ビット版)を起動します。", "確認", kMbOk);
+    host.ShowMessage("MS-Execlの９５以下のバージョンを変換するために\nＶｅｌｍｏｒａ(１６ビット版)を起動します。", "確認", kMbOk);
     old = true;
   }
   if (!old) return ::ConvStart();

@@ -33,7 +33,7 @@ XfmBinding* CreateBinding() {
     b->module = host.LoadEngine(folder + "xfm.dll");
   }
   if (!b->module) {
-    host.MessageBox("変換DLLが見つかりません", "Error", kMbOk);
+    host.ShowMessage("変換DLLが見つかりません", "Error", kMbOk);
     b->lastError = kErrDllLoad;
     return b;
   }

@@ -32,6 +32,10 @@ int32_t StartEditor(const char* fileKey, const char* fileName, const char* job, 
 int32_t RunMacroFile(const char* fileName, int nesting) {
   CBufFile file;
   if (!file.Open(fileName, osfile::kOpenExisting, osfile::kGenericRead)) return kErrMacNotFound;
+  return RunMacro(file, nesting);
+}
+
+int32_t RunMacro(CBufFile& file, int nesting) {
   MacroContext ctx;
   ctx.file = &file;
   ctx.nesting = nesting;
@@ -78,7 +82,7 @@ int32_t RunFileByKind(const char* fileName, int nesting) {
   const std::string ext = name.size() >= 4 ? UpperMb(name.substr(name.size() - 4).c_str()) : "";
   if (ext == ".AUT") {
     if (AutoRecordRan() &&
-        Host().MessageBox("オート変換を実行します\nよろしいですか？", "確認", kMbYesNo | kMbIconQuestion) !=
+        Host().ShowMessage("オート変換を実行します\nよろしいですか？", "確認", kMbYesNo | kMbIconQuestion) !=
             kIdYes)
       return 0;
     AutoRecordRan() = true;

@@ -21,7 +21,7 @@ class ScriptHost {
   virtual void* EngineEntry(void* module, const char* name) = 0;
   virtual void FreeEngine(void* module) = 0;
   // A box over the foreground window; the pressed button.
-  virtual int32_t MessageBox(const char* text, const char* caption, uint32_t type) = 0;
+  virtual int32_t ShowMessage(const char* text, const char* caption, uint32_t type) = 0;
   // Writes one line of text straight onto the screen.
   virtual void Print(const char* text) = 0;
   // 0 only when opening the file fails with file-not-found.

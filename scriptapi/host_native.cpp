@@ -14,7 +14,7 @@ class NativeHost : public ScriptHost {
   void* LoadEngine(const std::string&) override { return nullptr; }
   void* EngineEntry(void*, const char*) override { return nullptr; }
   void FreeEngine(void*) override {}
-  int32_t MessageBox(const char*, const char*, uint32_t type) override {
+  int32_t ShowMessage(const char*, const char*, uint32_t type) override {
     return (type & 0xF) == kMbYesNo ? kIdNo : kIdOk;
   }
   void Print(const char*) override {}

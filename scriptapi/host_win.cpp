@@ -1,6 +1,7 @@
 #include "scriptapi/host_win.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -40,7 +41,7 @@ void* WinHost::EngineEntry(void* module, const char* name) {
 
 void WinHost::FreeEngine(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-int32_t WinHost::MessageBox(const char* text, const char* caption, uint32_t type) {
+int32_t WinHost::ShowMessage(const char* text, const char* caption, uint32_t type) {
   return MessageBoxA(GetForegroundWindow(), text, caption, type);
 }
 

@@ -11,7 +11,7 @@ class WinHost : public ScriptHost {
   void* LoadEngine(const std::string& path) override;
   void* EngineEntry(void* module, const char* name) override;
   void FreeEngine(void* module) override;
-  int32_t MessageBox(const char* text, const char* caption, uint32_t type) override;
+  int32_t ShowMessage(const char* text, const char* caption, uint32_t type) override;
   void Print(const char* text) override;
   int FileExists(const std::string& path) override;
   void RemoveFile(const std::string& path) override;

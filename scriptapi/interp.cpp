@@ -596,7 +596,7 @@ class Interpreter {
         if (!Args(&a, 1, 1)) return Number(kErrMacParam);
         if (a[0].isText) return Number(Fail());
         if (a[0].num == kErrAppDup)
-          Host().MessageBox("現在処理を実行中です｡\n他の処理を終了させて下さい｡", "Error", kMbOk);
+          Host().ShowMessage("現在処理を実行中です｡\n他の処理を終了させて下さい｡", "Error", kMbOk);
         else
           ::ConvMessage(a[0].num);
         return Number(0);
@@ -619,7 +619,7 @@ class Interpreter {
         std::string text = a[0].isText ? a[0].text : Decimal(a[0].num);
         uint32_t type = a.size() > 1 && !a[1].isText ? uint32_t(a[1].num) : 0;
         std::string title = a.size() > 2 ? (a[2].isText ? a[2].text : Decimal(a[2].num)) : "MsgBox";
-        return Number(Host().MessageBox(text.c_str(), title.c_str(), type));
+        return Number(Host().ShowMessage(text.c_str(), title.c_str(), type));
       }
       case kKwStr: {
         if (!Args(&a, 1, 1)) return Number(kErrMacParam);

@@ -61,6 +61,7 @@ int32_t ExecuteStatement(MacroContext& ctx);
 
 // The file loop: a macro file run line by line; 0 on a normal end, else the stop code.
 int32_t RunMacroFile(const char* fileName, int nesting);
+int32_t RunMacro(CBufFile& file, int nesting);
 // Any file by its kind (.AUT, .FLD, .MLT, .KTB, else a macro).
 int32_t RunFileByKind(const char* fileName, int nesting);
 

@@ -97,7 +97,7 @@ void* FakeHost::EngineEntry(void*, const char* name) {
   return it == Entries().end() ? nullptr : it->second;
 }
 
-int32_t FakeHost::MessageBox(const char* text, const char* caption, uint32_t type) {
+int32_t FakeHost::ShowMessage(const char* text, const char* caption, uint32_t type) {
   boxes.push_back(std::string(caption) + "|" + text + "|" + std::to_string(type));
   if (!answers.empty()) {
     int32_t a = answers.front();

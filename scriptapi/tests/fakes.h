@@ -36,7 +36,7 @@ class FakeHost : public scriptapi::ScriptHost {
   void* LoadEngine(const std::string& path) override;
   void* EngineEntry(void* module, const char* name) override;
   void FreeEngine(void*) override {}
-  int32_t MessageBox(const char* text, const char* caption, uint32_t type) override;
+  int32_t ShowMessage(const char* text, const char* caption, uint32_t type) override;
   void Print(const char* text) override { prints.push_back(text); }
   int FileExists(const std::string& path) override { return existing.count(path) ? 1 : 0; }
   void RemoveFile(const std::string& path) override { removed.push_back(path); }
