@@ -250,3 +250,30 @@ TEST(Macro, NestedMacrosAndRunawayRecursion) {
   // The open macro file is not shared, so a macro cannot open itself again.
   EXPECT_EQ(ConvMacro(self.c_str()), 254);
 }
+
+TEST(Macro, SampleMacrosRunAgainstTheEngine) {
+  {
+    Bound b;
+    Engine().runAnswer = 84;
+    const std::string flat = testsupport::SourceDir() + "/samples/macros/flat.mcr";
+    EXPECT_EQ(ConvMacro(flat.c_str()), 0);
+    std::vector<std::string> mf, runs;
+    for (const std::string& c : Engine().calls) {
+      if (c.rfind("S MF=", 0) == 0) mf.push_back(c.substr(5));
+      if (c == "RUN") runs.push_back(c);
+    }
+    EXPECT_EQ(mf, (std::vector<std::string>{
+                      "C:\\VelmoraSamples\\results\\fd-custmast.csv", "C:\\VelmoraSamples\\results\\fd-custmast.dbf",
+                      "C:\\VelmoraSamples\\results\\fd-custmast.wk1", "C:\\VelmoraSamples\\results\\hd-custmast.csv",
+                      "C:\\VelmoraSamples\\results\\hd-custmast.dbf", "C:\\VelmoraSamples\\results\\hd-custmast.wk1"}));
+    EXPECT_EQ(runs.size(), 6u);
+    ASSERT_EQ(b.host.prints.size(), 6u);
+    EXPECT_EQ(b.host.prints[5], "hd CUSTMAST -> custmast.wk1: 0");
+  }
+  {
+    Bound b;
+    const std::string err = testsupport::SourceDir() + "/samples/macros/error.mcr";
+    EXPECT_EQ(ConvMacro(err.c_str()), 255);
+    EXPECT_EQ(Phases().Lines(), "3:1 3:2 3:3 3:4 4: LastError = ConvStrat 5:             ^^^^^^^^^");
+  }
+}
