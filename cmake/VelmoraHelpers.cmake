@@ -52,10 +52,13 @@ function(velmora_add_test name)
   endif()
 endfunction()
 
-# velmora_add_fuzzer(NAME SOURCES a.cpp LIBS lib1)
-# Built only in the fuzz build; tools/test runs every one for a few seconds.
+# velmora_add_fuzzer(NAME SOURCES a.cpp LIBS lib1 [SEEDS KIND ARG...])
+# Built only in the fuzz build; tools/test runs every one for a few seconds over its seeds:
+# the committed ones in <module>/fuzz/seeds/NAME/ and, with SEEDS, a corpus made at build
+# time from the test fixtures into <build>/fuzz-seeds/NAME/ (tools/gen/fuzz_seeds.py KIND;
+# file arguments are absolute paths).
 function(velmora_add_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT VELMORA_FUZZ)
     return()
   endif()
@@ -64,4 +67,21 @@ function(velmora_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${name})
   set_property(TARGET ${name} PROPERTY RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+  if(F_SEEDS)
+    set(out ${PROJECT_BINARY_DIR}/fuzz-seeds/${name})
+    list(POP_FRONT F_SEEDS kind)
+    set(rest ${F_SEEDS})
+    set(deps ${PROJECT_SOURCE_DIR}/tools/gen/fuzz_seeds.py ${PROJECT_SOURCE_DIR}/tools/mkimage
+             ${PROJECT_SOURCE_DIR}/tools/mkptos)
+    foreach(arg ${F_SEEDS})
+      if(IS_ABSOLUTE "${arg}")
+        list(APPEND deps ${arg})
+      endif()
+    endforeach()
+    add_custom_command(OUTPUT ${out}/seed-000
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/gen/fuzz_seeds.py
+              ${kind} ${out} ${rest}
+      DEPENDS ${deps} VERBATIM)
+    add_custom_target(${name}_seeds ALL DEPENDS ${out}/seed-000)
+  endif()
 endfunction()

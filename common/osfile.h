@@ -26,11 +26,24 @@ void SetLastError(uint32_t err);
 // Opens without sharing and without handle inheritance. Sets the thread's last error
 // (183 when OPEN_ALWAYS or CREATE_ALWAYS met an existing file, as Win32 does).
 Handle Open(const char* name, uint32_t disposition, uint32_t access);
-// SetFilePointer with no high part: the new position, or kInvalid.
+// SetFilePointer with no high part: the new position, or kInvalid (also for a position that
+// needs more than 32 bits, in both builds).
 uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod);
+// SetFilePointerEx: 64-bit positions; the new one in *pos (may be null).
+bool Seek64(Handle h, int64_t offset, uint32_t moveMethod, uint64_t* pos);
+// Reads or writes n bytes at a position in one call (pread / ReadFile with an offset); a read
+// past the end gives fewer bytes. The file position afterwards is unspecified.
+bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done);
+bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* done);
 // ReadFile / WriteFile: true on success, count in *done.
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 void Close(Handle h);
+// Renames from over to in one step, replacing to when it exists (MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING, rename natively). (Not "ReplaceFile": <windows.h> makes a
+// macro of that name.)
+bool MoveOver(const char* from, const char* to);
+// Deletes a file; false when it could not be deleted.
+bool Remove(const char* name);
 
 }  // namespace osfile

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,13 +77,70 @@ Handle Open(const char* name, uint32_t disposition, uint32_t access) {
 
 uint32_t Seek(Handle h, int32_t offset, uint32_t moveMethod) {
   int whence = moveMethod == kFileCurrent ? SEEK_CUR : moveMethod == kFileEnd ? SEEK_END : SEEK_SET;
+  const off_t was = ::lseek(Fd(h), 0, SEEK_CUR);
   off_t r = ::lseek(Fd(h), static_cast<off_t>(offset), whence);
   if (r < 0) {
     t_lastError = FromErrno(errno);
     return kInvalid;
   }
+  // As Win32 without a high part: a position that does not fit fails, and the position stays.
+  if (static_cast<uint64_t>(r) >= kInvalid) {
+    ::lseek(Fd(h), was, SEEK_SET);
+    t_lastError = kErrInvalidParameter;
+    return kInvalid;
+  }
   t_lastError = 0;
   return static_cast<uint32_t>(r);
+}
+
+bool Seek64(Handle h, int64_t offset, uint32_t moveMethod, uint64_t* pos) {
+  static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+  int whence = moveMethod == kFileCurrent ? SEEK_CUR : moveMethod == kFileEnd ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(Fd(h), static_cast<off_t>(offset), whence);
+  if (r < 0) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  if (pos) *pos = static_cast<uint64_t>(r);
+  t_lastError = 0;
+  return true;
+}
+
+bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
+  uint32_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(Fd(h), static_cast<char*>(buf) + got, n - got,
+                        static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      t_lastError = FromErrno(errno);
+      *done = got;
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<uint32_t>(r);
+  }
+  *done = got;
+  t_lastError = 0;
+  return true;
+}
+
+bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* done) {
+  uint32_t put = 0;
+  while (put < n) {
+    ssize_t r = ::pwrite(Fd(h), static_cast<const char*>(buf) + put, n - put,
+                         static_cast<off_t>(offset + put));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      t_lastError = FromErrno(errno);
+      *done = put;
+      return false;
+    }
+    put += static_cast<uint32_t>(r);
+  }
+  *done = put;
+  t_lastError = 0;
+  return true;
 }
 
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
@@ -122,6 +180,24 @@ bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
 
 void Close(Handle h) {
   if (h) ::close(Fd(h));
+}
+
+bool MoveOver(const char* from, const char* to) {
+  if (::rename(from, to) != 0) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  t_lastError = 0;
+  return true;
+}
+
+bool Remove(const char* name) {
+  if (::unlink(name) != 0) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  t_lastError = 0;
+  return true;
 }
 
 }  // namespace osfile

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "common/cp932.h"
 
@@ -34,31 +33,7 @@ bool EndsWithBackslash(const std::string& s) {
   return last != std::string::npos && s[last] == '\\';
 }
 
-#ifndef _WIN32
-std::mutex g_cwdLock;
-std::string g_cwd = "C:\\";
-#endif
-
 }  // namespace
-
-#ifdef _WIN32
-std::string CurrentDirectory() {
-  char buf[256] = {};
-  DWORD n = ::GetCurrentDirectoryA(sizeof(buf) - 1, buf);
-  if (n == 0 || n >= sizeof(buf)) return std::string();
-  return std::string(buf, n);
-}
-void SetNativeCurrentDirectory(const std::string&) {}
-#else
-std::string CurrentDirectory() {
-  std::lock_guard<std::mutex> g(g_cwdLock);
-  return g_cwd.substr(0, 255);
-}
-void SetNativeCurrentDirectory(const std::string& dir) {
-  std::lock_guard<std::mutex> g(g_cwdLock);
-  g_cwd = dir;
-}
-#endif
 
 int SplitPath(const char* path, char** drive, char** dir, char** name, char** ext) {
   char** outs[4] = {drive, dir, name, ext};
@@ -164,16 +139,14 @@ char* StrTrimRightMb(char* s) {
   return s;
 }
 
+// One rule in both builds: the upper-cased copies compared byte by byte as unsigned values
+// (Shift-JIS code order), -1, 0 or 1. lstrcmpA's order depends on the system's locale.
 int StrCmpNoCase(const char* a, const char* b) {
   std::string ua(a), ub(b);
   StrUpperMb(ua.data());
   StrUpperMb(ub.data());
-#ifdef _WIN32
-  return ::lstrcmpA(ua.c_str(), ub.c_str());
-#else
   int r = std::strcmp(ua.c_str(), ub.c_str());
   return r < 0 ? -1 : r > 0 ? 1 : 0;
-#endif
 }
 
 char* DevNoToName(uint16_t devCode) {

@@ -16,7 +16,8 @@ char* DevNoToName(uint16_t devCode);
 uint16_t NameToDevNo(const char* name);
 
 // The current directory that relative paths are completed with (GetCurrentDirectoryA in
-// the Windows build; a process-wide setting, "C:\" at first, natively).
+// the Windows build, pathutil_win.cpp; a process-wide setting, "C:\" at first, natively,
+// pathutil_posix.cpp).
 std::string CurrentDirectory();
 void SetNativeCurrentDirectory(const std::string& dir);
 
@@ -28,7 +29,11 @@ int MakeDirTreeWith(const char* path, const std::function<bool(const std::string
 std::string AssocCommandFromLine(const std::string& commandLine);
 
 #ifdef _WIN32
-#include <windows.h>
+// Windows handle types as <windows.h> declares them, so that includers do not get all of it.
+struct HINSTANCE__;
+struct HICON__;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef struct HICON__* HICON;
 int IsFileExist(const char* name);
 int MakeDirTree(const char* path);
 char* GetAssocCommand(const char* fileType, HINSTANCE instance, HICON* icon);

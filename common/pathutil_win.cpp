@@ -1,4 +1,5 @@
-// The helpers that ask Windows: file presence, folders, file associations, DAO.
+// The helpers that ask Windows: current folder, file presence, folders, file associations,
+// DAO.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,6 +9,15 @@
 #include <string>
 
 #include "common/pathutil.h"
+
+std::string CurrentDirectory() {
+  char buf[256] = {};
+  DWORD n = ::GetCurrentDirectoryA(sizeof(buf) - 1, buf);
+  if (n == 0 || n >= sizeof(buf)) return std::string();
+  return std::string(buf, n);
+}
+
+void SetNativeCurrentDirectory(const std::string&) {}
 
 int IsFileExist(const char* name) {
   HANDLE h = ::CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

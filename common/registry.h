@@ -11,7 +11,10 @@ int FloppyDriverKindOfImagePath(const char* imagePath);
 bool ImagePathIsZqflpy(const char* imagePath);
 
 #ifdef _WIN32
-#include <windows.h>
+// The key handle type as <windows.h> declares it, so that includers do not get all of it;
+// the roots (HKEY_LOCAL_MACHINE...) come from <windows.h> where they are used.
+struct HKEY__;
+typedef struct HKEY__* HKEY;
 
 constexpr int kRegKeyMaxLevels = 255;
 

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
               kReclen, static_cast<unsigned long long>(fileBytes), kBlklen);
   std::printf("ibm_sread, every record: %llu ms\n", static_cast<unsigned long long>(best));
   std::printf("dd bs=1M, the same bytes: %llu ms\n", static_cast<unsigned long long>(bestDd));
-  std::printf("ratio: %.2f (target: at most 5)\n", bestDd ? double(best) / double(bestDd) : 0.0);
+  std::printf("ratio: %.2f (target: at most 3)\n", bestDd ? double(best) / double(bestDd) : 0.0);
   std::remove(image.c_str());
   std::remove(ini.c_str());
   std::system(("rmdir '" + dir + "' 2>/dev/null").c_str());

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 void SetCwd(const std::string& dir) {
@@ -135,8 +139,31 @@ TEST(PathUtil, UpperTrimCompare) {
     StrTrimRightMb(v.data());
     EXPECT_EQ(std::string(v.c_str()), t.out);
   }
-  EXPECT_EQ(StrCmpNoCase("abc.txt", "ABC.TXT"), 0);
-  EXPECT_NE(StrCmpNoCase("abd", "ABC"), 0);
+}
+
+// One order in both builds: upper-cased copies by unsigned byte value, answered as -1, 0, 1
+// (not the locale's word order of lstrcmpA, which puts '_' and '-' before letters).
+TEST(PathUtil, StrCmpNoCaseOrderAndSign) {
+  struct {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"abc.txt", "ABC.TXT", 0},
+      {"abd", "ABC", 1},
+      {"abc", "abcd", -1},
+      {"", "a", -1},
+      {"_x", "Ax", 1},           // 0x5F after 0x41
+      {"a-b", "ab", -1},         // 0x2D before 0x42
+      {"\x88\x9F", "Z", 1},      // a kanji after every single-byte letter
+      {"\xB1", "\x88\x9F", 1},   // half-width kana after the lead byte 0x88
+      {"\x83\x61", "\x83\x41", 1},  // a trail byte is not a letter: not folded
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(StrCmpNoCase(c.a, c.b), c.want);
+    EXPECT_EQ(StrCmpNoCase(c.b, c.a), -c.want);
+  }
 }
 
 TEST(PathUtil, DeviceNames) {

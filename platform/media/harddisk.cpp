@@ -12,8 +12,11 @@ namespace media {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'L', 'M', 'H', 'D', 'D', '1', '\0'};
-// Offsets travel through 32-bit seeks: images stay below 4 GB.
-constexpr uint64_t kMaxImageBytes = 0xFFFFFFFEull;
+// New images are built in memory before they are written: below 4 GB. Existing images
+// of any size are read and written in place with 64-bit positions.
+constexpr uint64_t kMaxNewImageBytes = 0xFFFFFFFEull;
+// Sequential reads fetch this much at once.
+constexpr uint64_t kAheadBytes = 1u << 20;
 
 ImageError Fail(std::string* why, ImageError e, const std::string& text) {
   if (why) *why = text;
@@ -29,20 +32,10 @@ HardDiskImage::~HardDiskImage() { Close(); }
 void HardDiskImage::Close() {
   if (file_) osfile::Close(file_);
   file_ = nullptr;
-}
-
-bool HardDiskImage::SeekTo(uint64_t offset) {
-  if (offset > kMaxImageBytes) return false;
-  if (osfile::Seek(file_, 0, osfile::kFileBegin) != 0) return false;
-  uint64_t left = offset;
-  uint32_t pos = 0;
-  while (left > 0) {
-    const int32_t step = static_cast<int32_t>(std::min<uint64_t>(left, 0x40000000u));
-    pos = osfile::Seek(file_, step, osfile::kFileCurrent);
-    if (pos == osfile::kInvalid) return false;
-    left -= static_cast<uint64_t>(step);
-  }
-  return pos == static_cast<uint32_t>(offset);
+  ahead_.clear();
+  ahead_.shrink_to_fit();
+  aheadCount_ = 0;
+  nextLba_ = UINT64_MAX;
 }
 
 ImageError HardDiskImage::Open(const std::string& path, const HddOpenOptions& options,
@@ -58,8 +51,8 @@ ImageError HardDiskImage::Open(const std::string& path, const HddOpenOptions& op
   }
   if (!file_) return Fail(why, ImageError::kIo, "cannot open " + path);
   path_ = path;
-  const uint32_t size = osfile::Seek(file_, 0, osfile::kFileEnd);
-  if (size == osfile::kInvalid) {
+  uint64_t size = 0;
+  if (!osfile::Seek64(file_, 0, osfile::kFileEnd, &size)) {
     Close();
     return Fail(why, ImageError::kIo, "cannot size " + path);
   }
@@ -67,8 +60,8 @@ ImageError HardDiskImage::Open(const std::string& path, const HddOpenOptions& op
   uint64_t offset = 0;
   uint8_t h[20] = {};
   uint32_t done = 0;
-  const bool headed = size >= kHddHeaderBytes && osfile::Seek(file_, 0, osfile::kFileBegin) == 0 &&
-                      osfile::Read(file_, h, sizeof h, &done) && done == sizeof h &&
+  const bool headed = size >= kHddHeaderBytes && osfile::ReadAt(file_, 0, h, sizeof h, &done) &&
+                      done == sizeof h &&
                       std::memcmp(h, kMagic, 8) == 0;
   if (headed) {
     // Our header wins over a told geometry; a told sector size must agree with it.
@@ -115,7 +108,7 @@ ImageError HardDiskImage::Create(const std::string& path, const HddGeometry& g, 
     return ImageError::kBadGeometry;
   const uint64_t data = g.TotalSectors() * g.sectorSize;
   const uint64_t total = data + (bare ? 0 : kHddHeaderBytes);
-  if (total > kMaxImageBytes) return ImageError::kUnsupported;
+  if (total > kMaxNewImageBytes) return ImageError::kUnsupported;
   std::vector<uint8_t> bytes(static_cast<size_t>(total), 0);
   if (!bare) {
     std::memcpy(bytes.data(), kMagic, 8);
@@ -135,14 +128,43 @@ Status HardDiskImage::CheckRun(uint64_t lba, uint32_t count) const {
   return Status::kOk;
 }
 
+bool HardDiskImage::ReadFile(uint64_t lba, uint32_t count, uint8_t* buf) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
+  uint32_t done = 0;
+  // One positioned read: no seek call, whatever the run's length.
+  return bytes == 0 || (osfile::ReadAt(file_, dataOffset_ + lba * geo_.sectorSize, buf,
+                                       static_cast<uint32_t>(bytes), &done) &&
+                        done == bytes);
+}
+
 Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   Status st = CheckRun(lba, count);
   if (st != Status::kOk) return st;
-  const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
-  if (!SeekTo(dataOffset_ + lba * geo_.sectorSize)) return Status::kIoError;
-  uint32_t done = 0;
-  if (bytes && (!osfile::Read(file_, buf, static_cast<uint32_t>(bytes), &done) || done != bytes))
-    return Status::kIoError;
+  if (static_cast<uint64_t>(count) * geo_.sectorSize > kAheadBytes) {
+    ahead_.clear();
+    aheadCount_ = 0;
+    nextLba_ = lba + count;
+    return ReadFile(lba, count, buf) ? Status::kOk : Status::kIoError;
+  }
+  const bool inWindow = aheadCount_ > 0 && lba >= aheadLba_ && lba + count <= aheadLba_ + aheadCount_;
+  if (!inWindow) {
+    if (lba != nextLba_) {
+      // Not a sequential read: no read-ahead.
+      nextLba_ = lba + count;
+      return ReadFile(lba, count, buf) ? Status::kOk : Status::kIoError;
+    }
+    const uint64_t room = geo_.TotalSectors() - lba;
+    const uint32_t n = static_cast<uint32_t>(
+        std::min<uint64_t>(room, kAheadBytes / geo_.sectorSize));
+    ahead_.resize(kAheadBytes);
+    aheadCount_ = 0;
+    if (!ReadFile(lba, n, ahead_.data())) return Status::kIoError;
+    aheadLba_ = lba;
+    aheadCount_ = n;
+  }
+  std::memcpy(buf, ahead_.data() + (lba - aheadLba_) * geo_.sectorSize,
+              static_cast<size_t>(count) * geo_.sectorSize);
+  nextLba_ = lba + count;
   return Status::kOk;
 }
 
@@ -151,17 +173,27 @@ Status HardDiskImage::Write(uint64_t lba, uint32_t count, const uint8_t* buf) {
   if (st != Status::kOk) return st;
   if (WriteProtected()) return Status::kWriteProtected;
   const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
-  if (!SeekTo(dataOffset_ + lba * geo_.sectorSize)) return Status::kIoError;
+  if (bytes > 0xFFFFFFFFull) return Status::kBadRequest;
   uint32_t done = 0;
-  if (bytes && (!osfile::Write(file_, buf, static_cast<uint32_t>(bytes), &done) || done != bytes))
+  if (bytes && (!osfile::WriteAt(file_, dataOffset_ + lba * geo_.sectorSize, buf,
+                                 static_cast<uint32_t>(bytes), &done) ||
+                done != bytes)) {
+    aheadCount_ = 0;  // the file may hold part of the write
     return Status::kIoError;
+  }
+  // The window keeps what the file now holds.
+  const uint64_t from = std::max(lba, aheadLba_), to = std::min(lba + count, aheadLba_ + aheadCount_);
+  if (aheadCount_ > 0 && from < to) {
+    std::memcpy(ahead_.data() + (from - aheadLba_) * geo_.sectorSize,
+                buf + (from - lba) * geo_.sectorSize,
+                static_cast<size_t>(to - from) * geo_.sectorSize);
+  }
   return Status::kOk;
 }
 
 int64_t HardDiskImage::ChsToLba(uint16_t cyl, uint16_t head, uint16_t sector) const {
-  if (cyl >= geo_.cylinders || head >= geo_.heads || sector < 1 || sector > geo_.sectors)
-    return -1;
-  return (static_cast<int64_t>(cyl) * geo_.heads + head) * geo_.sectors + (sector - 1);
+  if (cyl >= geo_.cylinders || head >= geo_.heads || sector >= geo_.sectors) return -1;
+  return (static_cast<int64_t>(cyl) * geo_.heads + head) * geo_.sectors + sector;
 }
 
 Status HardDiskImage::ReadChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count,

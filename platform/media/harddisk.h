@@ -5,10 +5,13 @@
 //   bytes 10-11 cylinders; 12-13 heads; 14-15 sectors per track
 //   bytes 16-19 offset of sector 0 (512)
 //   the rest of the 512-byte header is zero.
-// Sectors are read and written in place (a disk does not rewrite itself whole).
+// Sectors are read and written in place (a disk does not rewrite itself whole). Reads that
+// go on where the last one ended are served from a read-ahead window, as a disk's own cache
+// would; writes go through to the file at once and keep the window current.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/osfile.h"
 #include "platform/media/formats.h"
@@ -20,7 +23,7 @@ struct HddGeometry {
   uint16_t sectorSize = 512;
   uint16_t cylinders = 0;
   uint16_t heads = 0;
-  uint16_t sectors = 0;  // per track, counted from 1 in CHS addresses
+  uint16_t sectors = 0;  // per track, counted from 0 in CHS addresses
   uint64_t TotalSectors() const {
     return static_cast<uint64_t>(cylinders) * heads * sectors;
   }
@@ -61,7 +64,8 @@ class HardDiskImage {
   // count sectors from logical sector lba (0-based); sectors past the disk: kBadRequest.
   Status Read(uint64_t lba, uint32_t count, uint8_t* buf);
   Status Write(uint64_t lba, uint32_t count, const uint8_t* buf);
-  // CHS with sectors counted from 1; a run goes on across tracks and cylinders.
+  // CHS with sectors counted from 0, as hard disks number them; a run goes on across
+  // tracks and cylinders.
   Status ReadChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count, uint8_t* buf);
   Status WriteChs(uint16_t cyl, uint16_t head, uint16_t sector, uint32_t count,
                   const uint8_t* buf);
@@ -69,8 +73,14 @@ class HardDiskImage {
   int64_t ChsToLba(uint16_t cyl, uint16_t head, uint16_t sector) const;
 
  private:
-  bool SeekTo(uint64_t offset);
   Status CheckRun(uint64_t lba, uint32_t count) const;
+  bool ReadFile(uint64_t lba, uint32_t count, uint8_t* buf);
+
+  // Read-ahead window: sectors aheadLba_ .. aheadLba_ + aheadCount_ - 1 as in the file.
+  std::vector<uint8_t> ahead_;
+  uint64_t aheadLba_ = 0;
+  uint32_t aheadCount_ = 0;
+  uint64_t nextLba_ = UINT64_MAX;  // where the last read ended
 
   osfile::Handle file_ = nullptr;
   std::string path_;

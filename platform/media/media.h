@@ -16,7 +16,7 @@
 //   SaveFloppyImage(img, path).
 //
 //   media::HardDiskImage hdd;  hdd.Open(path);  // our header; or HddOpenOptions told geometry
-//   hdd.ReadChs(cyl, head, sector /*from 1*/, count, buf);
+//   hdd.ReadChs(cyl, head, sector /*from 0*/, count, buf);
 //
 // Formats work on bytes (formats.h); only image.h and harddisk.h touch files. Nothing here
 // is Windows-only except the rename that replaces a file.

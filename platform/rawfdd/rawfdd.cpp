@@ -204,12 +204,13 @@ int32_t HardDiskIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t cyl
   if (!u.usable) return kNotReady;
   const media::HddGeometry& g = u.hdd.geometry();
   if (bytes <= 0 || g.sectorSize == 0 || static_cast<uint32_t>(bytes) % g.sectorSize != 0 ||
-      cyl < 0 || head < 0 || head >= g.heads || sector < 1) {
+      cyl < 0 || head < 0 || head >= g.heads || sector < 0) {
     return kBadRequest;
   }
-  // Sector numbers past the track's end go on into the next tracks.
+  // Hard disks count a track's sectors from 0 (diskettes from 1, as their IDs say); sector
+  // numbers past the track's end go on into the next tracks.
   uint64_t lba = (static_cast<uint64_t>(cyl) * g.heads + static_cast<uint64_t>(head)) * g.sectors +
-                 static_cast<uint64_t>(sector - 1);
+                 static_cast<uint64_t>(sector);
   uint32_t count = static_cast<uint32_t>(bytes) / g.sectorSize;
   return Code(write ? u.hdd.Write(lba, count, buf) : u.hdd.Read(lba, count, buf));
 }

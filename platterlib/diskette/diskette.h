@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platterlib/filecore/shl1.h"
+
 // One entry per diskette unit (low nibble of the device code).
 struct ibvol_s {
   uint8_t* index;   // 896 bytes: head-0 sectors 1-7; VOL1 at 768
@@ -51,14 +53,12 @@ struct ibfil_s {
   // Indexed files (SHL1 label).
   uint8_t ismorg, ismprm5, ismprm14, ismprm15;
   uint16_t drl, dbl, keylen, ibl, shl26;
-  uint32_t firstidx, addr32, addr36, addr57, nextidx;
+  uint32_t firstidx, addr32, addr36, addr57;
+  shl1::Cursor idx;        // key-order reading
   uint8_t secbuf[kIbSectorBuffer];
-  uint16_t idxcur;
   // Our own bookkeeping.
   int32_t datarec;         // records that existed at open (modes 4 and 6)
   int32_t ismblk;          // data block held for key-order reading, -1 none
-  int32_t idxsteps;        // index blocks loaded since open (bounds cyclic chains)
-  uint8_t ismend;          // key-order reading reached the end
   uint8_t written[512];    // blocks written since open, one bit each
 };
 #pragma pack(pop)

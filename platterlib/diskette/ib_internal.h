@@ -60,5 +60,11 @@ uint16_t WriteSectors(const uint8_t* buf, int32_t count, uint16_t dev, int d1, i
 int32_t BlockBufferBytes(const ibfil_s& f, const ibvol_s& v);
 // Frees both buffers and marks the file closed.
 void Release(ibfil_s* f);
+// Writes a changed block in the buffer back and forgets what the buffer holds (nothing is
+// forgotten when the write-back fails: -1).
+int16_t ReleaseBlockBuffer(ibfil_s* f);
+// Makes block b the one in the buffer, after ReleaseBlockBuffer: read from the diskette, or,
+// when it holds nothing yet (readIt false), filled.
+int16_t BringBlock(ibfil_s* f, int32_t b, bool readIt);
 
 }  // namespace diskette

@@ -9,6 +9,7 @@
 #include "platterlib/driver/rawfddbind.h"
 #include "platterlib/driver/rawfddio.h"
 #include "platterlib/driver/sectorio.h"
+#include "platterlib/filecore/position.h"
 
 namespace diskette {
 
@@ -109,6 +110,29 @@ bool PlainLengthsOk(const ibfil_s& f) {
 }
 
 }  // namespace
+
+int16_t ReleaseBlockBuffer(ibfil_s* f) {
+  if (f->blkdirty) {
+    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
+    f->blkdirty = 0;
+  }
+  f->curblk = 65535;
+  f->ismblk = -1;
+  return 0;
+}
+
+int16_t BringBlock(ibfil_s* f, int32_t b, bool readIt) {
+  if (f->curblk == b) return 0;
+  if (ReleaseBlockBuffer(f) != 0) return -1;
+  if (readIt) {
+    if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) return -1;
+  } else {
+    std::memset(f->blkbuf, filchr_get(), static_cast<size_t>(BlockBufferBytes(*f, *Vol(f->dev))));
+  }
+  f->curblk = static_cast<uint16_t>(b);
+  return 0;
+}
+
 }  // namespace diskette
 
 using namespace diskette;
@@ -348,8 +372,7 @@ int16_t ib_open(ibfil_s* f) {
   f->pos = f->mode == 4 ? f->numrec : 0;
   f->blkdirty = f->trkdirty = 0;
   f->datarec = f->existing && (f->mode == 4 || f->mode == 6) ? f->numrec : 0;
-  f->idxsteps = 0;
-  f->ismend = 0;
+  f->idx = shl1::Cursor();
   std::memset(f->written, 0, sizeof f->written);
   if (f->existing && f->ismflg && (f->mode == 0 || f->mode == 6)) {
     if (fd_shl_red(f) != 0) {
@@ -422,27 +445,6 @@ int16_t ib_close(ibfil_s* f) {
   return r == 0 ? 0 : -1;
 }
 
-// Makes block b the one in the buffer: a changed block there is written back first; b is
-// read from the diskette, or, when it holds nothing yet (readIt false), filled.
-static int16_t BringBlock(ibfil_s* f, int32_t b, bool readIt) {
-  if (f->curblk == b) return 0;
-  if (f->blkdirty) {
-    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
-    f->blkdirty = 0;
-  }
-  f->ismblk = -1;
-  if (readIt) {
-    if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) {
-      f->curblk = 65535;
-      return -1;
-    }
-  } else {
-    std::memset(f->blkbuf, filchr_get(), static_cast<size_t>(BlockBufferBytes(*f, *Vol(f->dev))));
-  }
-  f->curblk = static_cast<uint16_t>(b);
-  return 0;
-}
-
 int16_t ib_read(ibfil_s* f, int32_t rec, uint8_t* buf) {
   if (!f || !f->open) return Fail(31);
   if (!f->ismflg && rec >= f->numrec) return Fail(35);
@@ -513,15 +515,12 @@ int16_t ib_swrite(ibfil_s* f, const uint8_t* buf) {
   return r;
 }
 
+// A position no record number can hold is refused (35) and the position stays.
 int16_t ib_seek(ibfil_s* f, int32_t offset, int16_t origin) {
   if (!f) return 0;
-  if (origin == 1) {
-    f->pos += offset;
-  } else if (origin == 2) {
-    f->pos = f->numrec + offset;
-  } else {
-    f->pos = offset;
-  }
+  int32_t pos = 0;
+  if (!filecore::SeekPosition(f->pos, f->numrec, offset, origin, &pos)) return Fail(35);
+  f->pos = pos;
   return 0;
 }
 

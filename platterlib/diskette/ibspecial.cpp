@@ -7,6 +7,7 @@
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/diskette/ib_internal.h"
 #include "platterlib/driver/sectorio.h"
+#include "platterlib/filecore/shl1.h"
 
 using namespace diskette;
 
@@ -17,26 +18,38 @@ int16_t Fail(int16_t err, int16_t result = -1) {
   return result;
 }
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Be24(const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; }
+// The blocks of an indexed file, counted from the sector after its label, inside its extent.
+class IsmBlocks final : public shl1::BlockReader {
+ public:
+  IsmBlocks(ibfil_s* f, const ibvol_s& v) : f_(f), ss_(v.secsize) {}
+  bool ReadBlock(uint32_t addr, int32_t bytes, uint8_t* buf) override {
+    const int32_t sectors = (bytes - 1) / ss_ + 1;
+    const int64_t lsn = int64_t{f_->bgnsct} + 1 + addr;
+    if (bytes < 1 || addr >= shl1::kNoBlock || lsn + sectors - 1 > f_->eoesct) return false;
+    return ib_blkred(f_, static_cast<uint16_t>(lsn), buf, static_cast<int16_t>(sectors)) == 0;
+  }
+  int32_t Blocks() const override { return std::max(0, int32_t{f_->eoesct} - f_->bgnsct); }
 
-constexpr uint32_t kNoBlock = 0xFFFFFF;
+ private:
+  ibfil_s* f_;
+  int32_t ss_;
+};
+
+shl1::Header HeaderOf(const ibfil_s& f) {
+  shl1::Header h;
+  h.org = f.ismorg;
+  h.drl = f.drl;
+  h.dbl = f.dbl;
+  h.ibl = f.ibl;
+  h.keylen = f.keylen;
+  h.firstIdx = f.firstidx;
+  return h;
+}
 
 // Loads item-type block (sector) b into the block buffer, writing a changed one back first.
 int16_t LoadItemBlock(ibfil_s* f, int32_t b) {
   if (b > 65534) return Fail(35);
-  if (f->curblk == b) return 0;
-  if (f->blkdirty) {
-    if (ib_blckio(f, 1, f->curblk) != 0) return -1;
-    f->blkdirty = 0;
-  }
-  f->ismblk = -1;
-  if (ib_blckio(f, 0, static_cast<uint16_t>(b)) != 0) {
-    f->curblk = 65535;
-    return -1;
-  }
-  f->curblk = static_cast<uint16_t>(b);
-  return 0;
+  return BringBlock(f, b, true);
 }
 
 // The byte walk shared by item-type reading and writing.
@@ -97,80 +110,47 @@ int16_t itype_wrt(ibfil_s* f, int32_t rec, const uint8_t* buf) {
 int16_t fd_shl_red(ibfil_s* f) {
   ibvol_s* v = Vol(f->dev);
   if (!v) return -1;
-  const int32_t ss = v->secsize;
   if (ib_blkred(f, f->bgnsct, f->secbuf, 1) != 0) return -1;
-  const uint8_t* b = f->secbuf;
-  uint8_t head[5];
-  _etoan(head, b, 5);
-  if (std::memcmp(head, "SHL1", 4) != 0) return -1;
-  f->ismprm5 = 0;
-  switch (head[4]) {
-    case 'I': f->ismorg = 0; break;
-    case 'B':
-      f->ismorg = 1;
-      f->ismprm5 = b[5];
-      break;
-    case 'A': f->ismorg = 2; break;
-    default: return -1;
-  }
-  f->ismprm14 = b[14];
-  f->ismprm15 = b[15];
-  f->drl = Be16(b + 18);
-  f->dbl = Be16(b + 20);
-  f->ibl = Be16(b + 22);
-  f->keylen = Be16(b + 24);
-  f->shl26 = Be16(b + 26);
-  f->firstidx = b[28] == 0xFF ? kNoBlock : Be24(b + 28);
-  f->addr32 = Be24(b + 32);
-  f->addr36 = Be24(b + 36);
-  f->addr57 = Be24(b + 57);
-  // Data blocks fit the block buffer and hold whole records.
-  if (f->drl < 1 || f->dbl < f->drl || f->dbl > kIbMaxBlock) return -1;
-  f->bufsec = static_cast<int16_t>((f->dbl - 1) / ss + 1);
+  shl1::Header h;
+  if (!shl1::ParseHeader(f->secbuf, _etoan, kIbMaxBlock, &h)) return -1;
+  f->ismorg = h.org;
+  f->ismprm5 = h.p5;
+  f->ismprm14 = h.p14;
+  f->ismprm15 = h.p15;
+  f->drl = h.drl;
+  f->dbl = h.dbl;
+  f->ibl = h.ibl;
+  f->keylen = h.keylen;
+  f->shl26 = h.h26;
+  f->firstidx = h.firstIdx;
+  f->addr32 = h.a32;
+  f->addr36 = h.a36;
+  f->addr57 = h.a57;
+  f->bufsec = static_cast<int16_t>((f->dbl - 1) / v->secsize + 1);
+  f->idx = shl1::Cursor();
   if (f->ismorg != 0) return 0;
-  // Index blocks fit the sector buffer and hold at least one entry.
-  if (f->ibl > kIbSectorBuffer || int32_t{f->keylen} + 13 > f->ibl) return -1;
-  f->nextidx = f->firstidx;
-  f->idxsteps = 0;
-  if (fd_ism_nxtidx(f) != 0) return -1;
-  f->idxcur = static_cast<uint16_t>(5 - f->keylen);
-  return 0;
+  IsmBlocks blocks(f, *v);
+  return shl1::Begin({h, f->idx, f->secbuf, blocks}) == shl1::kOk ? 0 : -1;
 }
 
 // 0 loaded; -1 end of the chain; -2 a block outside the extent, unreadable, or a chain
 // longer than the extent has blocks (a cycle).
 int16_t fd_ism_nxtidx(ibfil_s* f) {
   ibvol_s* v = Vol(f->dev);
-  if (!v || f->ibl < 1 || f->ibl > kIbSectorBuffer) return -2;
-  const int32_t sectors = (f->ibl - 1) / v->secsize + 1;
-  const int32_t maxSteps = (int32_t{f->eoesct} - f->bgnsct) / sectors + 1;
-  for (;;) {
-    if (f->nextidx >= kNoBlock) return -1;
-    if (++f->idxsteps > maxSteps) return -2;
-    const int64_t lsn = int64_t{f->bgnsct} + 1 + f->nextidx;
-    if (lsn + sectors - 1 > f->eoesct) return -2;
-    if (ib_blkred(f, static_cast<uint16_t>(lsn), f->secbuf, static_cast<int16_t>(sectors)) != 0) return -2;
-    f->nextidx = Be24(f->secbuf + 5);
-    if (f->secbuf[0] != 0xFF) return 0;
-  }
+  if (!v) return -2;
+  IsmBlocks blocks(f, *v);
+  shl1::Header h = HeaderOf(*f);
+  return static_cast<int16_t>(shl1::NextIndexBlock({h, f->idx, f->secbuf, blocks}));
 }
 
 int16_t ib_ism_read(ibfil_s* f, uint32_t addr, int16_t index, uint8_t* buf) {
   if (!f || !f->open || !f->blkbuf) return Fail(31);
   ibvol_s* v = Vol(f->dev);
-  if (!v || f->drl < 1) return Fail(11);
-  const int32_t sectors = (f->dbl - 1) / v->secsize + 1;
-  if (index < 0 || (int32_t{index} + 1) * f->drl > f->dbl) return Fail(11);
-  const int64_t lsn = int64_t{f->bgnsct} + 1 + addr;
-  if (addr >= kNoBlock || lsn + sectors - 1 > f->eoesct) return Fail(11);
+  if (!v || !shl1::RecordInBlock(HeaderOf(*f), index)) return Fail(11);
   if (f->ismblk != static_cast<int32_t>(addr)) {
-    if (f->blkdirty) {
-      if (ib_blckio(f, 1, f->curblk) != 0) return -1;
-      f->blkdirty = 0;
-    }
-    f->curblk = 65535;
-    f->ismblk = -1;
-    if (ib_blkred(f, static_cast<uint16_t>(lsn), f->blkbuf, static_cast<int16_t>(sectors)) != 0) return -1;
+    if (int16_t r = ReleaseBlockBuffer(f)) return r;
+    IsmBlocks blocks(f, *v);
+    if (!blocks.ReadBlock(addr, f->dbl, f->blkbuf)) return Fail(11);
     f->ismblk = static_cast<int32_t>(addr);
   }
   std::memcpy(buf, f->blkbuf + index * f->drl, f->drl);
@@ -180,26 +160,16 @@ int16_t ib_ism_read(ibfil_s* f, uint32_t addr, int16_t index, uint8_t* buf) {
 
 int16_t ib_ism_sread(ibfil_s* f, uint8_t* buf) {
   if (!f || !f->open) return Fail(31);
-  if (f->ismend) return Fail(35);
-  const int32_t step = int32_t{f->keylen} + 4;
-  const int32_t limit = std::min<int32_t>(f->ibl, kIbSectorBuffer);
-  int32_t cur = static_cast<int16_t>(f->idxcur);
-  for (;;) {
-    cur += step;
-    f->idxcur = static_cast<uint16_t>(cur);
-    if (cur >= 0 && cur + step <= limit && f->secbuf[cur] != 0xFF) {
-      const uint8_t* e = f->secbuf + cur + f->keylen;
-      const uint32_t addr = Be24(e);
-      if (f->secbuf[0] != 0) return ib_ism_read(f, addr, e[3], buf);
-      f->nextidx = addr;  // a higher-level block: down to the block it points to
-    }
-    int16_t r = fd_ism_nxtidx(f);
-    if (r == -1) {
-      f->ismend = 1;
-      return Fail(35);
-    }
-    if (r != 0) return Fail(11);
-    cur = 5 - f->keylen;
+  ibvol_s* v = Vol(f->dev);
+  if (!v) return Fail(11);
+  IsmBlocks blocks(f, *v);
+  shl1::Header h = HeaderOf(*f);
+  uint32_t block = 0;
+  uint8_t index = 0;
+  switch (shl1::NextEntry({h, f->idx, f->secbuf, blocks}, &block, &index)) {
+    case shl1::kOk: return ib_ism_read(f, block, index, buf);
+    case shl1::kEnd: return Fail(35);
+    default: return Fail(11);
   }
 }
 

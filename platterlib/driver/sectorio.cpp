@@ -58,6 +58,8 @@ void SetSingleSectorRead(int flag0, int flag1) {
   g_state.singleSector[1] = flag1;
 }
 
+void ResetSectorIo() { g_state = SectorIoState(); }
+
 uint16_t RepeatNotReady(const std::function<uint16_t()>& call) {
   uint16_t st = call();
   if (st != kStatusNotReady || GetMachineType() != 0) return st;

@@ -45,3 +45,5 @@ int ib_chwrt(const ibtrack_s& track, int32_t cyl, int32_t head, int* ibmErrno);
 // The single-sector flags of the index reads: flag 0 for cylinder 0, flag 1 for the others
 // (1 makes retred2 read one sector at a time there).
 void SetSingleSectorRead(int flag0, int flag1);
+// The transfer settings as at start-up (tests).
+void ResetSectorIo();

@@ -1,7 +1,7 @@
-// Hosts of the binding for programs that run on images: a PC that looks like Windows 7
-// with the standard floppy driver, no registry and no message boxes.
+// The PC that programs running on images see: Windows 7 with the standard floppy driver,
+// no registry and no message boxes. Where the library comes from is the deriving class's
+// (the native default host; the test hosts of testsupport/driverhosts.h).
 #pragma once
-#include "platform/rawfdd/rawfdd.h"
 #include "platterlib/driver/rawfddbind.h"
 
 namespace rawfddio {
@@ -21,27 +21,6 @@ class StandardPcHost : public DriverHost {
   int OmachineType() override { return 0; }
   int KeyboardSubtype() override { return 0; }
   void ShowMessage(const char*, const char*) override {}
-};
-
-// Every library number is served by the rawfdd entry points linked into the program (link
-// rawfdd_core). The native build's default host; tests and fuzz targets use it in both builds.
-class LinkedHost : public StandardPcHost {
- public:
-  void* Load(int number) override { return number >= 1 && number <= 4 ? &token_ : nullptr; }
-  EntryPoint Find(void*, const char* name) override { return rawfdd::FindEntry(name); }
-  void Free(void*) override {}
-
- private:
-  int token_ = 0;
-};
-
-// The library of the build's default host: the rawfdd DLLs in the Windows build, the linked-in
-// entry points natively.
-class DefaultLibraryHost : public StandardPcHost {
- public:
-  void* Load(int number) override { return DefaultHost().Load(number); }
-  EntryPoint Find(void* module, const char* name) override { return DefaultHost().Find(module, name); }
-  void Free(void* module) override { DefaultHost().Free(module); }
 };
 
 }  // namespace rawfddio

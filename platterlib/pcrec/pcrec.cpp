@@ -1,9 +1,11 @@
 // Office-computer record files kept in PC files, through CBufFile.
 #include "platterlib/pcrec/pcrec.h"
+#include "platterlib/filecore/position.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/buffile.h"
 #include "common/osfile.h"
@@ -34,14 +36,18 @@ bool Exists(const char* name) {
   return osfile::LastError() == osfile::kErrSharingViolation;
 }
 
+// Closes and frees what an open context holds; a replacement not yet renamed is dropped and
+// the file it was to replace stays as it was.
 void Forget(mibfil_s* f) {
   if (f->file) {
     f->file->Close();
     delete f->file;
   }
   f->file = nullptr;
-  std::free(f->buf);
+  delete[] f->buf;
   f->buf = nullptr;
+  if (f->temp[0]) osfile::Remove(f->temp);
+  f->temp[0] = 0;
   f->curblk = -1;
   f->used = 0;
   f->open = 0;
@@ -82,18 +88,28 @@ int16_t ms_ibmio_errno(void) { return St().err; }
 void ms_filchr_set(int16_t c) { St().fill = uint8_t(c); }
 void mib_skip_byte(int16_t n) { St().skip = n < 1 ? 0 : n; }
 
-int16_t mifset(mibfil_s* f) {
-  bool exists = Exists(f->name);
+}  // extern "C"
+
+namespace {
+
+// Opens path for the context; fresh: a new empty file whatever lies there.
+int16_t OpenFile(mibfil_s* f, const char* path, bool fresh) {
   uint32_t disp, access;
   if (f->mode == 0) {
     disp = osfile::kOpenExisting;
     access = osfile::kGenericRead;
   } else {
-    disp = exists ? osfile::kOpenAlways : osfile::kCreateAlways;
+    disp = !fresh && Exists(path) ? osfile::kOpenAlways : osfile::kCreateAlways;
     access = osfile::kGenericRead | osfile::kGenericWrite;
   }
-  CBufFile* file = new CBufFile();
-  if (!file->Open(f->name, disp, access)) {
+  // No exception leaves a C export: a file object that cannot be had is error 1.
+  CBufFile* file = nullptr;
+  try {
+    file = new CBufFile();
+  } catch (const std::bad_alloc&) {
+    return Fail(1);
+  }
+  if (!file->Open(path, disp, access)) {
     delete file;
     return Fail(11);
   }
@@ -111,26 +127,40 @@ int16_t mifset(mibfil_s* f) {
   return 0;
 }
 
+}  // namespace
+
+extern "C" {
+
+int16_t mifset(mibfil_s* f) { return OpenFile(f, f->name, false); }
+
 int16_t mib_open(mibfil_s* f) {
   if (f->open) return Fail(31);
   f->name[255] = 0;
   if (f->mode < 0 || f->mode > 6 || uint8_t(f->name[0]) <= ' ') return Fail(99);
   if (f->reclen < 1) return Fail(99);
   bool exists = Exists(f->name);
+  f->file = nullptr;
+  f->buf = nullptr;
+  f->temp[0] = 0;
+  bool replace = false;
   if (exists) {
     if (f->mode == 1) return Fail(36);
+    // The user's file stays until its replacement is complete.
     if (f->mode == 2 || f->mode == 5) {
-      std::remove(f->name);
+      if (std::strlen(f->name) + 5 > sizeof f->temp - 1) return Fail(99);
+      std::snprintf(f->temp, sizeof f->temp, "%s.~new", f->name);
+      replace = true;
       exists = false;
     }
   } else if (f->mode == 0) {
     return Fail(33);
   }
-  f->file = nullptr;
-  f->buf = nullptr;
-  if (mifset(f) != 0) return -1;
+  if (OpenFile(f, replace ? f->temp : f->name, replace) != 0) {
+    f->temp[0] = 0;
+    return -1;
+  }
   if (!(exists && f->mode == 3)) f->maxrec = 0x7FFFFFFF;
-  f->buf = static_cast<uint8_t*>(std::malloc(f->blklen));
+  f->buf = new (std::nothrow) uint8_t[f->blklen];
   if (!f->buf) {
     Forget(f);
     return Fail(1);
@@ -154,6 +184,10 @@ int16_t mib_close(mibfil_s* f) {
   }
   f->file->Close();
   bool failed = f->file->m_dwLastError != 0;
+  if (!failed && f->temp[0]) {
+    failed = !osfile::MoveOver(f->temp, f->name);
+    if (!failed) f->temp[0] = 0;
+  }
   Forget(f);
   St().err = failed ? 11 : 0;
   return failed ? -1 : 0;
@@ -207,10 +241,11 @@ int16_t mib_swrite(mibfil_s* f, const void* buffer) {
   return r;
 }
 
+// A position no record number can hold is refused (35) and the position stays.
 int16_t mib_seek(mibfil_s* f, int32_t offset, int16_t origin) {
-  if (origin == 1) f->pos += offset;
-  else if (origin == 2) f->pos = f->numrec + offset;
-  else f->pos = offset;
+  int32_t pos = 0;
+  if (!filecore::SeekPosition(f->pos, f->numrec, offset, origin, &pos)) return Fail(35);
+  f->pos = pos;
   return 0;
 }
 

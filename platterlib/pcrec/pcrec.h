@@ -24,6 +24,9 @@ struct mibfil_s {
   uint16_t open;
   int32_t pos;
   uint16_t dirty;
+  // Modes 2 and 5 over an existing file: the new file is written here, beside it, and
+  // renamed over it at a successful close ("" otherwise).
+  char temp[262];
 };
 
 extern "C" {

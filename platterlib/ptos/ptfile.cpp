@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/cp932.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
+#include "platterlib/filecore/position.h"
+#include "platterlib/filecore/shl1.h"
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/ptos/ptos_internal.h"
 
@@ -40,10 +43,11 @@ int32_t CapacityOf(const ptfil_s* f, int64_t first, int64_t last) {
   return int32_t(std::min<int64_t>(c, 0x7FFFFFFF));
 }
 
+// The file record's buffers: new[] and delete[] only, here and wherever a record is ended.
 void FreeBuffers(ptfil_s* f) {
-  std::free(f->buf);
+  delete[] f->buf;
   f->buf = nullptr;
-  std::free(f->written);
+  delete[] f->written;
   f->written = nullptr;
   f->writtenBlocks = 0;
 }
@@ -92,15 +96,32 @@ int16_t Fetch(ptfil_s* f, ptvol_s* v, int32_t b) {
   return 0;
 }
 
-uint32_t Get24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
-uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-int32_t Blk24(const uint8_t* p) { return p[0] == 0xFF ? 0xFFFFFF : int32_t(Get24(p)); }
+// The blocks of an indexed file, counted from the sector after its label; index and data
+// blocks lie inside the file's area.
+class IsmBlocks final : public shl1::BlockReader {
+ public:
+  IsmBlocks(ptvol_s* v, ptfil_s* f) : v_(v), f_(f) {}
+  bool ReadBlock(uint32_t addr, int32_t bytes, uint8_t* buf) override {
+    const int32_t n = (bytes + 255) / 256;
+    if (n < 1 || int64_t(addr) + n > Blocks()) return false;
+    return ReadRun(buf, v_, int32_t(v_->idxSize + int64_t(f_->first) + 1 + addr), n) == 0;
+  }
+  int32_t Blocks() const override { return std::max<int32_t>(0, f_->last - f_->first); }
 
-int16_t IsmBlkRed(ptfil_s* f, ptvol_s* v, int32_t bytes, int32_t block, uint8_t* buf) {
-  int32_t n = (bytes + 255) / 256;
-  // Index and data blocks lie inside the file's area.
-  if (block < 0 || n < 1 || int64_t(block) + n > int64_t(f->last) - f->first) return -1;
-  return ReadRun(buf, v, int32_t(v->idxSize + int64_t(f->first) + block + 1), n);
+ private:
+  ptvol_s* v_;
+  ptfil_s* f_;
+};
+
+shl1::Header HeaderOf(const ptfil_s* f) {
+  shl1::Header h;
+  h.org = f->ismorg;
+  h.drl = f->dreclen;
+  h.dbl = f->dblklen;
+  h.ibl = f->iblklen;
+  h.keylen = f->keylen;
+  h.firstIdx = uint32_t(f->firstIdx);
+  return h;
 }
 
 }  // namespace
@@ -252,14 +273,14 @@ static int16_t FopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_s*
     f->ismorg = uint8_t(ismorg);
     f->dblklen = f->iblklen = uint16_t(f->blklen);
     int32_t blocks = f->capacity / f->rpb + 1;
-    f->written = static_cast<uint8_t*>(std::calloc(size_t(blocks) / 8 + 1, 1));
+    f->written = new (std::nothrow) uint8_t[size_t(blocks) / 8 + 1]();
     if (!f->written) return Fail(11);
     f->writtenBlocks = blocks;
   }
   int32_t size = f->blklen;
   if (f->ismflg) size = std::max({size, int32_t(f->dblklen), int32_t(f->iblklen)});
   size = (size + 255) / 256 * 256;
-  f->buf = static_cast<uint8_t*>(std::calloc(size_t(size), 1));
+  f->buf = new (std::nothrow) uint8_t[size_t(size)]();
   if (!f->buf) {
     FreeBuffers(f);
     return Fail(11);
@@ -367,10 +388,11 @@ int16_t pt_swrite(const uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
   return r;
 }
 
-int16_t pt_seek(ptvol_s* vol, ptfil_s* f, int32_t offset, int16_t whence) {
-  if (whence == 1) f->pos += offset;
-  else if (whence == 2) f->pos = f->count + offset;
-  else f->pos = offset;
+// A position no record number can hold is refused (35) and the position stays.
+int16_t pt_seek(ptvol_s*, ptfil_s* f, int32_t offset, int16_t whence) {
+  int32_t pos = 0;
+  if (!filecore::SeekPosition(f->pos, f->count, offset, whence, &pos)) return Fail(35);
+  f->pos = pos;
   return 0;
 }
 
@@ -474,85 +496,63 @@ int16_t pt_rename(ptvol_s* vol, int16_t drive, const char* oldName, const char* 
 }
 
 int16_t pt_shl_red(ptvol_s* vol, ptfil_s* f) {
-  uint8_t* h = f->idxbuf;
-  if (pt_sct_red(h, vol, vol->idxSize + f->first) != 0) return -1;
-  char id[5];
-  etoan(id, h, 5);
-  if (std::memcmp(id, "SHL1", 4) != 0) return -1;
-  switch (id[4]) {
-    case 'I': f->ismorg = 0; break;
-    case 'B': f->ismorg = 1; f->ism5 = h[5]; break;
-    case 'A': f->ismorg = 2; break;
-    default: return -1;
-  }
-  f->ism14 = h[14];
-  f->ism15 = h[15];
-  f->dreclen = Get16(h + 18);
-  f->dblklen = Get16(h + 20);
-  f->iblklen = Get16(h + 22);
-  f->keylen = Get16(h + 24);
-  f->ism26 = Get16(h + 26);
-  f->firstIdx = Blk24(h + 28);
-  f->ism32 = Blk24(h + 32);
-  f->ism36 = Blk24(h + 36);
-  f->ism57 = int32_t(Get24(h + 57));
-  // Index blocks must fit the index buffer and hold at least one entry; data records must
-  // fit their blocks.
-  if (f->iblklen > kIdxBufBytes || f->keylen < 1 || f->keylen + 4 + 9 > f->iblklen ||
-      f->dreclen < 1 || f->dblklen < f->dreclen || f->dblklen > kMaxBlock) {
-    return -1;
-  }
-  f->nextIdx = 0;
-  if (f->ismorg == 0) {
-    f->nextIdx = f->firstIdx;
-    if (pt_ism_nxtidx(vol, f) != 0) return -1;
-    f->idxpos = int16_t(9 - (f->keylen + 4));
-  }
-  return 0;
+  uint8_t* b = f->idxbuf;
+  if (pt_sct_red(b, vol, vol->idxSize + f->first) != 0) return -1;
+  shl1::Header h;
+  if (!shl1::ParseHeader(b, etoan, kMaxBlock, &h)) return -1;
+  f->ismorg = h.org;
+  f->ism5 = h.p5;
+  f->ism14 = h.p14;
+  f->ism15 = h.p15;
+  f->dreclen = h.drl;
+  f->dblklen = h.dbl;
+  f->iblklen = h.ibl;
+  f->keylen = h.keylen;
+  f->ism26 = h.h26;
+  f->firstIdx = int32_t(h.firstIdx);
+  f->ism32 = int32_t(h.a32);
+  f->ism36 = int32_t(h.a36);
+  f->ism57 = int32_t(h.a57);
+  f->idx = shl1::Cursor();
+  f->idx.next = 0;
+  if (f->ismorg != 0) return 0;
+  IsmBlocks blocks(vol, f);
+  return shl1::Begin({h, f->idx, f->idxbuf, blocks}) == shl1::kOk ? 0 : -1;
 }
 
 int16_t pt_ism_nxtidx(ptvol_s* vol, ptfil_s* f) {
-  do {
-    if (f->nextIdx >= 0xFFFFFF || f->nextIdx < 0) return -1;
-    // A well-formed index visits each block once; a chain that loops is cut off.
-    if (++f->ismSteps > f->last - f->first + 1) return -1;
-    if (IsmBlkRed(f, vol, f->iblklen, f->nextIdx, f->idxbuf) != 0) return -1;
-    f->nextIdx = int32_t(Get24(f->idxbuf + 5));
-  } while (f->idxbuf[0] == 0xFF);
-  return 0;
+  IsmBlocks blocks(vol, f);
+  shl1::Header h = HeaderOf(f);
+  return shl1::NextIndexBlock({h, f->idx, f->idxbuf, blocks}) == shl1::kOk ? 0 : -1;
 }
 
 int16_t pt_ism_read(ptvol_s* vol, ptfil_s* f, int32_t block, int16_t rec, uint8_t* buffer) {
+  shl1::Header h = HeaderOf(f);
+  if (!shl1::RecordInBlock(h, rec)) return Fail(11);
   if (f->ismBlock != block) {
-    if (IsmBlkRed(f, vol, f->dblklen, block, f->buf) != 0) {
+    IsmBlocks blocks(vol, f);
+    if (block < 0 || !blocks.ReadBlock(uint32_t(block), f->dblklen, f->buf)) {
       f->ismBlock = -1;
       return Fail(11);
     }
     f->ismBlock = block;
   }
-  if (rec < 0 || (int32_t(rec) + 1) * f->dreclen > f->dblklen) return Fail(11);
   std::memcpy(buffer, f->buf + rec * f->dreclen, f->dreclen);
   St().err = 0;
   return 0;
 }
 
+// A damaged index (a block outside the file, unreadable, or a chain that loops) is an error,
+// not the end of the file.
 int16_t pt_ism_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
-  if (f->ismEnd) return Fail(35);
-  int32_t step = f->keylen + 4;
-  for (;;) {
-    f->idxpos = int16_t(f->idxpos + step);
-    int32_t p = f->idxpos;
-    if (p >= 9 && p + step <= f->iblklen && f->idxbuf[p] != 0xFF) {
-      const uint8_t* e = f->idxbuf + p + f->keylen;
-      int32_t block = int32_t(Get24(e));
-      if (f->idxbuf[0] != 0) return pt_ism_read(vol, f, block, e[3], buffer);
-      f->nextIdx = block;
-    }
-    if (pt_ism_nxtidx(vol, f) != 0) {
-      f->ismEnd = 1;
-      return Fail(35);
-    }
-    f->idxpos = int16_t(9 - step);
+  IsmBlocks blocks(vol, f);
+  shl1::Header h = HeaderOf(f);
+  uint32_t block = 0;
+  uint8_t index = 0;
+  switch (shl1::NextEntry({h, f->idx, f->idxbuf, blocks}, &block, &index)) {
+    case shl1::kOk: return pt_ism_read(vol, f, int32_t(block), index, buffer);
+    case shl1::kEnd: return Fail(35);
+    default: return Fail(11);
   }
 }
 
@@ -573,7 +573,7 @@ static int16_t LpFopenBody(const char* name, int16_t drive, ptvol_s* vol, ptfil_
   if (f->ismflg) return Fail(11);
   if (g != 0 || f->reclen != 256 || f->blklen != 256) return Fail(98);
   f->index = idx;
-  f->buf = static_cast<uint8_t*>(std::calloc(256, 1));
+  f->buf = new (std::nothrow) uint8_t[256]();
   if (!f->buf) return Fail(11);
   return 0;
 }

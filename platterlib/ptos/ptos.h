@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platterlib/filecore/shl1.h"
+
 namespace ptos {
 constexpr int kLblTblBytes = 13312;   // PTOS sectors 416-467
 constexpr int kLblTblMax = 831;       // 16-byte entries after a 16-byte head
@@ -36,7 +38,7 @@ struct ptvol_s {
   uint8_t* bitmap;         // uua
   uint8_t* fretbl;         // uua + 256
   uint8_t cache[512];
-  int32_t cacheNo;         // -1 none
+  int32_t cacheNo;         // the even PTOS sector of the cached disk sector, -1 none
   uint8_t cacheDirty;
   uint8_t uuaChanged;
   uint8_t lblChanged;
@@ -76,14 +78,11 @@ struct ptfil_s {
   uint8_t ism5, ism14, ism15;
   uint16_t dreclen, dblklen, keylen, iblklen, ism26;
   int32_t firstIdx, ism32, ism36, ism57;
-  int32_t nextIdx;
+  shl1::Cursor idx;        // key-order reading
   uint8_t idxbuf[ptos::kIdxBufBytes];
-  int16_t idxpos;
   uint8_t* written;        // new files: one bit per block already written to the disk
   int32_t writtenBlocks;
   int32_t ismBlock;        // data block of an indexed file in the buffer, -1 none
-  int32_t ismSteps;        // index blocks read since the open (bounds damaged chains)
-  uint8_t ismEnd;          // key-order reading reached the end
   uint8_t isOpen;          // opened by pt_fopen or pt_lp_fopen and not closed since
 };
 

@@ -122,9 +122,9 @@ int16_t HddRw(bool write, uint8_t* buf, int32_t bytes, int32_t dev, int32_t cyl,
   int32_t chunk = unit * per;
   while (bytes > 0) {
     int32_t n = bytes < chunk ? bytes : chunk;
-    // The driver numbers a track's sectors from 1 and goes on across tracks by itself.
-    int32_t r = write ? dskwrt(buf, n, dev, 0, 0, cyl, head, sector + 1, 0)
-                      : dskred(buf, n, dev, 0, 0, cyl, head, sector + 1, 0);
+    // Hard-disk sectors count from 0; the driver goes on across tracks by itself.
+    int32_t r = write ? dskwrt(buf, n, dev, 0, 0, cyl, head, sector, 0)
+                      : dskred(buf, n, dev, 0, 0, cyl, head, sector, 0);
     if (r != 0) return int16_t(r);
     buf += n;
     bytes -= n;
@@ -152,30 +152,83 @@ int16_t HddIo(uint8_t* buf, ptvol_s* vol, int32_t sector, bool write, int32_t by
 
 int16_t FlushCache(ptvol_s* vol) {
   if (vol->secLen != 512 || !vol->cacheDirty || vol->cacheNo < 0) return 0;
-  if (HddIo(vol->cache, vol, vol->cacheNo & ~1, true, 512) != 0) return -1;
+  if (HddIo(vol->cache, vol, vol->cacheNo, true, 512) != 0) return -1;
   vol->cacheDirty = 0;
   return 0;
 }
 
+// The disk sector holding PTOS sector `sector` into the cache. The cache is keyed by the
+// disk sector (its even PTOS sector), so the two halves of one disk sector share one read.
+int16_t LoadCache(ptvol_s* vol, int32_t sector) {
+  const int32_t key = sector & ~1;
+  if (vol->cacheNo == key) return 0;
+  if (FlushCache(vol) != 0) return -1;
+  if (HddIo(vol->cache, vol, key, false, 512) != 0) {
+    vol->cacheNo = -1;
+    return -1;
+  }
+  vol->cacheNo = key;
+  return 0;
+}
+
+// Runs on 512-byte disks: a half disk sector at either end goes through the cache, the
+// whole disk sectors between move in one transfer straight to or from the caller.
 int16_t ReadRun(uint8_t* buf, ptvol_s* vol, int32_t sector, int32_t count) {
   if (count <= 0) return 0;
+  if (sector < 0) return -1;
   if (vol->secLen != 512) return HddIo(buf, vol, sector, false, count * 256);
-  // Whatever the cache holds unwritten reaches the disk first.
-  if (FlushCache(vol) != 0) return -1;
-  int32_t p0 = sector / 2, p1 = (sector + count - 1) / 2;
-  std::vector<uint8_t> tmp(size_t(p1 - p0 + 1) * 512);
-  if (HddIo(tmp.data(), vol, p0 * 2, false, int32_t(tmp.size())) != 0) return -1;
-  std::memcpy(buf, tmp.data() + (sector % 2) * 256, size_t(count) * 256);
+  if (sector & 1) {
+    if (LoadCache(vol, sector) != 0) return -1;
+    std::memcpy(buf, vol->cache + 256, 256);
+    buf += 256;
+    ++sector;
+    --count;
+  }
+  const int32_t whole = count / 2;
+  if (whole > 0) {
+    // What the cache holds unwritten may lie inside the run: the disk gets it first.
+    const int32_t end = sector + whole * 2;
+    if (vol->cacheDirty && vol->cacheNo >= sector && vol->cacheNo < end && FlushCache(vol) != 0)
+      return -1;
+    if (HddIo(buf, vol, sector, false, whole * 512) != 0) return -1;
+    buf += whole * 512;
+    sector = end;
+    count -= whole * 2;
+  }
+  if (count == 1) {
+    if (LoadCache(vol, sector) != 0) return -1;
+    std::memcpy(buf, vol->cache, 256);
+  }
   return 0;
 }
 
 int16_t WriteRun(const uint8_t* buf, ptvol_s* vol, int32_t sector, int32_t count) {
+  if (count <= 0) return 0;
+  if (sector < 0) return -1;
   if (vol->secLen != 512) {
     return HddIo(const_cast<uint8_t*>(buf), vol, sector, true, count * 256);
   }
-  for (int32_t i = 0; i < count; ++i) {
-    if (pt_sct_wrt(buf + i * 256, vol, sector + i) != 0) return -1;
+  if (sector & 1) {
+    if (pt_sct_wrt(buf, vol, sector) != 0) return -1;
+    buf += 256;
+    ++sector;
+    --count;
   }
+  const int32_t whole = count / 2;
+  if (whole > 0) {
+    const int32_t end = sector + whole * 2;
+    if (!ClaimWriter(vol)) return -1;
+    if (HddIo(const_cast<uint8_t*>(buf), vol, sector, true, whole * 512) != 0) return -1;
+    // A cached copy of a sector just written is stale now.
+    if (vol->cacheNo >= sector && vol->cacheNo < end) {
+      vol->cacheNo = -1;
+      vol->cacheDirty = 0;
+    }
+    buf += whole * 512;
+    sector = end;
+    count -= whole * 2;
+  }
+  if (count == 1 && pt_sct_wrt(buf, vol, sector) != 0) return -1;
   return 0;
 }
 
@@ -225,6 +278,7 @@ int16_t pt_getptt(int16_t dev, uint8_t* buffer, uint16_t* first, uint16_t* secLe
   if (cyls) *cyls = v[2];
   if (heads) *heads = v[3];
   if (spt) *spt = v[4];
+  // The table is the disk's second sector; the first holds the boot loader.
   if (dskred(buffer, v[1], dev, 0, 0, 0, 0, 1, 0) != 0) {
     St().err = 2;
     return -2;
@@ -535,14 +589,7 @@ int32_t uuaext_sch(ptvol_s* vol, int32_t last) {
 int16_t pt_sct_red(uint8_t* buffer, ptvol_s* vol, int32_t sector) {
   if (sector < 0) return -1;
   if (vol->secLen != 512) return HddIo(buffer, vol, sector, false, 256);
-  if (vol->cacheNo != sector) {
-    if (FlushCache(vol) != 0) return -1;
-    if (HddIo(vol->cache, vol, sector & ~1, false, 512) != 0) {
-      vol->cacheNo = -1;
-      return -1;
-    }
-  }
-  vol->cacheNo = sector;
+  if (LoadCache(vol, sector) != 0) return -1;
   std::memcpy(buffer, vol->cache + (sector & 1) * 256, 256);
   return 0;
 }
@@ -550,14 +597,7 @@ int16_t pt_sct_red(uint8_t* buffer, ptvol_s* vol, int32_t sector) {
 int16_t pt_sct_wrt(const uint8_t* buffer, ptvol_s* vol, int32_t sector) {
   if (sector < 0 || !ClaimWriter(vol)) return -1;
   if (vol->secLen != 512) return HddIo(const_cast<uint8_t*>(buffer), vol, sector, true, 256);
-  if (vol->cacheNo != sector) {
-    if (FlushCache(vol) != 0) return -1;
-    if (HddIo(vol->cache, vol, sector & ~1, false, 512) != 0) {
-      vol->cacheNo = -1;
-      return -1;
-    }
-  }
-  vol->cacheNo = sector;
+  if (LoadCache(vol, sector) != 0) return -1;
   std::memcpy(vol->cache + (sector & 1) * 256, buffer, 256);
   vol->cacheDirty = 1;
   return 0;

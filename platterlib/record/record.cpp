@@ -263,21 +263,29 @@ uint16_t ibm_drv_init(uint16_t dev, ibmhdl_s* h, uint16_t multi) {
 
 int16_t ibm_drv_term(ibmhdl_s* h) {
   int16_t r = 0;
+  // A file still open is closed as ibm_close would close it: its unwritten block reaches the
+  // medium and its buffers go back to the layer that allocated them.
   switch (h->drvkind) {
     case 1:
       if (ibfil_s* f = Ibf(h)) {
+        if (f->open && ibm_close(h) != 0) r = -1;
         ibv_term(f->dev);
         delete f;
       }
       break;
     case 2:
-      delete Mibf(h);
+      if (mibfil_s* f = Mibf(h)) {
+        if (f->open && mib_close(f) != 0) r = -1;
+        delete f;
+      }
       break;
     case 3: {
       ptvol_s* v = Ptv(h);
+      ptfil_s* f = Ptf(h);
+      if (v && f && f->isOpen && pt_fclose(v, f) != 0) r = -1;
       if (v && pt_vclose(v) != 0) r = -1;
       delete v;
-      delete Ptf(h);
+      delete f;
       break;
     }
     default:
@@ -418,12 +426,10 @@ int16_t ibm_seek(ibmhdl_s* h, int32_t offset, int16_t origin) {
   switch (h->drvkind) {
     case 1:
       if (Multi() || !Ibf(h)) return -1;
-      ib_seek(Ibf(h), offset, origin);
-      return 0;
+      return ib_seek(Ibf(h), offset, origin) == 0 ? 0 : -1;
     case 2:
       if (!Mibf(h)) return -1;
-      mib_seek(Mibf(h), offset, origin);
-      return 0;
+      return mib_seek(Mibf(h), offset, origin) == 0 ? 0 : -1;
     case 3: return Ptf(h) ? pt_seek(Ptv(h), Ptf(h), offset, origin) : -1;
     default: return -1;
   }

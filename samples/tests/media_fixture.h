@@ -15,6 +15,7 @@
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
+#include "platterlib/reset.h"
 
 namespace samplestest {
 
@@ -26,13 +27,7 @@ class MediaTest : public ::testing::Test {
     rawfdd::Reset();
     Reset();
   }
-  static void Reset() {
-    codes::ResetState();
-    ptos::ResetState();
-    pcrec::ResetState();
-    diskette::ResetState();
-    record::ResetState();
-  }
+  static void Reset() { platter::ResetAll(); }
   // Copies a built image into the test's folder (tests may write to it).
   std::string Copy(const std::string& built, const std::string& name) {
     std::string to = dir_.file(name);

@@ -1,7 +1,7 @@
 #include "engine/core/tests/enginetest.h"
 
 #include "common/clock.h"
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 #include "platterlib/record/record.h"
 
 namespace enginetest {

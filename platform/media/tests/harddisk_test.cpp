@@ -27,10 +27,10 @@ TEST(MediaHardDisk, CreateOpenReadWriteBySectorSize) {
     // A run across the end of a track and of a cylinder.
     std::vector<uint8_t> out(3u * size), in(3u * size);
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + 1);
-    ASSERT_EQ(hdd.WriteChs(2, 3, 16, 3, out.data()), Status::kOk);
+    ASSERT_EQ(hdd.WriteChs(2, 3, 15, 3, out.data()), Status::kOk);
     ASSERT_EQ(hdd.Read((2 * 4 + 3) * 17 + 15, 3, in.data()), Status::kOk);
     EXPECT_EQ(in, out);
-    EXPECT_EQ(hdd.ChsToLba(3, 0, 1), (3 * 4 + 0) * 17);
+    EXPECT_EQ(hdd.ChsToLba(3, 0, 0), (3 * 4 + 0) * 17);
     hdd.Close();
     // In place: the bytes are in the file at once, after the header.
     std::vector<uint8_t> file = mediatest::Bytes(path);
@@ -51,10 +51,11 @@ TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
     uint32_t count;
     Status want;
   } cases[] = {
-      {0, 0, 1, 1, Status::kOk},          {9, 1, 8, 1, Status::kOk},
-      {0, 0, 0, 1, Status::kSectorNotFound}, {0, 0, 9, 1, Status::kSectorNotFound},
-      {0, 2, 1, 1, Status::kSectorNotFound}, {10, 0, 1, 1, Status::kSectorNotFound},
-      {9, 1, 7, 2, Status::kOk},          {9, 1, 7, 3, Status::kBadRequest},
+      // Sectors count from 0: 0-7 on a track of 8.
+      {0, 0, 0, 1, Status::kOk},          {9, 1, 7, 1, Status::kOk},
+      {0, 0, 8, 1, Status::kSectorNotFound}, {0, 2, 0, 1, Status::kSectorNotFound},
+      {10, 0, 0, 1, Status::kSectorNotFound},
+      {9, 1, 6, 2, Status::kOk},          {9, 1, 6, 3, Status::kBadRequest},
   };
   for (const auto& c : cases)
     EXPECT_EQ(hdd.ReadChs(c.c, c.h, c.s, c.count, b.data()), c.want)
@@ -67,7 +68,7 @@ TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
   hdd.SetWriteProtect(false);
   hdd.SetMediumPresent(false);
   EXPECT_EQ(hdd.Read(0, 1, b.data()), Status::kNotReady);
-  EXPECT_EQ(hdd.WriteChs(0, 0, 1, 1, b.data()), Status::kNotReady);
+  EXPECT_EQ(hdd.WriteChs(0, 0, 0, 1, b.data()), Status::kNotReady);
 }
 
 TEST(MediaHardDisk, BareImageWithToldGeometry) {
@@ -132,6 +133,54 @@ TEST(MediaHardDisk, BadHeadersAreRefused) {
   told.told.sectorSize = 256;
   EXPECT_EQ(hdd.Open(path, told), ImageError::kBadGeometry);
   EXPECT_EQ(HardDiskImage::Create(path, HddGeometry{1024, 4, 2, 8}), ImageError::kBadGeometry);
+}
+
+}  // namespace
+
+namespace {
+
+// A bare image of a disk past 4 GB (sparse: only its last sector holds data) opens, is sized
+// and addressed in 64 bits in both builds; the 32-bit seek refuses such a size in both.
+TEST(MediaHardDisk, ImagesBeyondFourGigabytes) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("big.img");
+  const uint64_t cyls = 8400, perCyl = 16ull * 63 * 512, size = cyls * perCyl;  // 4.3 GB
+  ASSERT_GT(size, 0x100000000ull);
+  osfile::Handle h = osfile::Open(path.c_str(), osfile::kCreateAlways,
+                                  osfile::kGenericRead | osfile::kGenericWrite);
+  ASSERT_NE(h, nullptr);
+  uint8_t last[512];
+  std::memset(last, 0x5A, sizeof last);
+  uint32_t done = 0;
+  ASSERT_TRUE(osfile::WriteAt(h, size - 512, last, 512, &done));
+  uint64_t end = 0;
+  EXPECT_TRUE(osfile::Seek64(h, 0, osfile::kFileEnd, &end));
+  EXPECT_EQ(end, size);
+  ASSERT_EQ(osfile::Seek(h, 100, osfile::kFileBegin), 100u);
+  EXPECT_EQ(osfile::Seek(h, 0, osfile::kFileEnd), osfile::kInvalid);
+  EXPECT_TRUE(osfile::Seek64(h, 0, osfile::kFileCurrent, &end));
+  EXPECT_EQ(end, 100u);  // a refused seek leaves the position
+  osfile::Close(h);
+
+  HardDiskImage hdd;
+  HddOpenOptions o;
+  o.told = HddGeometry{512, 0, 16, 63};
+  ASSERT_EQ(hdd.Open(path, o), ImageError::kOk);
+  EXPECT_EQ(hdd.geometry().cylinders, cyls);
+  std::vector<uint8_t> b(512);
+  const uint64_t lastLba = hdd.geometry().TotalSectors() - 1;
+  ASSERT_EQ(hdd.Read(lastLba, 1, b.data()), Status::kOk);
+  EXPECT_EQ(b[0], 0x5A);
+  EXPECT_EQ(b[511], 0x5A);
+  b.assign(512, 0xA5);
+  ASSERT_EQ(hdd.WriteChs(uint16_t(cyls - 1), 15, 61, 1, b.data()), Status::kOk);
+  hdd.Close();
+  h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(osfile::ReadAt(h, size - 1024, last, 512, &done));
+  EXPECT_EQ(done, 512u);
+  EXPECT_EQ(last[0], 0xA5);
+  osfile::Close(h);
 }
 
 }  // namespace

@@ -235,13 +235,24 @@ TEST_F(Rawfdd, HardDisk) {
   EXPECT_EQ(secs, 32);
   std::vector<uint8_t> out(2 * 256, 0x5A), in(256);
   out[256] = 0xA5;
-  // Sector 40 of cylinder 1, head 0 is sector 8 of head 1: the run goes on across tracks.
+  // Hard-disk sectors count from 0. Sector 40 of cylinder 1, head 0 is sector 8 of head 1:
+  // the run goes on across tracks.
   EXPECT_EQ(dskwrt(out.data(), 512, 0, 0, 0, 1, 0, 40, 0), kOk);
   EXPECT_EQ(dskred(in.data(), 256, 0x80, 0, 0, 1, 1, 9, 0), kOk);
   EXPECT_EQ(in[0], 0xA5);
+  // Sector 0 of cylinder 0 is the image's first sector.
+  out[0] = 0x11;
+  EXPECT_EQ(dskwrt(out.data(), 256, 0, 0, 0, 0, 0, 0, 0), kOk);
+  Reset();  // the driver holds the image without sharing
+  std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
+  ASSERT_EQ(file.size(), media::kHddHeaderBytes + 10u * 4 * 32 * 256);
+  EXPECT_EQ(file[media::kHddHeaderBytes + (1 * 4 * 32 + 41) * 256], 0xA5);
+  EXPECT_EQ(file[media::kHddHeaderBytes], 0x11);
+  Settings("[hd0]\nimage=disk.hdd\n");
   EXPECT_EQ(dskred(in.data(), 100, 0, 0, 0, 0, 0, 1, 0), kBadRequest);
   EXPECT_EQ(dskred(in.data(), 256, 0, 0, 0, 0, 4, 1, 0), kBadRequest);  // no head 4
-  EXPECT_NE(dskred(in.data(), 256, 0, 0, 0, 10, 0, 1, 0), kOk);  // past the disk
+  EXPECT_EQ(dskred(in.data(), 256, 0, 0, 0, 0, 0, -1, 0), kBadRequest);
+  EXPECT_NE(dskred(in.data(), 256, 0, 0, 0, 10, 0, 0, 0), kOk);  // past the disk
 }
 
 TEST(RawfddEntries, FoundByName) {

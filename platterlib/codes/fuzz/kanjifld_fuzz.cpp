@@ -1,5 +1,7 @@
 // The kanji field routines over arbitrary bytes: every kind and layout, both directions,
-// into buffers exactly as long as the routines may write.
+// into buffers exactly as long as the routines may write. No result is longer than the
+// output it was given, and single-byte text (upper-case letters, digits, blanks) comes back
+// unchanged through internal code in both forms.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,17 +23,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> field(body, body + n);
   std::vector<char> text(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(body) + n);
   std::vector<char> out(static_cast<size_t>(outLen) + 1);
-  ibtosj(out.data(), field.data(), n, outLen, kind);
+  if (ibtosj(out.data(), field.data(), n, outLen, kind) > outLen) __builtin_trap();
   std::vector<char> outF(static_cast<size_t>(outLen) + 2 * kiolen(kind) + 1);
   ibtosj_f(outF.data(), field.data(), outLen, n, kind, layout);
   std::vector<uint8_t> office(static_cast<size_t>(outLen) + 1);
-  sjtoib(office.data(), text.data(), n, outLen, kind);
-  sjtoib2(office.data(), text.data(), n, outLen, kind);
-  sjtoib_f(office.data(), text.data(), outLen, n, kind, layout, data[1] & 1);
+  if (sjtoib(office.data(), text.data(), n, outLen, kind) > outLen) __builtin_trap();
+  if (sjtoib2(office.data(), text.data(), n, outLen, kind) > outLen) __builtin_trap();
+  if (sjtoib_f(office.data(), text.data(), outLen, n, kind, layout, data[1] & 1) > outLen)
+    __builtin_trap();
   std::vector<char> conv(static_cast<size_t>(n) + 1);
-  inttosj(conv.data(), field.data(), n, data[1] & 1);
+  if (inttosj(conv.data(), field.data(), n, data[1] & 1) > n) __builtin_trap();
   std::vector<uint8_t> conv2(static_cast<size_t>(n) + 1);
-  sjtoint(conv2.data(), text.data(), n, data[1] & 1);
+  if (sjtoint(conv2.data(), text.data(), n, data[1] & 1) > n) __builtin_trap();
+  static const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+  std::vector<char> plain(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+  for (int16_t i = 0; i < n; ++i) plain[size_t(i)] = kPlain[body[i] % (sizeof kPlain - 1)];
+  std::vector<uint8_t> internal(static_cast<size_t>(n) + 1);
+  sjtoint(internal.data(), plain.data(), n, data[1] & 1);
+  inttosj(back.data(), internal.data(), n, data[1] & 1);
+  if (back != plain) __builtin_trap();
   iCodetojCode(field.data(), n, 1);
   return 0;
 }

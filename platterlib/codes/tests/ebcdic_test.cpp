@@ -44,6 +44,28 @@ TEST_F(EbcdicTest, BuiltInTablesAreInversePermutations) {
   }
 }
 
+// All 256 codes both ways against the table as described (tests/data/ebcdic_builtin.hex),
+// through the tables and through the byte routines; test fixtures are built with these.
+TEST_F(EbcdicTest, BuiltInTablesMatchTheDescribedTableEverywhere) {
+  const std::vector<uint8_t> file = testsupport::ReadFileBytes(
+      testsupport::SourceDir() + "/platterlib/codes/tests/data/ebcdic_builtin.hex");
+  const std::vector<uint8_t> ref = FromHex(std::string(file.begin(), file.end()));
+  ASSERT_EQ(ref.size(), 256u);
+  int wrong = 0;
+  for (int pc = 0; pc < 256; ++pc) {
+    const uint8_t e = ref[size_t(pc)];
+    uint8_t a = uint8_t(pc), b = 0, back = 0;
+    atoen(&b, &a, 1);
+    etoan(&back, &e, 1);
+    if (codes::kAsciiToEbcdic[pc] != e || codes::kEbcdicToAscii[e] != pc || a_i(uint8_t(pc)) != e ||
+        i_a(e) != pc || b != e || back != pc) {
+      ADD_FAILURE() << std::hex << "PC " << pc << " <-> EBCDIC " << int(e);
+      ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(EbcdicTest, CodeKindAndLock) {
   uint8_t in[4] = {0xC1, 0xC2, 0xF1, 0x40}, out[4];
   etoan(out, in, 4);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platterlib/driver/rawfddio.h"
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 
 namespace dfuzz {
 

@@ -1,4 +1,5 @@
 #include "platterlib/diskette/tests/diskette_test_util.h"
+#include "platterlib/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ void SetIni(const std::string& path) {
 }  // namespace
 
 Env::Env() {
-  codes::ResetState();
-  diskette::ResetState();
+  platter::ResetAll();
   sysclock::SetFixedTime(&kFixedDay);
   rawfddio::SetPause(NoPause);
   Insert("");
@@ -40,12 +40,10 @@ Env::Env() {
 
 Env::~Env() {
   ibv_term(kDev);
-  diskette::ResetState();
   sysclock::SetFixedTime(nullptr);
   rawfddio::SetHost(nullptr);
-  rawfddio::ResetBinding();
   rawfddio::SetPause(nullptr);
-  codes::ResetState();
+  platter::ResetAll();
 }
 
 std::string Env::Copy(const std::string& fixture, const std::string& as) {

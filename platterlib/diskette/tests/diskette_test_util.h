@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace dtest {

@@ -132,6 +132,28 @@ TEST_F(PcRec, ModesAndErrors) {
   EXPECT_EQ(f.numrec, 0);
 }
 
+// Modes 2 and 5 replace an existing file: it stays whole until the new one is closed.
+TEST_F(PcRec, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
+  for (int16_t mode : {2, 5}) {
+    SCOPED_TRACE(mode);
+    std::string p = dir.file("keep.dat");
+    const std::vector<uint8_t> old(40, 'o');
+    testsupport::WriteFileBytes(p, old);
+    // A leftover of an earlier run beside it is no part of the new file.
+    testsupport::WriteFileBytes(p + ".~new", std::vector<uint8_t>(30, 'z'));
+    ASSERT_EQ(Open(p, mode, 10, 20), 0);
+    EXPECT_EQ(f.numrec, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(mib_swrite(&f, Rec(10, i).data()), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(p), old);
+    ASSERT_EQ(mib_close(&f), 0);
+    std::vector<uint8_t> now = testsupport::ReadFileBytes(p);
+    ASSERT_EQ(now.size(), 30u);
+    EXPECT_EQ(now[0], 'A');
+    EXPECT_EQ(now[29], 'C');
+    EXPECT_TRUE(testsupport::ReadFileBytes(p + ".~new").empty());
+  }
+}
+
 TEST_F(PcRec, DriveChecks) {
   char d[260];
   EXPECT_EQ(GetDriveCurDir('1', d), -1);

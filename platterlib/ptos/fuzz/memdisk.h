@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 
 namespace pfuzz {
 
@@ -40,8 +40,8 @@ inline int32_t m_dskred(void* buf, int32_t bytes, int32_t dev, int32_t, int32_t,
                         int32_t head, int32_t sector, int32_t) {
   const MemDisk* d = DiskOf(dev);
   if (!d || d->secLen == 0 || d->heads == 0 || d->spt == 0) return 0x46;
-  if (bytes <= 0 || bytes % d->secLen || sector < 1 || head < 0 || cyl < 0) return 0x45;
-  uint64_t lba = (uint64_t(cyl) * d->heads + uint64_t(head)) * d->spt + uint64_t(sector - 1);
+  if (bytes <= 0 || bytes % d->secLen || sector < 0 || head < 0 || cyl < 0) return 0x45;
+  uint64_t lba = (uint64_t(cyl) * d->heads + uint64_t(head)) * d->spt + uint64_t(sector);
   uint64_t at = lba * d->secLen;
   if (at + uint64_t(bytes) > d->bytes.size()) return 0x44;
   std::memcpy(buf, d->bytes.data() + at, size_t(bytes));

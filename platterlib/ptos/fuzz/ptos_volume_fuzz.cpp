@@ -34,18 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 5;
   size_t total = size_t(g_disk.secLen) * g_disk.heads * g_disk.spt * g_disk.cyls;
   g_disk.bytes.assign(total, 0x40);
-  // Input bytes go to the partition table and then, in 256-byte pieces, to the PTOS sectors
+  // Input bytes go to the partition table (the disk's second sector) and then, in 256-byte pieces, to the PTOS sectors
   // that matter (volume label, labels, label table, bitmap and free table, data).
   static const int kSectors[] = {3, 6, 7, 416, 417, 480, 481, 520, 521, 522, 523, 524, 525};
   size_t n = size < g_disk.secLen ? size : g_disk.secLen;
-  std::memcpy(g_disk.bytes.data(), data, n);
+  std::memcpy(g_disk.bytes.data() + g_disk.secLen, data, n);
   data += n;
   size -= n;
   ptos::ResetState();
   ptvol_s* vol = new ptvol_s;
   if (size >= 1) {
     // The partition start the table names decides where PTOS sector 0 lies.
-    const uint8_t* pt = g_disk.bytes.data();
+    const uint8_t* pt = g_disk.bytes.data() + g_disk.secLen;
     for (int e = 0; e < g_disk.secLen / 32; ++e) {
       if (pt[e * 32 + 1] != 0xA0) continue;
       size_t base = size_t(pt[e * 32 + 10] | (pt[e * 32 + 11] << 8)) * g_disk.heads * g_disk.spt *

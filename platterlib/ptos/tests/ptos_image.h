@@ -8,7 +8,7 @@
 
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/codes/ebcdic.h"
-#include "platterlib/driver/standardpc.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace ptosimg {
@@ -56,7 +56,7 @@ class Image {
  public:
   explicit Image(const Disk& d) : d_(d) {
     bytes_.assign(size_t(d.secLen) * d.cyls * d.heads * d.spt, 0);
-    uint8_t* pt = bytes_.data();
+    uint8_t* pt = Table();
     int e = 0;
     for (uint8_t k : d.otherKinds) {
       pt[e * 32 + 1] = k;
@@ -79,6 +79,9 @@ class Image {
     return size_t(v.firstCyl) * d_.heads * d_.spt * d_.secLen + size_t(n) * 256;
   }
   uint8_t* At(const Volume& v, int64_t n) { return bytes_.data() + Sector(v, n); }
+  // The partition table: the disk's second sector (cylinder 0, head 0, sector 1 counted
+  // from 0); the first holds the boot loader.
+  uint8_t* Table() { return bytes_.data() + d_.secLen; }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
   // File bytes with our image header in front.

@@ -190,8 +190,8 @@ class PtosDisk : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& f : files_) {
-      std::free(f->buf);
-      std::free(f->written);
+      delete[] f->buf;
+      delete[] f->written;
     }
     for (auto& v : vols_) {
       if (v->opened) pt_vclose(v.get());
@@ -273,6 +273,39 @@ TEST_F(PtosDisk, FindsVolumesByPartitionIndex) {
   }
 }
 
+// A whole disk copied sector for sector: its first sector is the boot loader, the table is
+// the second. A loader whose bytes look like table entries must not be taken for one.
+TEST_F(PtosDisk, BareCopyOfAWholeDisk) {
+  for (uint16_t secLen : {256, 512}) {
+    SCOPED_TRACE(secLen);
+    Disk d = TwoVolumes(secLen);
+    Image img(d);
+    uint8_t* loader = img.bytes().data();
+    std::memset(loader, 0xEB, secLen);
+    for (int e = 0; e < 2; ++e) {
+      loader[e * 32 + 1] = 0xA0;
+      loader[e * 32 + 10] = 30;  // would name cylinders 30-31, past the disk
+      loader[e * 32 + 14] = 31;
+    }
+    rawfdd::Reset();
+    path_ = dir_.file("whole.img");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path_, img.bytes()));
+    ptosimg::UseImages(dir_, {"[hd0]\nimage=" + path_ + "\nformat=hdd\nsectorsize=" +
+                              std::to_string(secLen) + "\nheads=2\nsectors=32\n"});
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    EXPECT_EQ(v->firstCyl, 12);
+    EXPECT_EQ(v->diskCyls, 24);
+    ASSERT_EQ(v->lblCount, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v->lblEntry), 8), "SALES   ");
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("SALES", 1, v, f, 0, 120, 240, 0, 0), 0);
+    EXPECT_EQ(f->count, 7);
+    EXPECT_EQ(pt_fclose(v, f), 0);
+    EXPECT_EQ(pt_vclose(v), 0);
+  }
+}
+
 TEST_F(PtosDisk, RefusesDamagedVolumes) {
   struct Case {
     const char* what;
@@ -282,9 +315,9 @@ TEST_F(PtosDisk, RefusesDamagedVolumes) {
       {"label-table count above 831",
        [](Image& i, const Volume& v) { i.At(v, 416)[0] = 0x03; i.At(v, 416)[1] = 0x40; }, 11},
       {"partition beyond the disk",
-       [](Image& i, const Volume&) { i.bytes()[32 + 14] = 200; }, 98},
+       [](Image& i, const Volume&) { i.Table()[32 + 14] = 200; }, 98},
       {"partition ending before it starts",
-       [](Image& i, const Volume&) { i.bytes()[32 + 10] = 30; }, 98},
+       [](Image& i, const Volume&) { i.Table()[32 + 10] = 30; }, 98},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,6 +349,58 @@ TEST_F(PtosDisk, CacheOf512ByteDisks) {
   EXPECT_EQ(disk[at], 0xA5);
   EXPECT_EQ(disk[at + 255], 0xA5);
   EXPECT_EQ(disk[at + 256], 0);
+}
+
+// Counts what the PTOS layer asks of the driver; the disk itself is the linked-in one.
+struct CountingHost : ptosimg::LinkedHost {
+  static inline int64_t readBytes = 0, readCalls = 0;
+  static int32_t Red(void* b, int32_t bytes, int32_t dev, int32_t d1, int32_t d2, int32_t c,
+                     int32_t h, int32_t s, int32_t n) {
+    readBytes += bytes;
+    ++readCalls;
+    return rawfdd::dskred(b, bytes, dev, d1, d2, c, h, s, n);
+  }
+  rawfddio::EntryPoint Find(void* m, const char* name) override {
+    if (!std::strcmp(name, "dskred") || !std::strcmp(name, "dskredXP"))
+      return reinterpret_cast<rawfddio::EntryPoint>(&Red);
+    return LinkedHost::Find(m, name);
+  }
+};
+
+// Blocks of 15 PTOS sectors on a 512-byte disk: every other block begins in the second half
+// of a disk sector. Each disk sector is fetched once, each block in at most two transfers.
+TEST_F(PtosDisk, SequentialReadFetchesEachDiskSectorOnce) {
+  constexpr int kReclen = 120, kBlklen = 3840, kRpb = 32, kBlocks = 9;
+  Disk d = TwoVolumes(512);
+  d.volumes[0].files = {{"BIG", 0, 'S', kReclen, kBlklen, 0, kBlocks * 15 - 1, kBlocks * kRpb, 0}};
+  d.volumes[0].freeAreas = {{kBlocks * 15, 100}};
+  Image img(d);
+  for (int r = 0; r < kBlocks * kRpb; ++r) {
+    uint8_t* p = img.At(d.volumes[0], 520 + (r / kRpb) * 15) + (r % kRpb) * kReclen;
+    std::memset(p, 0x40, kReclen);
+    p[0] = uint8_t(r);
+    p[1] = uint8_t(r >> 8);
+  }
+  Write(img);
+  static CountingHost host;
+  rawfddio::SetHost(&host);
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("BIG", 0, v, f, 0, 1, 1, 0, 0), 0);
+  CountingHost::readBytes = CountingHost::readCalls = 0;
+  std::vector<uint8_t> rec(kReclen);
+  int n = 0;
+  while (pt_sread(rec.data(), v, f) == 0) {
+    ASSERT_EQ(rec[0] | (rec[1] << 8), n);
+    ASSERT_EQ(rec[kReclen - 1], 0x40);
+    ++n;
+  }
+  EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(n, kBlocks * kRpb);
+  EXPECT_EQ(CountingHost::readBytes, (kBlocks * 15 + 1) / 2 * 512);
+  EXPECT_LE(CountingHost::readCalls, 2 * kBlocks);
+  pt_fclose(v, f);
 }
 
 std::vector<uint8_t> Rec(int reclen, int i) {
@@ -559,12 +644,10 @@ TEST_F(PtosDisk, BadLabelLengthsAreRefused) {
 }
 
 // An indexed file: header, one upper-level block, two lowest-level blocks, data blocks.
-TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
-  Disk d = TwoVolumes(256);
-  Volume& vb = d.volumes[1];
-  vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
-  vb.files.push_back({"PLAN", 1, 'S', 256, 256, 230, 233, 4, 4, false});
-  Image img(d);
+// An indexed file KEYS on data-area sectors 200-219 of vb: header, one upper-level block,
+// two lowest-level blocks with an unused one between them in the chain, two data blocks.
+// Key order gives the records "c", "a", "D". Returns block 0; block n lies 256 x n bytes on.
+uint8_t* LayKeyedFile(Image& img, const Volume& vb) {
   uint8_t* base = img.At(vb, vb.idxSize + 200);
   std::memset(base, 0, 256 * 20);
   ptosimg::PutE(base, "SHL1I");
@@ -600,6 +683,16 @@ TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
     std::memset(blk(10) + r * 64, 'a' + r, 64);
     std::memset(blk(11) + r * 64, 'A' + r, 64);
   }
+  return base + 256;
+}
+
+TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
+  Disk d = TwoVolumes(256);
+  Volume& vb = d.volumes[1];
+  vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
+  vb.files.push_back({"PLAN", 1, 'S', 256, 256, 230, 233, 4, 4, false});
+  Image img(d);
+  LayKeyedFile(img, vb);
   std::memset(img.At(vb, vb.idxSize + 230), 0x5A, 256);
   Write(img);
   ptvol_s* v = NewVol();
@@ -625,6 +718,42 @@ TEST_F(PtosDisk, IndexedFileInKeyOrderAndLanplanSector) {
   EXPECT_EQ(pt_ibmio_errno(), 11);
   EXPECT_EQ(pt_lp_fopen("SALES", 1, v, f), -1);
   EXPECT_EQ(pt_ibmio_errno(), 98);
+}
+
+// A chain or an entry that leads outside the file, or a chain that loops, is a damaged file:
+// reading ends with an error (11), not as if the file had ended (35).
+TEST_F(PtosDisk, DamagedIndexIsAnError) {
+  struct Case {
+    const char* what;
+    int block, offset;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"next index block outside the file", 3, 5, {0x00, 0x01, 0x00}},
+      {"chain back to its start", 3, 5, {0x00, 0x00, 0x01}},
+      {"entry names a data block outside the file", 3, 13, {0x00, 0x01, 0xF4}},
+      {"record index outside the data block", 3, 16, {0x04}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Disk d = TwoVolumes(256);
+    Volume& vb = d.volumes[1];
+    vb.files.push_back({"KEYS", 1, 'I', 64, 256, 200, 219, 0, 3, false});
+    Image img(d);
+    uint8_t* blocks = LayKeyedFile(img, vb);
+    std::memcpy(blocks + 256 * c.block + c.offset, c.bytes.data(), c.bytes.size());
+    Write(img);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0x0100, v), 0);
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("KEYS", 1, v, f, 0, 1, 1, 0, 0), 0);
+    uint8_t buf[64];
+    int n = 0;
+    while (n < 1000 && pt_sread(buf, v, f) == 0) ++n;
+    EXPECT_LT(n, 1000);
+    EXPECT_EQ(pt_ibmio_errno(), 11);
+    pt_fclose(v, f);
+    pt_vclose(v);
+  }
 }
 
 TEST_F(PtosDisk, IndexChainThatLoopsEnds) {

@@ -12,6 +12,7 @@
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
+#include "platterlib/reset.h"
 
 namespace {
 
@@ -21,19 +22,11 @@ using ptosimg::Volume;
 
 class Record : public ::testing::Test {
  protected:
-  void SetUp() override {
-    codes::ResetState();
-    ptos::ResetState();
-    pcrec::ResetState();
-    diskette::ResetState();
-    record::ResetState();
-  }
+  void SetUp() override { platter::ResetAll(); }
   void TearDown() override {
     rawfddio::SetHost(nullptr);
     rawfdd::Reset();
-    record::ResetState();
-    diskette::ResetState();
-    ptos::ResetState();
+    platter::ResetAll();
   }
   // hd0: two PTOS volumes on a disk of secLen-byte sectors; fd0: a copy of a diskette fixture.
   void Media(uint16_t secLen, const std::string& diskette = "") {
@@ -112,9 +105,9 @@ TEST_F(Record, FourPtosPartitionsADisk) {
   Disk d;
   Image img(d);
   for (int e = 0; e < 5; ++e) {
-    img.bytes()[size_t(e) * 32 + 1] = 0xA0;
-    img.bytes()[size_t(e) * 32 + 10] = uint8_t(1 + e);
-    img.bytes()[size_t(e) * 32 + 14] = uint8_t(1 + e);
+    img.Table()[size_t(e) * 32 + 1] = 0xA0;
+    img.Table()[size_t(e) * 32 + 10] = uint8_t(1 + e);
+    img.Table()[size_t(e) * 32 + 14] = uint8_t(1 + e);
   }
   hdd_ = dir_.file("five.hdd");
   testsupport::WriteFileBytes(hdd_, img.WithHeader());
@@ -220,6 +213,100 @@ TEST_F(Record, CopyAcrossAllThreeFileSystems) {
     ASSERT_EQ(from.size(), 768u);
     EXPECT_EQ(to, from);
     rawfdd::Reset();
+  }
+}
+
+// Ending a handle whose file is still open closes the file first: records written and not
+// yet on the medium are kept, the buffers freed (the sanitizer build reports a leak).
+TEST_F(Record, EndingAHandleClosesItsOpenFile) {
+  Media(512, "blocked");
+  ibm_drvmod_set(1, 1, 0x0080);
+  {
+    ibmhdl_s h;
+    ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+    ASSERT_EQ(ibm_data_unlink(&h), 0);
+    ibm_drv_term(&h);
+  }
+  std::string pc = dir_.file("kept.dat");
+  const struct {
+    uint16_t dev;
+    std::string name;
+    uint16_t drv;
+  } files[] = {{0x91, "KEPT", 0}, {1, "KEPT", 1}, {42, pc, 0}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.dev);
+    ibmhdl_s h;
+    ibm_drv_init(file.dev, &h, 65535);
+    Name(h, file.name.c_str());
+    h.ptdrv = file.drv;
+    h.opnmode = 1;
+    h.reclen = h.blklen = 80;
+    h.maxrec = 0;
+    ASSERT_EQ(ibm_open(&h), 0) << ibm_errno(&h);
+    std::vector<uint8_t> rec(80, 0xC1);
+    for (int i = 0; i < 5; ++i) {
+      rec[0] = uint8_t(0xF0 + i);
+      ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+    }
+    EXPECT_EQ(ibm_drv_term(&h), 0);
+    auto back = ReadAll(file.dev, file.name.c_str(), file.drv);
+    ASSERT_EQ(back.size(), 5u);
+    EXPECT_EQ(back[4][0], 0xF4);
+  }
+}
+
+// Seeks reckon in 64 bits: a position that no record number can hold is refused (35) on
+// each file system, and the position stays where it was.
+TEST_F(Record, SeeksOutsideRecordNumbersAreRefused) {
+  Media(256, "blocked");
+  ibm_drvmod_set(1, 1, 0x0180);
+  std::string pc = dir_.file("sales.dat");
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 2, "SALES", 2, 80, 256), 7);
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 42, pc.c_str(), 0, 80, 256), 7);
+  struct Seek {
+    int32_t offset;
+    int16_t origin;
+    int16_t result;
+  } seeks[] = {
+      {3, 0, 0},          {INT32_MAX, 1, -1}, {-4, 1, -1}, {INT32_MIN, 2, -1},
+      {-8, 2, -1},        {INT32_MAX - 7, 2, 0},  // the last position a record number holds
+      {1, 1, -1},         {-1, 2, 0},
+  };
+  const struct {
+    uint16_t dev;
+    std::string name;
+    uint16_t drv;
+  } files[] = {{0x90, "SALES", 0}, {2, "SALES", 2}, {42, pc, 0}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.dev);
+    const std::vector<std::vector<uint8_t>> all = ReadAll(file.dev, file.name.c_str(), file.drv);
+    ASSERT_EQ(all.size(), 7u);
+    ibmhdl_s h;
+    ibm_drv_init(file.dev, &h, 65535);
+    Name(h, file.name.c_str());
+    h.ptdrv = file.drv;
+    h.opnmode = 0;
+    h.reclen = h.blklen = 80;
+    if (file.dev == 0x90) h.blklen = 256;
+    ASSERT_EQ(ibm_open(&h), 0);
+    ASSERT_EQ(int32_t(h.numrec), 7);
+    std::vector<uint8_t> rec(80);
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    for (const Seek& k : seeks) {
+      SCOPED_TRACE(std::to_string(k.offset) + "/" + std::to_string(k.origin));
+      EXPECT_EQ(ibm_seek(&h, k.offset, k.origin), k.result);
+      if (k.result != 0) {
+        EXPECT_EQ(ibm_errno(&h), 35);
+      }
+    }
+    // -1 from the record count: the last record.
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    EXPECT_EQ(rec, all[6]);
+    ASSERT_EQ(ibm_seek(&h, 2, 0), 0);
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    EXPECT_EQ(rec, all[2]);
+    ibm_close(&h);
+    ibm_drv_term(&h);
   }
 }
 

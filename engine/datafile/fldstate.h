@@ -1,0 +1,46 @@
+// Process-wide storage of the field definitions, shared by the table and file layers.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/datafile/fldtbl.h"
+
+namespace datafile {
+
+// A layout of the loaded multi-layout table as parsed once in this session: its field set
+// and, for the last kanji kind and SK flag asked, its flattened table.
+struct KeptLayout {
+  bool parsed = false;
+  std::unique_ptr<fldset_s> set;
+  int recs = 0;  // slots of the set that were read
+  bool built = false;
+  uint16_t kanji = 0;
+  int16_t skflag = 0;
+  int16_t result = 0;
+  int16_t count = 0, reclen = 0;
+  std::vector<fldent_s> ents;
+};
+
+struct FieldState {
+  fldset_s* set = nullptr;
+  fldtbl_s* tbl = nullptr;
+  uint8_t* work = nullptr;
+  mltinf_s* mlt = nullptr;
+  int16_t cur = -1;
+  int setRecs = kFldRecMax;  // slots of the live set that may be non-zero
+  KeptLayout kept[kMltMax];
+};
+
+FieldState& Fs();
+void ForgetLayouts();
+// Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
+// is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -11 ("WM1").
+int16_t ReadFieldFile(const char* path, fldset_s* set, int* nrec);
+// Loads layout i of the multi-layout table into the live set and table, from what was
+// kept when it was parsed before: 0, -1 (load failed), -2 (table not built).
+int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag);
+// Decimals, office-computer length and PC width of a record from its attribute and digits.
+int16_t DeriveLengths(fldrec_s& r);
+
+}  // namespace datafile

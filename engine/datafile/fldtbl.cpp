@@ -1,0 +1,411 @@
+// Field set, field table and the choice of layout per record.
+#include "engine/datafile/fldtbl.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldstate.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanji.h"
+#include "platterlib/codes/textutil.h"
+
+namespace datafile {
+namespace {
+
+const char kCodes[FA_COUNT][3] = {"  ", "AK", "N1", "N2", "N3", "N4", "NU", "SU", "NP", "SP",
+                                  "B1", "B2", "BI", "B4", "BL", "B3", "I3", "BK", "MV", "DL",
+                                  "BD", "NZ", "SZ", "N0", "S0", "SK", "NX", "SX", "NK", "BP"};
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+void BlankSet(fldset_s* s) {
+  std::memset(s, 0, sizeof(*s));
+  for (auto& r : s->rec) {
+    std::memset(r.name, ' ', sizeof(r.name));
+    r.attr[0] = r.attr[1] = ' ';
+  }
+}
+
+// Flattening of the set into the table.
+class Flattener {
+ public:
+  Flattener(const fldset_s& s, fldtbl_s& t, uint16_t kanji, int16_t sk)
+      : s_(s), t_(t), sk_(sk) {
+    int16_t k = kiolen(int16_t(kanji));
+    shift_ = kanji == 10 ? k : 2 * k;
+    for (int i = 0; i < s.count; ++i) attr_[i] = int8_t(fldattr(s.rec[i].attr));
+  }
+  int Run() {
+    for (int i = 0; i < s_.count; ++i) {
+      if (attr_[i] == FA_GROUP) {
+        int last = Group(i, 1);
+        if (last < 0) return -1;
+        i = last;
+      } else if (Elementary(i) < 0) {
+        return -1;
+      }
+    }
+    return 0;
+  }
+  int32_t offset() const { return offset_; }
+
+ private:
+  // Each occurrence walked counts, made or not, so that repeats of empty groups or of
+  // unknown fields cannot spin for ever.
+  bool Spend() { return ++steps_ <= kStepsMax; }
+
+  int Elementary(int i) {
+    const fldrec_s& r = s_.rec[i];
+    for (int n = 0; n < r.repeat; ++n) {
+      if (t_.count >= kFldEntMax || !Spend()) return -1;
+      int8_t a = attr_[i];
+      if (a < 0) continue;
+      int32_t len = r.ibmlen;
+      // Digits past 32,767 make the 16-bit length negative; it would run the offsets back.
+      if (len < 0) return -1;
+      if (a == FA_N1 || a == FA_N2 || a == FA_N3) len += shift_;
+      if (a == FA_DL) {
+        offset_ += len;
+        if (offset_ > 0x7FFF) return -1;  // the record length is a 16-bit field
+        continue;
+      }
+      fldent_s& e = t_.ent[t_.count];
+      e.attr = a;
+      e.digits = r.digits;
+      e.decimals = r.decimals;
+      e.pclen = r.pclen;
+      e.ibmlen = uint16_t(len);
+      e.offset = int16_t(offset_);
+      e.y2k = r.y2k;
+      std::memcpy(e.name, r.name, sizeof(e.name));
+      if (!(a == FA_SK && sk_ != 0)) offset_ += len;
+      ++t_.count;
+      if (offset_ > kFldRecLenMax) return -1;
+    }
+    return 0;
+  }
+
+  // The index of the group's last member, or -1.
+  int Group(int g, int depth) {
+    if (depth > kFldGroupDepthMax) return -1;
+    int end = g + 1;
+    while (end < s_.count && s_.rec[end].level > s_.rec[g].level) ++end;
+    for (int n = 0; n < s_.rec[g].repeat; ++n) {
+      if (!Spend()) return -1;
+      for (int i = g + 1; i < end; ++i) {
+        if (attr_[i] == FA_GROUP) {
+          int last = Group(i, depth + 1);
+          if (last < 0) return -1;
+          i = last;
+        } else if (Elementary(i) < 0) {
+          return -1;
+        }
+      }
+    }
+    return end - 1;
+  }
+
+  static constexpr int32_t kStepsMax = 1000000;
+  const fldset_s& s_;
+  fldtbl_s& t_;
+  int16_t sk_;
+  int32_t shift_;
+  int32_t offset_ = 0;
+  int32_t steps_ = 0;
+  int8_t attr_[kFldRecMax];
+};
+
+int16_t Build(fldset_s* set, fldtbl_s* tbl, uint16_t kanji, int16_t sk) {
+  fldcnt_get();
+  std::memset(tbl, 0, sizeof(*tbl));
+  Flattener f(*set, *tbl, kanji, sk);
+  int r = f.Run();
+  tbl->reclen = int16_t(f.offset() > 0x7FFF ? 0x7FFF : f.offset());
+  if (r < 0) return -1;
+  return tbl->count > 0 ? 0 : -2;
+}
+
+// The office-computer byte a selector stands for.
+int SelectorValue(const mltent_s& e) {
+  auto blank = [](char c) { return c == ' ' || c == 0; };
+  if (!blank(e.sel[0]) && !blank(e.sel[1])) return atoxn(e.sel, 2) & 0xFF;
+  return a_i2(uint8_t(e.sel[0]));
+}
+
+}  // namespace
+
+int16_t DeriveLengths(fldrec_s& r) {
+  int a = fldattr(r.attr);
+  int d = r.digits;
+  auto point = [&] { return r.decimals ? 1 : 0; };
+  int len, pc;
+  switch (a) {
+    case FA_GROUP: case FA_SK: r.decimals = 0; len = 0; pc = 0; break;
+    case FA_AK: case FA_N1: case FA_N2: case FA_N3: case FA_N4: case FA_BK: case FA_MV:
+    case FA_DL: case FA_NK:
+      r.decimals = 0; len = d; pc = d; break;
+    case FA_NU: case FA_NZ: case FA_NX: len = d; pc = d + point(); break;
+    case FA_SU: case FA_SZ: case FA_SX: len = d; pc = d + 1 + point(); break;
+    case FA_NP: case FA_N0: len = d / 2 + 1; pc = d + point(); break;
+    case FA_SP: case FA_S0: len = d / 2 + 1; pc = d + 1 + point(); break;
+    case FA_B1: r.decimals = 0; len = 1; pc = d + 1; break;
+    case FA_B2: case FA_BI: r.decimals = 0; len = 2; pc = d + 1; break;
+    case FA_B4: case FA_BL: r.decimals = 0; len = 4; pc = d + 1; break;
+    case FA_B3: case FA_I3: r.decimals = 0; len = 3; pc = d + 1; break;
+    case FA_BD: len = d / 2; pc = d; break;
+    case FA_BP: len = d; pc = 2 * d; break;
+    default: return -1;
+  }
+  r.ibmlen = int16_t(len);
+  r.pclen = uint16_t(pc);
+  return 0;
+}
+
+FieldState& Fs() {
+  static FieldState s;
+  return s;
+}
+
+uint8_t* FieldWorkBuffer() { return Fs().work; }
+mltinf_s* MultiLayout() { return Fs().mlt; }
+int16_t& CurrentLayout() { return Fs().cur; }
+
+void ForgetLayouts() {
+  for (auto& k : Fs().kept) k = KeptLayout();
+}
+
+int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
+  FieldState& s = Fs();
+  if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
+  KeptLayout& k = s.kept[i];
+  if (!k.parsed) {
+    k.set.reset(new (std::nothrow) fldset_s);
+    if (!k.set) return -1;
+    int n = 0;
+    if (ReadFieldFile(s.mlt->ent[i].path, k.set.get(), &n) != 0) {
+      k.set.reset();
+      return -1;
+    }
+    k.recs = n;
+    k.parsed = true;
+    k.built = false;
+  }
+  // The set as a fresh load leaves it: the slots read, zero after them.
+  std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
+  if (s.setRecs > k.recs)
+    std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
+  s.setRecs = k.recs;
+  if (!k.built || k.kanji != kanji || k.skflag != skflag) {
+    k.result = Build(s.set, s.tbl, kanji, skflag);
+    k.count = s.tbl->count;
+    k.reclen = s.tbl->reclen;
+    k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
+    k.kanji = kanji;
+    k.skflag = skflag;
+    k.built = true;
+  } else {
+    fldcnt_get();
+    int16_t old = s.tbl->count;
+    s.tbl->count = k.count;
+    s.tbl->reclen = k.reclen;
+    if (k.count) std::memcpy(s.tbl->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
+    if (old > k.count)
+      std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+  }
+  return k.result < 0 ? -2 : 0;
+}
+
+void ResetFieldState() {
+  fldterm();
+  fldtblterm();
+  Fs().cur = -1;
+  Fs().setRecs = kFldRecMax;
+}
+
+}  // namespace datafile
+
+using datafile::Fs;
+
+extern "C" {
+
+int16_t fldinit(void) {
+  auto& s = Fs();
+  if (s.set) return 0;
+  s.set = new (std::nothrow) fldset_s;
+  if (!s.set) return -1;
+  datafile::BlankSet(s.set);
+  s.setRecs = kFldRecMax;
+  return 0;
+}
+
+int16_t fldterm(void) {
+  auto& s = Fs();
+  delete s.set;
+  s.set = nullptr;
+  s.setRecs = kFldRecMax;
+  mltterm();
+  return 0;
+}
+
+fldset_s* get_fldptr(void) { return Fs().set; }
+
+int16_t fldtblinit(void) {
+  auto& s = Fs();
+  if (s.tbl) return 0;
+  s.tbl = new (std::nothrow) fldtbl_s;
+  s.work = new (std::nothrow) uint8_t[kFldWorkSize];
+  if (!s.tbl || !s.work) {
+    delete s.tbl;
+    delete[] s.work;
+    s.tbl = nullptr;
+    s.work = nullptr;
+    return -1;
+  }
+  std::memset(s.tbl, 0, sizeof(*s.tbl));
+  std::memset(s.work, 0, kFldWorkSize);
+  for (auto& k : s.kept) k.built = false;
+  return 0;
+}
+
+int16_t fldtblterm(void) {
+  auto& s = Fs();
+  delete s.tbl;
+  delete[] s.work;
+  s.tbl = nullptr;
+  s.work = nullptr;
+  return 0;
+}
+
+fldtbl_s* get_tblptr(void) { return Fs().tbl; }
+
+int16_t fldattr(const char* code) {
+  if (!code) return -1;
+  char a = datafile::Upper(code[0]), b = datafile::Upper(code[1]);
+  for (int i = 0; i < FA_COUNT; ++i)
+    if (datafile::kCodes[i][0] == a && datafile::kCodes[i][1] == b) return int16_t(i);
+  return -1;
+}
+
+void getfldattr(int16_t number, char* code) {
+  if (!code || number < 0 || number >= FA_COUNT) return;
+  code[0] = datafile::kCodes[number][0];
+  code[1] = datafile::kCodes[number][1];
+}
+
+int16_t fldcnt_get(void) {
+  fldset_s* s = Fs().set;
+  if (!s) return 0;
+  int16_t n = 0;
+  for (int i = kFldRecMax - 1; i >= 0; --i) {
+    const fldrec_s& r = s->rec[i];
+    bool emptyTop = r.level == 1 && r.attr[0] == ' ' && r.attr[1] == ' ';
+    if (r.level >= 1 && r.repeat >= 1 && !emptyTop) {
+      n = int16_t(i + 1);
+      break;
+    }
+  }
+  s->count = n;
+  return n;
+}
+
+int16_t fldopt_1(int16_t index) {
+  fldset_s* s = Fs().set;
+  if (!s || index < 0 || index >= kFldRecMax) return -1;
+  return datafile::DeriveLengths(s->rec[index]);
+}
+
+int16_t fldtblchg(uint16_t kanji, int16_t skflag) {
+  auto& s = Fs();
+  if (!s.set || !s.tbl) return -2;
+  return datafile::Build(s.set, s.tbl, kanji, skflag);
+}
+
+int16_t tblfldchg(void) {
+  auto& s = Fs();
+  if (!s.set || !s.tbl) return 0;
+  std::memset(s.set, 0, sizeof(*s.set));
+  s.setRecs = kFldRecMax;
+  int n = s.tbl->count;
+  if (n > kFldRecMax) n = kFldRecMax;  // the set has 256 slots
+  if (n < 0) n = 0;
+  for (int i = 0; i < n; ++i) {
+    const fldent_s& e = s.tbl->ent[i];
+    fldrec_s& r = s.set->rec[i];
+    getfldattr(e.attr, r.attr);
+    std::memcpy(r.name, e.name, sizeof(r.name));
+    r.digits = e.digits;
+    r.decimals = e.decimals;
+    r.level = 1;
+    r.repeat = 1;
+    fldopt_1(int16_t(i));
+  }
+  s.set->count = int16_t(n);
+  return 0;
+}
+
+int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
+  auto& s = Fs();
+  mltinf_s* m = s.mlt;
+  if (!m) return 0;
+  int count = m->count < 0 ? 0 : (m->count > kMltMax ? kMltMax : m->count);
+  int chosen = 0;
+  if (record) {
+    int pos = m->selpos;
+    int byte = (pos >= 1 && pos <= kFldRecLenMax) ? record[pos - 1] : -1;
+    chosen = -1;
+    for (int i = 0; i < count && chosen < 0; ++i)
+      if (m->ent[i].kind != 0 && datafile::SelectorValue(m->ent[i]) == byte) chosen = i;
+    if (chosen < 0)
+      for (int i = 0; i < count && chosen < 0; ++i)
+        if (m->ent[i].kind == 1) chosen = i;
+    if (chosen < 0) return -1;
+  }
+  if (m->ent[chosen].kind == 9) return 2;
+  if (chosen == s.cur) return 0;
+  if (m->ent[chosen].kind != 1) return -1;
+  s.cur = -1;
+  int16_t r = datafile::InstallLayout(chosen, kanji, skflag);
+  if (r < 0) return r;
+  s.cur = int16_t(chosen);
+  return 1;
+}
+
+int16_t GetMultiFildCnt(int16_t* count, uint16_t kanji, int16_t skflag) {
+  auto& s = Fs();
+  if (!s.mlt) {
+    if (count) *count = s.tbl ? s.tbl->count : 0;
+    return 0;
+  }
+  int n = s.mlt->count < 0 ? 0 : (s.mlt->count > kMltMax ? kMltMax : s.mlt->count);
+  int16_t best = 0;
+  int first = -1;
+  for (int i = 0; i < n; ++i) {
+    if (s.mlt->ent[i].kind != 1) continue;
+    if (first < 0) first = i;
+    if (i == s.cur) continue;
+    int16_t r = datafile::InstallLayout(i, kanji, skflag);
+    if (r < 0) return r;
+    if (s.tbl->count > best) best = s.tbl->count;
+  }
+  // Back to the layout that was current (or, with none chosen, the one the load left).
+  int back = s.cur >= 0 ? s.cur : first;
+  if (back >= 0) {
+    int16_t r = datafile::InstallLayout(back, kanji, skflag);
+    if (r < 0) return r;
+    if (s.tbl->count > best) best = s.tbl->count;
+  }
+  if (count) *count = best;
+  return 0;
+}
+
+int16_t mltterm(void) {
+  auto& s = Fs();
+  delete s.mlt;
+  s.mlt = nullptr;
+  s.cur = -1;
+  datafile::ForgetLayouts();
+  return 0;
+}
+
+}  // extern "C"

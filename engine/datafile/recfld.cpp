@@ -1,0 +1,273 @@
+// Record fields by attribute, over the field and code routines of the volume library.
+#include "engine/datafile/recfld.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/datafile/fldtbl.h"
+#include "engine/datafile/session.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanji.h"
+#include "platterlib/codes/kanjifld.h"
+#include "platterlib/codes/textutil.h"
+#include "platterlib/fields/fldxfm.h"
+
+namespace datafile {
+
+int ShiftWidth(int kanji) {
+  int k = kiolen(int16_t(kanji));
+  return kanji == 10 ? k : 2 * k;
+}
+
+namespace {
+
+const fldent_s* Entry(int16_t index) {
+  const fldtbl_s* t = get_tblptr();
+  if (!t || index < 0 || index >= t->count || index >= kFldEntMax) return nullptr;
+  return &t->ent[index];
+}
+
+// Scratch text for kanji fields: the work buffer beside the table, or more when a field
+// is wider than it.
+char* Scratch(size_t n) {
+  static std::vector<char> big;
+  uint8_t* work = FieldWorkBuffer();
+  if (work && n <= size_t(kFldWorkSize)) return reinterpret_cast<char*>(work);
+  if (big.size() < n) big.resize(n);
+  return big.data();
+}
+
+int16_t Result(const fldent_s& e, int16_t index, int written) {
+  return written == e.ibmlen ? 0 : int16_t(index + 1);
+}
+
+int Sign(int8_t a) {
+  return (a == FA_SU || a == FA_SP || a == FA_SZ || a == FA_S0 || a == FA_SX) ? 1 : 0;
+}
+
+// Kanji text of width W encoded into the field by the attribute's kanji mode.
+int EncodeKanji(uint8_t* f, const fldent_s& e, const char* text, int kanji, int kopt) {
+  int16_t L = int16_t(e.ibmlen), W = int16_t(e.pclen);
+  switch (e.attr) {
+    case FA_N1: return sjtoib(f, text, W, L, int16_t(kanji));
+    case FA_N2: return sjtoib_f(f, text, L, W, int16_t(kanji), 1, int16_t(kopt));
+    case FA_N3: return sjtoib_f(f, text, L, W, int16_t(kanji), 2, int16_t(kopt));
+    default: return sjtoib_f(f, text, L, W, int16_t(kanji), 3, int16_t(kopt));
+  }
+}
+
+int16_t Bcd(uint8_t* f, const fldent_s& e, const char* text, int len, int digits) {
+  // Short texts are taken as numbers: zeros in front.
+  char* t = Scratch(size_t(digits) + 1);
+  int n = len < 0 ? 0 : (len > digits ? digits : len);
+  std::memset(t, '0', size_t(digits - n));
+  if (n) std::memcpy(t + (digits - n), text, size_t(n));
+  return bcd_mi(f, t, int16_t(digits));
+}
+
+int16_t NumberInto(uint8_t* f, const fldent_s& e, double v) {
+  int16_t d = int16_t(e.digits), s = int16_t(e.decimals);
+  switch (e.attr) {
+    case FA_NU: case FA_SU: case FA_NZ: case FA_SZ: case FA_NX: case FA_SX:
+      return u_mi(f, v, d, s, int16_t(Sign(e.attr)));
+    case FA_NP: case FA_SP: case FA_N0: case FA_S0:
+      return p_mi(f, v, d, s, int16_t(Sign(e.attr)));
+    case FA_B1: return b1_mi(f, v);
+    case FA_B2: return b2_mi(f, v);
+    case FA_BI: return bi_mi(f, v);
+    case FA_B4: return b4_mi(f, v);
+    case FA_BL: return bl_mi(f, v);
+    case FA_B3: return b3_mi(f, v);
+    case FA_I3: return i3_mi(f, v);
+    default: return -1;
+  }
+}
+
+int16_t StrSet(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
+               int16_t kopt) {
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return int16_t(index + 1);
+  uint8_t* f = record + e->offset;
+  int L = e->ibmlen, W = e->pclen;
+  if (!text) len = 0;
+  if (len < 0) len = 0;
+  switch (e->attr) {
+    case FA_AK:
+      sjtoib(f, text ? text : "", len, int16_t(L), kanji);
+      return 0;
+    case FA_NK:
+      sjtoib(f, text ? text : "", len, int16_t(L), 0);
+      return 0;
+    case FA_MV:
+      if (len) std::memcpy(f, text, size_t(len < L ? len : L));
+      return 0;
+    case FA_N1: case FA_N2: case FA_N3: case FA_N4: {
+      char* w = Scratch(size_t(W) + 1);
+      if (kanji == 0) {
+        int n = len < W ? len : W;
+        if (n) std::memcpy(w, text, size_t(n));
+        std::memset(w + n, ' ', size_t(W - n));
+      } else {
+        std::memset(w, ' ', size_t(W));
+        hantozenn(text, len, w, int16_t(W));
+      }
+      return Result(*e, index, EncodeKanji(f, *e, w, kanji, kopt));
+    }
+    case FA_BD: return Result(*e, index, Bcd(f, *e, text, len, e->digits));
+    case FA_BP: return Result(*e, index, Bcd(f, *e, text, len, 2 * e->digits));
+    default: return 0;
+  }
+}
+
+int16_t NumSet(uint8_t* record, int16_t index, double v) {
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return int16_t(index + 1);
+  switch (e->attr) {
+    case FA_NU: case FA_SU: case FA_NP: case FA_SP: case FA_NX: case FA_SX:
+    case FA_B1: case FA_B2: case FA_BI: case FA_B4: case FA_BL: case FA_B3: case FA_I3:
+      return Result(*e, index, NumberInto(record + e->offset, *e, v));
+    default: return 0;
+  }
+}
+
+// The fields ending in 2 may only fill what lies before the selector byte.
+int16_t BeforeSelector(int16_t index) {
+  const mltinf_s* m = MultiLayout();
+  if (!m) return -1;
+  const fldent_s* e = Entry(index);
+  if (e && e->offset + 1 > m->selpos) return -2;
+  return 0;
+}
+
+}  // namespace
+}  // namespace datafile
+
+using namespace datafile;
+
+extern "C" {
+
+int16_t ibrec_init(uint8_t* record, int16_t kanji) {
+  const fldtbl_s* t = get_tblptr();
+  if (!t || !record) return 0;
+  int16_t first = 0;
+  uint8_t blank = uint8_t(filchr_get());
+  for (int16_t i = 0; i < t->count && i < kFldEntMax; ++i) {
+    const fldent_s& e = t->ent[i];
+    uint8_t* f = record + e.offset;
+    int L = e.ibmlen;
+    int r = L;
+    switch (e.attr) {
+      case FA_AK: case FA_BK: case FA_MV: case FA_NK:
+        std::memset(f, blank, size_t(L < e.digits ? L : e.digits));
+        break;
+      case FA_N1: case FA_N2: case FA_N3: case FA_N4: {
+        char* w = Scratch(size_t(e.pclen) + 1);
+        std::memset(w, ' ', e.pclen);
+        kspcset(w, int16_t(e.pclen));
+        r = EncodeKanji(f, e, w, kanji, 0);
+        break;
+      }
+      case FA_NU: case FA_SU: case FA_NP: case FA_SP: case FA_B1: case FA_B2: case FA_BI:
+      case FA_B4: case FA_BL: case FA_B3: case FA_I3: case FA_NZ: case FA_SZ: case FA_N0:
+      case FA_S0: case FA_NX: case FA_SX:
+        r = NumberInto(f, e, 0.0);
+        break;
+      case FA_BD: r = Bcd(f, e, "", 0, e.digits); break;
+      case FA_BP: r = Bcd(f, e, "", 0, 2 * e.digits); break;
+      default: break;
+    }
+    if (r != L && first == 0) first = int16_t(i + 1);
+  }
+  return first;
+}
+
+int16_t ibrec_strset(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
+                     int16_t kopt) {
+  return StrSet(record, index, text, len, kanji, kopt);
+}
+
+int16_t ibrec_numset(uint8_t* record, int16_t index, double value) {
+  return NumSet(record, index, value);
+}
+
+int16_t ibrec_strset2(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
+                      int16_t kopt) {
+  if (int16_t r = BeforeSelector(index)) return r;
+  return StrSet(record, index, text, len, kanji, kopt);
+}
+
+int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
+  if (int16_t r = BeforeSelector(index)) return r;
+  return NumSet(record, index, value);
+}
+
+int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
+  const fldent_s* e = Entry(index);
+  if (!e || !record || !out) return int16_t(index + 1);
+  const uint8_t* f = record + e->offset;
+  int16_t L = int16_t(e->ibmlen), W = int16_t(e->pclen);
+  int got;
+  switch (e->attr) {
+    case FA_AK:
+      ibtosj(out, f, L, W, kanji);
+      return 0;
+    case FA_NK:
+      ibtosj(out, f, L, W, 0);
+      return 0;
+    case FA_MV: {
+      int n = W < L ? W : L;
+      std::memcpy(out, f, size_t(n));
+      if (W > n) std::memset(out + n, ' ', size_t(W - n));
+      return 0;
+    }
+    case FA_N1:
+      got = ibtosj(out, f, L, W, kanji);
+      return got == W ? 0 : int16_t(index + 1);
+    case FA_N2: case FA_N3:
+      got = ibtosj_f(out, f, W, L, kanji, e->attr == FA_N2 ? 1 : 2);
+      return got == W + ShiftWidth(kanji) ? 0 : int16_t(index + 1);
+    case FA_N4:
+      got = ibtosj_f(out, f, W, L, kanji, 3);
+      return got == W ? 0 : int16_t(index + 1);
+    case FA_BD: case FA_BP:
+      got = bcd_im(out, f, L);
+      return got == W ? 0 : int16_t(index + 1);
+    default:
+      return 0;
+  }
+}
+
+int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
+  if (!out) return 0;
+  *out = 0.0;
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return 0;
+  uint8_t* f = record + e->offset;
+  int16_t d = int16_t(e->digits), s = int16_t(e->decimals);
+  switch (e->attr) {
+    case FA_SU: case FA_SZ: case FA_SX:
+      if (What_IBM() == 1 && e->ibmlen > 0) {
+        // ASCII sign overpunch of communication data, as the zoned reader expects it.
+        uint8_t& c = f[e->ibmlen - 1];
+        if (c == 0x7B) c = 0x30;
+        else if (c == 0x7D) c = 0x70;
+        else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+        else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
+      }
+      u_im(out, f, d, s);
+      break;
+    case FA_NU: case FA_NZ: case FA_NX: u_im(out, f, d, s); break;
+    case FA_NP: case FA_SP: case FA_N0: case FA_S0: p_im(out, f, d, s); break;
+    case FA_B1: b1_im(out, f); break;
+    case FA_B2: b2_im(out, f); break;
+    case FA_BI: bi_im(out, f); break;
+    case FA_B4: b4_im(out, f); break;
+    case FA_BL: bl_im(out, f); break;
+    case FA_B3: b3_im(out, f); break;
+    case FA_I3: i3_im(out, f); break;
+    default: break;
+  }
+  return 0;
+}
+
+}  // extern "C"

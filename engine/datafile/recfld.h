@@ -1,0 +1,21 @@
+// Field values between office-computer records and the PC side, entry by entry of the
+// current field table. A field number is the entry index plus 1.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+int16_t ibrec_init(uint8_t* record, int16_t kanji);
+int16_t ibrec_strset(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
+                     int16_t kopt);
+int16_t ibrec_numset(uint8_t* record, int16_t index, double value);
+int16_t ibrec_strset2(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
+                      int16_t kopt);
+int16_t ibrec_numset2(uint8_t* record, int16_t index, double value);
+int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji);
+int16_t msrec_numset(double* out, int16_t index, uint8_t* record);
+}  // extern "C"
+
+namespace datafile {
+// Shift-code bytes an N2 or N3 field shows on the PC side beside its width.
+int ShiftWidth(int kanji);
+}  // namespace datafile

@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "common/osfile.h"
+#include "platform/jet/jetdb.h"
+
+namespace jet {
+
+bool RenameOver(const std::string& from, const std::string& to);  // jetfile_posix / _win
+void RemoveFile(const std::string& path);
+
+namespace {
+int32_t FromOsError(uint32_t e) {
+  switch (e) {
+    case osfile::kErrFileNotFound: return kErrFileNotFound;
+    case osfile::kErrPathNotFound: case osfile::kErrInvalidName: return kErrNotPath;
+    case osfile::kErrSharingViolation: case osfile::kErrAccessDenied: return kErrFileInUse;
+    case osfile::kErrDiskFull: return kErrDiskFull;
+    default: return kErrCorrupt;
+  }
+}
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  osfile::Handle h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+  if (h) {
+    osfile::Close(h);
+    return true;
+  }
+  return osfile::LastError() != osfile::kErrFileNotFound && osfile::LastError() != osfile::kErrPathNotFound;
+}
+
+int32_t ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  osfile::Handle h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+  if (!h) return FromOsError(osfile::LastError());
+  out.clear();
+  uint8_t buf[65536];
+  for (;;) {
+    uint32_t got = 0;
+    if (!osfile::Read(h, buf, sizeof buf, &got)) {
+      osfile::Close(h);
+      return kErrCorrupt;
+    }
+    if (got == 0) break;
+    out.insert(out.end(), buf, buf + got);
+  }
+  osfile::Close(h);
+  return kErrNone;
+}
+
+int32_t ReplaceFile(const std::string& path, const std::vector<uint8_t>& data) {
+  std::string tmp = path + ".~jt";
+  osfile::Handle h = osfile::Open(tmp.c_str(), osfile::kCreateAlways, osfile::kGenericWrite);
+  if (!h) return FromOsError(osfile::LastError());
+  size_t at = 0;
+  bool ok = true;
+  while (ok && at < data.size()) {
+    uint32_t n = uint32_t(std::min<size_t>(data.size() - at, 1u << 20)), done = 0;
+    ok = osfile::Write(h, data.data() + at, n, &done) && done == n;
+    at += n;
+  }
+  uint32_t err = osfile::LastError();
+  osfile::Close(h);
+  if (!ok || !RenameOver(tmp, path)) {
+    RemoveFile(tmp);
+    return ok ? kErrFileInUse : (err == osfile::kErrDiskFull ? kErrDiskFull : kErrCorrupt);
+  }
+  return kErrNone;
+}
+
+}  // namespace jet
