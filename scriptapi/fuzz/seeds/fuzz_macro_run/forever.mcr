@@ -1,0 +1,2 @@
+Do
+Loop Until 0
