@@ -23,6 +23,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef ReplaceFile  // the engine's, not the Win32 macro
 #endif
 
 namespace datafile {

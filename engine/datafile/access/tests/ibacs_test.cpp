@@ -196,6 +196,13 @@ TEST_F(ExistingTable, AppendsSteppingOverDatesAndKeepsCurrencyDecimals) {
   EXPECT_EQ(v[1], 1);  // -1 in the table
   EXPECT_EQ(v[2], 123456789);
   EXPECT_EQ(v[3], 200);
+  char text[2][16] = {};
+  ASSERT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+  ASSERT_EQ(msrec_strset(text[0], 0, back[0].data(), 3), 0);
+  ASSERT_EQ(msrec_strset(text[1], 1, back[0].data(), 3), 0);
+  kan_term();
+  EXPECT_EQ(std::string(text[0], 6), "ABC   ");  // the Date column took no office field
+  EXPECT_EQ(std::string(text[1], 4), "メ  ");
 }
 
 TEST_F(ExistingTable, LayoutsAreCompared) {
