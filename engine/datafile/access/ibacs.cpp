@@ -179,7 +179,8 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) {
       DropDb();
       return AR_NODB;
     }
-    if (!db.Open(prm->pcpath, 1)) {
+    // An import never writes: an empty file is not made into a database here.
+    if (!db.Open(prm->pcpath, 0)) {
       DropDb();
       return AR_OPENDB;
     }

@@ -91,6 +91,15 @@ inline void MakeTable(const std::string& db, const char* table, const std::vecto
 
 class Fixture : public dftest::Media {
  protected:
+  // The kanji tables and the templates, copied into the test's own folder: the build's
+  // copies are opened without sharing, so tests running side by side would refuse each other.
+  void SetUp() override {
+    dftest::Media::SetUp();
+    std::string bin = dftest::TableFolder();
+    data_ = dir_.path() + bin.back();
+    for (const char* f : {"JIS.TBL", "IBM.TBL", "Access95.dat", "Access97.dat", "Access2K.dat"})
+      ASSERT_TRUE(testsupport::WriteFileBytes(data_ + f, testsupport::ReadFileBytes(bin + f))) << f;
+  }
   void TearDown() override {
     ibacs_term(99, 0);  // a run a failed assertion left open
     datafile::SetAccessNotice(nullptr);
@@ -99,7 +108,7 @@ class Fixture : public dftest::Media {
   // A fresh database from the template of this Access version (5, 7 or 2000).
   std::string FromTemplate(int version, const std::string& name = "db.mdb") {
     std::string db = dir_.file(name);
-    EXPECT_EQ(ibacs_template(dftest::TableFolder().c_str(), version, db.c_str()), 0);
+    EXPECT_EQ(ibacs_template(data_.c_str(), version, db.c_str()), 0);
     return db;
   }
   std::string SaveFields(const std::vector<dftest::Field>& fields, const std::string& name = "f.fld") {
@@ -115,6 +124,7 @@ class Fixture : public dftest::Media {
     std::snprintf(p.pcpath, sizeof p.pcpath, "%s", db.c_str());
     std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld.c_str());
     p.outmode = dm;
+    std::snprintf(p.datadir, sizeof p.datadir, "%s", data_.c_str());
     return p;
   }
   // Runs a whole conversion as the job frame does: init, records until a result other than
@@ -137,6 +147,7 @@ class Fixture : public dftest::Media {
     if (r == 1) r = 0;
     return ibacs_term(r, p.convcount);
   }
+  std::string data_;  // the test's data folder, ending in a separator
 };
 
 }  // namespace acstest

@@ -45,7 +45,7 @@ TEST_P(Peer, MdbtoolsReadsTheExport) {
   std::string fld = SaveFields(layout);
   dftest::UseFields(layout);
   ASSERT_EQ(fldtblchg(3, 1), 0);
-  ASSERT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+  ASSERT_EQ(kan_init(data_.c_str()), 0);
   std::vector<std::vector<uint8_t>> recs;
   const char* names[] = {"東京都", "大阪府", "北海道"};
   for (int r = 1; r <= 3; ++r) {

@@ -64,7 +64,7 @@ class AccessConverter : public acstest::Fixture {
     fld_ = SaveFields(layout);
     dftest::UseFields(layout);
     EXPECT_EQ(fldtblchg(3, 1), 0);
-    EXPECT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+    EXPECT_EQ(kan_init(data_.c_str()), 0);
     std::vector<std::vector<uint8_t>> recs;
     for (int r = 1; r <= n; ++r) recs.push_back(make(r));
     if (deleted) recs[size_t(deleted - 1)][0] = 0xFF;
@@ -197,7 +197,7 @@ TEST_F(ExistingTable, AppendsSteppingOverDatesAndKeepsCurrencyDecimals) {
   EXPECT_EQ(v[2], 123456789);
   EXPECT_EQ(v[3], 200);
   char text[2][16] = {};
-  ASSERT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+  ASSERT_EQ(kan_init(data_.c_str()), 0);
   ASSERT_EQ(msrec_strset(text[0], 0, back[0].data(), 3), 0);
   ASSERT_EQ(msrec_strset(text[1], 1, back[0].data(), 3), 0);
   kan_term();
@@ -239,12 +239,15 @@ TEST_F(ExistingTable, LayoutsAreCompared) {
 TEST_F(ExistingTable, ImportFailures) {
   Originals(kPtos, "SALES", kSalesFields, 1, Sale);
   acstest::MakeTable(db_, "空", kSales);
+  std::string empty = dir_.file("empty.mdb");
+  testsupport::WriteFileBytes(empty, std::string());
   struct Case {
     std::string db, table;
     uint16_t reclen;
     int16_t result;
   } cases[] = {
       {dir_.file("none.mdb"), "売上", kRecLen, 2001},
+      {empty, "売上", kRecLen, 2004},
       {db_, "ない", kRecLen, 2012},
       {db_, "空", kRecLen, 1406},
       {db_, "売上", 20, 2000},  // office records shorter than the fields
@@ -255,6 +258,7 @@ TEST_F(ExistingTable, ImportFailures) {
     EXPECT_EQ(Run(1, q, c.table.c_str()), c.result) << c.table;
     EXPECT_EQ(ibxfm_getxfm(), nullptr);
   }
+  EXPECT_TRUE(testsupport::ReadFileBytes(empty).empty());  // an import writes nothing
 }
 
 TEST_F(ExistingTable, ReplaceRecreatesTheTableFromTheFieldFile) {
@@ -297,15 +301,15 @@ TEST_F(ExistingTable, CancelledRunsLeaveTheDatabase) {
 TEST_F(AccessConverter, TemplateCopy) {
   std::string db = dir_.file("t.mdb");
   for (int v : {5, 7, 2000}) {
-    ASSERT_EQ(ibacs_template(dftest::TableFolder().c_str(), v, db.c_str()), 0);
+    ASSERT_EQ(ibacs_template(data_.c_str(), v, db.c_str()), 0);
     const char* name = v == 5 ? "Access95.dat" : v == 7 ? "Access97.dat" : "Access2K.dat";
-    EXPECT_EQ(testsupport::ReadFileBytes(db), testsupport::ReadFileBytes(dftest::TableFolder() + name));
+    EXPECT_EQ(testsupport::ReadFileBytes(db), testsupport::ReadFileBytes(data_ + name));
   }
   // A missing template is reported, and the target is left alone.
   std::string other = dir_.file("u.mdb");
-  EXPECT_EQ(ibacs_template(dir_.path().c_str(), 7, other.c_str()), 2004);
+  EXPECT_EQ(ibacs_template(dir_.file("nowhere").c_str(), 7, other.c_str()), 2004);
   EXPECT_FALSE(jet::FileExists(other));
-  EXPECT_EQ(ibacs_template(dftest::TableFolder().c_str(), 7, dir_.file("no/such/dir/x.mdb").c_str()), 2004);
+  EXPECT_EQ(ibacs_template(data_.c_str(), 7, dir_.file("no/such/dir/x.mdb").c_str()), 2004);
 }
 
 }  // namespace
