@@ -298,6 +298,26 @@ TEST_F(ExistingTable, CancelledRunsLeaveTheDatabase) {
   EXPECT_EQ(acstest::Rows(db_, "売上").size(), 3u);
 }
 
+// A table record that matches no layout of a multi-layout file is passed by: the import goes
+// on with the next record instead of reading the same one again.
+TEST_F(AccessConverter, ImportPassesRecordsWithoutALayout) {
+  std::string a = SaveFields({{"K", "AK", 1}, {"V", "NU", 3}}, "a.fld");
+  std::string mlt = dir_.file("s.mlt");
+  testsupport::WriteFileBytes(mlt, dftest::MltFile(1, {{"A", a}, {"B", ""}}));
+  std::string db = FromTemplate(2000);
+  acstest::MakeTable(db, "T", {Def("K", 10, 1), Def("V", 7, 8)},
+                     {{COleVariant("A"), COleVariant::Double(1)},
+                      {COleVariant("B"), COleVariant::Double(2)},
+                      {COleVariant("A"), COleVariant::Double(3)}});
+  ibxfmprm_s q = Job(kPtos, "OUT", db, mlt);
+  q.reclen = q.blklen = 4;
+  ASSERT_EQ(Run(1, q, "T"), 0);
+  auto back = ReadOffice(kPtos, "OUT");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(testsupport::ToHex(back[0].data(), 4), testsupport::ToHex(std::vector<uint8_t>{0xC1, 0xF0, 0xF0, 0xF1}.data(), 4));
+  EXPECT_EQ(testsupport::ToHex(back[1].data(), 4), testsupport::ToHex(std::vector<uint8_t>{0xC1, 0xF0, 0xF0, 0xF3}.data(), 4));
+}
+
 TEST_F(AccessConverter, TemplateCopy) {
   std::string db = dir_.file("t.mdb");
   for (int v : {5, 7, 2000}) {
