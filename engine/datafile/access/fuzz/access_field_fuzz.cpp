@@ -2,6 +2,7 @@
 // last-error code, never a crash or a hang.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -14,7 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
     char tmpl[] = "/tmp/acsfuzzXXXXXX";
     const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
+    static std::string made = d ? d : "";
+    std::atexit([] {
+      if (made.empty()) return;
+      std::remove((made + "/in.mdb").c_str());
+      std::remove((made + "/out.fld").c_str());
+      rmdir(made.c_str());
+    });
+    return made.empty() ? std::string("/tmp") : made;
   }();
   static int quiet = (datafile::SetAccessNotice([](const char*, const char*) {}), 0);
   (void)quiet;
