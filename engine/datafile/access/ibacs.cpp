@@ -1,0 +1,368 @@
+// The MS-Access converter over the record session and the Access layer.
+#include "engine/datafile/access/ibacs.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/access/accessdb.h"
+#include "engine/datafile/access/acsfld.h"
+#include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldtbl.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/session.h"
+#include "engine/datafile/xfmhost.h"
+#include "engine/datafile/year2000.h"
+#include "platform/jet/jetdb.h"
+#include "platterlib/codes/ebcdic.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#undef ReplaceFile  // the engine's, not the Win32 macro
+#endif
+
+namespace datafile {
+namespace {
+
+enum Dao : uint16_t { kBool = 1, kByte = 2, kInt = 3, kLong = 4, kCur = 5, kSingle = 6, kDouble = 7,
+                      kText = 10 };
+
+struct AcsState {
+  CAccessDB* db = nullptr;
+  std::vector<uint16_t> types;  // table fields in order, ended by 0
+  int16_t direction = 0;
+  bool trans = false;    // the export's changes wait for the end of the run
+  bool started = false;  // import: the recordset stands on a table record
+  bool pending = false;  // import: the record waits for the next diskette
+  int32_t position = 0;  // import: 1-based table record under the recordset
+};
+AcsState g;
+
+void DropDb() {
+  delete g.db;  // closing without a commit drops the run's changes
+  g = AcsState();
+}
+
+int16_t Fail(int16_t code) {
+  DropDb();
+  return ibxfm_term(code, 0);
+}
+
+bool IsChar(int8_t a) {
+  return (a >= FA_AK && a <= FA_N4) || a == FA_MV || a == FA_BD;
+}
+bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
+
+std::string TempFld() {
+#ifdef _WIN32
+  char dir[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  std::string p(dir, n);
+  if (!p.empty() && p.back() == '\\') p.pop_back();
+  return p + "\\~TMP.FLD";
+#else
+  const char* t = std::getenv("TMPDIR");
+  std::string p = t && *t ? t : "/tmp";
+  if (p.back() == '/') p.pop_back();
+  return p + "/~TMP.FLD";
+#endif
+}
+
+// Office fields against the table fields, walked as the direction's conversion walks them:
+// 0 fits, 1 may overflow, -1 does not match.
+int Compare(int16_t direction) {
+  const fldtbl_s* t = get_tblptr();
+  size_t j = 0;
+  int result = 0;
+  for (int i = 0; i < t->count; ++i) {
+    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
+    // An export writes nothing for SK and gives it no column.
+    if (direction == 0 && e.attr == FA_SK) continue;
+    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
+    if (!g.types[j]) return -1;
+    uint16_t type = g.types[j++];
+    if (IsChar(e.attr)) {
+      if (type != kText) return -1;
+    } else if (IsNumber(e.attr)) {
+      int cap = 0;
+      switch (type) {
+        case kDouble: case kSingle: case kCur: break;
+        case kLong: cap = 10; break;
+        case kInt: cap = 5; break;
+        case kByte: cap = 3; break;
+        case kBool: cap = 1; break;
+        default: return -1;
+      }
+      if ((type == kByte || type == kBool) && (e.attr == FA_SU || e.attr == FA_SP)) return -1;
+      if (cap) {
+        if (direction == 1 ? e.digits < cap : e.digits > cap) result = 1;
+        if (e.decimals) result = 1;
+      }
+    }
+  }
+  return result;
+}
+
+// Office blank over n bytes, the record reset for the kanji kind.
+void Blank(uint8_t* rec, size_t n, int16_t kanji) {
+  std::memset(rec, filchr_get(), n);
+  ibrec_init(rec, kanji);
+}
+
+// The table record's values into the office record: pass 0 with the selection setters
+// (a negative setter result ends it), pass 1 with the normal ones.
+int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
+  const fldtbl_s* t = get_tblptr();
+  size_t j = 0;
+  for (int i = 0; i < t->count; ++i) {
+    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
+    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
+    if (!g.types[j]) break;
+    uint16_t type = g.types[j];
+    int index = int(j++);
+    bool text = IsChar(e.attr) || e.attr == FA_NK || e.attr == FA_BP;
+    if (!text && !IsNumber(e.attr)) continue;
+    COleVariant* v = g.db->GetFieldValue(index);
+    if (!v) return AR_FIELD;
+    int16_t r;
+    if (text) {
+      std::string s = v->vt == COleVariant::kBstr ? v->bytes : std::string();
+      int16_t k = e.attr == FA_NK ? 0 : kanji;
+      int16_t len = int16_t(s.size() > 8192 ? 8192 : s.size());
+      r = pass == 0 ? ibrec_strset2(rec, int16_t(i), s.data(), len, k, kopt)
+                    : ibrec_strset(rec, int16_t(i), s.data(), len, k, kopt);
+    } else {
+      double d = 0;
+      if (!v->IsNull() && !v->ToDouble(&d)) return AR_FIELD;
+      if (type == kBool) d = d != 0 ? 1 : 0;
+      r = pass == 0 ? ibrec_numset2(rec, int16_t(i), d) : ibrec_numset(rec, int16_t(i), d);
+    }
+    if (pass == 0 && r < 0) return 0;
+    if (r > 0) return AR_FIELD;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace datafile
+
+using namespace datafile;
+
+extern "C" {
+
+int16_t ibacs_template(const char* datadir, int version, const char* target) {
+  std::string src = datadir ? datadir : "";
+  char sep = src.find('\\') != std::string::npos ? '\\' : '/';
+  if (!src.empty() && src.back() != sep) src += sep;
+  src += version == 5 ? "Access95.dat" : version == 7 ? "Access97.dat" : "Access2K.dat";
+  std::vector<uint8_t> bytes;
+  if (jet::ReadFileBytes(src, bytes) != 0 || bytes.empty()) return AR_OPENDB;
+  if (jet::ReplaceFile(target, bytes) != 0) return AR_OPENDB;
+  return 0;
+}
+
+int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) {
+  if (g.db) DropDb();
+  char name[sizeof table->table + 1] = {};
+  std::memcpy(name, table->table, sizeof table->table);
+  g.db = new (std::nothrow) CAccessDB;
+  if (!g.db) return XR_NOMEM;
+  g.direction = direction;
+  CAccessDB& db = *g.db;
+  if (direction == 1) {
+    if (!jet::FileExists(prm->pcpath)) {
+      DropDb();
+      return AR_NODB;
+    }
+    // An import never writes: an empty file is not made into a database here.
+    if (!db.Open(prm->pcpath, 0)) {
+      DropDb();
+      return AR_OPENDB;
+    }
+    if (!db.OpenTable(name)) {
+      DropDb();
+      return AR_OPENTABLE;
+    }
+  }
+  prm->recbufsize = direction == 1 ? 16384 : 8192;
+  prm->pcbufsize = 8192;
+  prm->fldflag = 1;
+  if (int16_t r = ibxfm_init(int16_t(direction + 10), prm)) {
+    DropDb();
+    return r;
+  }
+  if (prm->endrec == 999999) prm->endrec = INT32_MAX;
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (direction == 1) {
+    prm->convcount = prm->startrec - 1;
+    if (c->hdl.reclen < get_tblptr()->reclen) return Fail(AR_RECLEN);
+  }
+  std::string tmpfld;
+  if (prm->lanfile) {
+    tblfldchg();
+    tmpfld = TempFld();
+    if (tmpfld.size() >= sizeof prm->fldpath || fldsav(tmpfld.c_str()) != 0) return Fail(XR_FLDFILE);
+    std::snprintf(prm->fldpath, sizeof prm->fldpath, "%s", tmpfld.c_str());
+  }
+  auto failTmp = [&](int16_t code) {
+    if (!tmpfld.empty()) std::remove(tmpfld.c_str());
+    return Fail(code);
+  };
+  bool existing = direction == 1;
+  if (direction == 0) {
+    if (!db.Open(prm->pcpath, 1)) return failTmp(AR_OPENDB);
+    // Everything the run does to the database waits for its end: a failure or a cancel
+    // leaves the file, or the appended table, as it was.
+    if (!db.BeginTrans()) return failTmp(AR_OPENDB);
+    g.trans = true;
+    if (prm->outmode == 2 && db.GetTable(name, 0, 0) && !db.DeleteTable(name))
+      return failTmp(AR_CREATE);
+    if (db.OpenTable(name)) {
+      existing = true;
+      if (prm->outmode != 2 && prm->outmode != 3) return failTmp(AR_EXISTS);
+    } else {
+      std::vector<AcsFieldDef> cols;
+      if (AccessColumns(prm->fldpath, cols, name) != kAfOk) return failTmp(AR_CREATE);
+      if (CreateAccessTable(db, name, cols) != kAfOk) return failTmp(AR_CREATE);
+      if (!db.OpenTable(name)) return failTmp(AR_CREATE);
+    }
+  }
+  AcsFieldDef def{};
+  for (int mode = 1; db.GetField(&def, mode); mode = 2) g.types.push_back(uint16_t(def.type));
+  g.types.push_back(0);
+  if (existing) {
+    int cmp = Compare(direction);
+    if (cmp < 0) return failTmp(AR_LAYOUT);
+    if (cmp > 0 && HostAsk(kAcsOverflowMessage) != 6) return failTmp(AR_OVERFLOW);
+  }
+  if (!db.OpenRecordset(2)) return failTmp(AR_RECORDSET);
+  if (direction == 0 && existing && prm->outmode == 3) db.Move(0, 2);
+  if (!tmpfld.empty()) std::remove(tmpfld.c_str());
+  if (direction == 1 && db.GetRecordCount() == 0) return Fail(XR_NOTHING);
+  return 0;
+}
+
+int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c || !g.db) return 999;
+  std::memset(c->recbuf, filchr_get(), prm->recbufsize);
+  switch (ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &prm->reccount, 0)) {
+    case 1: break;
+    case 0: return 0;
+    case 2: return XR_NEXTVOL;
+    case 3: return XR_READERR;
+    default: return 999;
+  }
+  int16_t kanji = int16_t(c->kanji);
+  int16_t m = MultiFieldChange(c->recbuf, c->kanji, 1);
+  if (m == 2) return 1;
+  if (m == -1) return XR_FLDFILE;
+  if (m < 0) return XR_FLDINFO;
+  CAccessDB& db = *g.db;
+  if (!db.AddNew()) return AR_RECORDSET;
+  const fldtbl_s* t = get_tblptr();
+  int16_t fault = 0;
+  size_t j = 0;
+  std::vector<char> text;
+  for (int i = 0; i < t->count && !fault; ++i) {
+    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
+    if (e.attr == FA_SK) continue;
+    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
+    if (!g.types[j]) break;
+    uint16_t type = g.types[j];
+    int index = int(j++);
+    COleVariant v;
+    if (IsChar(e.attr)) {
+      int sw = (e.attr == FA_N2 || e.attr == FA_N3) ? ShiftWidth(kanji) : 0;
+      int w = e.pclen + sw;
+      text.assign(size_t(w) + 1, ' ');
+      if (msrec_strset(text.data(), int16_t(i), c->recbuf, kanji) != 0) {
+        fault = AR_FIELD;
+        break;
+      }
+      // N2 shows its shift codes at both ends, N3 after the text: only the text is kept.
+      int from = e.attr == FA_N2 ? sw / 2 : 0;
+      v = COleVariant(std::string(text.data() + from, size_t(e.pclen)));
+    } else if (IsNumber(e.attr)) {
+      double d = 0;
+      if (msrec_numset(&d, int16_t(i), c->recbuf) != 0) {
+        fault = AR_FIELD;
+        break;
+      }
+      if (isAD2000(e.y2k)) d = Conv2000(d, int16_t(i));
+      if (type == kBool) v = COleVariant::Long(d == 1 ? -1 : 0);
+      else if (type == kCur) v = COleVariant::Currency(std::llround(d * 10000));
+      else v = COleVariant::Double(d);
+    } else if (e.attr == FA_BK) {
+      v = COleVariant(std::string(e.pclen, ' '));
+    } else {
+      continue;  // takes its column and leaves it empty
+    }
+    if (!db.SetFieldValue(index, v)) fault = AR_SETFIELD;
+  }
+  if (!db.Update() && !fault) fault = AR_UPDATE;
+  if (fault) return fault;
+  ++prm->convcount;
+  return 1;
+}
+
+int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c || !g.db) return 999;
+  CAccessDB& db = *g.db;
+  int16_t kanji = int16_t(c->kanji);
+  if (!g.pending) {
+    // In order, one record on each time: never from the first record again.
+    int pos = g.started ? db.Move(1, 1) : db.Move(prm->startrec > 1 ? prm->startrec - 1 : 0, 0);
+    g.started = true;
+    if (pos <= 0) return 0;
+    g.position = pos;
+    if (pos > prm->endrec) return 0;
+    size_t n = c->hdl.reclen;
+    int16_t kopt = int16_t(prm->lanfile ? 1 : 0);
+    Blank(c->recbuf, n, kanji);
+    if (MultiFieldChange(nullptr, c->kanji, 2) < 0) return XR_FLDFILE;
+    if (int16_t r = ToOffice(c->recbuf, kanji, kopt, 0)) return r;
+    int16_t m = MultiFieldChange(c->recbuf, c->kanji, 2);
+    if (m == 2) return 1;  // no layout: the next table record
+    if (m == -1) return XR_FLDFILE;
+    if (m < 0) return XR_FLDINFO;
+    Blank(c->recbuf, n, kanji);
+    if (int16_t r = ToOffice(c->recbuf, kanji, kopt, 1)) return r;
+  }
+  switch (ibm_wrt(&c->hdl, c->recbuf)) {
+    case 0:
+      g.pending = false;
+      ++prm->convcount;
+      return 1;
+    case 2: g.pending = true; return XR_NEXTVOL;
+    case 4: return XR_IBMWRITE;
+    case 5: return XR_NOROOM;
+    default: return 999;
+  }
+}
+
+int16_t ibacs_term(int16_t result, int32_t written) {
+  bool keep = g.trans;
+  CAccessDB* db = g.db;
+  g.db = nullptr;
+  g = AcsState();
+  int16_t r = ibxfm_term(result, written);
+  if (db) {
+    if (keep && r == 0) {
+      if (!db->CommitTrans() || !db->Close()) r = AR_UPDATE;
+    } else {
+      if (keep) db->Rollback();
+      db->Close();
+    }
+    delete db;
+  }
+  return r;
+}
+
+}  // extern "C"
