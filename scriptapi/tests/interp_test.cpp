@@ -247,8 +247,8 @@ TEST(Macro, NestedMacrosAndRunawayRecursion) {
                                     "\")\r\nPrint r\r\nr = ConvMacro(\"none.mcr\")\r\nPrint r\r\n");
   EXPECT_EQ(ConvMacro(outer.c_str()), 0);
   EXPECT_EQ(b.host.prints, (std::vector<std::string>{"1", "2", "0", "254"}));
-  // The open macro file is not shared, so a macro cannot open itself again.
-  EXPECT_EQ(ConvMacro(self.c_str()), 254);
+  // Readers share a macro file, so a macro that runs itself is stopped by the nesting limit.
+  EXPECT_EQ(ConvMacro(self.c_str()), 255);
 }
 
 TEST(Macro, SampleMacrosRunAgainstTheEngine) {
