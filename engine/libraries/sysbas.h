@@ -36,6 +36,23 @@ struct basctlg_s {
   basmeb_s meb[kBasEntries];
 };
 
+// The BASIC conversion block; its first two fields are the library device block.
+struct basxfmprm_s {
+  uint16_t devcode;
+  char path[256];
+  char member[8];
+  char zero;          // "0"
+  char textpath[255];
+  uint8_t mode;       // 1 refuse, 2 replace, 3 append, 4 into the existing file
+  uint16_t kanji[3];  // special-kanji settings
+  uint16_t redsize, wrtsize;
+  int32_t eofwrt;
+  int32_t linecount;
+  int32_t lines;
+  char trimpath[256];
+  char trimmember[9];
+};
+
 struct basinitreq_s {
   uint16_t devcode;
 };
@@ -68,6 +85,13 @@ int16_t BasInit_Main(const basinitreq_s* req);
 int16_t BasAlc_Main(const basalcreq_s* req);
 int16_t BasDel_Main(basdelreq_s* req, const void* dev);
 int16_t BasCtlg(const void* dev, basctlg_s* out);
+
+// The type view: a member's lines, NUL after each, in one zero-filled block.
+int32_t BasTypeInit(const basxfmprm_s* prm, int32_t size);
+void BasTypeTerm(void);
+char* BasTypeGetData(void);
+int32_t BasTypeGetSize(void);
+int16_t BasTypeGetRec(void);
 }  // extern "C"
 
 namespace sysbas {

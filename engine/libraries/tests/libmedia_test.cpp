@@ -87,7 +87,7 @@ class LibMedia : public ::testing::Test {
 
 TEST_F(LibMedia, CatalogueAndLinesOfBothTypes) {
   int type = -1;
-  EXPECT_EQ(Catalogue(0, &type), (std::vector<std::string>{"PROG    ", "EMPTY   "}));
+  EXPECT_EQ(Catalogue(0, &type), (std::vector<std::string>{"PROG    ", "EMPTY   ", "BIN     "}));
   EXPECT_EQ(type, 1);
   EXPECT_EQ(Lines(0, "PROG"), (std::vector<std::string>{"10 PRINT\n", "20 END\n"}));
   EXPECT_TRUE(Lines(0, "EMPTY").empty());
@@ -117,7 +117,7 @@ TEST_F(LibMedia, BasicDeleteAndInitialise) {
     basdev_s dev = Dev(c.dev);
     EXPECT_EQ(BasDel_Main(&req, &dev), c.result) << c.member;
   }
-  EXPECT_EQ(Catalogue(0), std::vector<std::string>{"EMPTY   "});
+  EXPECT_EQ(Catalogue(0), (std::vector<std::string>{"EMPTY   ", "BIN     "}));
   auto dir0 = Record(0, "SYS@BAS", 0);
   EXPECT_EQ(dir0[4] << 8 | dir0[5], 0);  // PROG's block 2 is free again
 
@@ -235,6 +235,53 @@ TEST_F(LibMedia, SulInitialiseAndAllocate) {
   EXPECT_EQ(Be24(h, 36), 10u);
   EXPECT_EQ(Be24(h, 32), 1u);
   EXPECT_TRUE(Sul("NEW", &dir).empty());
+}
+
+TEST_F(LibMedia, BasicTypeView) {
+  basdev_s dev = Dev(0);
+  ASSERT_EQ(open_bas(&dev, 1), 0);
+  ASSERT_EQ(baswrt_init("WIDE"), 0);
+  std::vector<uint8_t> t(1500, 0xC1);  // "A" x 1,500, then a short line
+  for (uint8_t c : {0x0D, 0x15, 0xC2, 0x0D, 0x15}) t.push_back(c);
+  ASSERT_EQ(bas_fputs(t.data(), int16_t(t.size())), 0);
+  ASSERT_EQ(close_bas(), 0);
+
+  basxfmprm_s prm{};
+  prm.devcode = 0;
+  std::memcpy(prm.member, "prog    ", 8);
+  ASSERT_EQ(BasTypeInit(&prm, 0x10000), 0);
+  EXPECT_EQ(BasTypeGetRec(), 2);
+  EXPECT_EQ(BasTypeGetSize(), 8 + 6 + 2);  // the lines and their NULs
+  EXPECT_EQ(std::string(BasTypeGetData(), 17), std::string("10 PRINT\0" "20 END\0", 16) + '\0');
+  BasTypeTerm();
+  EXPECT_EQ(BasTypeGetData(), nullptr);
+  EXPECT_EQ(BasTypeGetSize(), 0);
+
+  std::memcpy(prm.member, "WIDE    ", 8);
+  ASSERT_EQ(BasTypeInit(&prm, 0x10000), 0);
+  EXPECT_EQ(BasTypeGetRec(), 3);  // the line cut at 1,023 bytes is shown whole, its rest next
+  EXPECT_EQ(std::strlen(BasTypeGetData()), 1023u);
+  EXPECT_EQ(std::strlen(BasTypeGetData() + 1024), 477u);
+  EXPECT_STREQ(BasTypeGetData() + 1024 + 478, "B");
+  ASSERT_EQ(BasTypeInit(&prm, 10), 0);  // a block too small: cut without its NUL
+  EXPECT_EQ(BasTypeGetRec(), 1);
+  EXPECT_EQ(BasTypeGetSize(), 10);
+  EXPECT_EQ(std::string(BasTypeGetData(), 10), std::string(10, 'A'));
+  BasTypeTerm();
+
+  struct Case {
+    uint16_t dev;
+    const char* member;
+    int32_t size, result;
+  } cases[] = {{0, "NONE    ", 100, -6}, {0, "BIN     ", 100, -7}, {0, "PROG    ", 0, -8},
+               {3, "PROG    ", 100, 1754}};
+  for (const Case& c : cases) {
+    prm.devcode = c.dev;
+    std::memcpy(prm.member, c.member, 8);
+    EXPECT_EQ(BasTypeInit(&prm, c.size), c.result) << c.member;
+    EXPECT_EQ(BasTypeGetData(), nullptr);
+    EXPECT_EQ(get_bastype(), -1);  // the library is closed again
+  }
 }
 
 }  // namespace
