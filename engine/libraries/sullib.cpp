@@ -169,6 +169,7 @@ int16_t lodlib(ibmhdl_s* h, libdir_s* dir, uint8_t* buf1, uint8_t* buf2) {
   std::memset(buf1, 0, kRec);
   std::memset(buf2, 0, kRec);
   if (h->ismflg != 1 || h->ismorg != 1 || (h->ismprm[0] != 1 && h->ismprm[0] != 6)) return -1;
+  if (h->reclen != kRec) return -1;  // the record buffers hold 256 bytes
   int32_t count = 0, dirrecs = 0, lowest = 0;
   if (!HeaderValues(h, &count, &dirrecs, &lowest)) return -1;
   dir->count = count;
@@ -179,7 +180,7 @@ int16_t lodlib(ibmhdl_s* h, libdir_s* dir, uint8_t* buf1, uint8_t* buf2) {
 }
 
 int16_t savlib(ibmhdl_s* h, libdir_s* dir, uint8_t* idx, uint8_t* drec) {
-  if (dir->count > kLibMembers) return -1;
+  if (dir->count > kLibMembers || h->reclen != kRec) return -1;
   int32_t n = dir->loaded;
   if (n < 0 || n > kLibMembers) return -1;
   std::qsort(dir->meb, size_t(n), sizeof(libmeb_s), [](const void* a, const void* b) {
@@ -316,7 +317,7 @@ int16_t SulIni_Main(const suliniireq_s* req) {
     }
   }
   k.opened = true;
-  if (h.ismflg != 1 || h.ismorg != 1) return 807;
+  if (h.ismflg != 1 || h.ismorg != 1 || h.reclen != kRec) return 807;
   try {
     k.buf.assign(2 * kRec, 0);
   } catch (const std::bad_alloc&) {

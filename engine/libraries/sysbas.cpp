@@ -399,6 +399,12 @@ int16_t open_bas(const void* devblock, int16_t write) {
       default: return 1760;
     }
   }
+  if (h.reclen != kRec) {
+    // Records of another length would not fit the directory and block buffers.
+    ibm_close(&h);
+    ibm_drv_term(&h);
+    return 1752;
+  }
   bool oldType = h.ismflg == 1;
   uint32_t start = 0;
   if (ibfil_s* f = record::Ibf(&h)) start = f->firstidx;

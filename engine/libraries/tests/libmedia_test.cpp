@@ -103,6 +103,20 @@ TEST_F(LibMedia, CatalogueAndLinesOfBothTypes) {
   EXPECT_EQ(c.count, 0);
 }
 
+TEST_F(LibMedia, RecordsOfAnotherLengthAreRefused) {
+  ibm_drvmod_set(0, 1, 0x0180);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(0, &h, 65535), 3);
+  std::memcpy(h.fname, "SYS@BAS", 8);
+  ASSERT_EQ(ibm_open(&h), 0);  // the file is there, with its longer records
+  EXPECT_EQ(+h.reclen, 512);
+  ibm_close(&h);
+  ibm_drv_term(&h);
+  basdev_s dev = Dev(0);
+  EXPECT_EQ(open_bas(&dev, 0), 1752);
+  EXPECT_EQ(get_bastype(), -1);
+}
+
 TEST_F(LibMedia, BasicDeleteAndInitialise) {
   struct Case {
     uint16_t dev;
@@ -166,6 +180,10 @@ TEST_F(LibMedia, SulAndJmlDirectories) {
   EXPECT_EQ(+dir.dirrecs, 3);
   EXPECT_EQ(SulCtlg(2, "NONE", &dir), -4);
   EXPECT_EQ(SulCtlg(0, "SYS@BAS", &dir), -5);  // not a library file
+  EXPECT_EQ(SulCtlg(2, "WIDEREC", &dir), -5);  // records of 512 bytes
+  suliniireq_s wide{2, {'W', 'I', 'D', 'E', 'R', 'E', 'C', ' '}};
+  EXPECT_EQ(SulIni_Main(&wide), 807);
+  SulIni_Term();
   for (auto [n, recs] : {std::pair{0, 1}, {1, 2}, {10, 2}, {11, 3}, {210, 22}, {211, 24}})
     EXPECT_EQ(sullib::DirectoryRecords(n), recs) << n;
 }
