@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "engine/libraries/sysbas.h"
-#include "platterlib/diskette/diskette.h"
-#include "platterlib/ptos/ptos.h"
 
 namespace {
 
@@ -109,14 +107,13 @@ int16_t BasAlc_Main(const basalcreq_s* req) {
     return r;
   }
   int16_t r = 0;
-  if (WriteDirectory(&h, dir.data()) != 0) {
-    r = 1504;
-  } else {
-    // The whole area counts as written, so that its blocks can be read back.
-    int32_t n = h.maxrec / 26 * 26;
-    if (ibfil_s* f = record::Ibf(&h)) f->numrec = n;
-    else if (ptfil_s* f = record::Ptf(&h)) f->count = n;
-  }
+  if (WriteDirectory(&h, dir.data()) != 0) r = 1504;
+  // The whole area of whole blocks is written, as blank records, so that every block can be
+  // read back and the file counts that many records.
+  std::vector<uint8_t> blank(256, 0);
+  blank[0] = blank[1] = 0xFF;
+  for (int32_t n = kBasDirRecords; r == 0 && n < h.maxrec / 26 * 26; ++n)
+    if (ibm_swrite(&h, blank.data()) != 0) r = 1504;
   if (ibm_close(&h) != 0 && r == 0) r = 1504;
   ibm_drv_term(&h);
   return r;

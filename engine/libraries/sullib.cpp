@@ -11,8 +11,6 @@
 #include "engine/libraries/sysbas.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
-#include "platterlib/diskette/diskette.h"
-#include "platterlib/ptos/ptos.h"
 
 namespace {
 
@@ -48,21 +46,10 @@ bool IsJml(const ibmhdl_s* h) { return h->ismprm[0] == 6; }
 // The lowest record of a member: SUL members run downward, JML upward.
 uint16_t LowEnd(const libmeb_s& m, bool jml) { return jml ? m.first : m.last; }
 
-// What the record layer parsed from the header: member count, directory records, lowest.
+// The header values: member count, directory records, lowest member record. Record 0 of
+// the library is its label, as the record layer of a volume parses it at open (and a PC
+// file's record layer does not).
 bool HeaderValues(ibmhdl_s* h, int32_t* count, int32_t* dirrecs, int32_t* lowest) {
-  if (ibfil_s* f = record::Ibf(h)) {
-    *count = int32_t(f->addr57);
-    *dirrecs = int32_t(f->addr32);
-    *lowest = int32_t(f->addr36);
-    return true;
-  }
-  if (ptfil_s* f = record::Ptf(h)) {
-    *count = f->ism57;
-    *dirrecs = f->ism32;
-    *lowest = f->ism36;
-    return true;
-  }
-  // A library kept in a PC file: its own header, as a volume's record layer reads it.
   uint8_t rec[kRec];
   if (ibm_read(h, 0, rec) != 0) return false;
   *count = int32_t(Be24(rec + 57));
@@ -280,9 +267,10 @@ int16_t SulAlc_Act(const sulalcreq_s* req) {
   sullib::Header(k.buf.data(), req->kind == 2 ? 6 : 1, uint16_t(req->records));
   sullib::EmptyIndex(k.buf.data() + kRec);
   if (ibm_swrite(&h, k.buf.data()) != 0 || ibm_swrite(&h, k.buf.data() + kRec) != 0) return 805;
-  // The whole area counts as written.
-  if (ibfil_s* f = record::Ibf(&h)) f->numrec = cap;
-  else if (ptfil_s* f = record::Ptf(&h)) f->count = cap;
+  // The whole area is written (zero records), so that it counts as the file's records.
+  std::memset(k.buf.data(), 0, kRec);
+  for (int32_t n = 2; n < cap; ++n)
+    if (ibm_swrite(&h, k.buf.data()) != 0) return 805;
   k.opened = false;
   if (ibm_close(&h) != 0) return 807;
   return 0;

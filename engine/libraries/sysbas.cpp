@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "platterlib/codes/kanjifld.h"
-#include "platterlib/diskette/diskette.h"
 #include "platterlib/fields/dblfmt.h"
-#include "platterlib/ptos/ptos.h"
 
 namespace {
 
@@ -406,13 +404,22 @@ int16_t open_bas(const void* devblock, int16_t write) {
     return 1752;
   }
   bool oldType = h.ismflg == 1;
-  uint32_t start = 0;
-  if (ibfil_s* f = record::Ibf(&h)) start = f->firstidx;
-  else if (ptfil_s* f = record::Ptf(&h)) start = uint32_t(f->firstIdx);
+  uint16_t start = kLast;
+  if (oldType) {
+    // The first directory block is the label's first index block (bytes 28-30, its low
+    // 16 bits); record 0 of an indexed file is that label.
+    uint8_t label[kRec];
+    if (ibm_read(&h, 0, label) != 0) {
+      ibm_close(&h);
+      ibm_drv_term(&h);
+      return 1752;
+    }
+    if (label[28] != 0xFF) start = Be16(label + 29);
+  }
   s.hio.h = &h;
   s.io = &s.hio;
   s.viaHandle = true;
-  int16_t r = Load(oldType, uint16_t(start), h.numrec);
+  int16_t r = Load(oldType, start, h.numrec);
   if (r != 0) {
     ibm_close(&h);
     ibm_drv_term(&h);
