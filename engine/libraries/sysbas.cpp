@@ -457,7 +457,8 @@ int16_t get_bastype(void) { return S().open ? int16_t(S().type) : int16_t(-1); }
 
 int16_t sch_meb(const char* name) {
   State& s = S();
-  if (!s.open || !name) return -1;
+  // While a member is written its entry stays the current one.
+  if (!s.open || !name || s.writing) return -1;
   s.cur = -1;
   s.haveOld = false;
   uint8_t want[8];

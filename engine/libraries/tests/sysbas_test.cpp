@@ -264,6 +264,7 @@ TEST_F(SysBas, DirectoryWriteFailureReachesTheCaller) {
   Mem m = Fresh(26 * 4);
   ASSERT_EQ(sysbas::OpenIo(&m, false, 0, int32_t(m.recs.size())), 0);
   ASSERT_EQ(baswrt_init("A"), 0);
+  EXPECT_EQ(sch_meb("A"), -1);  // the member being written stays current
   m.failWriteAt = 0;
   EXPECT_EQ(close_bas(), -1);
   EXPECT_EQ(get_bastype(), -1);  // closed all the same
