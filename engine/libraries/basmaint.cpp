@@ -43,19 +43,29 @@ int16_t BasInit_Main(const basinitreq_s* req) {
     int16_t e = ibm_errno(&h);
     ibm_drv_term(&h);
     switch (e) {
-      case 1: return 1601;
-      case 2: return 1602;
-      case 11: return 1604;
-      case 23: return 1605;
-      case 33: return 1606;
-      case 36: return 1603;
-      case 99: return 1608;
-      default: return 1609;
+      case 1:
+        return 1601;
+      case 2:
+        return 1602;
+      case 11:
+        return 1604;
+      case 23:
+        return 1605;
+      case 33:
+        return 1606;
+      case 36:
+        return 1603;
+      case 99:
+        return 1608;
+      default:
+        return 1609;
     }
   }
   int16_t r = 0;
-  if (h.ismflg == 1) r = 1607;
-  else if (h.numrec < 78 || h.numrec > 32767) r = 1604;
+  if (h.ismflg == 1)
+    r = 1607;
+  else if (h.numrec < 78 || h.numrec > 32767)
+    r = 1604;
   else {
     sysbas::FreshDirectory(dir.data(), h.numrec);
     if (ibm_seek(&h, 0, 0) != 0 || WriteDirectory(&h, dir.data()) != 0) r = 1604;
@@ -85,13 +95,20 @@ int16_t BasAlc_Main(const basalcreq_s* req) {
   h.maxrec = size;
   auto mapped = [&h]() -> int16_t {
     switch (ibm_errno(&h)) {
-      case 1: return 1501;
-      case 2: return 1502;
-      case 11: return 1504;
-      case 23: return 1505;
-      case 36: return 1503;
-      case 99: return 1506;
-      default: return 1508;
+      case 1:
+        return 1501;
+      case 2:
+        return 1502;
+      case 11:
+        return 1504;
+      case 23:
+        return 1505;
+      case 36:
+        return 1503;
+      case 99:
+        return 1506;
+      default:
+        return 1508;
     }
   };
   h.opnmode = 1;
@@ -124,20 +141,30 @@ int16_t BasDel_Main(basdelreq_s* req, const void* dev) {
   if (fd_rdychk(int16_t(req->devcode), 3) != 0) return 1702;
   if (req->member[0] == ' ') return 1709;
   switch (open_bas(dev, 1)) {
-    case 0: break;
-    case 1751: return 1701;
-    case 1752: return 1703;
-    case 1753: return 1708;
-    case 1754: return 1705;
-    case 1755: return 1702;
-    default: return 1710;
+    case 0:
+      break;
+    case 1751:
+      return 1701;
+    case 1752:
+      return 1703;
+    case 1753:
+      return 1708;
+    case 1754:
+      return 1705;
+    case 1755:
+      return 1702;
+    default:
+      return 1710;
   }
   int16_t r = 0;
   char name[9] = {};
   std::memcpy(name, req->member, 8);
-  if (get_bastype() != 1) r = 1704;
-  else if (sch_meb(name) < 0) r = 1706;
-  else if (del_meb() != 0) r = 1707;
+  if (get_bastype() != 1)
+    r = 1704;
+  else if (sch_meb(name) < 0)
+    r = 1706;
+  else if (del_meb() != 0)
+    r = 1707;
   // The deletion reaches the volume with the directory.
   if (close_bas() != 0 && r == 0) r = 1707;
   return r;

@@ -170,9 +170,8 @@ int16_t savlib(ibmhdl_s* h, libdir_s* dir, uint8_t* idx, uint8_t* drec) {
   if (dir->count > kLibMembers || h->reclen != kRec) return -1;
   int32_t n = dir->loaded;
   if (n < 0 || n > kLibMembers) return -1;
-  std::qsort(dir->meb, size_t(n), sizeof(libmeb_s), [](const void* a, const void* b) {
-    return std::memcmp(a, b, 8);
-  });
+  std::qsort(dir->meb, size_t(n), sizeof(libmeb_s),
+             [](const void* a, const void* b) { return std::memcmp(a, b, 8); });
   auto put = [h](int32_t rec, const uint8_t* b) { return ibm_write(h, rec, b) == 0; };
   if (n == 0) {
     sullib::EmptyIndex(idx);
@@ -249,12 +248,18 @@ int16_t SulAlc_Act(const sulalcreq_s* req) {
   h.ismorg = 1;
   if (ibm_open(&h) != 0) {
     switch (ibm_errno(&h)) {
-      case 1: return 802;
-      case 2: return 810;
-      case 11: return 803;
-      case 23: return 804;
-      case 99: return 801;
-      default: return 811;
+      case 1:
+        return 802;
+      case 2:
+        return 810;
+      case 11:
+        return 803;
+      case 23:
+        return 804;
+      case 99:
+        return 801;
+      default:
+        return 811;
     }
   }
   k.opened = true;
@@ -296,12 +301,18 @@ int16_t SulIni_Main(const suliniireq_s* req) {
   h.opnmode = 6;
   if (ibm_open(&h) != 0) {
     switch (ibm_errno(&h)) {
-      case 1: return 801;
-      case 2: return 809;
-      case 11: return 802;
-      case 33: return 807;
-      case 99: return 808;
-      default: return 810;
+      case 1:
+        return 801;
+      case 2:
+        return 809;
+      case 11:
+        return 802;
+      case 33:
+        return 807;
+      case 99:
+        return 808;
+      default:
+        return 810;
     }
   }
   k.opened = true;
@@ -315,8 +326,7 @@ int16_t SulIni_Main(const suliniireq_s* req) {
   // The free area reaches the last record, as a freshly allocated library states it.
   sullib::Header(k.buf.data(), IsJml(&h) ? 6 : 1, uint16_t(h.numrec - 1));
   sullib::EmptyIndex(k.buf.data() + kRec);
-  if (ibm_write(&h, 0, k.buf.data()) != 0 || ibm_write(&h, 1, k.buf.data() + kRec) != 0)
-    return 804;
+  if (ibm_write(&h, 0, k.buf.data()) != 0 || ibm_write(&h, 1, k.buf.data() + kRec) != 0) return 804;
   return 0;
 }
 
@@ -356,12 +366,18 @@ int16_t SulDel_Main(suldelreq_s* req) {
     int16_t e = ibm_errno(&h);
     ibm_drv_term(&h);
     switch (e) {
-      case 1: return 854;
-      case 2: return 852;
-      case 11: return 853;
-      case 33: return 855;
-      case 99: return 851;
-      default: return 860;
+      case 1:
+        return 854;
+      case 2:
+        return 852;
+      case 11:
+        return 853;
+      case 33:
+        return 855;
+      case 99:
+        return 851;
+      default:
+        return 860;
     }
   }
   int16_t r = 0;

@@ -9,22 +9,22 @@ constexpr int kLibMembers = 1000;
 
 #pragma pack(push, 1)
 struct libmeb_s {
-  uint8_t name[8];     // internal code
-  uint16_t first;      // pointers: record number - 1
+  uint8_t name[8];  // internal code
+  uint16_t first;   // pointers: record number - 1
   uint16_t last;
   uint16_t records;
   uint16_t lines;
   uint8_t version[4];  // "0001" in EBCDIC
   uint8_t blanks[2];
   uint8_t type;
-  uint8_t kanji;       // 1: code kind 2 (JIPS(E)), 0: code kind 1
+  uint8_t kanji;  // 1: code kind 2 (JIPS(E)), 0: code kind 1
 };
 static_assert(sizeof(libmeb_s) == 24, "libmeb_s layout");
 
 struct libdir_s {
-  int32_t count;       // as the record layer reports it
+  int32_t count;  // as the record layer reports it
   int16_t loaded;
-  uint16_t lowest;     // lowest record used by member data
+  uint16_t lowest;  // lowest record used by member data
   int16_t dirrecs;
   libmeb_s meb[kLibMembers];
 };
@@ -32,7 +32,7 @@ struct libdir_s {
 struct sulalcreq_s {
   uint16_t devcode;
   char libname[8];
-  uint8_t kind;        // 1 SUL, 2 JML
+  uint8_t kind;  // 1 SUL, 2 JML
   int32_t records;
 };
 struct suliniireq_s {

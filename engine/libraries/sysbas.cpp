@@ -59,11 +59,11 @@ struct State {
   std::vector<uint8_t> oldDir;  // old type: records 1-4, then the directory block in use
   std::vector<uint8_t> idx;     // old type: the index block in use
   std::vector<uint8_t> blk;
-  int cur = -1;                 // new type: entry of the current member
+  int cur = -1;  // new type: entry of the current member
   bool haveOld = false;
   OldMember old;
   bool dirChanged = false, dataWritten = false, writing = false, writeFailed = false;
-  int replaced = -1;            // entry freed when the directory switches to the new member
+  int replaced = -1;  // entry freed when the directory switches to the new member
   // reading and writing
   uint16_t block = 0;
   int32_t rec = 0, off = 1, memRecs = 0, recCount = 0, pos = 0;
@@ -174,7 +174,8 @@ int16_t Load(bool oldType, uint16_t dirStart, int32_t records) {
   } catch (const std::bad_alloc&) {
     return 1751;
   }
-  bool ok = oldType ? s.io->Read(1, 4, s.oldDir.data()) : s.io->Read(0, kBasDirRecords, s.dir.data());
+  bool ok =
+      oldType ? s.io->Read(1, 4, s.oldDir.data()) : s.io->Read(0, kBasDirRecords, s.dir.data());
   if (!ok) return 1752;
   try {
     s.blk.assign(size_t(s.rpb) * kRec, 0);
@@ -387,14 +388,22 @@ int16_t open_bas(const void* devblock, int16_t write) {
     int16_t e = ibm_errno(&h);
     ibm_drv_term(&h);
     switch (e) {
-      case 1: return 1751;
-      case 2: return 1755;
-      case 11: return 1752;
-      case 23: return 1756;
-      case 33: return 1754;
-      case 36: return 1757;
-      case 99: return 1753;
-      default: return 1760;
+      case 1:
+        return 1751;
+      case 2:
+        return 1755;
+      case 11:
+        return 1752;
+      case 23:
+        return 1756;
+      case 33:
+        return 1754;
+      case 36:
+        return 1757;
+      case 99:
+        return 1753;
+      default:
+        return 1760;
     }
   }
   if (h.reclen != kRec) {

@@ -6,32 +6,32 @@
 #include "platterlib/record/record.h"
 
 constexpr int kBasEntries = 256;
-constexpr int kBasBlocks = 1536;       // block-table entries of the new type
-constexpr int kBasDirRecords = 52;     // records 0-51: the new-type directory
+constexpr int kBasBlocks = 1536;    // block-table entries of the new type
+constexpr int kBasDirRecords = 52;  // records 0-51: the new-type directory
 constexpr int kBasDirBytes = kBasDirRecords * 256;
 constexpr int kBasOldEntriesPerBlock = 25;  // 40-byte entries from byte 10 of 1,024
 
 #pragma pack(push, 1)
 // The library device block: the start of basxfmprm_s.
 struct basdev_s {
-  uint16_t devcode;   // 42: a PC file used as the volume
+  uint16_t devcode;  // 42: a PC file used as the volume
   char path[256];
 };
 
 struct basmeb_s {
-  char name[8];       // Shift-JIS
+  char name[8];  // Shift-JIS
   uint8_t type;
-  uint16_t first;     // first block (new) or first index block (old)
+  uint16_t first;  // first block (new) or first index block (old)
   uint16_t records;
   uint8_t created[3];
   uint8_t updated[3];
-  char comment[16];   // Shift-JIS
+  char comment[16];  // Shift-JIS
 };
 static_assert(sizeof(basmeb_s) == 35, "basmeb_s layout");
 
 struct basctlg_s {
   char drive;
-  uint8_t type;       // 1 new, 0 old
+  uint8_t type;  // 1 new, 0 old
   uint16_t count;
   basmeb_s meb[kBasEntries];
 };
@@ -41,7 +41,7 @@ struct basxfmprm_s {
   uint16_t devcode;
   char path[256];
   char member[8];
-  char zero;          // "0"
+  char zero;  // "0"
   char textpath[255];
   uint8_t mode;       // 1 refuse, 2 replace, 3 append, 4 into the existing file
   uint16_t kanji[3];  // special-kanji settings

@@ -122,8 +122,11 @@ TEST_F(LibMedia, BasicDeleteAndInitialise) {
     uint16_t dev;
     const char* member;
     int16_t result;
-  } cases[] = {{0, "nothere ", 1706}, {0, " PROG   ", 1709}, {1, "OLDP    ", 1704},
-               {3, "PROG    ", 1705}, {0, "prog    ", 0}};
+  } cases[] = {{0, "nothere ", 1706},
+               {0, " PROG   ", 1709},
+               {1, "OLDP    ", 1704},
+               {3, "PROG    ", 1705},
+               {0, "prog    ", 0}};
   for (const Case& c : cases) {
     basdelreq_s req{};
     req.devcode = c.dev;
@@ -142,7 +145,8 @@ TEST_F(LibMedia, BasicDeleteAndInitialise) {
   EXPECT_TRUE(Catalogue(0).empty());
   dir0 = Record(0, "SYS@BAS", 0);
   for (int b = 0; b < 12; ++b)  // 260 records: blocks 2 to 9 free
-    EXPECT_EQ(dir0[size_t(2 * b)] << 8 | dir0[size_t(2 * b + 1)], b >= 2 && b <= 9 ? 0 : 0xFFFF) << b;
+    EXPECT_EQ(dir0[size_t(2 * b)] << 8 | dir0[size_t(2 * b + 1)], b >= 2 && b <= 9 ? 0 : 0xFFFF)
+        << b;
   ini.devcode = 3;
   EXPECT_EQ(BasInit_Main(&ini), 1606);
 }
@@ -156,7 +160,7 @@ TEST_F(LibMedia, BasicAllocate) {
   ASSERT_EQ(BasAlc_Main(&req), 0);
   EXPECT_EQ(BasAlc_Main(&req), 1503);  // it exists now
   auto d = Record(3, "SYS@BAS", 0);
-  EXPECT_EQ(d[4] << 8 | d[5], 0);       // block 2, the only free one
+  EXPECT_EQ(d[4] << 8 | d[5], 0);  // block 2, the only free one
   EXPECT_EQ(d[6] << 8 | d[7], 0xFFFF);
   // Written into and read back.
   basdev_s dev = Dev(3);
@@ -270,7 +274,10 @@ TEST_F(LibMedia, BasicTypeView) {
   ASSERT_EQ(BasTypeInit(&prm, 0x10000), 0);
   EXPECT_EQ(BasTypeGetRec(), 2);
   EXPECT_EQ(BasTypeGetSize(), 8 + 6 + 2);  // the lines and their NULs
-  EXPECT_EQ(std::string(BasTypeGetData(), 17), std::string("10 PRINT\0" "20 END\0", 16) + '\0');
+  EXPECT_EQ(std::string(BasTypeGetData(), 17), std::string("10 PRINT\0"
+                                                           "20 END\0",
+                                                           16) +
+                                                   '\0');
   BasTypeTerm();
   EXPECT_EQ(BasTypeGetData(), nullptr);
   EXPECT_EQ(BasTypeGetSize(), 0);
@@ -291,7 +298,9 @@ TEST_F(LibMedia, BasicTypeView) {
     uint16_t dev;
     const char* member;
     int32_t size, result;
-  } cases[] = {{0, "NONE    ", 100, -6}, {0, "BIN     ", 100, -7}, {0, "PROG    ", 0, -8},
+  } cases[] = {{0, "NONE    ", 100, -6},
+               {0, "BIN     ", 100, -7},
+               {0, "PROG    ", 0, -8},
                {3, "PROG    ", 100, 1754}};
   for (const Case& c : cases) {
     prm.devcode = c.dev;

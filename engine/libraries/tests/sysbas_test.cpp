@@ -1,6 +1,8 @@
 // SYS@BAS: members written and read back as lines, the directory and block chains of the
 // new type, the old type's directory chain and index blocks, damaged chains, and the
 // member replaced only once the new one is whole.
+#include "engine/libraries/sysbas.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "engine/libraries/sysbas.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/codes/ebcdic.h"
 
@@ -24,14 +25,16 @@ struct Mem final : sysbas::Io {
   explicit Mem(int32_t n) : recs(size_t(n), Rec(256, 0)) {}
   bool Read(int32_t first, int32_t count, uint8_t* buf) override {
     if (first < 0 || first + count > int32_t(recs.size())) return false;
-    for (int32_t i = 0; i < count; ++i) std::memcpy(buf + 256 * i, recs[size_t(first + i)].data(), 256);
+    for (int32_t i = 0; i < count; ++i)
+      std::memcpy(buf + 256 * i, recs[size_t(first + i)].data(), 256);
     return true;
   }
   bool Write(int32_t first, int32_t count, const uint8_t* buf) override {
     if (failWriteAt >= 0 && writes >= failWriteAt) return false;
     ++writes;
     if (first < 0 || first + count > int32_t(recs.size())) return false;
-    for (int32_t i = 0; i < count; ++i) std::memcpy(recs[size_t(first + i)].data(), buf + 256 * i, 256);
+    for (int32_t i = 0; i < count; ++i)
+      std::memcpy(recs[size_t(first + i)].data(), buf + 256 * i, 256);
     return true;
   }
   uint8_t* At(int32_t byte) { return recs[size_t(byte / 256)].data() + byte % 256; }
@@ -72,7 +75,8 @@ class SysBas : public ::testing::Test {
     Mem m(n);
     std::vector<uint8_t> dir(kBasDirBytes);
     sysbas::FreshDirectory(dir.data(), n);
-    for (int r = 0; r < kBasDirRecords; ++r) std::memcpy(m.recs[size_t(r)].data(), dir.data() + 256 * r, 256);
+    for (int r = 0; r < kBasDirRecords; ++r)
+      std::memcpy(m.recs[size_t(r)].data(), dir.data() + 256 * r, 256);
     return m;
   }
   static void Write(Mem& m, const char* name, const std::string& bytes) {
@@ -88,13 +92,15 @@ class SysBas : public ::testing::Test {
     EXPECT_GE(sch_meb(name), 0) << name;
     EXPECT_EQ(basred_init(), 0);
     std::vector<char> buf(size_t(max) + 1);
-    for (int16_t n; (n = bas_fgets(buf.data(), max)) > 0;) lines.emplace_back(buf.data(), size_t(n));
+    for (int16_t n; (n = bas_fgets(buf.data(), max)) > 0;)
+      lines.emplace_back(buf.data(), size_t(n));
     close_bas();
     return lines;
   }
   static int Entry(Mem& m, const std::string& name) {
     for (int e = 0; e < kBasEntries; ++e)
-      if (m.At(3072 + 40 * e)[0] && std::memcmp(m.At(3072 + 40 * e), E(name).data(), name.size()) == 0)
+      if (m.At(3072 + 40 * e)[0] &&
+          std::memcmp(m.At(3072 + 40 * e), E(name).data(), name.size()) == 0)
         return 3072 + 40 * e;
     return -1;
   }
@@ -111,7 +117,8 @@ TEST_F(SysBas, MembersWrittenAndReadBackAsLines) {
   // 1 zero byte and 255 text bytes a record.
   EXPECT_EQ(m.Be(e + 12), (t.size() + 254) / 255);
   EXPECT_EQ(m.At(e + 8)[0], 0x40);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(m.At(e + 14)), 6), std::string("\x26\x03\x09\x26\x03\x09", 6));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(m.At(e + 14)), 6),
+            std::string("\x26\x03\x09\x26\x03\x09", 6));
   uint16_t first = m.Be(e + 10);
   EXPECT_EQ(first, 2);
   EXPECT_EQ(m.Be(2 * 2), 3);  // the member runs over two blocks
@@ -141,7 +148,7 @@ TEST_F(SysBas, MemberOfNoRecordsOwnsOneBlock) {
   ASSERT_GE(sch_meb("EMPTY"), 0);
   ASSERT_EQ(del_meb(), 0);
   ASSERT_EQ(close_bas(), 0);
-  EXPECT_EQ(m.Be(2 * 2), 0);      // its block is free again
+  EXPECT_EQ(m.Be(2 * 2), 0);       // its block is free again
   EXPECT_EQ(m.Be(2 * 3), 0xFFFF);  // the other member's stays
   EXPECT_EQ(m.At(e)[0], 0);
   EXPECT_EQ(m.At(2 * 26 * 256)[0], 0xFF);  // written over with blank records
@@ -278,8 +285,8 @@ TEST_F(SysBas, OneLibraryAtATime) {
   EXPECT_EQ(baswrt_init("A"), 0);
   EXPECT_EQ(close_bas(), 0);
   EXPECT_GE(Entry(a, "A"), 0);
-  for (int16_t r : {close_bas(), get_bastype(), sch_meb("A"), basred_init(), del_meb(),
-                    baswrt_init("A")})
+  for (int16_t r :
+       {close_bas(), get_bastype(), sch_meb("A"), basred_init(), del_meb(), baswrt_init("A")})
     EXPECT_EQ(r, -1);
 }
 
@@ -332,7 +339,8 @@ TEST_F(SysBas, OldTypeDirectoryChainAndIndexBlocks) {
   EXPECT_EQ(get_bastype(), 0);
   basmeb_s meb;
   std::vector<std::string> names;
-  for (int16_t r = get_first_meb(&meb); r == 0; r = get_next_meb(&meb)) names.emplace_back(meb.name, 8);
+  for (int16_t r = get_first_meb(&meb); r == 0; r = get_next_meb(&meb))
+    names.emplace_back(meb.name, 8);
   EXPECT_EQ(names, (std::vector<std::string>{"A       ", "B       ", "PROG    "}));
   EXPECT_EQ(+meb.records, 9);
   EXPECT_EQ(+meb.first, 90);
