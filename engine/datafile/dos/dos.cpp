@@ -72,8 +72,8 @@ int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_
         break;
       case 2:
         n = int32_t(file->Read(buffer, uint32_t(size)));
-        if (file->m_dwLastError != 0 && n == 0) return 2;
-        if (n == 0) return 0;
+        if (n == 0)
+          return file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2;
         if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
         break;
       default:
