@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/csvtkn.h"
 #include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/fldtbl.h"
@@ -466,6 +467,28 @@ void BlankRecord(uint8_t* rec, int kanji) {
 }
 
 }  // namespace
+
+int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n, uint8_t* rec,
+                                    int kanji) {
+  csvprm_s c = csc;
+  ibxfmprm_s prm{};
+  int cap = LineCapacity(get_tblptr(), kanji, c.mr > 0 ? c.mr : 0);
+  if (n > cap) cap = n;
+  g_c.lineCap = cap;
+  g_c.line.assign(size_t(cap) + 2, 0);
+  g_c.text.assign(size_t(cap) + 2, 0);
+  std::memcpy(g_c.line.data(), data, size_t(n));
+  if (c.mode == 1) {
+    tkn_spa_set(int16_t(c.sv - 1));
+    csv_mod_set(c.dq);
+  }
+  ibrec_init(rec, int16_t(kanji));
+  bool noField = false;
+  int16_t r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
+  g_c = CscState();
+  if (noField) return 262;
+  return r > 0 ? r : 0;
+}
 
 extern "C" {
 

@@ -445,7 +445,12 @@ TEST_F(RecJob, PeerFiles) {
     if (!v.memo.empty()) f.push_back(v.memo);
     for (size_t i = 0; i < f.size(); ++i) {
       if (i) want << ' ';
-      want << (f[i].empty() ? "-" : testsupport::ToHex(reinterpret_cast<const uint8_t*>(f[i].data()), f[i].size()));
+      if (f[i].empty()) want << '-';
+      for (unsigned char ch : f[i]) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", ch);
+        want << hex;
+      }
     }
     want << '\n';
   }
