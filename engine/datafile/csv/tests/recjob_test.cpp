@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "common/codetbl.h"
+#include "common/settings.h"
+#include "engine/core/strutil.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hostcb.h"
 #include "engine/datafile/recfld.h"
@@ -321,6 +323,58 @@ TEST_F(RecJob, OverwriteQuestions) {
   host_.answers = {2};
   EXPECT_EQ(Run(0x81000005u), 39u);
   EXPECT_EQ(host_.asked, std::vector<int>{512});
+}
+
+// The year-2000 rewrite: the dates of the file come back widened to four-digit years in
+// the second file; on one drive the target diskette is asked for; the parameter block is
+// as before and the temporary CSV file is gone.
+TEST_F(RecJob, Year2000Rewrite) {
+  const std::vector<Field> layout = {{"K", "AK", 2}, {"D", "NU", 6, 0, 1, 1, 1}, {"Q", "NU", 3}};
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  Records recs;
+  for (double d : {990101.0, 50101.0}) {
+    std::vector<uint8_t> rec(12, 0x40);
+    ibrec_init(rec.data(), 0);
+    ibrec_strset(rec.data(), 0, "AB", 2, 0, 0);
+    ibrec_numset(rec.data(), 1, d);
+    ibrec_numset(rec.data(), 2, 7);
+    recs.push_back(rec);
+  }
+  WriteOffice(kPtos, "DATES", 12, 252, recs);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  settings::MemoryStore store;
+  store.tempFolder = dir_.path();
+  settings::SetStore(&store);
+  set_.opt.AD2000 = 0;
+  set_.opt.ADYY1900 = 30;
+  Job(0x8710000fu, kPtos, "DATES", "");
+  set_.prm.CD = kPtos;
+  std::memcpy(set_.prm.CF, "WIDE", 4);
+  set_.prm.y2kRecLen = 14;
+  set_.prm.y2kBlkLen = 252;
+  qbnprm_s before = set_.prm;
+  host_.answers = {6};
+  EXPECT_EQ(Run(0x8710000fu), 0u);
+  settings::SetStore(nullptr);
+  EXPECT_EQ(host_.asked, std::vector<int>{556});
+  EXPECT_EQ(std::memcmp(&before, &set_.prm, sizeof(before)), 0);
+  EXPECT_FALSE(xfm::Sys().FileExists(xfm::InFolder(dir_.path(), "RQX_AD2000")));
+  Records back = ReadOffice(kPtos, "WIDE");
+  ASSERT_EQ(back.size(), 2u);
+  std::string d1(back[0].begin() + 2, back[0].begin() + 10), d2(back[1].begin() + 2, back[1].begin() + 10);
+  etoan(d1.data(), d1.data(), 8);
+  etoan(d2.data(), d2.data(), 8);
+  EXPECT_EQ(d1.substr(0, 7), "1999010");
+  EXPECT_EQ(d2.substr(0, 7), "2005010");
+  // A refused target diskette ends the job as cancelled (85), the block restored.
+  host_.asked.clear();
+  host_.answers = {7};
+  settings::SetStore(&store);
+  EXPECT_EQ(Run(0x8710000fu), 85u);
+  settings::SetStore(nullptr);
+  EXPECT_EQ(std::memcmp(&before, &set_.prm, sizeof(before)), 0);
 }
 
 // ---- the frame over a converter of the test's own ----
