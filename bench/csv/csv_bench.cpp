@@ -2,17 +2,19 @@
 // record file: text, zoned, packed, binary and a kanji text field, the last byte an EBCDIC
 // line feed) and DIR/rec.fld, then times the CSV export of the file (DIR/out.csv) and the
 // import of that CSV back into a record file, and prints one JSON line.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recjob.h"
 #include "engine/datafile/session.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/record/record.h"
 
 namespace {
 
@@ -74,8 +76,14 @@ ibxfmprm_s Prm(const std::string& dir, const std::string& pc, int direction) {
   return p;
 }
 
+double Seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
-  auto t0 = std::chrono::steady_clock::now();
+  double t0 = Seconds();
   int16_t r = ibcsc_init(int16_t(direction), &p, &csc);
   if (r != 0) {
     std::fprintf(stderr, "init %d\n", r);
@@ -85,7 +93,7 @@ double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
   while (r == 1);
   r = ibcsc_term(r, p.convcount);
   if (r != 0) std::fprintf(stderr, "result %d\n", r);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return Seconds() - t0;
 }
 
 }  // namespace
@@ -93,6 +101,7 @@ double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string dir = argv[1];
+  ibm_drvmod_set(1, 0, 0);  // office files kept in PC files
   fldinit();
   fldset_s* s = get_fldptr();
   std::memset(s, 0, sizeof(*s));

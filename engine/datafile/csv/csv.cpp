@@ -536,7 +536,8 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   ibxfmctx_s* c = ibxfm_getxfm();
   uint8_t* rec = c->recbuf;
-  std::memset(rec, filchr_get(), prm->recbufsize);
+  // The reader fills the record length; the rest of the buffer is never looked at.
+  std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
   int32_t counter = Load(&prm->reccount);
   int16_t r = ibm_red(&c->hdl, rec, prm->startrec, prm->endrec, &counter, g_c.cobol ? 1 : 0);
   Store(&prm->reccount, counter);
@@ -577,18 +578,22 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
       g_c.line[0] = g_c.line[1];
       deleted = true;
     }
-    BlankRecord(rec, c->kanji);
     bool noField = false;
-    MultiFieldChange(nullptr, c->kanji, 2);
-    r = FillRecord(prm, csc, rec, c->kanji, 0, &noField);
-    if (noField) return 262;
-    if (r > 0) return r;
-    int16_t m = MultiFieldChange(rec, c->kanji, 2);
-    if (m == 2) return 1;
-    if (m == -1) return XR_FLDFILE;
-    if (m < 0) return XR_FLDINFO;
+    // With several layouts a first pass fills the record far enough to choose its layout.
+    if (MultiLayout()) {
+      BlankRecord(rec, c->kanji);
+      MultiFieldChange(nullptr, c->kanji, 2);
+      r = FillRecord(prm, csc, rec, c->kanji, 0, &noField);
+      if (noField) return 262;
+      if (r > 0) return r;
+      int16_t m = MultiFieldChange(rec, c->kanji, 2);
+      if (m == 2) return 1;
+      if (m == -1) return XR_FLDFILE;
+      if (m < 0) return XR_FLDINFO;
+    }
     BlankRecord(rec, c->kanji);
     r = FillRecord(prm, csc, rec, c->kanji, 1, &noField);
+    if (noField) return 262;
     if (r != 0) return r > 0 ? r : int16_t(XR_FLDTOOBIG);
     if (deleted) rec[0] = 0xFF;
   }
