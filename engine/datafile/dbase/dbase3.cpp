@@ -102,6 +102,15 @@ int DbfYearByte(int year) {
 
 void ResetDbf() { s = DbfState(); }
 
+int KanjiLead(const fldent_s& e, const char* text, int len, int kanji) {
+  if (e.attr != FA_N2 || kanji == 10) return 0;
+  int n = ShiftWidth(kanji) / 2;
+  if (n > len) return 0;
+  for (int i = 0; i < n; ++i)
+    if (text[i] != ' ') return 0;
+  return n;
+}
+
 }  // namespace datafile
 
 using namespace datafile;
@@ -222,7 +231,8 @@ int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
     c->endmark = 0;  // a table file ends with its last record
     int y, m, d;
     FileDate(c->hdl, &y, &m, &d);
-    if (y == 0 || m == 0 || d == 0) {
+    // Year 00 is 2000 in a two-digit date: only a missing month or day means no date.
+    if (m == 0 || d == 0) {
       int16_t yy, mm, dd;
       getymd(&yy, &mm, &dd);
       y = yy, m = mm, d = dd;
@@ -302,10 +312,12 @@ int16_t dbftoib_xfm(ibxfmprm_s* prm) {
       if (pos + d.len > s.ctl.reclen) break;
       int16_t r = 0;
       switch (d.type) {
-        case 'C': case 'D': case 'L': case 'M':
-          r = ibrec_strset(c->recbuf, int16_t(i), line + pos, d.len, int16_t(c->kanji),
-                           int16_t(prm->lanfile));
+        case 'C': case 'D': case 'L': case 'M': {
+          int skip = KanjiLead(t->ent[i], line + pos, d.len, c->kanji);
+          r = ibrec_strset(c->recbuf, int16_t(i), line + pos + skip, int16_t(d.len - skip),
+                           int16_t(c->kanji), int16_t(prm->lanfile));
           break;
+        }
         case 'N':
           r = ibrec_numset(c->recbuf, int16_t(i), atofn(line + pos, d.len));
           break;
