@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/session.h"
@@ -91,8 +92,10 @@ int16_t SetFields(uint8_t* rec, int kanji, int16_t lanfile, bool select) {
     int16_t r = 0;
     if (c.kind == WC_TEXT || c.kind == WC_FORMULA || c.kind == WC_FORMULA_TEXT) {
       const char* txt = reinterpret_cast<const char*>(c.data);
-      r = select ? ibrec_strset2(rec, int16_t(i), txt, c.len, int16_t(kanji), lanfile)
-                 : ibrec_strset(rec, int16_t(i), txt, c.len, int16_t(kanji), lanfile);
+      int skip = KanjiLead(t->ent[i], txt, c.len, kanji);
+      int16_t n = int16_t(c.len - skip);
+      r = select ? ibrec_strset2(rec, int16_t(i), txt + skip, n, int16_t(kanji), lanfile)
+                 : ibrec_strset(rec, int16_t(i), txt + skip, n, int16_t(kanji), lanfile);
     } else if (c.kind == WC_NUMBER || c.kind == WC_FORMULA_NUM) {
       double v;
       std::memcpy(&v, c.data, 8);
