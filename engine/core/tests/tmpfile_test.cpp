@@ -1,0 +1,68 @@
+// The temporary file of tagged records.
+#include "engine/core/tests/enginetest.h"
+
+namespace enginetest {
+namespace {
+
+using TmpFileTest = EngineTest;
+
+TEST_F(TmpFileTest, RecordsComeBackAndTheEndIsTold) {
+  ASSERT_EQ(TmpCreate2("book"), 0);
+  std::string big(40000, 'b');
+  EXPECT_EQ(Tmp_Write(7, 3, "abc"), 0);
+  EXPECT_EQ(Tmp_Write(8, 0, nullptr), 0);  // a bare 4-byte header
+  EXPECT_EQ(Tmp_Write(9, uint16_t(big.size()), big.data()), 0);
+  EXPECT_EQ(Tmp_Write2(uint16_t(-1), 0, "xyz", 3), 0);  // bare data, no header
+  ASSERT_EQ(TmpClose2(0), 0);
+  ASSERT_EQ(TmpOpen2("book"), 0);
+  uint16_t tag = 0, len = 0;
+  std::vector<char> buf(65536);
+  EXPECT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(tag, 7);
+  EXPECT_EQ(std::string(buf.data(), len), "abc");
+  EXPECT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(std::string(buf.data(), len), big);
+  EXPECT_EQ(Tmp_Read3(buf.data(), 3), 0);
+  EXPECT_EQ(std::string(buf.data(), 3), "xyz");
+  EXPECT_EQ(Tmp_Read(&tag, &len, buf.data()), 1);
+  EXPECT_EQ(TmpClose2(1), 0);
+  EXPECT_NE(TmpOpen2("book"), 0);  // deleted
+}
+
+TEST_F(TmpFileTest, TruncatedRecords) {
+  struct Case {
+    std::string bytes;
+    int16_t result;
+  } cases[] = {
+      {"\x07", -1},                // one byte of a tag
+      {std::string("\x07\x00\x05", 3), -2},
+      {std::string("\x07\x00\x05\x00" "ab", 6), -3},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(xfm::InFolder(dir.path(), "$$$cut.TMP"), c.bytes));
+    ASSERT_EQ(TmpOpen2("cut"), 0);
+    uint16_t tag, len;
+    char buf[16];
+    EXPECT_EQ(Tmp_Read(&tag, &len, buf), c.result);
+    TmpClose2(1);
+  }
+}
+
+TEST_F(TmpFileTest, NamesTakeFullWidthFormsOfForbiddenCharacters) {
+  EXPECT_EQ(xfm::TmpNamedPath("a:b?表\\|"), xfm::InFolder(dir.path(), "$$$a：b？表￥｜.TMP"));
+#ifndef _WIN32  // Wine here cannot make files with names outside ASCII
+  ASSERT_EQ(TmpCreate2("a:b?表"), 0);
+  TmpClose2(0);
+  EXPECT_TRUE(sys.FileExists(xfm::InFolder(dir.path(), "$$$a：b？表.TMP")));
+#endif
+  ASSERT_EQ(TmpCreate(), 0);
+  EXPECT_EQ(Tmp_Write(1, 2, "hi"), 0);
+  EXPECT_EQ(TmpLseek(0, 0), 0);
+  EXPECT_EQ(TmpClose(), 0);
+  EXPECT_EQ(TmpClose(), 0);  // nothing open
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,186 @@
+// The temporary-file layer: one file of tagged records in the temporary folder at a time.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/settings.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/strutil.h"
+#include "engine/core/xfm.h"
+#include "platterlib/pcfile/msfile.h"
+
+namespace {
+struct TmpState {
+  CBufFile* file = nullptr;
+  std::string path;
+};
+TmpState& T() {
+  static TmpState t;
+  return t;
+}
+
+// Characters a file name cannot hold become their full-width forms.
+std::string FileNameOf(const char* name) {
+  static const char kFrom[] = "\"*,/:;<>?\\|";
+  static const uint16_t kTo[] = {0x8168, 0x8196, 0x8143, 0x815E, 0x8146, 0x8147,
+                                 0x8183, 0x8184, 0x8148, 0x818F, 0x8162};
+  std::string out;
+  for (const char* p = name ? name : ""; *p;) {
+    size_t len = (static_cast<uint8_t>(*p) >= 0x81 && static_cast<uint8_t>(*p) <= 0x9F) ||
+                         (static_cast<uint8_t>(*p) >= 0xE0 && static_cast<uint8_t>(*p) <= 0xFC)
+                     ? (p[1] ? 2 : 1)
+                     : 1;
+    const char* hit = len == 1 ? std::strchr(kFrom, *p) : nullptr;
+    if (hit && *p) {
+      uint16_t w = kTo[hit - kFrom];
+      out.push_back(char(w >> 8));
+      out.push_back(char(w & 0xFF));
+    } else {
+      out.append(p, len);
+    }
+    p += len;
+  }
+  return out;
+}
+
+std::string NamedPath(const char* name) { return xfm::TmpNamedPath(name); }
+
+}  // namespace
+
+std::string xfm::TmpNamedPath(const char* name) {
+  return xfm::InFolder(settings::Current().TempFolder(), "$$$" + FileNameOf(name) + ".TMP");
+}
+
+namespace {
+int16_t OpenAs(const std::string& path, int16_t mode) {
+  TmpState& t = T();
+  t.path = path;
+  t.file = ms_open(path.c_str(), mode);
+  if (!t.file) {
+    t.path.clear();
+    return -1;
+  }
+  return 0;
+}
+
+// ms_read and ms_write move at most 32,767 bytes a call.
+bool ReadAll(void* buf, uint32_t n) {
+  uint8_t* p = static_cast<uint8_t*>(buf);
+  while (n > 0) {
+    int16_t chunk = int16_t(n > 32767 ? 32767 : n);
+    int16_t got = ms_read(T().file, p, chunk);
+    if (got != chunk) return false;
+    p += chunk;
+    n -= uint32_t(chunk);
+  }
+  return true;
+}
+bool WriteAll(const void* buf, uint32_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  while (n > 0) {
+    int16_t chunk = int16_t(n > 32767 ? 32767 : n);
+    if (ms_write(T().file, p, chunk) != chunk) return false;
+    p += chunk;
+    n -= uint32_t(chunk);
+  }
+  return true;
+}
+bool WriteU16(uint16_t v) {
+  uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  return WriteAll(b, 2);
+}
+}  // namespace
+
+extern "C" {
+
+int16_t TmpCreate() {
+  TmpState& t = T();
+  std::string folder = settings::Current().TempFolder();
+  static unsigned s_next = 0;
+  for (int tries = 0; tries < 65535; ++tries) {
+    char name[32];
+    std::snprintf(name, sizeof name, "$$$%04X.TMP", (++s_next) & 0xFFFF);
+    std::string path = xfm::InFolder(folder, name);
+    if (xfm::Sys().FileExists(path)) continue;
+    return OpenAs(path, 1);
+  }
+  t.path.clear();
+  return -1;
+}
+
+int16_t TmpClose() {
+  TmpState& t = T();
+  if (!t.file) return 0;
+  int16_t r = ms_close(t.file, 1);
+  t.file = nullptr;
+  xfm::Sys().RemoveFile(t.path);
+  t.path.clear();
+  return r == 0 ? 0 : -1;
+}
+
+int16_t TmpCreate2(const char* name) { return OpenAs(NamedPath(name), 1); }
+int16_t TmpOpen2(const char* name) { return OpenAs(NamedPath(name), 0); }
+
+int16_t TmpClose2(int16_t deleteFile) {
+  TmpState& t = T();
+  if (!t.file) return 0;
+  int16_t r = ms_close(t.file, 0);
+  t.file = nullptr;
+  if (deleteFile) xfm::Sys().RemoveFile(t.path);
+  t.path.clear();
+  return r == 0 ? 0 : -1;
+}
+
+int32_t TmpLseek(int32_t offset, int16_t origin) {
+  TmpState& t = T();
+  if (!t.file) return -1;
+  ms_bufput(t.file);  // what is buffered belongs before the move
+  return static_cast<int32_t>(t.file->Seek(offset, origin));
+}
+
+int16_t Tmp_Fput() { return T().file ? ms_bufput(T().file) : -1; }
+
+int16_t Tmp_Write(uint16_t tag, uint16_t length, const void* data) {
+  if (!T().file) return -1;
+  if (!WriteU16(tag) || !WriteU16(length)) return -1;
+  return length == 0 || WriteAll(data, length) ? 0 : -1;
+}
+
+int16_t Tmp_Write2(uint16_t tag, uint16_t length, const void* data, int16_t n) {
+  if (!T().file) return -1;
+  if (int16_t(tag) > 0 && (!WriteU16(tag) || !WriteU16(length))) return -1;
+  if (n >= 1 && !WriteAll(data, uint32_t(n))) return -1;
+  return 0;
+}
+
+int16_t Tmp_Read(uint16_t* tag, uint16_t* length, void* buffer) {
+  if (!T().file) return -1;
+  uint8_t b[2];
+  int16_t got = ms_read(T().file, b, 2);
+  if (got == 0) return 1;
+  if (got != 2) return -1;
+  *tag = uint16_t(b[0] | b[1] << 8);
+  if (ms_read(T().file, b, 2) != 2) return -2;
+  *length = uint16_t(b[0] | b[1] << 8);
+  if (*length > 0 && !ReadAll(buffer, *length)) return -3;
+  return 0;
+}
+
+int16_t Tmp_Read2(uint16_t* a, uint16_t* b) {
+  if (!T().file) return -1;
+  uint8_t x[4];
+  int16_t got = ms_read(T().file, x, 4);
+  if (got == 0) return 1;
+  if (got != 4) return -1;
+  *a = uint16_t(x[0] | x[1] << 8);
+  *b = uint16_t(x[2] | x[3] << 8);
+  return 0;
+}
+
+int16_t Tmp_Read3(void* buffer, int16_t n) {
+  if (!T().file) return -1;
+  if (n <= 0) return 0;
+  return ms_read(T().file, buffer, n) == n ? 0 : -1;
+}
+
+}  // extern "C"
