@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "engine/datafile/recfld.h"
+#include "engine/datafile/recjob.h"  // the frame calls these entry points
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"

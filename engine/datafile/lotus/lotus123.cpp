@@ -8,6 +8,7 @@
 #include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
+#include "engine/datafile/recjob.h"  // the frame calls these entry points
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
