@@ -16,7 +16,6 @@
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/fields/dblfmt.h"
 #include "platterlib/pcfile/msfile.h"
-#include "platterlib/ptos/ptos.h"
 #include "platterlib/record/record.h"
 
 namespace datafile {
@@ -70,23 +69,20 @@ int Digits(const char* p, int n) {
   return v;
 }
 
-// The creation date of the office file, when its medium keeps one.
+// The creation date of a diskette file: its HDR1 label in the volume read at the open
+// (found by name; the file contexts are platterlib's own). Other media give none here.
 void FileDate(const ibmhdl_s& h, int* y, int* m, int* d) {
   *y = *m = *d = 0;
-  if (h.drvkind == 1) {
-    const ibfil_s* f = record::Ibf(&h);
-    const ibvol_s* v = ibvol_get();
-    if (!f || !v || !v->labels || f->slot < 0) return;
-    const char* l = reinterpret_cast<const char*>(v->labels) + 128 * f->slot;
+  const ibvol_s* v = ibvol_get();
+  if (h.drvkind != 1 || !v || !v->labels) return;
+  for (int slot = 0; slot < 71; ++slot) {
+    const char* l = reinterpret_cast<const char*>(v->labels) + 128 * slot;
+    if (std::memcmp(l, "HDR1", 4) != 0 || std::memcmp(l + 5, h.fname, 17) != 0) continue;
     int yy = Digits(l + 47, 2), mm = Digits(l + 49, 2), dd = Digits(l + 51, 2);
-    if (yy < 0 || mm < 0 || dd < 0) return;
+    if (yy < 0 || mm < 1 || mm > 12 || dd < 1 || dd > 31) return;
     *y = yy, *m = mm, *d = dd;
-  } else if (h.drvkind == 3) {
-    const ptfil_s* f = record::Ptf(&h);
-    if (!f || f->date <= 0 || f->date > 991231) return;
-    *y = f->date / 10000, *m = f->date / 100 % 100, *d = f->date % 100;
+    return;
   }
-  if (*m < 1 || *m > 12 || *d < 1 || *d > 31) *y = *m = *d = 0;
 }
 
 int16_t Fail(int16_t r) {
