@@ -31,13 +31,23 @@ inline bool IsText(int8_t a) {
   return a == FA_AK || (a >= FA_N1 && a <= FA_N4) || a == FA_MV || a == FA_BD || a == FA_BK;
 }
 
+// A copy of the kanji tables in the test's own folder: the shared ones are opened without
+// sharing, so tests running side by side would refuse each other.
+inline std::string PrivateTables(testsupport::TempDir& dir) {
+  for (const char* name : {"JIS.TBL", "IBM.TBL"})
+    EXPECT_TRUE(testsupport::WriteFileBytes(
+        dir.file(name), testsupport::ReadFileBytes(dftest::TableFolder() + name)));
+  std::string f = dir.file("JIS.TBL");
+  return f.substr(0, f.size() - 7);
+}
+
 // Office records built field by field with the record setters over the layout in use.
 inline std::vector<std::vector<uint8_t>> Build(const std::vector<dftest::Field>& fields,
                                                const std::vector<std::vector<Val>>& rows,
-                                               size_t reclen) {
+                                               size_t reclen, const std::string& tables) {
   dftest::UseFields(fields);
   EXPECT_EQ(fldtblchg(3, 1), 0);
-  EXPECT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+  EXPECT_EQ(kan_init(tables.c_str()), 0);
   std::vector<std::vector<uint8_t>> recs;
   const fldtbl_s* t = get_tblptr();
   for (const auto& row : rows) {

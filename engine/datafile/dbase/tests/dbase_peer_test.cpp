@@ -29,7 +29,7 @@ class Peer : public dftest::Media {
  protected:
   void SetUp() override {
     Media::SetUp();
-    auto recs = convtest::Build(kFields, kRows, 64);
+    auto recs = convtest::Build(kFields, kRows, 64, Tables());
     WriteOffice(kPtos, "ORIG", 64, 256, recs);
     fld_ = dir_.file("t.fld");
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
@@ -42,6 +42,7 @@ class Peer : public dftest::Media {
   }
   ibxfmprm_s Job(const std::string& pc) {
     ibxfmprm_s p = Prm(kPtos, "ORIG");
+    std::snprintf(p.datadir, sizeof(p.datadir), "%s", Tables().c_str());
     std::snprintf(p.fldpath, sizeof(p.fldpath), "%s", fld_.c_str());
     std::snprintf(p.pcpath, sizeof(p.pcpath), "%s", pc.c_str());
     return p;
@@ -56,7 +57,11 @@ class Peer : public dftest::Media {
     if (WEXITSTATUS(st) == 77) GTEST_SKIP() << "outside reader not installed";
     EXPECT_EQ(WEXITSTATUS(st), 0) << cmd;
   }
-  std::string fld_;
+  const std::string& Tables() {
+    if (tables_.empty()) tables_ = convtest::PrivateTables(dir_);
+    return tables_;
+  }
+  std::string fld_, tables_;
 };
 
 TEST_F(Peer, DbfreadReadsTheFieldsAndTypes) {

@@ -45,7 +45,7 @@ class Dbf : public dftest::Media {
   std::vector<Bytes> Originals(uint16_t dev, const std::vector<Field>& fields,
                                const std::vector<std::vector<Val>>& rows, uint16_t reclen = 64,
                                const char* name = "ORIG") {
-    auto recs = convtest::Build(fields, rows, reclen);
+    auto recs = convtest::Build(fields, rows, reclen, Tables());
     if (recs.size() > 2) recs[2][0] = 0xFF;
     WriteOffice(dev, name, reclen, 256, recs);
     fld_ = dir_.file("t.fld");
@@ -55,6 +55,7 @@ class Dbf : public dftest::Media {
   }
   ibxfmprm_s Job(uint16_t dev, const char* office, const std::string& pc) {
     ibxfmprm_s p = Prm(dev, office);
+    std::snprintf(p.datadir, sizeof(p.datadir), "%s", Tables().c_str());
     std::snprintf(p.fldpath, sizeof(p.fldpath), "%s", fld_.c_str());
     std::snprintf(p.pcpath, sizeof(p.pcpath), "%s", pc.c_str());
     return p;
@@ -88,7 +89,11 @@ class Dbf : public dftest::Media {
     testsupport::WriteFileBytes(path, b);
     return path;
   }
-  std::string fld_;
+  const std::string& Tables() {
+    if (tables_.empty()) tables_ = convtest::PrivateTables(dir_);
+    return tables_;
+  }
+  std::string fld_, tables_;
 };
 
 class DbfMedia : public Dbf, public ::testing::WithParamInterface<uint16_t> {};
@@ -255,7 +260,7 @@ TEST_F(Dbf, ImportedValues) {
   ASSERT_EQ(back.size(), 2u);
   // Read back through the same layout: the deleted first record is converted too.
   auto want = convtest::Build({{"NAME", "AK", 5}, {"QTY", "SU", 5, 2}},
-                              {{{"ABCDE"}, {"", -1.25}}, {{"Z"}, {"", 7.5}}}, 16);
+                              {{{"ABCDE"}, {"", -1.25}}, {{"Z"}, {"", 7.5}}}, 16, Tables());
   for (size_t k = 0; k < 2; ++k)
     EXPECT_EQ(testsupport::ToHex(back[k].data(), 16), testsupport::ToHex(want[k].data(), 16)) << k;
 }

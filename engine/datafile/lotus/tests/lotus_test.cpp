@@ -61,7 +61,7 @@ class Lotus : public dftest::Media {
   std::vector<Bytes> Originals(uint16_t dev, const std::vector<Field>& fields,
                                const std::vector<std::vector<Val>>& rows, const char* name = "ORIG",
                                uint16_t reclen = 64) {
-    auto recs = convtest::Build(fields, rows, reclen);
+    auto recs = convtest::Build(fields, rows, reclen, Tables());
     WriteOffice(dev, name, reclen, 256, recs);
     fld_ = dir_.file("t.fld");
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
@@ -70,6 +70,7 @@ class Lotus : public dftest::Media {
   }
   ibxfmprm_s Job(uint16_t dev, const char* office, const std::string& pc) {
     ibxfmprm_s p = Prm(dev, office);
+    std::snprintf(p.datadir, sizeof(p.datadir), "%s", Tables().c_str());
     std::snprintf(p.fldpath, sizeof(p.fldpath), "%s", fld_.c_str());
     std::snprintf(p.pcpath, sizeof(p.pcpath), "%s", pc.c_str());
     return p;
@@ -83,7 +84,11 @@ class Lotus : public dftest::Media {
     if (!w) w = &own;
     return convtest::Loop(ib123_init(1, &p, w), p, wjtoib_xfm, ib123_term);
   }
-  std::string fld_;
+  const std::string& Tables() {
+    if (tables_.empty()) tables_ = convtest::PrivateTables(dir_);
+    return tables_;
+  }
+  std::string fld_, tables_;
 };
 
 class LotusMedia : public Lotus, public ::testing::WithParamInterface<uint16_t> {};
@@ -168,7 +173,7 @@ TEST_F(Lotus, RowsBeyondTheSheetAreReported) {
   std::string bareFld = fld_;
   fld_ = dir_.file("named.fld");
   rows.pop_back();
-  auto recs = convtest::Build({{"N", "AK", 2}}, rows, 4);
+  auto recs = convtest::Build({{"N", "AK", 2}}, rows, 4, Tables());
   WriteOffice(kPtos, "NAMED", 4, 256, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
   datafile::ResetFieldState();
