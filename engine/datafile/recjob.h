@@ -60,6 +60,8 @@ struct RecConverter {
   int16_t askCode;      // the init result that starts the retry question
   int16_t askMessage;   // the message asked
   bool byConverted;     // progress and end test by the converted count (Access import)
+  bool statusEvery100;  // status text "読み込み(n)" every 100 records instead of the position
+  void (*beforeLoop)(); // called once between a successful init and the first record
 };
 
 class CRecJob {

@@ -1,0 +1,133 @@
+// csv_bench DIR: writes DIR/records.ebc (1,000,000 EBCDIC records of 120 bytes in a PC
+// record file: text, zoned, packed, binary and a kanji text field, the last byte an EBCDIC
+// line feed) and DIR/rec.fld, then times the CSV export of the file (DIR/out.csv) and the
+// import of that CSV back into a record file, and prints one JSON line.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldtbl.h"
+#include "engine/datafile/recjob.h"
+#include "engine/datafile/session.h"
+#include "platterlib/codes/ebcdic.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kRecLen = 120;
+
+void Field(fldset_s* s, int i, const char* name, const char* attr, int digits, int dec) {
+  fldrec_s& r = s->rec[i];
+  std::memset(&r, 0, sizeof(r));
+  std::memset(r.name, ' ', sizeof(r.name));
+  std::memcpy(r.name, name, std::strlen(name));
+  std::memcpy(r.attr, attr, 2);
+  r.digits = uint16_t(digits);
+  r.decimals = uint16_t(dec);
+  r.level = 1;
+  r.repeat = 1;
+  fldopt_1(int16_t(i));
+}
+
+// Packed digits without 5 and binary bytes 0x40-0x4F keep the line-feed byte 0x25 (and
+// 0x15, the EBCDIC new line) out of every field, so the pipeline sees one line a record.
+void Record(uint8_t* r, int n) {
+  char text[41];
+  std::snprintf(text, sizeof text, "CUSTOMER %08d NAME %-17s", n, n % 3 ? "TOKYO" : "OSAKA");
+  std::memset(r, 0x40, kRecLen);
+  atoen(r, text, 40);
+  char z[10];
+  std::snprintf(z, sizeof z, "%09d", n * 7 % 1000000000);
+  atoen(r + 40, z, 9);
+  r[48] = uint8_t(0xC0 | (r[48] & 0x0F));
+  static const int kDigits[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 1};
+  int v = n;
+  for (int i = 0; i < 6; ++i) {
+    int hi = kDigits[v % 10], lo = kDigits[(v / 10) % 10];
+    r[49 + i] = uint8_t(hi << 4 | lo);
+    v /= 100;
+  }
+  r[54] = uint8_t((r[54] & 0xF0) | (n % 2 ? 0x0C : 0x0D));
+  for (int i = 0; i < 4; ++i) r[55 + i] = uint8_t(0x40 + ((n >> (4 * i)) & 0x0F));
+  // Kanji: shift-in 0x28, JIS bytes + 0x80, shift-out 0x29 (kind 5), then text.
+  static const uint8_t kKanji[] = {0x28, 0xC5, 0xEC, 0xB5, 0xFE, 0x29};
+  std::memcpy(r + 59, kKanji, sizeof kKanji);
+  r[kRecLen - 1] = 0x25;
+}
+
+ibxfmprm_s Prm(const std::string& dir, const std::string& pc, int direction) {
+  ibxfmprm_s p{};
+  p.drive = 42;
+  p.kanji = '5';
+  std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+  std::snprintf(p.commpath, sizeof p.commpath, "%s/%s", dir.c_str(),
+                direction == 0 ? "records.ebc" : "back.ebc");
+  p.commreclen = p.commblklen = kRecLen;
+  std::snprintf(p.fldpath, sizeof p.fldpath, "%s/rec.fld", dir.c_str());
+  p.startrec = 1;
+  p.endrec = 999999;
+  p.outmode = 2;
+  p.lfdirindex = -1;
+  return p;
+}
+
+double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
+  auto t0 = std::chrono::steady_clock::now();
+  int16_t r = ibcsc_init(int16_t(direction), &p, &csc);
+  if (r != 0) {
+    std::fprintf(stderr, "init %d\n", r);
+    return -1;
+  }
+  do r = direction == 0 ? ibtocsc_xfm(&p, &csc) : csctoib_xfm(&p, &csc);
+  while (r == 1);
+  r = ibcsc_term(r, p.convcount);
+  if (r != 0) std::fprintf(stderr, "result %d\n", r);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string dir = argv[1];
+  fldinit();
+  fldset_s* s = get_fldptr();
+  std::memset(s, 0, sizeof(*s));
+  std::memcpy(s->magic, "QB6", 3);
+  Field(s, 0, "TEXT", "AK", 40, 0);
+  Field(s, 1, "ZONED", "SU", 9, 0);
+  Field(s, 2, "PACKED", "SP", 11, 2);
+  Field(s, 3, "BIN", "B4", 9, 0);
+  Field(s, 4, "KANJI", "AK", 60, 0);
+  s->count = 5;
+  std::string fld = dir + "/rec.fld";
+  if (fldsav(fld.c_str()) != 0) return 3;
+  datafile::ResetFieldState();
+  {
+    std::vector<uint8_t> all(size_t(kRecords) * kRecLen);
+    for (int n = 0; n < kRecords; ++n) Record(&all[size_t(n) * kRecLen], n + 1);
+    FILE* f = std::fopen((dir + "/records.ebc").c_str(), "wb");
+    if (!f) return 4;
+    std::fwrite(all.data(), 1, all.size(), f);
+    std::fclose(f);
+  }
+  csvprm_s csc{};
+  csc.mode = 1;
+  csc.dq = 1;
+  csc.sv = 1;
+  csc.sp = 1;
+  csc.ch = 1;
+  csc.cl = 1;
+  std::string csv = dir + "/out.csv";
+  ibxfmprm_s out = Prm(dir, csv, 0);
+  double te = Run(0, out, csc);
+  std::remove((dir + "/back.ebc").c_str());
+  ibxfmprm_s in = Prm(dir, csv, 1);
+  double ti = Run(1, in, csc);
+  std::printf("{\"records\": %d, \"export_s\": %.3f, \"import_s\": %.3f}\n", int(+out.convcount),
+              te, ti);
+  return 0;
+}
