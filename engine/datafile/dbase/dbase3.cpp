@@ -1,0 +1,352 @@
+// dBASE III converter.
+#include "engine/datafile/dbase/dbase3.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "common/clock.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/recjob.h"  // the frame calls these entry points
+#include "engine/datafile/session.h"
+#include "engine/datafile/xfmhost.h"
+#include "engine/datafile/year2000.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/textutil.h"
+#include "platterlib/diskette/diskette.h"
+#include "platterlib/fields/dblfmt.h"
+#include "platterlib/pcfile/msfile.h"
+#include "platterlib/record/record.h"
+
+namespace datafile {
+namespace {
+
+struct DbfState {
+  dbfctl_s ctl;
+  int16_t direction = -1;  // -1 no conversion
+  int32_t written = 0;
+};
+DbfState s;
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+uint32_t Get16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+
+bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
+bool IsText(int8_t a) {
+  return a == FA_AK || (a >= FA_N1 && a <= FA_N4) || a == FA_MV || a == FA_BD;
+}
+
+uint8_t Ad2000Option() {
+  uint8_t ad = 0;
+  int16_t yy = 0, y19 = 0;
+  HostYear2000(&ad, &yy, &y19);
+  return ad;
+}
+
+// PC width of an entry in the table file: year-2000 dates widened to four-digit years,
+// kanji fields with their shift codes.
+int Width(const fldent_s& e, int codekind, uint8_t ad2000) {
+  int w = e.pclen;
+  if (IsNumber(e.attr) && isAD2000(e.y2k) && ad2000 == 0) w += 2;
+  if (e.attr == FA_N2 || e.attr == FA_N3) w += ShiftWidth(codekind);
+  return w;
+}
+
+int Digits(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// The creation date of a diskette file: its HDR1 label in the volume read at the open
+// (found by name; the file contexts are platterlib's own). Other media give none here.
+void FileDate(const ibmhdl_s& h, int* y, int* m, int* d) {
+  *y = *m = *d = 0;
+  const ibvol_s* v = ibvol_get();
+  if (h.drvkind != 1 || !v || !v->labels) return;
+  for (int slot = 0; slot < 71; ++slot) {
+    const char* l = reinterpret_cast<const char*>(v->labels) + 128 * slot;
+    if (std::memcmp(l, "HDR1", 4) != 0 || std::memcmp(l + 5, h.fname, 17) != 0) continue;
+    int yy = Digits(l + 47, 2), mm = Digits(l + 49, 2), dd = Digits(l + 51, 2);
+    if (yy < 0 || mm < 1 || mm > 12 || dd < 1 || dd > 31) return;
+    *y = yy, *m = mm, *d = dd;
+    return;
+  }
+}
+
+int16_t Fail(int16_t r) {
+  s.direction = -1;
+  return ibxfm_term(r, 0);
+}
+
+}  // namespace
+
+int DbfYearByte(int year) {
+  if (year >= 1900) return year - 1900;
+  return year < 70 ? year + 100 : year;
+}
+
+void ResetDbf() { s = DbfState(); }
+
+int KanjiLead(const fldent_s& e, const char* text, int len, int kanji) {
+  if (e.attr != FA_N2 || kanji == 10) return 0;
+  int n = ShiftWidth(kanji) / 2;
+  if (n > len) return 0;
+  for (int i = 0; i < n; ++i)
+    if (text[i] != ' ') return 0;
+  return n;
+}
+
+}  // namespace datafile
+
+using namespace datafile;
+
+extern "C" {
+
+int16_t dbf_verchk(const char* path) {
+  CBufFile f;
+  if (!path || !f.Open(path, osfile::kOpenExisting, osfile::kGenericRead)) return -1;
+  uint8_t b[4];
+  uint32_t got = f.Read(b, 4);
+  f.Close();
+  if (got != 4) return -2;
+  return b[0] == 0x03 || b[0] == 0x83 ? 0 : -3;
+}
+
+int16_t dbf_ctlred(CBufFile* file, dbfctl_s* ctl) {
+  if (!file || !ctl) return -1;
+  std::memset(ctl, 0, sizeof(*ctl));
+  uint8_t h[32];
+  if (file->Seek(0, 0) != 0 || file->Read(h, 32) != 32) return -1;
+  if (h[0] != 0x03 && h[0] != 0x83) return -1;
+  ctl->reccount = Get32(h + 4);
+  ctl->hdrlen = uint16_t(Get16(h + 8));
+  ctl->reclen = uint16_t(Get16(h + 10));
+  uint32_t at = 32;
+  while (at + 32 <= ctl->hdrlen) {
+    if (ctl->count >= kDbfFieldMax) return -1;
+    if (file->Read(&ctl->desc[ctl->count], 32) != 32) return -1;
+    ++ctl->count;
+    at += 32;
+  }
+  // Records are read whole into the line buffer; longer ones are not taken.
+  if (ctl->reclen < 1 || ctl->reclen > kDbfLineBuf) return -2;
+  return 0;
+}
+
+int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t month, int16_t day) {
+  if (!file || !ctl) return -1;
+  uint8_t h[32] = {};
+  h[0] = 0x03;
+  h[1] = uint8_t(year);
+  h[2] = uint8_t(month);
+  h[3] = uint8_t(day);
+  Put32(h + 4, 0);
+  Put16(h + 8, 32u * (ctl->count + 1u) + 2u);
+  Put16(h + 10, ctl->reclen);
+  if (ms_write(file, h, 32) != 32) return -1;
+  for (int i = 0; i < ctl->count; ++i)
+    if (ms_write(file, &ctl->desc[i], 32) != 32) return -1;
+  return ms_write(file, "\x0D\x00", 2) == 2 ? 0 : -1;
+}
+
+int16_t dbf_cntchg(CBufFile* file, uint32_t count) {
+  if (!file || ms_bufput(file) != 0) return -1;
+  uint8_t b[4];
+  Put32(b, count);
+  if (file->Seek(4, 0) != 4 || file->Write(b, 4) != 4) return -1;
+  file->Seek(0, 2);
+  return 0;
+}
+
+int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
+  if (!tbl || !ctl) return -1;
+  std::memset(ctl, 0, sizeof(*ctl));
+  int n = tbl->count < kDbfFieldMax ? tbl->count : kDbfFieldMax;
+  if (n < 0) n = 0;
+  uint8_t ad = Ad2000Option();
+  uint32_t reclen = 1;
+  for (int i = 0; i < n; ++i) {
+    const fldent_s& e = tbl->ent[i];
+    dbfdesc_s& d = ctl->desc[i];
+    int nl = nospclen(e.name, 10);
+    if (nl > 0) {
+      std::memcpy(d.name, e.name, size_t(nl));
+    } else {
+      char name[16];
+      std::snprintf(name, sizeof(name), "FIELD%05d", i + 1);
+      std::memcpy(d.name, name, 10);
+    }
+    d.type = IsNumber(e.attr) ? 'N' : 'C';
+    int w = Width(e, codekind, ad);
+    // The descriptor keeps the length in one byte.
+    if (w > 254) return -1;
+    d.len = uint8_t(w);
+    d.dec = uint8_t(e.decimals);
+    reclen += uint32_t(w);
+  }
+  if (reclen > kDbfLineBuf) return -1;
+  ctl->reclen = uint16_t(reclen);
+  ctl->hdrlen = uint16_t(32 * (n + 1) + 2);
+  ctl->count = uint16_t(n);
+  return int16_t(n);
+}
+
+int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
+  if (!prm) return XR_BADKIND;
+  s = DbfState();
+  if (direction == 0) {
+    prm->recbufsize = kDbfLineBuf;
+    prm->pcbufsize = kDbfLineBuf;
+  } else {
+    prm->recbufsize = 16384;
+    prm->pcbufsize = kDbfLineBuf;
+    int16_t v = dbf_verchk(prm->pcpath);
+    if (v == -1) return XR_PCNOTFOUND;
+    if (v != 0) return DBF_NOTDBF;
+  }
+  prm->fldflag = 1;
+  if (int16_t r = ibxfm_init(direction == 0 ? 0 : 1, prm)) return r;
+  s.direction = direction == 0 ? 0 : 1;
+  ibxfmctx_s* c = ibxfm_getxfm();
+  fldtbl_s* t = get_tblptr();
+  if (s.direction == 0) {
+    int16_t n = xfmfldtodb3(t, &s.ctl, int16_t(c->kanji));
+    if (n < 0) return Fail(1407);  // a field or the record too long for the table file
+    t->count = n;
+    c->endmark = 0;  // a table file ends with its last record
+    int y, m, d;
+    FileDate(c->hdl, &y, &m, &d);
+    // Year 00 is 2000 in a two-digit date: only a missing month or day means no date.
+    if (m == 0 || d == 0) {
+      int16_t yy, mm, dd;
+      getymd(&yy, &mm, &dd);
+      y = yy, m = mm, d = dd;
+    }
+    if (dbf_init(c->pcfile, &s.ctl, int16_t(DbfYearByte(y)), int16_t(m), int16_t(d)) != 0)
+      return Fail(XR_PCWRITE);
+    if (prm->endrec == 999999) prm->endrec = INT_MAX;
+  } else {
+    if (c->hdl.reclen < t->reclen) return Fail(DBF_SHORTREC);
+    int16_t r = dbf_ctlred(c->pcfile, &s.ctl);
+    if (r == -2) return Fail(DBF_NOTDBF);
+    if (r != 0 || c->pcfile->Seek(s.ctl.hdrlen, 0) != s.ctl.hdrlen) return Fail(XR_PCNOTFOUND);
+    if (s.ctl.reccount < uint32_t(prm->endrec)) prm->endrec = int32_t(s.ctl.reccount);
+  }
+  return 0;
+}
+
+int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!prm || !c || s.direction != 0) return 999;
+  switch (ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &prm->reccount, 0)) {
+    case 1: break;
+    case 0: return 0;
+    case 2: return XR_NEXTVOL;
+    case 3: return XR_READERR;
+    default: return 999;
+  }
+  const fldtbl_s* t = get_tblptr();
+  char* line = c->pcbuf;
+  std::memset(line, 0, kDbfLineBuf);
+  line[0] = ' ';
+  int pos = 1;
+  for (int i = 0; i < t->count; ++i) {
+    const fldent_s& e = t->ent[i];
+    int w = s.ctl.desc[i].len;
+    if (IsText(e.attr)) {
+      if (msrec_strset(line + pos, int16_t(i), c->recbuf, int16_t(c->kanji)) != 0)
+        return XR_PCWRITE;
+    } else if (IsNumber(e.attr)) {
+      double v = 0;
+      msrec_numset(&v, int16_t(i), c->recbuf);
+      if (isAD2000(e.y2k)) v = Conv2000(v, int16_t(i));
+      char num[320];
+      int got = std::snprintf(num, sizeof(num), "%*.*f", w, int(e.decimals), v);
+      if (got != w) return XR_PCWRITE;  // the number does not fit its field
+      std::memcpy(line + pos, num, size_t(w));
+    } else if (e.attr == FA_BK) {
+      std::memset(line + pos, ' ', size_t(w));
+    }
+    pos += w;
+  }
+  if (ms_write(c->pcfile, line, int16_t(s.ctl.reclen)) != int16_t(s.ctl.reclen)) return XR_PCWRITE;
+  ++s.written;
+  ++prm->convcount;
+  return 1;
+}
+
+int16_t dbftoib_xfm(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!prm || !c || s.direction != 1) return 999;
+  if (!c->waiting) {
+    char* line = c->pcbuf;
+    for (;;) {
+      if (prm->reccount >= prm->endrec) return 0;
+      std::memset(line, 0, kDbfLineBuf);
+      if (c->pcfile->Read(line, s.ctl.reclen) != s.ctl.reclen) return 0;
+      ++prm->reccount;
+      if (prm->reccount >= prm->startrec) break;
+    }
+    const fldtbl_s* t = get_tblptr();
+    std::memset(c->recbuf, filchr_get(), c->hdl.reclen);
+    ibrec_init(c->recbuf, int16_t(c->kanji));
+    int pos = 1;
+    for (int i = 0; i < t->count && i < s.ctl.count; ++i) {
+      const dbfdesc_s& d = s.ctl.desc[i];
+      // Descriptors that claim more than the record holds set nothing.
+      if (pos + d.len > s.ctl.reclen) break;
+      int16_t r = 0;
+      switch (d.type) {
+        case 'C': case 'D': case 'L': case 'M': {
+          int skip = KanjiLead(t->ent[i], line + pos, d.len, c->kanji);
+          r = ibrec_strset(c->recbuf, int16_t(i), line + pos + skip, int16_t(d.len - skip),
+                           int16_t(c->kanji), int16_t(prm->lanfile));
+          break;
+        }
+        case 'N':
+          r = ibrec_numset(c->recbuf, int16_t(i), atofn(line + pos, d.len));
+          break;
+        default: break;
+      }
+      if (r != 0) return 1407;
+      pos += d.len;
+    }
+  }
+  c->waiting = 0;
+  switch (ibm_wrt(&c->hdl, c->recbuf)) {
+    case 0:
+      ++s.written;
+      ++prm->convcount;
+      return 1;
+    case 2:
+      c->waiting = 1;
+      return XR_NEXTVOL;
+    case 4: return XR_IBMWRITE;
+    case 5: return XR_NOROOM;
+    default: return 999;
+  }
+}
+
+int16_t ibdbf_term(int16_t result, int32_t written) {
+  if (s.direction < 0) return result;
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (s.direction == 0 && c && c->pcfile &&
+      dbf_cntchg(c->pcfile, uint32_t(written < 0 ? 0 : written)) != 0)
+    result = XR_PCWRITE;
+  s.direction = -1;
+  return ibxfm_term(result, written);
+}
+
+}  // extern "C"
