@@ -36,6 +36,7 @@ struct Conv {
   bool sheetEnd = false;     // the second pass met the end of the entry's spool
   bool created = false;      // this export's second pass made the workbook
   int16_t header = 0;
+  int32_t spoolPos = 0;      // where the next spooled record starts
   uint8_t widths[256] = {};
 };
 Conv g;
@@ -473,6 +474,7 @@ int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, 
   if (TmpOpen2(xlconv::WorkName(prm).c_str()) != 0) return xlconv::XC_WORK;
   g.workOpen = true;
   g.sheetEnd = false;
+  g.spoolPos = 0;
   if (TmpLseek(0, 0) != 0) return xlconv::XC_WORKREAD;
   prm->endrec = g.header + counter;
   prm->reccount = 0;
@@ -485,8 +487,9 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) {
   if (g.sheetEnd) return 0;
   if (!g.workOpen || g.rec.empty()) return xlconv::XC_WORKREAD;
   while (true) {
-    const int32_t at = TmpLseek(0, 1);
-    if (at < 0) return xlconv::XC_WRITE;
+    // The place is counted here: the temporary file's position query reports the file's
+    // position, which is past what its read buffer holds.
+    const int32_t at = g.spoolPos;
     uint16_t type = 0, len = 0;
     int16_t r = Tmp_Read2(&type, &len);
     if (r == 1) {
@@ -498,9 +501,11 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) {
     if (r != 0 || len > g.rec.size() || len < 4 ||
         Tmp_Read3(g.rec.data(), static_cast<int16_t>(len)) != 0)
       return xlconv::XC_WORKREAD;
+    g.spoolPos += 4 + len;
     const int32_t row = int32_t(U16(g.rec.data())) - g.header;
     if (row != prm->reccount) {
       if (TmpLseek(at, 0) != at) return xlconv::XC_WRITE;
+      g.spoolPos = at;
       prm->reccount = row;
       return 1;
     }

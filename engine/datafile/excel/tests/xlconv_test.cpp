@@ -1,0 +1,217 @@
+// The MS-Excel record converter and the macro cell reader over sample media: exports of
+// two list entries into one workbook in both flavours, imports back to the same records,
+// and the cells the reader hands out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "engine/core/xfm.h"
+#include "engine/datafile/excel/tests/xlkit.h"
+#include "engine/datafile/excel/xl.h"
+#include "engine/datafile/excel/xlconv.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/tests/media.h"
+#include "platterlib/codes/kanji.h"
+
+namespace {
+
+using dftest::Field;
+
+// Text, kanji, whole number, "0.00", three decimals (a custom format), and a blank field.
+const std::vector<Field> kFields = {{"CODE", "AK", 6},   {"NAME", "N1", 4},
+                                    {"QUANTITY01", "NU", 5, 0}, {"AMT", "SU", 7, 2},
+                                    {"RATE", "NU", 7, 3}, {"PAD", "BK", 2}};
+constexpr uint16_t kRecLen = 48;
+
+struct Values {
+  std::string code, name;
+  double qty, amt, rate;
+};
+
+std::string Sjis(const char* s) { return s; }
+using Cells = std::map<std::pair<int, int>, xlkit::ReadCell>;
+xlkit::ReadCell Cell(Cells& m, int r, int c) { return m[{r, c}]; }
+size_t Has(const Cells& m, int r, int c) { return m.count({r, c}); }
+
+class XlConv : public dftest::Media {
+ protected:
+  void SetUp() override {
+    dftest::Media::SetUp();
+    store_.tempFolder = dir_.path();
+    settings::SetStore(&store_);
+    xlconv::Reset();
+  }
+  void TearDown() override {
+    xlconv::Reset();
+    settings::SetStore(nullptr);
+    dftest::Media::TearDown();
+  }
+
+  // The field file and an office file of these values.
+  std::vector<std::vector<uint8_t>> Office(const std::string& file, const std::vector<Values>& v,
+                                           const std::vector<Field>& fields = kFields) {
+    dftest::UseFields(fields);
+    EXPECT_EQ(fldtblchg(3, 1), 0);
+    EXPECT_LE(get_tblptr()->reclen, kRecLen);
+    EXPECT_EQ(kan_init(dftest::TableFolder().c_str()), 0);
+    std::vector<std::vector<uint8_t>> recs;
+    for (const Values& x : v) {
+      std::vector<uint8_t> rec(kRecLen, 0x40);
+      EXPECT_EQ(ibrec_init(rec.data(), 3), 0);
+      EXPECT_EQ(ibrec_strset(rec.data(), 0, x.code.data(), int16_t(x.code.size()), 3, 0), 0);
+      EXPECT_EQ(ibrec_strset(rec.data(), 1, x.name.data(), int16_t(x.name.size()), 3, 0), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 2, x.qty), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 3, x.amt), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 4, x.rate), 0);
+      recs.push_back(rec);
+    }
+    WriteOffice(dftest::kPtos, file, kRecLen, 256, recs);
+    kan_term();
+    fld_ = dir_.file("t.fld");
+    EXPECT_EQ(fldsav(fld_.c_str()), 0);
+    datafile::ResetFieldState();
+    return recs;
+  }
+
+  ibxfmprm_s Job(const std::string& file, const std::string& book) {
+    ibxfmprm_s p = Prm(dftest::kPtos, file);
+    p.fldflag = 1;
+    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", book.c_str());
+    return p;
+  }
+  static xlsprm_s Block(const std::string& sheet, uint8_t flavour) {
+    xlsprm_s x;
+    std::memset(&x, 0, sizeof x);
+    std::memcpy(x.keys, sheet.data(), sheet.size());
+    x.ev = flavour;
+    return x;
+  }
+
+  struct Entry {
+    std::string file, sheet;
+  };
+  // Pass 0 for every entry (result of the last step of each), as the export job drives it.
+  void FirstPass(const std::vector<Entry>& list, const std::string& book, uint8_t flavour) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      ibxfmprm_s p = Job(list[i].file, book);
+      xlsprm_s x = Block(list[i].sheet, flavour);
+      ASSERT_EQ(ExcelInit(0, &p, &x, i > 0), 0);
+      int16_t r;
+      while ((r = IBtoXL_Xfm(&p, &x)) == 1) {
+      }
+      ASSERT_EQ(r, 0);
+      ASSERT_EQ(ExcelTerm(0, p.convcount, &p, &x), 0);
+    }
+  }
+  void SecondPass(const std::vector<Entry>& list, const std::string& book, uint8_t flavour) {
+    std::vector<const char*> names;
+    for (const Entry& e : list) names.push_back(e.sheet.c_str());
+    names.push_back(nullptr);
+    for (size_t i = 0; i < list.size(); ++i) {
+      ibxfmprm_s p = Job(list[i].file, book);
+      xlsprm_s x = Block(list[i].sheet, flavour);
+      ASSERT_EQ(TmpXlInitCsv(&p, &x, names.data(), int16_t(i + 1)), 0);
+      int steps = 0;
+      while (TempToXlCsv(&p, &x) == 1) ++steps;
+      EXPECT_GT(steps, 1);
+      ASSERT_EQ(TmpXlTermCsv(&p, i + 1 == list.size()), 0);
+    }
+  }
+  void Export(const std::vector<Entry>& list, const std::string& book, uint8_t flavour) {
+    FirstPass(list, book, flavour);
+    SecondPass(list, book, flavour);
+  }
+  // Imports one sheet into a new office file; the converter's final result.
+  int16_t Import(const std::string& book, const std::string& sheet, const std::string& file) {
+    ibxfmprm_s p = Job(file, book);
+    p.reclen = kRecLen;
+    p.blklen = 256;
+    xlsprm_s x = Block(sheet, 0);
+    int16_t r = ExcelInit(1, &p, &x, 0);
+    if (r != 0) {
+      ExcelTerm(r, 0, &p, &x);
+      return r;
+    }
+    while ((r = XLtoIB_Xfm(&p, &x)) == 1) {
+    }
+    return ExcelTerm(r, p.convcount, &p, &x);
+  }
+
+  settings::MemoryStore store_;
+  std::string fld_;
+};
+
+const std::vector<Values> kSales = {
+    {"A001", "\x8a\xbf\x8e\x9a", 12, 1234.5, 0.125}, {"A002", "", 7, -8.25, 12.5},
+    {"      ", "\x8d\xdd\x8c\xc9", 0, 0, 3.001}};
+const std::vector<Values> kStock = {{"B1", "X", 99999, 0.01, 0}, {"B2", "YZ", 1, 2, 4.999}};
+const std::string kSheet1 = "\x94\x84\x8f\xe3";  // 売上
+const std::string kSheet2 = "\x8d\xdd\x8c\xc9";  // 在庫
+
+class XlConvBoth : public XlConv, public ::testing::WithParamInterface<int> {};
+
+// Two entries into one workbook, read by our reader; then each sheet back into records
+// byte for byte the originals.
+TEST_P(XlConvBoth, TwoEntriesOneWorkbookAndBack) {
+  const uint8_t flavour = uint8_t(GetParam());
+  auto sales = Office("SALES", kSales);
+  auto stock = Office("STOCK", kStock);
+  const std::string book = dir_.file("out.xls");
+  Export({{"SALES", kSheet1}, {"STOCK", kSheet2}}, book, flavour);
+  EXPECT_TRUE(xlconv::WorkbookCreated());
+
+  std::vector<xlkit::ReadSheet> sheets;
+  int got = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &got), 0);
+  EXPECT_EQ(got, flavour);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].name, kSheet1);
+  EXPECT_EQ(sheets[1].name, kSheet2);
+  auto& c = sheets[0].cells;
+  const char* head[] = {"CODE", "NAME", "QUANTITY01", "AMT", "RATE", "PAD"};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Cell(c, 0, k).data, head[k]) << k;
+  EXPECT_EQ(Cell(c, 1, 0).data, "A001");
+  EXPECT_EQ(Cell(c, 1, 1).data, Sjis("\x8a\xbf\x8e\x9a"));
+  EXPECT_EQ(Has(c, 2, 1), 0u);  // a blank kanji field leaves no cell
+  EXPECT_EQ(Has(c, 3, 0), 0u);  // nor does a blank text
+  EXPECT_EQ(Has(c, 1, 5), 0u);  // nor a BK field
+  EXPECT_DOUBLE_EQ(xlkit::AsNumber(Cell(c, 1, 3)), 1234.5);
+  EXPECT_DOUBLE_EQ(xlkit::AsNumber(Cell(c, 2, 4)), 12.5);
+  EXPECT_EQ(Cell(c, 1, 2).decimals, 0);
+  EXPECT_EQ(Cell(c, 1, 3).decimals, 2);  // "0.00"
+  EXPECT_EQ(Cell(c, 1, 4).decimals, 3);  // custom format
+  EXPECT_EQ(sheets[0].widths[0], 6);
+  EXPECT_EQ(sheets[0].widths[2], 10);  // raised to the name
+  EXPECT_EQ(Cell(sheets[1].cells, 2, 0).data, "B2");
+  EXPECT_DOUBLE_EQ(xlkit::AsNumber(Cell(sheets[1].cells, 1, 2)), 99999);
+
+  // Work files are gone.
+  EXPECT_NE(TmpOpen2("SALES"), 0);
+  EXPECT_NE(TmpOpen2("ETC_STOCK"), 0);
+
+  ASSERT_EQ(Import(book, kSheet1, "BACK1"), 0);
+  ASSERT_EQ(Import(book, kSheet2, "BACK2"), 0);
+  auto back1 = ReadOffice(dftest::kPtos, "BACK1"), back2 = ReadOffice(dftest::kPtos, "BACK2");
+  // The header row of field names becomes a record too: the names stored in the fields.
+  ASSERT_EQ(back1.size(), sales.size() + 1);
+  ASSERT_EQ(back2.size(), stock.size() + 1);
+  for (size_t k = 0; k < sales.size(); ++k)
+    EXPECT_EQ(testsupport::ToHex(back1[k + 1].data(), kRecLen), testsupport::ToHex(sales[k].data(), kRecLen)) << k;
+  for (size_t k = 0; k < stock.size(); ++k)
+    EXPECT_EQ(testsupport::ToHex(back2[k + 1].data(), kRecLen), testsupport::ToHex(stock[k].data(), kRecLen)) << k;
+
+  // Kept for the outside readers when asked.
+  if (const char* keep = std::getenv("XLCONV_KEEP")) {
+    std::string to = std::string(keep) + (flavour == 5 ? "/conv5.xls" : "/conv8.xls");
+    testsupport::WriteFileBytes(to, testsupport::ReadFileBytes(book));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, XlConvBoth, ::testing::Values(5, 7));
+}  // namespace
