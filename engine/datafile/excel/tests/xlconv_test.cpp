@@ -214,4 +214,88 @@ TEST_P(XlConvBoth, TwoEntriesOneWorkbookAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, XlConvBoth, ::testing::Values(5, 7));
+
+struct Got {
+  int32_t col, row;
+  std::string text;
+};
+std::vector<Got> AllCells() {
+  std::vector<Got> out;
+  int32_t c = -1, r = -1;
+  char text[258];
+  int16_t g;
+  while ((g = IbGet(&c, &r, text)) == 1) out.push_back({c, r, text});
+  EXPECT_EQ(g, 0);
+  return out;
+}
+
+// The macro reader: names of row 0 with an apostrophe, numbers in "%f" (the three-decimal
+// field spools although its format is a custom one), blank texts leave no cell.
+TEST_F(XlConv, MacroReaderHandsOutTheSpooledCells) {
+  Office("SALES", kSales);
+  ibxfmprm_s p = Job("SALES", "");
+  xlsprm_s x;
+  std::memset(&x, 0, sizeof x);
+  ASSERT_EQ(IbGetInit(&p, &x), 0);
+  EXPECT_EQ(XlMode95(), 1);
+  int n = 0;
+  int16_t r;
+  while ((r = IbGetInit2()) == 1) ++n;
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(IbGetWidth(2), 10);
+  EXPECT_EQ(IbGetWidth(200), 8);
+  std::vector<Got> cells = AllCells();
+  std::vector<std::string> want = {
+      "'CODE", "'NAME", "'QUANTITY01", "'AMT", "'RATE", "'PAD",
+      "'A001", "'\x8a\xbf\x8e\x9a", "12.000000", "1234.500000", "0.125000",
+      "'A002", "7.000000", "-8.250000", "12.500000",
+      "'\x8d\xdd\x8c\xc9", "0.000000", "0.000000", "3.001000"};
+  ASSERT_EQ(cells.size(), want.size());
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(cells[k].text, want[k]) << k;
+  EXPECT_EQ(cells[8].row, 1);
+  EXPECT_EQ(cells[8].col, 2);
+  EXPECT_EQ(cells[15].col, 1);  // the blank code of row 3 has no cell
+  IbGetTerm();
+  EXPECT_EQ(XlMode95(), 0);
+  EXPECT_NE(TmpOpen2("SALES"), 0);  // the spool is gone
+  EXPECT_NE(TmpOpen2("ETC_SALES"), 0);  // and no set-up file was made
+}
+
+// No record in the range: the first step ends, and only the header row is there.
+TEST_F(XlConv, MacroReaderOverNoRecords) {
+  Office("SALES", kSales);
+  ibxfmprm_s p = Job("SALES", "");
+  p.startrec = 4;
+  xlsprm_s x;
+  std::memset(&x, 0, sizeof x);
+  ASSERT_EQ(IbGetInit(&p, &x), 0);
+  EXPECT_EQ(IbGetInit2(), 0);
+  EXPECT_EQ(AllCells().size(), 6u);  // the header row only
+  IbGetTerm();
+}
+
+// Rows a flavour holds: the range is cut to them, and a row past the last is reported
+// (message 71, record overflow) instead of wrapping onto the header row.
+TEST_F(XlConv, RowsBeyondTheFlavourAreCutAndReported) {
+  Office("SALES", kSales);
+  struct Case {
+    uint8_t flavour;
+    int32_t start, end, wantEnd, convertedBefore;
+  } cases[] = {{5, 1, 70000, 16384, 16384}, {7, 1, 70000, 65536, 65536},
+               {7, 100, 200, 200, 65535}, {0, 5, 999999, 65540, 65536}};
+  for (const Case& k : cases) {
+    ibxfmprm_s p = Job("SALES", dir_.file("x.xls"));
+    p.startrec = k.start;
+    p.endrec = k.end;
+    xlsprm_s x = Block("S", k.flavour);
+    ASSERT_EQ(ExcelInit(0, &p, &x, 0), 0);
+    EXPECT_EQ(+p.endrec, k.wantEnd) << int(k.flavour);
+    p.startrec = 1;
+    p.convcount = k.convertedBefore;  // the sheet is full up to here
+    EXPECT_EQ(IBtoXL_Xfm(&p, &x), xlconv::XC_SHORTREC) << int(k.flavour);
+    ExcelTerm(0, 0, &p, &x);
+    xlconv::Reset();
+  }
+}
 }  // namespace
