@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/xfm.h"
 #include "engine/datafile/excel/tests/xlkit.h"
 #include "engine/datafile/excel/xl.h"
@@ -17,6 +18,8 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/media.h"
 #include "platterlib/codes/kanji.h"
+
+extern uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last);
 
 namespace {
 
@@ -297,5 +300,63 @@ TEST_F(XlConv, RowsBeyondTheFlavourAreCutAndReported) {
     ExcelTerm(0, 0, &p, &x);
     xlconv::Reset();
   }
+}
+
+// A cancel after the first pass ends every entry: work files deleted, the layer's job over,
+// and a workbook that was there before the run is left alone (the run did not make it).
+TEST_F(XlConv, CancelAfterTheFirstPassKeepsAnExistingWorkbook) {
+  Office("SALES", kSales);
+  Office("STOCK", kStock);
+  const std::string book = dir_.file("keep.xls");
+  testsupport::WriteFileBytes(book, std::vector<uint8_t>{'o', 'l', 'd'});
+  FirstPass({{"SALES", kSheet1}, {"STOCK", kSheet2}}, book, 7);
+  EXPECT_EQ(TmpOpen2("ETC_STOCK"), 0);
+  TmpClose2(0);
+  for (int16_t e = 1; e <= 2; ++e) {
+    ibxfmprm_s p = Job(e == 1 ? "SALES" : "STOCK", book);
+    EXPECT_EQ(TmpXlTermCsv(&p, e == 2), 0);
+  }
+  EXPECT_FALSE(xlconv::WorkbookCreated());
+  for (const char* w : {"SALES", "ETC_SALES", "STOCK", "ETC_STOCK"}) EXPECT_NE(TmpOpen2(w), 0) << w;
+  EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
+  EXPECT_EQ(XL_Begin(), 0);  // no job left running
+  XL_End();
+}
+
+// Import failures, each with the workbook layer left free for the next job.
+TEST_F(XlConv, ImportFailures) {
+  Office("SALES", kSales);
+  const std::string book = dir_.file("in.xls");
+  Export({{"SALES", kSheet1}}, book, 7);
+  const std::string text = dir_.file("plain.xls");
+  testsupport::WriteFileBytes(text, std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+  struct Case {
+    std::string path, sheet;
+    int16_t want;
+  } cases[] = {{dir_.file("none.xls"), kSheet1, 1200},
+               {text, kSheet1, xlconv::XC_NOTBOOK},
+               {book, "NOSUCH", xlconv::XC_SHEET}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(Import(k.path, k.sheet, "BACK"), k.want) << k.path;
+    EXPECT_EQ(XL_Begin(), 0);
+    XL_End();
+  }
+}
+
+// What the layer serves the engine core with: cell records to the temporary file, the
+// range check and the sheet list of a workbook.
+TEST_F(XlConv, EngineCoreHooks) {
+  Office("SALES", kSales);
+  Office("STOCK", kStock);
+  const std::string book = dir_.file("list.xls");
+  Export({{"SALES", kSheet1}, {"STOCK", kSheet2}}, book, 5);
+  std::vector<std::string> names;
+  ASSERT_TRUE(xfm::Lists().sheets);
+  EXPECT_TRUE(xfm::Lists().sheets(book.c_str(), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{kSheet1, kSheet2}));
+  EXPECT_FALSE(xfm::Lists().sheets(dir_.file("none.xls").c_str(), &names));
+  ASSERT_TRUE(g_ChkHani);
+  EXPECT_EQ(g_ChkHani(3, "A1", "IV65536"), 0u);
+  EXPECT_NE(g_ChkHani(3, "B2", "A1"), 0u);
 }
 }  // namespace
