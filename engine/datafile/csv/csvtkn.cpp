@@ -1,0 +1,281 @@
+#include "engine/datafile/csv/csvtkn.h"
+
+#include <cstring>
+#include <string>
+
+#include "platterlib/codes/textutil.h"
+
+using datafile::SjisLead;
+
+namespace {
+
+struct Tokenizer {
+  char separator = ',';
+  int16_t mode = 1;
+  const uint8_t* line = nullptr;
+  int32_t usable = 0;
+  int32_t pos = 0;
+  std::string unescaped;  // a quoted field with doubled quotes, as read
+};
+Tokenizer g_t;
+
+// Line breaks are allowed inside a quoted field of a record that spans lines; any other
+// control byte (and the NUL) ends what is usable of the line.
+int32_t UsableLength(const uint8_t* s) {
+  int32_t i = 0;
+  bool quoted = false;
+  while (s[i]) {
+    uint8_t c = s[i];
+    if (c == 0x22) quoted = !quoted;
+    if (c < 0x20 && c != '\t' && !(quoted && (c == '\r' || c == '\n'))) break;
+    i += (SjisLead(c) && s[i + 1]) ? 2 : 1;
+  }
+  return i;
+}
+
+bool FullBlank(const uint8_t* s, int32_t i, int32_t end) {
+  return i + 1 < end && kspc_chk(s[i], s[i + 1]) == 1;
+}
+
+// The rest of a field quoted from its start: up to the closing quote, a doubled quote
+// standing for one quote byte.
+int16_t QuotedRest(const char** field, int16_t* length) {
+  Tokenizer& t = g_t;
+  const uint8_t* s = t.line;
+  int32_t start = t.pos, i = t.pos;
+  bool doubled = false;
+  while (i < t.usable) {
+    if (SjisLead(s[i]) && i + 1 < t.usable) {
+      i += 2;
+      continue;
+    }
+    if (s[i] == 0x22) {
+      if (i + 1 < t.usable && s[i + 1] == 0x22) {
+        doubled = true;
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    ++i;
+  }
+  int32_t end = i;
+  t.pos = i < t.usable ? i + 1 : i;
+  if (!doubled) {
+    *field = reinterpret_cast<const char*>(s + start);
+    *length = int16_t(end - start);
+    return 1;
+  }
+  t.unescaped.clear();
+  for (int32_t k = start; k < end; ++k) {
+    t.unescaped.push_back(char(s[k]));
+    if (SjisLead(s[k]) && k + 1 < end) {
+      t.unescaped.push_back(char(s[++k]));
+    } else if (s[k] == 0x22) {
+      ++k;  // the second of the pair
+    }
+  }
+  *field = t.unescaped.data();
+  *length = int16_t(t.unescaped.size());
+  return 1;
+}
+
+int16_t FieldStart(const char** field, int16_t* length) {
+  Tokenizer& t = g_t;
+  const uint8_t* s = t.line;
+  if (t.pos >= t.usable) return -2;
+  bool quoted = false;
+  if (t.mode != 2) {
+    while (t.pos < t.usable) {
+      if (s[t.pos] == 0x20) {
+        ++t.pos;
+      } else if (FullBlank(s, t.pos, t.usable)) {
+        t.pos += 2;
+      } else {
+        break;
+      }
+    }
+    if (t.pos >= t.usable) return -3;
+  }
+  if (s[t.pos] == 0x22) {
+    // In quoting mode 2 a field is quoted only when it starts with the quote byte, which
+    // the writer does for fields that would not read back otherwise.
+    quoted = true;
+    ++t.pos;
+  }
+  if (quoted) return QuotedRest(field, length);
+  int32_t start = t.pos, i = t.pos;
+  int16_t result = 0;
+  while (i < t.usable) {
+    uint8_t c = s[i];
+    if (SjisLead(c) && i + 1 < t.usable) {
+      if (t.mode != 2 && result == 0 && FullBlank(s, i, t.usable)) break;
+      i += 2;
+      continue;
+    }
+    if (t.mode == 2) {
+      if (c == uint8_t(t.separator)) break;
+      ++i;
+      continue;
+    }
+    if (result == 0) {
+      if (c == 0x20 || c == uint8_t(t.separator)) break;
+      if (c == 0x22) result = 1;  // a quote inside a plain field runs it to the next quote
+      ++i;
+      continue;
+    }
+    if (c == uint8_t(t.separator)) break;
+    ++i;
+    if (c == 0x22) break;
+  }
+  t.pos = i;
+  *field = reinterpret_cast<const char*>(s + start);
+  *length = int16_t(i - start);
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t tkn_spa_set(int16_t kind) {
+  g_t.separator = kind == 1 ? '\t' : ',';
+  return 0;
+}
+
+int16_t csv_mod_set(int16_t mode) {
+  g_t.mode = mode;
+  return 0;
+}
+
+int16_t tkn_get(const char* line, const char** field, int16_t* length) {
+  if (field) *field = nullptr;
+  if (length) *length = 0;
+  const char* dummyField;
+  int16_t dummyLength;
+  if (!field) field = &dummyField;
+  if (!length) length = &dummyLength;
+  Tokenizer& t = g_t;
+  if (line) {
+    if (line[0] == 0) {
+      // An empty line has no fields; the next call must not find fields of an earlier line.
+      t.line = reinterpret_cast<const uint8_t*>(line);
+      t.usable = 0;
+      t.pos = 0;
+      return 0;
+    }
+    t.line = reinterpret_cast<const uint8_t*>(line);
+    t.usable = UsableLength(t.line);
+    if (t.usable > 32767) t.usable = 32767;
+    t.pos = 0;
+    return FieldStart(field, length);
+  }
+  if (!t.line) return -2;
+  const uint8_t* s = t.line;
+  while (t.pos < t.usable) {
+    if (SjisLead(s[t.pos]) && t.pos + 1 < t.usable) {
+      t.pos += 2;
+      continue;
+    }
+    if (s[t.pos++] == uint8_t(t.separator)) return FieldStart(field, length);
+  }
+  return -2;
+}
+
+int16_t csvedit(int16_t mode, const char* line, int16_t length, int16_t separator) {
+  // Field by field: a quoted field is stepped over whole (separators and doubled quotes
+  // inside it included), and the result is the separator in front of the trailing run of
+  // fields that are empty (nothing, or two quotes in mode 1).
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(line);
+  const uint8_t sep = uint8_t(separator);
+  int16_t result = length;
+  int32_t i = 0;
+  bool first = true;
+  while (i <= length) {
+    int32_t sepAt = i - 1;  // the separator in front of this field (none for the first)
+    int32_t start = i;
+    if (i < length && s[i] == 0x22) {
+      ++i;
+      while (i < length) {
+        if (SjisLead(s[i]) && i + 1 < length) {
+          i += 2;
+        } else if (s[i] == 0x22) {
+          if (i + 1 < length && s[i + 1] == 0x22) {
+            i += 2;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          ++i;
+        }
+      }
+    }
+    while (i < length && s[i] != sep) i += (SjisLead(s[i]) && i + 1 < length) ? 2 : 1;
+    int32_t n = i - start;
+    bool empty = mode == 1 ? (n == 2 && s[start] == 0x22 && s[start + 1] == 0x22) || n == 0
+                           : n == 0;
+    if (!first) {
+      if (empty) {
+        if (result == length) result = int16_t(sepAt);
+      } else {
+        result = length;
+      }
+    }
+    first = false;
+    if (i >= length) break;
+    ++i;  // past the separator
+  }
+  return result;
+}
+
+}  // extern "C"
+
+namespace datafile {
+
+int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char separator) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  if (!quote) {
+    // Blanks matter in quoting mode 1 only in front of the last other character: trailing
+    // ones come back as the field's padding anyway.
+    bool blank = false;
+    for (int i = 0; i < n && !quote; ++i) {
+      uint8_t c = s[i];
+      if (SjisLead(c) && i + 1 < n) {
+        bool fullBlank = kspc_chk(c, s[i + 1]) == 1;
+        if (!fullBlank && blank) quote = mode != 2;
+        blank = blank || fullBlank;
+        ++i;
+        continue;
+      }
+      if (c == uint8_t(separator) || c == 0x22 || c == '\r' || c == '\n') {
+        quote = true;
+      } else if (c == 0x20) {
+        blank = true;
+      } else if (blank) {
+        quote = mode != 2;
+      }
+    }
+  }
+  if (!quote) {
+    std::memcpy(out, text, size_t(n));
+    return n;
+  }
+  int k = 0;
+  out[k++] = 0x22;
+  for (int i = 0; i < n; ++i) {
+    if (SjisLead(s[i]) && i + 1 < n) {
+      out[k++] = char(s[i++]);
+      out[k++] = char(s[i]);
+      continue;
+    }
+    if (s[i] == 0x22) out[k++] = 0x22;
+    out[k++] = char(s[i]);
+  }
+  out[k++] = 0x22;
+  return k;
+}
+
+void ResetTokenizer() { g_t = Tokenizer(); }
+
+}  // namespace datafile

@@ -1,0 +1,30 @@
+// Splitting delimited text lines into fields and tidying a line before it is written.
+// Shift-JIS aware: a double-byte character is never split, and the full-width blank counts
+// as a blank. One tokenizer per process (conversions run one at a time).
+#pragma once
+#include <cstdint>
+
+extern "C" {
+// 1: TAB, anything else: comma.
+int16_t tkn_spa_set(int16_t kind);
+// 2: fields are never quoted; anything else: fields may be quoted with 0x22.
+int16_t csv_mod_set(int16_t mode);
+// line: a new NUL-ended line, or null for its next field. 0 a plain field, 1 a quoted one,
+// -2 no more fields, -3 only blanks were left. A quoted field with doubled quotes inside is
+// handed out from the tokenizer's own buffer (valid until the next call), else it points
+// into the line.
+int16_t tkn_get(const char* line, const char** field, int16_t* length);
+// The length at which a finished line loses its trailing run of empty fields.
+int16_t csvedit(int16_t mode, const char* line, int16_t length, int16_t separator);
+}  // extern "C"
+
+namespace datafile {
+inline bool SjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Writes `n` bytes of `text` as one CSV field into `out`: quoted with inner quotes doubled
+// when `quote` is set or the text needs it to read back (separator, quote, line break, and
+// in quoting mode 1 a blank, which would end an unquoted field). Returns the bytes written
+// (at most 2 * n + 2).
+int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char separator);
+// Tokenizer state back to its start (tests).
+void ResetTokenizer();
+}  // namespace datafile

@@ -1,0 +1,454 @@
+// The record-file jobs end to end: office-computer files on a PTOS volume and a diskette
+// exported to CSV, SDF, COBOL data, MS-DOS records and standard text and imported back; the
+// job frame's questions, progress and end test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+#include "common/codetbl.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/hostcb.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/recjob.h"
+#include "engine/datafile/tests/media.h"
+#include "platterlib/codes/ebcdic.h"
+
+extern "C" {
+uint32_t RecJobCscOut();
+uint32_t RecJobCscIn();
+uint32_t RecJobDosOut();
+uint32_t RecJobDosIn();
+uint32_t RecJobTxtOut();
+uint32_t RecJobTxtIn();
+}
+
+namespace {
+
+using dftest::Field;
+using dftest::kFd;
+using dftest::kPtos;
+using Records = std::vector<std::vector<uint8_t>>;
+
+struct Host {
+  std::deque<int> answers;
+  std::vector<int> asked;
+  std::vector<int32_t> positions;
+  int phases = 0;
+};
+Host* g_host = nullptr;
+
+tagSCRIPTAPIPRM MakeHost(PrmSet* set) {
+  tagSCRIPTAPIPRM h{};
+  h.IsCancel = [] { return int32_t(0); };
+  h.PhaseInit = [] { ++g_host->phases; };
+  h.PhaseConv = [] { ++g_host->phases; };
+  h.PhaseTerm = [] { ++g_host->phases; };
+  h.SetPos = [](int32_t n) { g_host->positions.push_back(n); };
+  h.Message = [](int32_t n) {
+    g_host->asked.push_back(n);
+    if (g_host->answers.empty()) return int32_t(2);
+    int a = g_host->answers.front();
+    g_host->answers.pop_front();
+    return int32_t(a);
+  };
+  h.prm = &set->prm;
+  h.opt = &set->opt;
+  return h;
+}
+
+// Text, zoned, packed, binary (3 and 4 bytes) and a raw field that may hold line breaks.
+const std::vector<Field> kLayout = {{"CODE", "AK", 8},    {"QTY", "NU", 5},
+                                    {"AMT", "SP", 7, 2},  {"BIN", "B4", 9},
+                                    {"B3", "B3", 7},      {"MEMO", "MV", 6}};
+constexpr uint16_t kRecLen = 36;  // the fields take 31; the rest stays blank
+
+struct Value {
+  std::string code;
+  double qty, amt, bin, b3;
+  std::string memo;
+};
+
+class RecJob : public dftest::Media {
+ protected:
+  void SetUp() override {
+    dftest::Media::SetUp();
+    g_host = &host_;
+    set_ = PrmSet{};
+    hostBlock_ = MakeHost(&set_);
+    xfm::St().host = &hostBlock_;
+    qbnprm_s& p = set_.prm;
+    p.SR = 1;
+    p.ER = 999999;
+    p.DM = 1;
+    p.DQ = 1;
+    p.SV = 1;
+    p.SP = 1;
+    p.CH = 1;
+    p.CL = 1;
+    p.ES = 2;
+    set_.opt.IBMFLG = '0';
+    set_.opt.EOFWRT = '0';
+    fld_ = dir_.file("rec.fld");
+    std::snprintf(p.FF, sizeof(p.FF), "%s", fld_.c_str());
+  }
+  void TearDown() override {
+    xfm::St().host = nullptr;
+    xfm::ResetEngineState();
+    g_host = nullptr;
+    dftest::Media::TearDown();
+  }
+
+  // Office records of the layout, written to `name` on `dev`; the field file is saved.
+  Records Originals(uint16_t dev, const std::string& name, const std::vector<Value>& vals,
+                    bool deletedThird = false) {
+    dftest::UseFields(kLayout);
+    EXPECT_EQ(fldtblchg(0, 1), 0);
+    Records recs;
+    for (const Value& v : vals) {
+      std::vector<uint8_t> rec(kRecLen, 0x40);
+      EXPECT_EQ(ibrec_init(rec.data(), 0), 0);
+      EXPECT_EQ(ibrec_strset(rec.data(), 0, v.code.data(), int16_t(v.code.size()), 0, 0), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 1, v.qty), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 2, v.amt), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 3, v.bin), 0);
+      EXPECT_EQ(ibrec_numset(rec.data(), 4, v.b3), 0);
+      EXPECT_EQ(ibrec_strset(rec.data(), 5, v.memo.data(), int16_t(v.memo.size()), 0, 0), 0);
+      recs.push_back(rec);
+    }
+    if (deletedThird) recs[2][0] = 0xFF;
+    WriteOffice(dev, name, kRecLen, 252, recs);
+    EXPECT_EQ(fldsav(fld_.c_str()), 0);
+    datafile::ResetFieldState();
+    return recs;
+  }
+
+  void Job(uint32_t code, uint16_t dev, const std::string& office, const std::string& pc) {
+    qbnprm_s& p = set_.prm;
+    p.PG = code;
+    p.ID = dev;
+    std::memset(p.IF, 0, sizeof(p.IF));
+    std::memcpy(p.IF, office.data(), office.size());
+    std::snprintf(p.MF, sizeof(p.MF), "%s", pc.c_str());
+    p.IR = kRecLen;
+    p.IB = 252;
+  }
+
+  uint32_t Run(uint32_t code) {
+    auto h = reinterpret_cast<JobHandler>(CodeTblGet(code));
+    EXPECT_NE(h, nullptr) << std::hex << code;
+    return h ? h() : 999;
+  }
+
+  static std::string Bytes(const std::string& path) {
+    auto b = testsupport::ReadFileBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+
+  Host host_;
+  PrmSet set_;
+  tagSCRIPTAPIPRM hostBlock_;
+  std::string fld_;
+};
+
+// The raw field is copied as it stands, so its values fill it.
+const std::vector<Value> kValues = {
+    {"A,B", 12, -3.5, -7, 70000, "x\r\nyz1"},
+    {"Q\"T", 0, 12345.67, 2000000000, 1, "plain!"},
+    {"  LEAD", 99999, 0.01, 0, 0, "abcdef"},
+    {"LAST", 5, -0.5, 1, 1234567, "\"\",xyz"},
+};
+
+// Every record of the file comes back byte for byte, in every layout, from both media.
+TEST_F(RecJob, RoundTripEveryLayout) {
+  struct Layout {
+    uint8_t format, ch, cl;
+    int16_t mr;
+    const char* what;
+  } layouts[] = {{5, 1, 1, 0, "CSV"},          {6, 3, 1, 0, "SDF lines, commas"},
+                 {6, 1, 2, 0, "SDF records"},  {7, 1, 1, 40, "COBOL"}};
+  for (uint16_t dev : {kPtos, kFd}) {
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(std::string(l.what) + (dev == kFd ? " diskette" : " PTOS"));
+      std::vector<Value> vals = kValues;
+      if (l.format == 6) vals[0].memo = "x--yz1";  // SDF lines end at a line break
+      std::string orig = std::string("O") + char('A' + (&l - layouts)) + (dev == kFd ? "F" : "P");
+      std::string copy = "C" + orig.substr(1);
+      Records recs = Originals(dev, orig, vals);
+      set_.prm.CH = l.ch;
+      set_.prm.CL = l.cl;
+      set_.prm.MR = l.mr;
+      std::string pc = dir_.file("out.txt");
+      std::remove(pc.c_str());
+      Job(0x81100000u | l.format, dev, orig, pc);
+      ASSERT_EQ(Run(set_.prm.PG), 0u);
+      EXPECT_EQ(+set_.prm.result, 0u);
+      Job(0x81000000u | l.format, dev, copy, pc);
+      ASSERT_EQ(Run(set_.prm.PG), 0u);
+      Records back = ReadOffice(dev, copy);
+      ASSERT_EQ(back.size(), recs.size());
+      for (size_t i = 0; i < recs.size(); ++i)
+        EXPECT_EQ(testsupport::ToHex(back[i].data(), back[i].size()),
+                  testsupport::ToHex(recs[i].data(), recs[i].size()))
+            << i;
+    }
+  }
+}
+
+TEST_F(RecJob, CsvQuotesWhatWouldNotReadBack) {
+  Originals(kPtos, "ORIG", kValues);
+  std::string pc = dir_.file("out.csv");
+  Job(0x81100005u, kPtos, "ORIG", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  EXPECT_EQ(Bytes(pc),
+            "\"A,B\",12,-3.50,-7,70000,\"x\r\nyz1\"\r\n"
+            "\"Q\"\"T\",0,12345.67,2000000000,1,\"plain!\"\r\n"
+            "\"  LEAD\",99999,0.01,0,0,\"abcdef\"\r\n"
+            "\"LAST\",5,-0.50,1,1234567,\"\"\"\"\",xyz\"\r\n");
+  // Without quoting only the fields that need it are quoted.
+  std::remove(pc.c_str());
+  set_.prm.DQ = 2;
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  EXPECT_EQ(Bytes(pc),
+            "\"A,B\",12,-3.50,-7,70000,\"x\r\nyz1\"\r\n"
+            "\"Q\"\"T\",0,12345.67,2000000000,1,plain!\r\n"
+            "  LEAD,99999,0.01,0,0,abcdef\r\n"
+            "LAST,5,-0.50,1,1234567,\"\"\"\"\",xyz\"\r\n");
+}
+
+// Fields that carry nothing to the PC are blanks, not bytes of an earlier record; 3-byte
+// binaries are copied.
+TEST_F(RecJob, CobolRecordsHoldDefinedBytes) {
+  const std::vector<Field> layout = {{"A", "AK", 2}, {"X", "NX", 3}, {"Z", "NZ", 2},
+                                     {"B", "B3", 7}};
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  Records recs;
+  for (double v : {123.0, 7.0}) {
+    std::vector<uint8_t> rec(12, 0x40);
+    ibrec_init(rec.data(), 0);
+    ibrec_strset(rec.data(), 0, "AB", 2, 0, 0);
+    ibrec_numset(rec.data(), 1, v);
+    ibrec_numset(rec.data(), 2, v);
+    ibrec_numset(rec.data(), 3, v * 1000);
+    recs.push_back(rec);
+  }
+  WriteOffice(kPtos, "COB", 12, 252, recs);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  std::string pc = dir_.file("out.dat");
+  set_.prm.MR = 12;
+  Job(0x81100007u, kPtos, "COB", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  std::string b = Bytes(pc);
+  ASSERT_EQ(b.size(), 24u);
+  EXPECT_EQ(b.substr(0, 12), std::string("AB     ") + std::string("\x01\xE0\x78", 3) + "  ");
+  EXPECT_EQ(b.substr(12, 12), std::string("AB     ") + std::string("\x00\x1B\x58", 3) + "  ");
+}
+
+TEST_F(RecJob, DosCopyIsTheRecordsAsTheyAre) {
+  Records recs = Originals(kFd, "ORIG", kValues, true);
+  std::string pc = dir_.file("out.dos");
+  Job(0x81100009u, kFd, "ORIG", pc);
+  set_.opt.EOFWRT = '1';  // never for record copies
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  std::string want;
+  for (const auto& r : recs) want.append(r.begin(), r.end());
+  EXPECT_EQ(Bytes(pc), want);  // the deleted record too
+  // A short last record comes back padded with zero bytes.
+  testsupport::WriteFileBytes(pc, want.substr(0, want.size() - 5));
+  Job(0x81000009u, kFd, "COPY", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  Records back = ReadOffice(kFd, "COPY");
+  ASSERT_EQ(back.size(), recs.size());
+  std::fill(recs.back().end() - 5, recs.back().end(), 0);
+  for (size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(back[i], recs[i]) << i;
+}
+
+TEST_F(RecJob, StandardTextBothWays) {
+  Records recs;
+  for (const char* t : {"ONE LINE", "", "  TWO"}) {
+    std::vector<uint8_t> rec(kRecLen, ' ');
+    std::memcpy(rec.data(), t, std::strlen(t));
+    atoen(rec.data(), rec.data(), int16_t(rec.size()));
+    recs.push_back(rec);
+  }
+  WriteOffice(kPtos, "TEXT", kRecLen, 252, recs);
+  std::string pc = dir_.file("out.txt");
+  // Trimmed, without line ends: the blank record adds nothing to the file.
+  set_.prm.ES = 1;
+  set_.prm.CL = 2;
+  Job(0x81100008u, kPtos, "TEXT", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  EXPECT_EQ(Bytes(pc), "ONE LINE  TWO");
+  std::remove(pc.c_str());
+  set_.prm.CL = 1;
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  EXPECT_EQ(Bytes(pc), "ONE LINE\r\n\r\n  TWO\r\n");
+  // Lines shorter than the record are padded with the office blank.
+  Job(0x81000008u, kPtos, "COPY", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  EXPECT_EQ(ReadOffice(kPtos, "COPY"), recs);
+  // A line longer than the record does not fit: data overflow (80).
+  testsupport::WriteFileBytes(pc, std::string(kRecLen + 1, 'x') + "\r\n");
+  set_.prm.DM = 2;
+  EXPECT_EQ(Run(0x81000008u), 80u);
+}
+
+TEST_F(RecJob, OverwriteQuestions) {
+  Originals(kPtos, "ORIG", kValues);
+  std::string pc = dir_.file("out.csv");
+  testsupport::WriteFileBytes(pc, std::string("old\r\n"));
+  Job(0x81100005u, kPtos, "ORIG", pc);
+  // Output mode 1: the user chose already; no question, message 28.
+  EXPECT_EQ(Run(0x81100005u), 28u);
+  EXPECT_TRUE(host_.asked.empty());
+  // Output mode 0: message 511; appending (907) runs init again in output mode 3.
+  set_.prm.DM = 0;
+  host_.answers = {907};
+  EXPECT_EQ(Run(0x81100005u), 0u);
+  EXPECT_EQ(host_.asked, std::vector<int>{511});
+  EXPECT_EQ(Bytes(pc).substr(0, 12), "old\r\n\"A,B\",1");
+  // Declining ends the job with the question's message.
+  host_.asked.clear();
+  host_.answers = {2};
+  EXPECT_EQ(Run(0x81100005u), 28u);
+  EXPECT_EQ(host_.asked, std::vector<int>{511});
+  // An import into an existing office file asks 512.
+  Job(0x81000005u, kPtos, "ORIG", pc);
+  host_.asked.clear();
+  host_.answers = {2};
+  EXPECT_EQ(Run(0x81000005u), 39u);
+  EXPECT_EQ(host_.asked, std::vector<int>{512});
+}
+
+// ---- the frame over a converter of the test's own ----
+
+int g_calls = 0;
+int16_t g_script[8];
+int16_t FakeInit(int16_t, ibxfmprm_s*, void*) { return 0; }
+int16_t FakeXfm(ibxfmprm_s* p, void*) {
+  int16_t r = g_script[g_calls < 8 ? g_calls : 7];
+  ++g_calls;
+  p->reccount = +p->reccount + 1;
+  if (r == 1) p->convcount = +p->convcount + 1;
+  return r;
+}
+int16_t FakeTerm(int16_t r, int32_t) { return r; }
+
+TEST_F(RecJob, FrameEndRecordAndNextDiskette) {
+  const RecConverter fake{FakeInit, FakeXfm, FakeTerm, RB_NONE, 1203, 511, false, false, nullptr};
+  // End record 3 stops after the third record although the converter has more.
+  set_.prm.PG = 0x81100005u;
+  set_.prm.ER = 3;
+  g_calls = 0;
+  std::fill(std::begin(g_script), std::end(g_script), int16_t(1));
+  EXPECT_EQ(datafile::RunRecJob(fake), 0u);
+  EXPECT_EQ(g_calls, 3);
+  EXPECT_EQ(host_.positions, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(host_.phases, 3);
+  // Reading: the next diskette (518) is inserted, then refused: the job is stopped (85),
+  // not reported as a success.
+  set_.prm.ER = 999999;
+  g_calls = 0;
+  int16_t script[8] = {1, 1400, 1, 1400, 1, 1, 1, 1};
+  std::copy(script, script + 8, g_script);
+  host_.answers = {6, 7};
+  EXPECT_EQ(datafile::RunRecJob(fake), 85u);
+  EXPECT_EQ(host_.asked, (std::vector<int>{518, 518}));
+  EXPECT_EQ(g_calls, 4);
+  EXPECT_EQ(+set_.prm.swapRequest, 1);
+  // Writing asks 519.
+  set_.prm.PG = 0x81000005u;
+  host_.asked.clear();
+  g_calls = 0;
+  host_.answers = {6};
+  script[3] = 0;
+  std::copy(script, script + 8, g_script);
+  EXPECT_EQ(datafile::RunRecJob(fake), 0u);
+  EXPECT_EQ(host_.asked, (std::vector<int>{519}));
+}
+
+TEST_F(RecJob, ConversionBlockFromTheJob) {
+  struct Case {
+    uint32_t pg;
+    uint8_t dm;
+    char ibmflg, eofwrt;
+    uint8_t kc;
+    uint8_t outmode;
+    char kanji;
+    uint32_t endmark;
+    uint16_t lanfile;
+  } cases[] = {
+      {0x81000005u, 3, '0', '1', 5, 4, '5', 1, 0},   // import: 3 and 4 exchanged
+      {0x81000005u, 4, '0', '1', 5, 3, '5', 1, 0},
+      {0x81100005u, 3, '0', '1', 5, 3, '5', 1, 0},
+      {0x81100009u, 0, '0', '1', 5, 1, '5', 0, 0},   // DM 0 is 1; no end mark for format 9
+      {0x82100005u, 2, '0', '0', 5, 2, '1', 0, 1},   // LANFILE standard data: kanji "1"
+      {0x82000004u, 2, '1', '1', 5, 2, '5', 0, 1},   // communication data keeps KC
+      {0x81100007u, 1, '0', '1', 0, 1, '0', 0, 0},   // COBOL data never gets the end mark
+  };
+  for (const Case& c : cases) {
+    qbnprm_s p{};
+    optprm_s o{};
+    p.PG = c.pg;
+    p.DM = c.dm;
+    p.KC = c.kc;
+    p.ID = 7;
+    o.IBMFLG = c.ibmflg;
+    o.EOFWRT = c.eofwrt;
+    std::memcpy(o.internalGaiji, "F040", 4);
+    ibxfmprm_s b;
+    datafile::BuildRecPrm(&p, &o, &b);
+    SCOPED_TRACE(testing::Message() << std::hex << c.pg << " DM " << int(c.dm));
+    EXPECT_EQ(b.outmode, c.outmode);
+    EXPECT_EQ(b.kanji, c.kanji);
+    EXPECT_EQ(+b.endmark, c.endmark);
+    EXPECT_EQ(+b.lanfile, c.lanfile);
+    EXPECT_EQ(+b.drive, c.ibmflg == '1' ? 42 : 7);
+    EXPECT_EQ(+b.gaijiofc, 0xF040);
+  }
+}
+
+TEST(RecJobTable, FamiliesWithoutHandlers) {
+  // Standard text and record copies exist for PTOS files only; the year-2000 family only
+  // exports.
+  for (uint32_t code : {0x82100008u, 0x82100009u, 0x87000005u, 0x81000010u})
+    EXPECT_EQ(CodeTblGet(code), nullptr) << std::hex << code;
+  for (uint32_t code : {0x81100008u, 0x81000009u, 0x82000007u, 0x87100006u, 0x8710000fu})
+    EXPECT_NE(CodeTblGet(code), nullptr) << std::hex << code;
+}
+
+// Writes the CSV of the sample records and the expected fields (hex of their Shift-JIS
+// bytes) for the outside reader check (csv_peer.py), into CSV_PEER_DIR.
+TEST_F(RecJob, PeerFiles) {
+  const char* out = std::getenv("CSV_PEER_DIR");
+  if (!out) GTEST_SKIP() << "run by csv_peer.py";
+  Originals(kPtos, "ORIG", kValues);
+  std::string pc = std::string(out) + "/out.csv";
+  std::remove(pc.c_str());
+  Job(0x81100005u, kPtos, "ORIG", pc);
+  ASSERT_EQ(Run(set_.prm.PG), 0u);
+  std::ofstream want(std::string(out) + "/expect.txt", std::ios::binary);
+  for (const Value& v : kValues) {
+    char num[128];
+    std::snprintf(num, sizeof num, "%.0f,%.2f,%.0f,%.0f", v.qty, v.amt, v.bin, v.b3);
+    std::vector<std::string> f = {v.code};
+    std::string n(num);
+    size_t s = 0, e;
+    while ((e = n.find(',', s)) != std::string::npos) {
+      f.push_back(n.substr(s, e - s));
+      s = e + 1;
+    }
+    f.push_back(n.substr(s));
+    if (!v.memo.empty()) f.push_back(v.memo);
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (i) want << ' ';
+      want << (f[i].empty() ? "-" : testsupport::ToHex(reinterpret_cast<const uint8_t*>(f[i].data()), f[i].size()));
+    }
+    want << '\n';
+  }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The MS-DOS record copy and the PC line routines of the record converters.
+#include <cstring>
+
+#include "engine/datafile/dos/dosio.h"
+#include "engine/datafile/recjob.h"
+#include "engine/datafile/session.h"
+#include "platterlib/pcfile/msfile.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+int32_t Load(const void* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+void Store(void* p, int32_t v) { std::memcpy(p, &v, sizeof(v)); }
+void Bump(void* p) { Store(p, Load(p) + 1); }
+
+}  // namespace
+
+namespace datafile {
+
+int OfficeRecLen() {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c) return 0;
+  return c->hdl.ireclen ? c->hdl.ireclen : c->hdl.reclen;
+}
+
+int16_t WriteOfficeRecord(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  c->waiting = 0;
+  switch (ibm_wrt(&c->hdl, c->recbuf)) {
+    case 0: Bump(&prm->convcount); return 1;
+    case 2: c->waiting = 1; return XR_NEXTVOL;
+    case 4: return XR_IBMWRITE;
+    case 5: return XR_NOROOM;
+    default: return 999;
+  }
+}
+
+}  // namespace datafile
+
+extern "C" {
+
+int16_t dos_wrt(CBufFile* file, const char* data, int16_t length) {
+  if (length <= 0) return 0;
+  return ms_write(file, data, length) == length ? 0 : 3;
+}
+
+int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                int32_t end, int32_t* counter) {
+  if (Load(counter) > end) return 0;
+  if (size < 0) return 2;
+  for (;;) {
+    std::memset(buffer, 0, size_t(size) + 1);
+    int32_t n;
+    bool tooLong = false;
+    switch (mode) {
+      case 0:
+        n = ms_fgets(file, buffer, size);
+        // A line longer than the buffer is one record that cannot be read, not two records.
+        if (n == MS_LINE_TOO_LONG) tooLong = true;
+        else if (n < 0) return 2;
+        if (n == 0) return 0;
+        break;
+      case 1:
+        n = ms_read(file, buffer, size);
+        if (n == 0) return 0;
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
+        if (n != size) return 2;
+        break;
+      case 2:
+        n = int32_t(file->Read(buffer, uint32_t(size)));
+        if (n == 0)
+          return file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2;
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
+        break;
+      default:
+        return 2;
+    }
+    Bump(counter);
+    int32_t c = Load(counter);
+    if (c < start) continue;
+    if (c > end) {
+      Store(counter, end);
+      return 0;
+    }
+    return tooLong ? 3 : 1;
+  }
+}
+
+int16_t ibdos_init(int16_t mode, ibxfmprm_s* prm) {
+  prm->recbufsize = 8192;
+  prm->pcbufsize = 8192;
+  prm->fldflag = 0;
+  int16_t r = ibxfm_init(mode, prm);
+  if (r != 0) return r;
+  if (prm->endrec == 999999) prm->endrec = 2147483647;
+  return 0;
+}
+
+int16_t ibtodos_xfm(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  // Reading stops at the end record: one more read could ask for a diskette that holds
+  // nothing wanted.
+  for (;;) {
+    if (Load(&prm->reccount) >= prm->endrec) return 0;
+    if (ibm_sread(&c->hdl, c->recbuf) != 0) {
+      int16_t e = ibm_errno(&c->hdl);
+      return e == 3 ? datafile::XR_NEXTVOL : e == 35 ? 0 : datafile::XR_READERR;
+    }
+    Bump(&prm->reccount);
+    if (Load(&prm->reccount) >= prm->startrec) break;
+  }
+  uint32_t n = uint32_t(datafile::OfficeRecLen());
+  if (c->pcfile->Write(c->recbuf, n) != n) return datafile::XR_PCWRITE;
+  Bump(&prm->convcount);
+  return 1;
+}
+
+int16_t dostoib_xfm(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c->waiting) {
+    uint32_t len = uint32_t(datafile::OfficeRecLen());
+    uint32_t n;
+    for (;;) {
+      if (Load(&prm->reccount) >= prm->endrec) return 0;
+      n = c->pcfile->Read(c->recbuf, len);
+      if (n < 1 || n > len) return 0;
+      Bump(&prm->reccount);
+      if (Load(&prm->reccount) >= prm->startrec) break;
+    }
+    // A short last record is padded with zero bytes.
+    if (n < len) std::memset(c->recbuf + n, 0, len - n);
+  }
+  return datafile::WriteOfficeRecord(prm);
+}
+
+int16_t ibdos_term(int16_t result, int32_t written) { return ibxfm_term(result, written); }
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// PC-side lines and records of the record converters, and the MS-DOS record copy.
+#pragma once
+#include <cstdint>
+
+#include "common/buffile.h"
+#include "engine/datafile/xfmprm.h"
+
+extern "C" {
+// 0, or 3 when fewer bytes were taken.
+int16_t dos_wrt(CBufFile* file, const char* data, int16_t length);
+// Mode 0 a text line (at most `size` bytes; a longer line is a read error of that record),
+// 1 a fixed record of `size` bytes, 2 up to `size` bytes. `buffer` holds size + 1 bytes.
+// 1 a record, 0 no more, 2 read error, 3 a text line longer than `size` (counted as a
+// record and stepped over; the line reader keeps room in `size` for the CR).
+int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                int32_t end, int32_t* counter);
+}  // extern "C"
+
+namespace datafile {
+constexpr int16_t XR_PCREAD = 1201;     // PC record cannot be read
+constexpr int16_t XR_FLDTOOBIG = 1407;  // a field or line does not fit
+// The office-computer record length of the open session.
+int OfficeRecLen();
+// Session result of a record write (ibm_wrt) as a converter's per-record result: 1 written
+// (counted), 1400 (kept pending), 1106, 1107, 999.
+int16_t WriteOfficeRecord(ibxfmprm_s* prm);
+}  // namespace datafile

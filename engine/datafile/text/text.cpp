@@ -1,0 +1,98 @@
+// Standard text: each office-computer record one line of Shift-JIS text, without a field
+// table (the whole record is one character field).
+#include <cstring>
+#include <vector>
+
+#include "engine/datafile/dos/dosio.h"
+#include "engine/datafile/recjob.h"
+#include "engine/datafile/session.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanjifld.h"
+#include "platterlib/codes/textutil.h"
+
+using namespace datafile;
+
+namespace {
+
+constexpr int kLineSize = 8192;
+std::vector<char> g_line;
+
+int32_t Load(const void* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+void Store(void* p, int32_t v) { std::memcpy(p, &v, sizeof(v)); }
+
+}  // namespace
+
+extern "C" {
+
+int16_t ibtxt_init(int16_t mode, ibxfmprm_s* prm) {
+  prm->recbufsize = mode == 1 ? 16384 : 8192;
+  prm->pcbufsize = kLineSize;
+  prm->fldflag = 0;
+  int16_t r = ibxfm_init(mode, prm);
+  if (r != 0) return r;
+  if (prm->endrec == 999999) prm->endrec = 2147483647;
+  // Room for the widest line a record gives, and for the CR the line reader counts.
+  int size = OfficeRecLen() + 2;
+  if (size < kLineSize + 2) size = kLineSize + 2;
+  g_line.assign(size_t(size) + 1, 0);
+  return 0;
+}
+
+int16_t ibtotxt_xfm(ibxfmprm_s* prm, txtprm_s* txt) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  int32_t counter = Load(&prm->reccount);
+  int16_t r = ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &counter, 0);
+  Store(&prm->reccount, counter);
+  switch (r) {
+    case 1: break;
+    case 0: return 0;
+    case 2: return XR_NEXTVOL;
+    case 3: return XR_READERR;
+    default: return 999;
+  }
+  char* line = g_line.data();
+  const int16_t cap = int16_t(g_line.size() - 3);
+  std::memset(line, 0, g_line.size());
+  ibtosj(line, c->recbuf, int16_t(OfficeRecLen()), cap, int16_t(c->kanji));
+  if (txt && txt->es == 1) spccat(line, cap);
+  int n = int(strnlen(line, size_t(cap)));
+  if (txt && txt->cl == 1) {
+    line[n++] = '\r';
+    line[n++] = '\n';
+  }
+  if (dos_wrt(c->pcfile, line, int16_t(n)) != 0) return XR_PCWRITE;
+  Store(&prm->convcount, Load(&prm->convcount) + 1);
+  return 1;
+}
+
+int16_t txttoib_xfm(ibxfmprm_s* prm) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c->waiting) {
+    char* line = g_line.data();
+    int32_t counter = Load(&prm->reccount);
+    const int16_t size = int16_t(g_line.size() - 2);
+    int16_t r = dos_red(0, c->pcfile, line, size, prm->startrec, prm->endrec, &counter);
+    Store(&prm->reccount, counter);
+    // A line too long for the buffer is longer than any record as well.
+    if (r == 3) return XR_FLDTOOBIG;
+    if (r != 1) return 0;
+    std::memset(c->recbuf, filchr_get(), prm->recbufsize);
+    int16_t n = int16_t(strnlen(line, size_t(size)));
+    int16_t got = sjtoib(c->recbuf, line, n, int16_t(prm->recbufsize), int16_t(c->kanji));
+    if (got > OfficeRecLen()) return XR_FLDTOOBIG;
+  }
+  return WriteOfficeRecord(prm);
+}
+
+int16_t ibtxt_term(int16_t result, int32_t written) {
+  int16_t r = ibxfm_term(result, written);
+  g_line.clear();
+  g_line.shrink_to_fit();
+  return r;
+}
+
+}  // extern "C"
