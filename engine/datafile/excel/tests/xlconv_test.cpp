@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/codetbl.h"
 #include "common/settings.h"
+#include "engine/core/hostcb.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/xfm.h"
 #include "engine/datafile/excel/tests/xlkit.h"
@@ -358,5 +362,166 @@ TEST_F(XlConv, EngineCoreHooks) {
   ASSERT_TRUE(g_ChkHani);
   EXPECT_EQ(g_ChkHani(3, "A1", "IV65536"), 0u);
   EXPECT_NE(g_ChkHani(3, "B2", "A1"), 0u);
+}
+
+// The jobs through the job table, with a host that records and answers.
+struct JobHost {
+  std::deque<int> answers;
+  std::vector<int> asked;
+  bool cancel = false;
+};
+JobHost* g_jobHost = nullptr;
+
+class XlJobs : public XlConv {
+ protected:
+  void SetUp() override {
+    XlConv::SetUp();
+    g_jobHost = &jh_;
+    set_ = PrmSet{};
+    host_ = tagSCRIPTAPIPRM{};
+    host_.IsCancel = [] { return int32_t(g_jobHost->cancel ? 1 : 0); };
+    host_.PhaseInit = [] {};
+    host_.PhaseConv = [] {};
+    host_.PhaseTerm = [] {};
+    host_.SetPos = [](int32_t) {};
+    host_.Message = [](int32_t n) {
+      g_jobHost->asked.push_back(n);
+      if (g_jobHost->answers.empty()) return int32_t(2);
+      int a = g_jobHost->answers.front();
+      g_jobHost->answers.pop_front();
+      return int32_t(a);
+    };
+    host_.prm = &set_.prm;
+    host_.opt = &set_.opt;
+    xfm::St().host = &host_;
+    set_.opt.IBMFLG = '0';
+    set_.opt.EOFWRT = '0';
+    // The jobs take the kanji tables from "<program folder>\Data\".
+    const std::string zelk = dir_.file("zelk");
+    store_.strings["Config\\PATH"] = zelk;
+    const std::string data = zelk + "\\Data\\";  // natively part of one file name
+#ifdef _WIN32
+    std::filesystem::create_directories(data);
+#endif
+    for (const char* t : {"JIS.TBL", "IBM.TBL"})
+      testsupport::WriteFileBytes(data + t, testsupport::ReadFileBytes(dftest::TableFolder() + t));
+  }
+  void TearDown() override {
+    xfm::St().host = nullptr;
+    xfm::ResetEngineState();
+    g_jobHost = nullptr;
+    XlConv::TearDown();
+  }
+  void Entry(uint32_t code, const std::string& office, const std::string& sheet,
+             const std::string& book, uint8_t ev, uint8_t dm) {
+    qbnprm_s& p = set_.prm;
+    p.PG = code;
+    p.ID = dftest::kPtos;
+    std::memset(p.IF, 0, sizeof p.IF);
+    std::memcpy(p.IF, office.data(), office.size());
+    std::snprintf(p.MF, sizeof p.MF, "%s", book.c_str());
+    std::snprintf(p.FF, sizeof p.FF, "%s", fld_.c_str());
+    std::memset(p.SN, 0, sizeof p.SN);
+    std::memcpy(p.SN, sheet.data(), sheet.size());
+    p.EV = ev;
+    p.DM = dm;
+    p.KC = 3;
+    p.SR = 1;
+    p.ER = 999999;
+    p.IR = kRecLen;
+    p.IB = 256;
+  }
+  // Both passes of a two-entry export, as the engine calls them; the results in order.
+  std::vector<uint32_t> ExportJob(const std::string& book, uint8_t dm, bool cancelInPassOne) {
+    auto h = reinterpret_cast<uint32_t (*)(int32_t, int32_t, int32_t)>(CodeTblGet(0x81100002u));
+    EXPECT_NE(h, nullptr);
+    std::vector<uint32_t> out;
+    if (!h) return out;
+    const char* files[] = {"SALES", "STOCK"};
+    const std::string sheets[] = {kSheet1, kSheet2};
+    for (int32_t e = 1; e <= 2; ++e) {
+      Entry(0x81100002u, files[e - 1], sheets[e - 1], book, 5, dm);
+      out.push_back(h(e, 2, 0));
+    }
+    int32_t pass = 1;
+    for (int32_t e = 1; e <= 2; ++e) {
+      Entry(0x81100002u, files[e - 1], sheets[e - 1], book, 5, dm);
+      out.push_back(h(e, 2, pass));
+      if (cancelInPassOne) {
+        jh_.cancel = true;
+        pass = 2;
+      }
+    }
+    return out;
+  }
+
+  JobHost jh_;
+  PrmSet set_;
+  tagSCRIPTAPIPRM host_;
+};
+
+TEST_F(XlJobs, ExportTwoEntriesAndImportASheet) {
+  Office("STOCK", kStock);
+  auto sales = Office("SALES", kSales);
+  const std::string book = dir_.file("job.xls");
+  EXPECT_EQ(ExportJob(book, 0, false), (std::vector<uint32_t>{0, 0, 0, 0}));
+  EXPECT_TRUE(jh_.asked.empty());  // no workbook there: nothing to ask
+  std::vector<xlkit::ReadSheet> sheets;
+  int flavour = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &flavour), 0);
+  EXPECT_EQ(flavour, 7);  // version key 5
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[1].name, kSheet2);
+
+  auto in = reinterpret_cast<uint32_t (*)()>(CodeTblGet(0x81000002u));
+  ASSERT_NE(in, nullptr);
+  Entry(0x81000002u, "BACK", kSheet1, book, 5, 1);
+  EXPECT_EQ(in(), 0u);
+  auto back = ReadOffice(dftest::kPtos, "BACK");
+  ASSERT_EQ(back.size(), sales.size() + 1);
+  EXPECT_EQ(testsupport::ToHex(back[3].data(), kRecLen), testsupport::ToHex(sales[2].data(), kRecLen));
+  Entry(0x81000002u, "BACK2", "NOSUCH", book, 5, 1);
+  EXPECT_EQ(in(), 30u);  // wrong sheet name
+}
+
+// An existing workbook: the question is asked; "append" (907) goes on and writes the list's
+// sheets; a cancel while they are written deletes the workbook only when this run made it,
+// so a cancel before the second pass leaves the user's file.
+TEST_F(XlJobs, ExistingWorkbookAskedAndCancelled) {
+  Office("STOCK", kStock);
+  Office("SALES", kSales);
+  const std::string book = dir_.file("there.xls");
+  testsupport::WriteFileBytes(book, std::vector<uint8_t>{'o', 'l', 'd'});
+  jh_.answers = {907};
+  EXPECT_EQ(ExportJob(book, 0, false), (std::vector<uint32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(jh_.asked, (std::vector<int>{510}));
+  std::vector<xlkit::ReadSheet> sheets;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets), 0);
+  EXPECT_EQ(sheets.size(), 2u);
+
+  // Refused: message 28, nothing written, the file stays.
+  testsupport::WriteFileBytes(book, std::vector<uint8_t>{'o', 'l', 'd'});
+  jh_.answers = {2};
+  std::vector<uint32_t> r = ExportJob(book, 0, false);
+  EXPECT_EQ(r[0], 28u);
+  EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
+
+  // Cancelled while the book is written: the half-made workbook goes.
+  jh_.answers = {907};
+  ExportJob(book, 0, true);
+  EXPECT_FALSE(xfm::Sys().FileExists(book));
+
+  // Cancelled before the second pass: the engine runs the second pass with 2 (as after a
+  // cancel) and the workbook that was there is kept.
+  testsupport::WriteFileBytes(book, std::vector<uint8_t>{'o', 'l', 'd'});
+  jh_.answers = {907};
+  jh_.cancel = false;
+  auto h = reinterpret_cast<uint32_t (*)(int32_t, int32_t, int32_t)>(CodeTblGet(0x81100002u));
+  Entry(0x81100002u, "SALES", kSheet1, book, 5, 0);
+  EXPECT_EQ(h(1, 1, 0), 0u);
+  jh_.cancel = true;
+  EXPECT_EQ(h(1, 1, 2), 0u);
+  EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
+  EXPECT_NE(TmpOpen2("SALES"), 0);
 }
 }  // namespace
