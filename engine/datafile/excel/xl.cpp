@@ -439,7 +439,8 @@ int32_t NumberXf(const XlCell* c, int flavour) {
     }
   }
   if (custom) {
-    if (flavour != 5 && flavour != 7) return -1;
+    // The macro cell reader spools with flavour 0, in the BIFF5 forms.
+    if (flavour != 0 && flavour != 5 && flavour != 7) return -1;
     size_t i = 0;
     for (; i < g_job.fmts.size(); ++i)
       if (g_job.fmts[i].kind == kind && g_job.fmts[i].decimals == dec) break;

@@ -1,0 +1,548 @@
+// The MS-Excel record converter (both directions and the two export passes).
+#include "engine/datafile/excel/xlconv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/pathutil.h"
+#include "engine/core/xfm.h"
+#include "engine/datafile/excel/xl.h"
+#include "engine/datafile/fldtbl.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/session.h"
+#include "engine/datafile/xfmhost.h"
+#include "engine/datafile/year2000.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/textutil.h"
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+constexpr uint16_t kTagCounter = 3, kTagHeader = 4, kTagWidths = 2;
+constexpr size_t kSecondPassBuffer = 10000;
+
+// One conversion at a time.
+struct Conv {
+  int direction = 0;
+  XlRow* row = nullptr;
+  std::vector<uint8_t> rec;  // one spooled record (second pass, macro reader)
+  uint16_t flavour = 0;      // the export's, kept for the second pass
+  bool bookOpen = false, convOpen = false, workOpen = false;
+  bool waiting = false;      // an imported record waits for the next volume
+  bool sheetEnd = false;     // the second pass met the end of the entry's spool
+  bool created = false;      // this export's second pass made the workbook
+  int16_t header = 0;
+  int32_t spoolPos = 0;      // where the next spooled record starts
+  uint8_t widths[256] = {};
+};
+Conv g;
+
+void FreeRow() {
+  if (!g.row) return;
+  XlXfmCls(g.row);
+  delete g.row;
+  g.row = nullptr;
+}
+
+bool NewRow(uint16_t flavour) {
+  FreeRow();
+  g.row = new (std::nothrow) XlRow;
+  if (!g.row) return false;
+  std::memset(g.row, 0, sizeof *g.row);
+  g.row->flavour = flavour;
+  return true;
+}
+
+void SetText(XlCell* c, const char* text, size_t n) {
+  delete[] c->data;
+  n = std::min<size_t>(n, 0x7FFF);
+  c->data = new char[n + 1];
+  if (n) std::memcpy(c->data, text, n);
+  c->data[n] = 0;
+  c->length = static_cast<int16_t>(n);
+  c->type = 1;
+  c->align = 0;
+  c->decimals = 10;
+}
+
+void SetNumber(XlCell* c, double v, uint8_t decimals) {
+  delete[] c->data;
+  c->data = new char[9];
+  std::memcpy(c->data, &v, 8);
+  c->data[8] = 0;
+  c->length = 8;
+  c->type = 2;
+  c->align = 1;
+  c->kind = 0;
+  c->decimals = decimals;
+}
+
+std::string NamePart(const char* path, size_t n) {
+  std::string p(path, strnlen(path, n));
+  char* name = nullptr;
+  SplitPath(p.c_str(), nullptr, nullptr, &name, nullptr);
+  std::string out = name ? name : "";
+  delete[] name;
+  return out;
+}
+
+std::string SetupName(const ibxfmprm_s* prm) { return "ETC_" + xlconv::WorkName(prm); }
+
+// Columns a field takes: its PC width, two more for a widened year, the shift codes of
+// N2/N3, at least its name; out of range gives the default 8.
+void ComputeWidths(const ibxfmprm_s* prm, int kanji) {
+  std::memset(g.widths, 8, sizeof g.widths);
+  const fldtbl_s* t = get_tblptr();
+  if (!t) return;
+  uint8_t ad2000 = 0;
+  int16_t adyy = 0, adyy1900 = 0;
+  datafile::HostYear2000(&ad2000, &adyy, &adyy1900);
+  for (int i = 0; i < t->count && i < 256; ++i) {
+    const fldent_s& e = t->ent[i];
+    int w = e.pclen;
+    if (isAD2000(e.y2k) && ad2000 == 0) w += 2;
+    if (e.attr == FA_N2 || e.attr == FA_N3) w += datafile::ShiftWidth(kanji);
+    int name = nospclen(e.name, 10);
+    if (name > w) w = name;
+    if (w < 1 || w > 512) w = 8;
+    // A width is one byte in the row and in the set-up file.
+    g.widths[i] = static_cast<uint8_t>(std::min(w, 255));
+  }
+}
+
+int16_t ExportOpen(ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
+  if (int16_t r = ibxfm_init(10, prm)) return r;
+  g.convOpen = true;
+  if (!notFirst && XL_Begin() != 0) {
+    // A job left over by a run that never ended; this export is a new one.
+    XL_End();
+    XL_Begin();
+  }
+  if (TmpCreate2(xlconv::WorkName(prm).c_str()) != 0) return xlconv::XC_WORK;
+  g.workOpen = true;
+  g.row->flavour = xls ? xls->ev : 0;
+  g.flavour = g.row->flavour;
+  ibxfmctx_s* ctx = ibxfm_getxfm();
+  ComputeWidths(prm, ctx ? ctx->kanji : 0);
+  std::memcpy(g.row->widths, g.widths, sizeof g.widths);
+  const fldtbl_s* t = get_tblptr();
+  bool named = false;
+  for (int i = 0; t && i < t->count && !named; ++i) named = nospclen(t->ent[i].name, 10) > 0;
+  g.header = named ? 1 : 0;
+  if (named) {
+    g.row->row = 1;
+    for (int i = 0; i < t->count && i < 256; ++i)
+      SetText(&g.row->cells[i], t->ent[i].name, static_cast<size_t>(nospclen(t->ent[i].name, 10)));
+    int16_t r = XL_Write(g.row);
+    XlXfmCls(g.row);
+    if (r != 0) return xlconv::XC_WRITE;
+  }
+  return 0;
+}
+
+int16_t ImportOpen(ibxfmprm_s* prm, xlsprm_s* xls) {
+  int16_t v = XL_VerChk(prm->pcpath);
+  if (v == -1) return datafile::XR_PCNOTFOUND;
+  if (v < 3 || v > 5) return xlconv::XC_NOTBOOK;
+  if (XL_Open(prm->pcpath, g.row, 0) != 0) return datafile::XR_PCNOTFOUND;
+  g.bookOpen = true;
+  auto fail = [&](int16_t code) {
+    XL_Close(g.row);
+    g.bookOpen = false;
+    return code;
+  };
+  if (g.row->flavour < 3 || g.row->flavour > 7) return fail(xlconv::XC_NOTBOOK);
+  char sheet[33] = {};
+  if (xls) std::memcpy(sheet, xls->keys, 32);
+  int16_t r = XL_InfoGet(sheet, g.row);
+  if (r == -2) return fail(xlconv::XC_SHEET);
+  if (r != 0) return fail(xlconv::XC_READ);
+  if (XL_FposSet(sheet) != 0) return fail(xlconv::XC_SHEET);
+  if (int16_t s = ibxfm_init(11, prm)) return fail(s);
+  g.convOpen = true;
+  ibxfmctx_s* ctx = ibxfm_getxfm();
+  const fldtbl_s* t = get_tblptr();
+  if (ctx && t && ctx->hdl.reclen < t->reclen) {
+    ibxfm_term(xlconv::XC_SHORTREC, 0);
+    g.convOpen = false;
+    return fail(xlconv::XC_SHORTREC);
+  }
+  return 0;
+}
+
+// One office record from the current row. `full` uses the first forms (the record as
+// written); otherwise the second forms, which stop before the layout selector is known.
+int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t kanji, bool full) {
+  std::memset(rec, filchr_get(), size);
+  ibrec_init(rec, kanji);
+  const fldtbl_s* t = get_tblptr();
+  const int16_t lan = static_cast<int16_t>(prm->lanfile);
+  for (int16_t i = 0; t && i < t->count && i < 256; ++i) {
+    const XlCell& c = g.row->cells[i];
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(c.data);
+    int16_t r = 0;
+    const char* text = nullptr;
+    int16_t len = 0;
+    bool number = false;
+    double v = 0;
+    switch (c.type) {
+      case 1:
+        if (c.length <= 0) continue;
+        text = c.data;
+        len = c.length;
+        break;
+      case 3: {  // token length, tokens, text length, text
+        if (c.length < 2) continue;
+        uint32_t at = 2u + U16(d);
+        if (at + 2 > static_cast<uint32_t>(c.length)) continue;
+        uint32_t n = std::min<uint32_t>(U16(d + at), static_cast<uint32_t>(c.length) - at - 2);
+        if (n == 0) continue;
+        text = c.data + at + 2;
+        len = static_cast<int16_t>(n);
+        break;
+      }
+      case 2:
+        if (c.length != 8) continue;
+        std::memcpy(&v, d, 8);
+        number = true;
+        break;
+      case 4: {  // token length, tokens, the double
+        if (c.length < 2) continue;
+        uint32_t at = 2u + U16(d);
+        if (at + 8 > static_cast<uint32_t>(c.length)) continue;
+        std::memcpy(&v, d + at, 8);
+        number = true;
+        break;
+      }
+      default:
+        continue;
+    }
+    if (number)
+      r = full ? ibrec_numset(rec, i, v) : ibrec_numset2(rec, i, v);
+    else
+      r = full ? ibrec_strset(rec, i, text, len, kanji, lan) : ibrec_strset2(rec, i, text, len, kanji, lan);
+    if (!full && r < 0) return 1;
+    if (full && r != 0) return 1407;
+  }
+  return 1;
+}
+
+// The set-up file's records back (each bounded by its place).
+bool ReadSetup(const ibxfmprm_s* prm, int32_t* counter) {
+  if (TmpOpen2(SetupName(prm).c_str()) != 0) return false;
+  bool ok = true;
+  for (int k = 0; k < 3 && ok; ++k) {
+    uint16_t tag = 0, len = 0;
+    uint8_t buf[256];
+    ok = Tmp_Read2(&tag, &len) == 0 && len <= sizeof buf && Tmp_Read3(buf, static_cast<int16_t>(len)) == 0;
+    if (!ok) break;
+    if (tag == kTagCounter && len == 4) std::memcpy(counter, buf, 4);
+    else if (tag == kTagHeader && len == 2) std::memcpy(&g.header, buf, 2);
+    else if (tag == kTagWidths && len == 256) std::memcpy(g.widths, buf, 256);
+    else ok = false;
+  }
+  TmpClose2(1);
+  return ok;
+}
+
+}  // namespace
+
+namespace xlconv {
+
+bool WorkbookCreated() { return g.created; }
+
+std::string WorkName(const ibxfmprm_s* p) {
+  std::string n;
+  if (p->lanfile == 1)
+    n = p->lfdirdrive == 42 ? NamePart(p->lfdirpath, sizeof p->lfdirpath)
+                            : std::string(p->lfdataname, strnlen(p->lfdataname, 8));
+  else
+    n = p->drive == 42 ? NamePart(p->commpath, sizeof p->commpath)
+                       : std::string(p->ibmfile, strnlen(p->ibmfile, 18));
+  std::vector<char> b(n.begin(), n.end());
+  b.push_back(0);
+  StrTrimRightMb(b.data());
+  return b.data();
+}
+
+void Reset() {
+  if (g.workOpen) TmpClose2(1);
+  if (g.bookOpen && g.direction == 1) XL_Close(g.row);
+  FreeRow();
+  XL_End();
+  g = Conv();
+}
+
+// The macro reader's use of the module state.
+XlRow* Row() { return g.row; }
+int16_t Header() { return g.header; }
+bool& WorkOpen() { return g.workOpen; }
+bool& ConvOpen() { return g.convOpen; }
+const uint8_t* Widths() { return g.widths; }
+void ClearFlags() {
+  g.bookOpen = g.convOpen = g.workOpen = g.waiting = g.sheetEnd = false;
+}
+void DropRow() { FreeRow(); }
+
+}  // namespace xlconv
+
+extern "C" {
+
+int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
+  xlconv::ClearFlags();
+  g.direction = direction;
+  if (direction == 0 && !notFirst) g.created = false;
+  if (!prm || !NewRow(0)) return datafile::XR_NOMEM;
+  g.header = 0;
+  prm->fldflag = 1;
+  if (direction == 0) {
+    prm->recbufsize = 8192;
+    prm->pcbufsize = 8192;
+    if (int16_t r = ExportOpen(prm, xls, notFirst)) return r;
+    if (xls) std::memcpy(xls->spare, &g.header, 2);
+    const int32_t m = g.flavour == 5 ? kXlLastRow5 + 1 : kXlLastRow8 + 1;
+    if (static_cast<int64_t>(prm->startrec) + m <= prm->endrec) prm->endrec = prm->startrec + m - 1;
+    return 0;
+  }
+  prm->recbufsize = 16384;
+  prm->pcbufsize = 8192;
+  if (int16_t r = ImportOpen(prm, xls)) {
+    FreeRow();
+    return r;
+  }
+  if (xls) std::memcpy(xls->spare, &g.header, 2);
+  if (prm->endrec > 65536) prm->endrec = 65536;
+  prm->reccount = prm->startrec;
+  return 0;
+}
+
+int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
+  ibxfmctx_s* ctx = ibxfm_getxfm();
+  if (!ctx || !g.row || !g.bookOpen) return 999;
+  if (!g.waiting) {
+    char sheet[33] = {};
+    if (xls) std::memcpy(sheet, xls->keys, 32);
+    g.row->row = static_cast<uint16_t>(prm->reccount);
+    if (XL_Read(g.row, sheet) != 0) return xlconv::XC_READ;
+    if (g.row->end) {
+      prm->reccount = g.row->row;
+      if (g.row->count == 0) return 0;
+    }
+    const size_t size = std::max<size_t>(prm->recbufsize, ctx->hdl.reclen);
+    const int16_t kanji = static_cast<int16_t>(ctx->kanji);
+    BuildRecord(prm, ctx->recbuf, size, kanji, false);
+    int16_t m = MultiFieldChange(ctx->recbuf, ctx->kanji, 2);
+    if (m == 2) {
+      // No layout for this row: it is passed over, and the next row comes next.
+      if (g.row->end) return 0;
+      ++prm->reccount;
+      return 1;
+    }
+    if (m == -1) return datafile::XR_FLDFILE;
+    if (m < 0) return datafile::XR_FLDINFO;
+    int16_t r = BuildRecord(prm, ctx->recbuf, size, kanji, true);
+    if (r != 1) return r;
+  }
+  switch (ibm_wrt(&ctx->hdl, ctx->recbuf)) {
+    case 0:
+      g.waiting = false;
+      ++prm->convcount;
+      if (g.row->end) return 0;
+      ++prm->reccount;
+      return 1;
+    case 2:
+      g.waiting = true;
+      return datafile::XR_NEXTVOL;
+    case 4:
+      g.waiting = false;
+      return datafile::XR_IBMWRITE;
+    case 5:
+      g.waiting = false;
+      return datafile::XR_NOROOM;
+    default:
+      g.waiting = false;
+      return 999;
+  }
+}
+
+int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
+  ibxfmctx_s* ctx = ibxfm_getxfm();
+  if (!ctx || !g.row) return 999;
+  int32_t counter = prm->reccount;
+  int16_t r = ibm_red(&ctx->hdl, ctx->recbuf, prm->startrec, prm->endrec, &counter, 0);
+  prm->reccount = counter;
+  switch (r) {
+    case 0: return 0;
+    case 1: break;
+    case 2: return datafile::XR_NEXTVOL;
+    case 3: return datafile::XR_READERR;
+    default: return 999;
+  }
+  int16_t m = MultiFieldChange(ctx->recbuf, ctx->kanji, 1);
+  if (m == 2) return 1;
+  if (m == -1) return datafile::XR_FLDFILE;
+  if (m < 0) return datafile::XR_FLDINFO;
+  XlXfmCls(g.row);
+  g.row->row = static_cast<uint16_t>(g.header + prm->convcount + 1);
+  const int64_t rowNumber = int64_t(g.header) + prm->convcount + 1;
+  const fldtbl_s* t = get_tblptr();
+  const int16_t kanji = static_cast<int16_t>(ctx->kanji);
+  std::vector<char> text;
+  for (int16_t i = 0; t && i < t->count && i < 256; ++i) {
+    const fldent_s& e = t->ent[i];
+    XlCell* c = &g.row->cells[i];
+    switch (e.attr) {
+      case FA_AK: case FA_N1: case FA_N2: case FA_N3: case FA_N4: case FA_BD: case FA_MV: {
+        int w = e.pclen;
+        if (e.attr == FA_N2 || e.attr == FA_N3) w += datafile::ShiftWidth(kanji);
+        text.assign(static_cast<size_t>(w) + 2, ' ');
+        msrec_strset(text.data(), i, ctx->recbuf, kanji);
+        int n = e.attr == FA_MV ? w : nospclen(text.data(), static_cast<int16_t>(w));
+        if (n > 0) SetText(c, text.data(), static_cast<size_t>(n));
+        break;
+      }
+      case FA_NU: case FA_SU: case FA_NP: case FA_SP: case FA_B1: case FA_B2: case FA_BI:
+      case FA_B4: case FA_BL: case FA_B3: case FA_I3: {
+        double v = 0;
+        msrec_numset(&v, i, ctx->recbuf);
+        if (isAD2000(e.y2k)) v = Conv2000(v, i);
+        SetNumber(c, v, static_cast<uint8_t>(std::min<int>(e.decimals, 255)));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // The last row of the sheet is full: what does not fit is reported, not wrapped.
+  if (rowNumber > 65536) return xlconv::XC_SHORTREC;
+  int16_t w = XL_Write(g.row);
+  XlXfmCls(g.row);
+  if (w == -2) return xlconv::XC_SHORTREC;
+  if (w != 0) return xlconv::XC_SPOOL;
+  ++prm->convcount;
+  return 1;
+}
+
+int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls) {
+  int16_t own = 0;
+  if (g.workOpen) {
+    if (Tmp_Fput() != 0) own = xlconv::XC_WORK;
+    if (TmpClose2(0) != 0) own = xlconv::XC_WORK;
+    g.workOpen = false;
+  }
+  if (g.direction == 0) {
+    if (g.convOpen && prm) {
+      int32_t counter = prm->reccount;
+      bool ok = TmpCreate2(SetupName(prm).c_str()) == 0;
+      ok = ok && Tmp_Write(kTagCounter, 4, &counter) == 0;
+      ok = ok && Tmp_Write(kTagHeader, 2, &g.header) == 0;
+      ok = ok && Tmp_Write(kTagWidths, 256, g.widths) == 0;
+      if (TmpClose2(0) != 0) ok = false;
+      if (!ok) own = xlconv::XC_WORK;
+    }
+    if (g.row) XlXfmCls(g.row);
+  } else if (g.bookOpen) {
+    XL_Close(g.row);
+  }
+  FreeRow();
+  const bool conv = g.convOpen;
+  xlconv::ClearFlags();
+  int16_t r = conv ? ibxfm_term(result, count) : result;
+  return own ? own : r;
+}
+
+int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, int16_t entry) {
+  if (!prm) return 999;
+  if (entry == 1) {
+    g.rec.assign(kSecondPassBuffer, 0);
+    if (!NewRow(g.flavour)) return datafile::XR_NOMEM;
+    int16_t r = XL_Write_Init2(prm->pcpath, sheets, g.row);
+    if (r == -1) return datafile::XR_PCCREATE;
+    if (r != 0) return xlconv::XC_WRITE;
+    g.bookOpen = true;
+    g.created = true;
+  }
+  if (!g.row || !g.bookOpen) return xlconv::XC_WRITE;
+  XlXfmCls(g.row);
+  g.row->flavour = g.flavour;
+  int32_t counter = 0;
+  if (!ReadSetup(prm, &counter)) return xlconv::XC_WORK;
+  if (TmpOpen2(xlconv::WorkName(prm).c_str()) != 0) return xlconv::XC_WORK;
+  g.workOpen = true;
+  g.sheetEnd = false;
+  g.spoolPos = 0;
+  if (TmpLseek(0, 0) != 0) return xlconv::XC_WORKREAD;
+  prm->endrec = g.header + counter;
+  prm->reccount = 0;
+  if (xls) std::memcpy(xls->spare, &g.header, 2);
+  std::memcpy(g.row->widths, g.widths, sizeof g.widths);
+  return XL_Sheet_Init(entry, g.row, static_cast<int16_t>(g.flavour));
+}
+
+int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) {
+  if (g.sheetEnd) return 0;
+  if (!g.workOpen || g.rec.empty()) return xlconv::XC_WORKREAD;
+  while (true) {
+    // The place is counted here: the temporary file's position query reports the file's
+    // position, which is past what its read buffer holds.
+    const int32_t at = g.spoolPos;
+    uint16_t type = 0, len = 0;
+    int16_t r = Tmp_Read2(&type, &len);
+    if (r == 1) {
+      g.sheetEnd = true;
+      if (XL_Write_Term() != 0) return xlconv::XC_WRITE;
+      prm->reccount = prm->endrec - g.header;
+      return 1;
+    }
+    if (r != 0 || len > g.rec.size() || len < 4 ||
+        Tmp_Read3(g.rec.data(), static_cast<int16_t>(len)) != 0)
+      return xlconv::XC_WORKREAD;
+    g.spoolPos += 4 + len;
+    const int32_t row = int32_t(U16(g.rec.data())) - g.header;
+    if (row != prm->reccount) {
+      if (TmpLseek(at, 0) != at) return xlconv::XC_WRITE;
+      g.spoolPos = at;
+      prm->reccount = row;
+      return 1;
+    }
+    if (XL_Write_Data(type, len, g.rec.data()) != 0) return xlconv::XC_WRITE;
+  }
+}
+
+int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) {
+  if (last) {
+    if (g.bookOpen) XL_Close2();
+    else XL_End();
+    g.bookOpen = false;
+    FreeRow();
+    g.rec.clear();
+    g.rec.shrink_to_fit();
+  }
+  if (g.workOpen) {
+    TmpClose2(1);
+    g.workOpen = false;
+  } else if (prm) {
+    if (TmpOpen2(xlconv::WorkName(prm).c_str()) == 0) TmpClose2(1);
+    if (TmpOpen2(SetupName(prm).c_str()) == 0) TmpClose2(1);
+  }
+  return 0;
+}
+
+int16_t IBtoXL_MltStop(ibxfmprm_s* prm, const char* sheet) {
+  if (!prm || prm->convcount <= 0) return 0;
+  int16_t r = XL_Write_Init(prm->pcpath, sheet && *sheet ? sheet : nullptr, g.row);
+  if (r == -1) return datafile::XR_PCCREATE;
+  if (r != 0) return xlconv::XC_WRITE;
+  g.bookOpen = true;
+  if (TmpLseek(0, 0) != 0) return xlconv::XC_WORKREAD;
+  prm->endrec = g.header + prm->reccount;
+  prm->reccount = 0;
+  if (ibxfmctx_s* ctx = ibxfm_getxfm()) ctx->waiting = 1;
+  return 1;
+}
+
+}  // extern "C"
