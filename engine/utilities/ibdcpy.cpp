@@ -26,6 +26,7 @@ struct DCopy {
   uint16_t src = 0, dst = 0;
   std::vector<uint8_t> index, labels;  // the source's, memory form
   std::vector<uint8_t> image;          // 156 tracks
+  std::vector<uint8_t> cyl0[2];        // the source's index cylinder as it stands
   std::vector<uint8_t> srcTrack, dstTrack;
   int16_t codeKind = 0, indexMode = 0;
   uint16_t secsize = 0, spt = 0, sizeCode = 1, density = 1;
@@ -203,9 +204,16 @@ int16_t ibdcpy_rdsetup(DCopy& c) {
     c.index.assign(v->index, v->index + kIbIndexImage);
     c.labels.assign(v->labels, v->labels + kIbSlots * kIbLabelSize);
     c.image.assign(TrackSize(c) * 156, 0);
+    c.cyl0[0].assign(26 * (c.indexMode == 1 ? 256 : 128), 0);
+    c.cyl0[1].assign(26 * 256, 0);
   } catch (const std::bad_alloc&) {
     return -5;
   }
+  // Cylinder 0 is copied as it stands, so that the target's index is the source's to the byte.
+  const int16_t m = c.indexMode;
+  if (!StatusOk(retred(c.cyl0[0].data(), 26, c.src, m, m, 0, 0, 1, m)) ||
+      !StatusOk(retred(c.cyl0[1].data(), 26, c.src, 1, 1, 0, 1, 1, 1)))
+    return -6;
   return 0;
 }
 
@@ -329,7 +337,10 @@ extern "C" int16_t IBDCpy_act(ibjob3_s* blk) {
   }
   if (c.pass == 1) return int16_t(cyl * 50 / 76);
   if (cyl == 76) {
-    if (PutIndex(c, true) != 0) return fail(-8);
+    const int16_t m = c.indexMode;
+    if (!StatusOk(retwrt(c.cyl0[0].data(), 26, c.dst, m, m, 0, 0, 1, m)) ||
+        !StatusOk(retwrt(c.cyl0[1].data(), 26, c.dst, 1, 1, 0, 1, 1, 1)))
+      return fail(-8);
     c.endPass = true;
   }
   return int16_t((cyl * 5 + 380) * 10 / 76);

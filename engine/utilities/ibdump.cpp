@@ -83,10 +83,12 @@ extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, 
   d->first = first < 1 ? 1 : first;
   d->last = last;
   if (d->mode == 2) {
-    d->last = std::min(d->last, h.numrec);
+    const int32_t count = h.numrec;
+    d->last = std::min(d->last, count);
   } else {
     if (kind == 1) d->secsize = ibvol_get()[dev & 0x0F].secsize;
-    d->last = std::min(d->last, h.eodsct - h.bgnsct);
+    const int32_t shown = h.eodsct - h.bgnsct;
+    d->last = std::min(d->last, shown);
   }
   d->pos = d->first - 1;
   g_dump = d;

@@ -155,7 +155,7 @@ uint32_t UtlCopy() {
     }
     IBCopy_term();
   }
-  return env.MapResult(r, cancelled);
+  return env.MapResult(r, cancelled || CbIsCancel());
 }
 
 uint32_t UtlRename() {
