@@ -5,6 +5,7 @@
 
 #include "common/cp932.h"
 #include "engine/datafile/session.h"
+#include "engine/utilities/ptosvol.h"
 #include "engine/utilities/utilities.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/diskette/diskette.h"
@@ -118,12 +119,11 @@ int16_t ibren_fd(ibrenprm_s* b) {
 }
 
 int16_t ibren_pt(ibrenprm_s* b) {
-  ibmhdl_s h;
-  std::memset(&h, 0, sizeof(h));
-  if (int16_t(ibm_drv_init(b->drive, &h, 65535)) < 1) return -5;
+  ptvol_s* v = utl::OpenPtos();
+  if (!v) return -5;
   nullspc(b->newname, 17);
   int16_t r = 0;
-  if (pt_rename(record::Ptv(&h), int16_t(b->drive), b->oldname, b->newname) != 0) {
+  if (pt_rename(v, int16_t(b->drive), b->oldname, b->newname) != 0) {
     switch (pt_ibmio_errno()) {
       case 33: r = -3; break;
       case 36: r = -4; break;
@@ -131,7 +131,8 @@ int16_t ibren_pt(ibrenprm_s* b) {
       default: r = -99; break;
     }
   }
-  ibm_drv_term(&h);
+  // Closing writes the label table back.
+  if (utl::ClosePtos(v) != 0 && r == 0) r = -5;
   return r;
 }
 

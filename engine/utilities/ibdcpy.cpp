@@ -316,10 +316,8 @@ extern "C" int16_t IBDCpy_act(ibjob3_s* blk) {
   if (c.pass == 2 && c.formatted && ibdcpy_fmtcyl(c, cyl) != 0) return fail(-4);
   for (int head = 0; head < 2; ++head) {
     uint8_t* slot = c.image.data() + (2 * cyl + head) * TrackSize(c);
-    int err = 0;
     if (c.pass == 1) {
-      ibtrack_s t{c.src, c.srcTrack.data(), c.spt, c.density};
-      if (ib_chred(t, cyl, head, &err) != 0) {
+      if (!StatusOk(retred(c.srcTrack.data(), c.spt, c.src, 1, 1, cyl, head, 1, c.density))) {
         // The last two cylinders are spares: an unreadable one is left out of the copy.
         if (cyl > 74) {
           if (cyl < c.lastCyl + 1) c.lastCyl = cyl - 1;
@@ -331,8 +329,8 @@ extern "C" int16_t IBDCpy_act(ibjob3_s* blk) {
     } else {
       if (cyl > c.lastCyl) continue;
       std::memcpy(c.dstTrack.data(), slot, TrackSize(c));
-      ibtrack_s t{c.dst, c.dstTrack.data(), c.spt, c.density};
-      if (ib_chwrt(t, cyl, head, &err) != 0) return fail(-8);
+      if (!StatusOk(retwrt(c.dstTrack.data(), c.spt, c.dst, 1, 1, cyl, head, 1, c.density)))
+        return fail(-8);
     }
   }
   if (c.pass == 1) return int16_t(cyl * 50 / 76);

@@ -5,7 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "engine/utilities/ptosvol.h"
 #include "engine/utilities/utilities.h"
+#include "platterlib/driver/sectorio.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/record/record.h"
@@ -20,6 +22,8 @@ struct Dump {
   std::vector<uint8_t> buf;
   int32_t pos = 0;
   int32_t secsize = 256;
+  ptvol_s* vol = nullptr;
+  uint16_t dev = 0;  // sector mode on a PTOS volume
 };
 Dump* g_dump = nullptr;
 
@@ -29,6 +33,7 @@ extern "C" void IBDumpTerm(void) {
   if (!g_dump) return;
   ibm_close(&g_dump->h);
   ibm_drv_term(&g_dump->h);
+  utl::ClosePtos(g_dump->vol);
   delete g_dump;
   g_dump = nullptr;
 }
@@ -54,7 +59,7 @@ extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, 
     }
     std::memcpy(h.fname, office, 17);
   } else if (kind == 2) {
-    std::strncpy(h.fname, pc ? pc : "", 40);
+    std::strncpy(h.fname, pc ? pc : "", sizeof(h.fname) - 1);
     h.reclen = reclen;
     h.blklen = blklen;
     mode = 2;
@@ -78,6 +83,7 @@ extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, 
     return -5;
   }
   d->keep1 = keep1;
+  d->dev = dev;
   d->keep2 = keep2;
   d->mode = mode == 2 ? 2 : 1;
   d->first = first < 1 ? 1 : first;
@@ -89,6 +95,12 @@ extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, 
     if (kind == 1) d->secsize = ibvol_get()[dev & 0x0F].secsize;
     const int32_t shown = h.eodsct - h.bgnsct;
     d->last = std::min(d->last, shown);
+    if (kind == 3 && !(d->vol = utl::OpenPtos())) {
+      ibm_close(&h);
+      ibm_drv_term(&h);
+      delete d;
+      return -2;
+    }
   }
   d->pos = d->first - 1;
   g_dump = d;
@@ -124,10 +136,14 @@ extern "C" int32_t IBDumpSeek(int32_t where, void* buffer, int32_t size) {
   if (d->mode == 1) {
     int16_t r;
     if (d->h.drvkind == 1) {
-      r = ib_blkred(record::Ibf(&d->h), uint16_t(d->h.bgnsct + d->pos), d->buf.data(), 1);
-      if (r != 0) return ibmio_errno() == 11 ? -8 : -7;
+      const ibvol_s& v = ibvol_get()[d->dev & 0x0F];
+      int16_t c = 0, hd = 0, s = 0;
+      if (logtoabs(int16_t(v.spt), uint16_t(d->h.bgnsct + d->pos), &c, &hd, &s) != 0) return -7;
+      uint16_t st = retred(d->buf.data(), 1, d->dev, 1, 1, c, hd, s, v.density);
+      if (st == kStatusNotReady) return -7;
+      if (!StatusOk(st)) return -8;
     } else {
-      ptvol_s* v = record::Ptv(&d->h);
+      ptvol_s* v = d->vol;
       r = pt_sct_red(d->buf.data(), v, v->idxSize + d->h.bgnsct + d->pos);
       if (r != 0) return pt_ibmio_errno() == 11 ? -8 : -7;
     }

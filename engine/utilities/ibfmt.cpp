@@ -6,7 +6,7 @@
 #include "engine/utilities/utilities.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/diskette/diskette.h"
-#include "platterlib/driver/rawfddbind.h"
+#include "common/clock.h"
 #include "platterlib/driver/rawfddio.h"
 #include "platterlib/record/record.h"
 
@@ -52,20 +52,20 @@ extern "C" int16_t IBFmtInit(ibfmtvol_s* vol, ibfmtprm_s* fmt, int16_t indexFlag
   const uint16_t d = vol->drive;
   if (!IsFdd(d)) return 981;
   ibv_term(d);
-  rawfddio::Pause(2500);
+  sysclock::Pause(2500);
   fdd_init(d);
-  rawfddio::Pause(500);
+  sysclock::Pause(500);
   if (fd_rdychk(int16_t(d), 2) != 0) return 982;
-  rawfddio::Pause(1500);
+  sysclock::Pause(1500);
   if (ibv_init(d) != 0) return 982;
   if (fmt->kind == 8 || fmt->kind == 9) return 0;
-  rawfddio::Pause(1500);
+  sysclock::Pause(1500);
   fdd_init(d);
-  rawfddio::Pause(500);
-  rawfddio::Pause(1500);
+  sysclock::Pause(500);
+  sysclock::Pause(1500);
   for (int tries = 1;; ++tries) {
     int32_t r = indexFlag ? dskfmt(d, 1, 1, 0, 0, fill, 1) : dskfmt(d, 0, 0, 0, 0, fill, 0);
-    rawfddio::Pause(200);
+    sysclock::Pause(200);
     if (r == 0) break;
     if (r != 262) {
       ibv_term(d);
@@ -77,11 +77,11 @@ extern "C" int16_t IBFmtInit(ibfmtvol_s* vol, ibfmtprm_s* fmt, int16_t indexFlag
       return 980;
     }
     fdd_init(d);
-    rawfddio::Pause(100);
+    sysclock::Pause(100);
     ibv_init(d);
   }
   dskfmt(d, 1, 1, 0, 1, fill, 1);
-  rawfddio::Pause(200);
+  sysclock::Pause(200);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/datafile/xfmprm.h"
 #include "engine/libraries/lanfdir.h"
 #include "engine/sheet/plan/lanplan.h"
+#include "engine/utilities/ptosvol.h"
 #include "engine/utilities/utilities.h"
 #include "engine/utilities/utlenv.h"
 #include "platterlib/diskette/diskette.h"
@@ -46,7 +47,7 @@ extern "C" int32_t utl_fillist(qbnprm_s* prm, filprm_s* fil, int16_t lanplanOnly
   };
   if (kind == 3) {
     h.ptdrv = drive;
-    ptvol_s* v = record::Ptv(&h);
+    ptvol_s* v = utl::OpenPtos();
     for (int i = 0; v && i < v->lblCount && n < kFilNames; ++i) {
       const uint8_t* e = v->lblEntry + i * 16;
       if (e[9] != uint8_t(drive)) continue;
@@ -55,6 +56,7 @@ extern "C" int32_t utl_fillist(qbnprm_s* prm, filprm_s* fil, int16_t lanplanOnly
       if (lanplanOnly && !IsPlan(&h, name, 8)) continue;
       add(name, 8);
     }
+    utl::ClosePtos(v);
     if (n == 0) r = 2;
   } else if (fd_rdychk(int16_t(drive), 0) != 0) {
     r = 3;
