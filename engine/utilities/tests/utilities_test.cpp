@@ -18,6 +18,7 @@
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/diskette/tests/diskette_test_util.h"
 #include "platterlib/ptos/ptos.h"
+#include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
 
 namespace {
@@ -59,11 +60,12 @@ class Utl : public enginetest::EngineTest {
     return p;
   }
   // Images behind drives 0x90 and 0x91 (empty: the drive has no medium).
-  void Drives(const std::string& fd0, const std::string& fd1 = "") {
+  void Drives(const std::string& fd0, const std::string& fd1 = "", const std::string& hdd = "") {
     rawfdd::Reset();
     std::string ini = Path("rawfdd.ini");
     std::string text = "[fd0]\nletter = A\n" + (fd0.empty() ? "" : "image = " + fd0 + "\n");
     text += "[fd1]\nletter = B\n" + (fd1.empty() ? "" : "image = " + fd1 + "\n");
+    if (!hdd.empty()) text += ptosimg::HardDisk(0, hdd);
     testsupport::WriteFileBytes(ini, text);
     rawfdd::SetSettingsFile(ini);
   }
@@ -470,6 +472,64 @@ TEST_F(Utl, FileListOfADiskette) {
   Drives("");
   EXPECT_EQ(Run(0x13000000), 36u);
   EXPECT_EQ(+set_.fil.count, 0);
+}
+
+TEST_F(Utl, PtosVolumeFilesListedCopiedAndDeletedByDrive) {
+  ptosimg::Disk d;
+  d.secLen = 256;
+  ptosimg::Volume v;
+  v.lastCyl = 23;
+  v.freeAreas = {{100, 500}};
+  auto file = [](const char* name, int drive, int32_t first, int slot) {
+    ptosimg::File f;
+    f.name = name;
+    f.drive = drive;
+    f.first = first;
+    f.last = first + 3;
+    f.count = 2;
+    f.slot = slot;
+    return f;
+  };
+  v.files = {file("ALPHA", 1, 0, 0), file("BETA", 0, 4, 1), file("GAMMA", 1, 8, 2)};
+  d.volumes = {v};
+  std::string hdd = Path("disk.hdd");
+  testsupport::WriteFileBytes(hdd, ptosimg::Image(d).WithHeader());
+  std::string fd = Copy("blank", "fd");
+  Drives(fd, "", hdd);
+  auto ptos = [](uint16_t drive) {
+    return [=](PrmSet& s) {
+      s.opt.PTOS_HDD = '1';
+      s.opt.HDD_NO = 0x80;
+      s.prm.ID = drive;
+    };
+  };
+  ASSERT_EQ(Run(0x13000000, ptos(1)), 0u);
+  EXPECT_EQ(Names(set_.fil, 17), (std::vector<std::string>{std::string("ALPHA   ") + std::string(9, '\0'),
+                                                           std::string("GAMMA   ") + std::string(9, '\0')}));
+  EXPECT_EQ(Run(0x06000024, [&](PrmSet& s) {
+              ptos(1)(s);
+              Put(s.prm.IF, "ALPHA", 18);
+              s.prm.CD = 0;
+              Put(s.prm.CF, "ALPHA", 18);
+            }),
+            55u);  // no copying between PTOS drives
+  ASSERT_EQ(Run(0x06000024, [&](PrmSet& s) {
+              ptos(1)(s);
+              Put(s.prm.IF, "ALPHA", 18);
+              s.prm.CD = 0x90;
+              Put(s.prm.CF, "ALPHA", 18);
+            }),
+            84u);
+  EXPECT_EQ(Label(fd, 0).substr(0, 10), "HDR1 ALPHA");
+  ASSERT_EQ(Run(0x06000026, [&](PrmSet& s) {
+              ptos(1)(s);
+              Put(s.prm.IF, "GAMMA", 18);
+            }),
+            84u);
+  ASSERT_EQ(Run(0x13000000, ptos(1)), 0u);
+  EXPECT_EQ(+set_.fil.count, 1);
+  ASSERT_EQ(Run(0x13000000, ptos(0)), 0u);
+  EXPECT_EQ(std::string(set_.fil.name[0], 4), "BETA");
 }
 
 TEST_F(Utl, DirectoryAndDocumentListsWithoutTheirVolumes) {
