@@ -306,6 +306,18 @@ TEST_F(Utl, CopyOnOneDiskette) {
   EXPECT_EQ(Run(0x06000024, copy), 85u);
 }
 
+TEST_F(Utl, CopyThatCannotReadTheSourceFails) {
+  // A sector that cannot be read part-way through the source fails the copy (157).
+  std::string img = Copy("badsector", "fd");
+  Drives(img);
+  EXPECT_EQ(Run(0x06000024, [](PrmSet& s) {
+              Put(s.prm.IF, "SALES", 18);
+              s.prm.CD = 0x90;
+              Put(s.prm.CF, "COPY", 18);
+            }),
+            157u);
+}
+
 TEST_F(Utl, CopyToAnotherDrive) {
   std::string a = Copy("blocked", "a"), b = Copy("blank", "b");
   Drives(a, b);
