@@ -1,0 +1,251 @@
+// Diskette reorganisation: the files' extents move down one after another from the first
+// data sector, so that the free space ends in one piece.
+//
+// The diskette stays readable at every point: each file is read whole before any of it is
+// written, the index is written after each file has moved (so every label matches its
+// data), and a move that fails part-way writes the file's own sectors back where they were.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/utilities/utilities.h"
+#include "platterlib/codes/textutil.h"
+#include "platterlib/diskette/diskette.h"
+#include "platterlib/driver/sectorio.h"
+#include "platterlib/record/record.h"
+
+namespace utl {
+std::string& SafetyNote();
+}
+
+namespace {
+
+struct Entry {
+  char name[17];
+  int16_t slot;
+  uint16_t start, eod, end;
+};
+
+struct Reorg {
+  uint16_t drive = 0;
+  std::vector<Entry> files;
+  std::vector<uint8_t> index, labels;  // memory form, as loaded
+  uint16_t nextFree = 0;
+  uint16_t spt = 0, density = 0, secsize = 0;
+};
+Reorg* g_aln = nullptr;
+
+uint16_t Addr(const uint8_t* l, int at, uint16_t spt) {
+  const char* p = reinterpret_cast<const char*>(l + at);
+  return abstolog(int16_t(spt), atoin(p, 2), atoin(p + 2, 1), atoin(p + 3, 2));
+}
+
+void PutAddr(uint8_t* l, int at, uint16_t spt, uint16_t lsn) {
+  int16_t c = 0, h = 0, s = 0;
+  logtoabs(int16_t(spt), lsn, &c, &h, &s);
+  char* p = reinterpret_cast<char*>(l + at);
+  itoan(p, c, 2);
+  itoan(p + 2, h, 1);
+  itoan(p + 3, s, 2);
+}
+
+void Release() {
+  if (!g_aln) return;
+  ibv_term(g_aln->drive);
+  delete g_aln;
+  g_aln = nullptr;
+}
+
+// A run of sectors from one logical sector on, split where it crosses into the next track.
+template <typename Io>
+uint16_t Run(uint8_t* buf, int count, uint16_t first, const Reorg& r, Io io) {
+  int16_t c, h, s;
+  logtoabs(int16_t(r.spt), first, &c, &h, &s);
+  int left = r.spt - s + 1;
+  if (count <= left) return io(buf, count, c, h, s);
+  if (uint16_t st = io(buf, left, c, h, s); !StatusOk(st)) return st;
+  logtoabs(int16_t(r.spt), uint16_t(first + left), &c, &h, &s);
+  return io(buf + left * r.secsize, count - left, c, h, s);
+}
+
+uint16_t ibaln_red(uint8_t* buf, int count, uint16_t first, const Reorg& r) {
+  return Run(buf, count, first, r, [&](uint8_t* b, int n, int c, int h, int s) {
+    return retred(b, n, r.drive, 1, 1, c, h, s, r.density);
+  });
+}
+uint16_t ibaln_wrt(uint8_t* buf, int count, uint16_t first, const Reorg& r) {
+  return Run(buf, count, first, r, [&](uint8_t* b, int n, int c, int h, int s) {
+    return retwrt(b, n, r.drive, 1, 1, c, h, s, r.density);
+  });
+}
+
+// Writes `n` sectors from `first` on in runs no longer than a track.
+bool WriteAll(uint8_t* data, int n, uint16_t first, const Reorg& r) {
+  for (int done = 0; done < n;) {
+    int chunk = std::min<int>(r.spt, n - done);
+    if (!StatusOk(ibaln_wrt(data + done * r.secsize, chunk, uint16_t(first + done), r))) return false;
+    done += chunk;
+  }
+  return true;
+}
+
+bool SaveIndex(Reorg& r) {
+  ibvol_s* v = ibvol_get() + (r.drive & 0x0F);
+  std::memcpy(v->index, r.index.data(), kIbIndexImage);
+  std::memcpy(v->labels, r.labels.data(), r.labels.size());
+  return ib_vsave(r.drive) == 0;
+}
+
+bool LabelBefore(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  bool ha = std::memcmp(a.data(), "HDR1", 4) == 0, hb = std::memcmp(b.data(), "HDR1", 4) == 0;
+  if (ha != hb) return ha;
+  if (!ha) return false;
+  return std::memcmp(a.data() + 28, b.data() + 28, 5) < 0;
+}
+
+void Note(const char* name, bool restored) {
+  std::string& n = utl::SafetyNote();
+  if (restored) {
+    n = "ディスケットの整理を中断しました（ファイルはすべて読めます）";
+  } else {
+    n = "ディスケットの整理を中断しました（ファイル ";
+    n.append(name, 17);
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    n += " が読めない可能性があります）";
+  }
+}
+
+}  // namespace
+
+extern "C" int16_t IBAln_init(ibjob3_s* blk) {
+  Release();
+  utl::SafetyNote().clear();
+  const uint16_t d = uint16_t(blk->a);
+  if (d < 0x90 || d > 0x93) return -1;
+  if (fd_rdychk(int16_t(d), 3) != 0) return -5;
+  if (ibv_init(d) != 0) return -3;
+  if (ib_vload(d) != 0) {
+    ibv_term(d);
+    return -2;
+  }
+  Reorg* r = new (std::nothrow) Reorg;
+  if (!r) {
+    ibv_term(d);
+    return -3;
+  }
+  r->drive = d;
+  g_aln = r;
+  ibvol_s* v = ibvol_get() + (d & 0x0F);
+  r->spt = v->spt;
+  r->density = v->density;
+  r->secsize = v->secsize;
+  r->index.assign(v->index, v->index + kIbIndexImage);
+  r->labels.assign(v->labels, v->labels + kIbSlots * kIbLabelSize);
+  char name[18] = {};
+  blk->c = 0;
+  for (int16_t k = ib_get_first(d, name); k == 0 && r->files.size() < size_t(kIbSlots);
+       k = ib_get_next(name)) {
+    int16_t slot = ibfil_check(d, name);
+    if (slot < 0) continue;
+    const uint8_t* l = r->labels.data() + slot * kIbLabelSize;
+    Entry e{};
+    std::memcpy(e.name, name, 17);
+    e.slot = slot;
+    e.start = Addr(l, 28, r->spt);
+    e.end = Addr(l, 34, r->spt);
+    e.eod = Addr(l, 74, r->spt);
+    // A label whose extent runs backwards or into the index is left where it is.
+    if (e.end < e.start || e.start == 65535) continue;
+    r->files.push_back(e);
+  }
+  blk->c = int16_t(r->files.size());
+  if (r->files.empty()) {
+    Release();
+    return 99;
+  }
+  return 0;
+}
+
+extern "C" int16_t IBAln_act(ibjob3_s* blk) {
+  Reorg* r = g_aln;
+  if (!r) return -1;
+  if (blk->b < 0 || blk->b >= blk->c || blk->c != int16_t(r->files.size())) {
+    Release();
+    return -99;
+  }
+  if (blk->b == 0) {
+    std::stable_sort(r->files.begin(), r->files.end(),
+                     [](const Entry& a, const Entry& b) { return int16_t(a.start) < int16_t(b.start); });
+    r->nextFree = abstolog(int16_t(r->spt), 1, 0, 1);
+  }
+  Entry& e = r->files[size_t(blk->b)];
+  if (e.start < r->nextFree) {
+    // Overlaps a file already placed: it stays.
+    r->nextFree = std::max<uint16_t>(r->nextFree, uint16_t(e.end + 1));
+  } else if (e.start == r->nextFree) {
+    r->nextFree = uint16_t(e.end + 1);
+  } else {
+    const int n = e.end - e.start + 1;
+    std::vector<uint8_t> data;
+    try {
+      data.assign(size_t(n) * r->secsize, 0);
+    } catch (const std::bad_alloc&) {
+      Release();
+      return -3;
+    }
+    for (int done = 0; done < n;) {
+      int chunk = std::min<int>(r->spt, n - done);
+      if (!StatusOk(ibaln_red(data.data() + done * r->secsize, chunk, uint16_t(e.start + done), *r))) {
+        Note(e.name, true);  // nothing of this file was written yet
+        Release();
+        return -2;
+      }
+      done += chunk;
+    }
+    const uint16_t oldStart = e.start, target = r->nextFree;
+    uint8_t* l = r->labels.data() + e.slot * kIbLabelSize;
+    std::vector<uint8_t> oldLabel(l, l + kIbLabelSize);
+    bool ok = WriteAll(data.data(), n, target, *r);
+    if (ok) {
+      const int delta = target - oldStart;
+      e.start = target;
+      e.end = uint16_t(e.end + delta);
+      e.eod = uint16_t(e.eod + delta);
+      PutAddr(l, 28, r->spt, e.start);
+      PutAddr(l, 34, r->spt, e.end);
+      PutAddr(l, 74, r->spt, e.eod);
+      ok = SaveIndex(*r);
+      if (!ok) std::memcpy(l, oldLabel.data(), kIbLabelSize);
+    }
+    if (!ok) {
+      // The file's old sectors may have been overwritten where the new place overlaps them.
+      bool restored = oldStart > target + n - 1 || WriteAll(data.data(), n, oldStart, *r);
+      Note(e.name, restored);
+      Release();
+      return -4;
+    }
+    r->nextFree = uint16_t(e.end + 1);
+  }
+  ++blk->b;
+  if (blk->b < blk->c) return 0;
+  std::vector<std::vector<uint8_t>> slots(kIbSlots);
+  for (int s = 0; s < kIbSlots; ++s)
+    slots[size_t(s)].assign(r->labels.begin() + s * kIbLabelSize, r->labels.begin() + (s + 1) * kIbLabelSize);
+  std::stable_sort(slots.begin(), slots.end(), LabelBefore);
+  for (int s = 0; s < kIbSlots; ++s)
+    std::memcpy(r->labels.data() + s * kIbLabelSize, slots[size_t(s)].data(), kIbLabelSize);
+  bool ok = SaveIndex(*r);
+  Release();
+  if (!ok) {
+    utl::SafetyNote() = "ディスケットの整理を中断しました（ファイルはすべて読めます）";
+    return -4;
+  }
+  return 99;
+}
+
+extern "C" int16_t IBAln_term(ibjob3_s*) {
+  Release();
+  return 0;
+}
