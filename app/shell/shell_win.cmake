@@ -21,5 +21,7 @@ set_target_properties(shell_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(shell_ui_tests Zelk32)
 # Screens on the one virtual display: one screen test program at a time, or they take
 # each other's focus. Zelk32.exe keeps its Zelk32.PRM in the prefix's Windows folder, as the
-# engine's bridge test does.
-set_tests_properties(shell_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm")
+# engine's bridge test does. The hint and focus tests time a poller thread and the mouse,
+# so they run with nothing else beside them.
+set_tests_properties(shell_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
+                     RUN_SERIAL TRUE)

@@ -109,7 +109,8 @@ uint32_t RecJobAcsOut() {
     settings::Current().GetString("Config", "PATH", &path);
     const char* name = p->AV == 5 ? "\\Access95.dat" : p->AV == 7 ? "\\Access97.dat"
                                                                     : "\\Access2K.dat";
-    xfm::CopyWholeFile(path + "\\Data" + name, p->MF);
+    // A template that cannot be copied is reported, not found later as a bad database.
+    if (!xfm::CopyWholeFile(path + "\\Data" + name, p->MF)) return RecJobResult(2004);
   }
   return RunRecJob({AcsInit, AcsOut, ibacs_term, RB_TBL, 2011, 511, false, false, nullptr});
 }

@@ -17,6 +17,16 @@ std::string WindowsPrm() {
   return std::string(dir) + "\\Zelk32.PRM";
 }
 
+// The program that saved the file last may still hold it for a moment after its exit under
+// Wine: try again for a while, so a case starts without the file (or says it could not).
+void RemoveWindowsPrm() {
+  DWORD start = GetTickCount();
+  while (!DeleteFileA(WindowsPrm().c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+         GetTickCount() - start < 5000)
+    sysclock::Pause(10);
+  ASSERT_EQ(GetFileAttributesA(WindowsPrm().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 class Zelk32Process : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,7 +34,7 @@ class Zelk32Process : public ::testing::Test {
     HKEY k;
     ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k), ERROR_SUCCESS);
     RegCloseKey(k);
-    DeleteFileA(WindowsPrm().c_str());
+    RemoveWindowsPrm();
   }
   void TearDown() override {
     if (pi_.hProcess) {
@@ -120,7 +130,7 @@ TEST_F(Zelk32Process, UnknownScreenShowsMessage239AndSavesTheParameters) {
       {"forDUMP:0256", "Message (243)", false},  // too short to name a file
   };
   for (const Case& c : cases) {
-    DeleteFileA(WindowsPrm().c_str());
+    RemoveWindowsPrm();
     ASSERT_TRUE(Start(c.args)) << c.args;
     HWND msg = Find(nullptr, c.title);
     ASSERT_NE(msg, nullptr) << c.args;
