@@ -4,23 +4,12 @@
 #include <cstring>
 
 #include "common/cp932.h"
+#include "common/pathutil.h"
 #include "common/osfile.h"
 
 namespace {
 // Names compare as Jet compares them: single-byte letters without regard to case.
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (cp932::IsLead(*a) && a[1]) {
-      if (a[0] != b[0] || a[1] != b[1]) return false;
-      ++a, ++b;
-      continue;
-    }
-    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
+bool SameName(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
 COleVariant g_valueByIndex;
 COleVariant g_valueByName;

@@ -8,6 +8,7 @@
 
 #include "common/buffile.h"
 #include "common/cp932.h"
+#include "common/pathutil.h"
 #include "common/osfile.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
@@ -64,19 +65,7 @@ class Tables {
 };
 
 // Jet compares names without regard to the case of single-byte letters.
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (cp932::IsLead(*a) && a[1]) {
-      if (a[0] != b[0] || a[1] != b[1]) return false;
-      ++a, ++b;
-      continue;
-    }
-    char x = (*a >= 'a' && *a <= 'z') ? char(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? char(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
+bool SameName(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
 // Bytes of s that fit in n without splitting a double-byte character.
 size_t CutLen(const char* s, size_t len, size_t n) {
