@@ -54,14 +54,7 @@ extern "C" int16_t IBAlc_Main(ibalcprm_s* blk) {
       r = int16_t(kind) == -2 ? 302 : 305;
     } else {
       ibm_data_unlink(h);
-      if (kind == 1) {
-        std::memcpy(h->fname, blk->name, 17);
-      } else if (kind == 3) {
-        std::memcpy(h->fname, blk->name, 8);
-        h->ptdrv = blk->drive;
-      } else {
-        r = 301;
-      }
+      if (!utl::SetOfficeName(*h, kind, blk->name, blk->drive)) r = 301;
       if (r == 0) {
         h->reclen = blk->reclen;
         h->blklen = blk->blklen;
@@ -144,9 +137,13 @@ extern "C" int16_t IBRenMain(ibrenprm_s* b) {
 }
 
 extern "C" int16_t msupr(ibxfmprm_s* prm) {
+  // The conversion context is made for this run and dropped after it, so that the next run
+  // (or the next conversion) finds none.
   if (lpibxfm_init() == 1) return 1404;
-  ibxfmctx_s* x = ibxfm_getxfm();
-  if (!x) return 1404;
+  struct Context {
+    ~Context() { lpibxfm_term(); }
+  } context;
+  if (!ibxfm_getxfm()) return 1404;
   char* buf = new (std::nothrow) char[8193];
   if (!buf) return 1404;
   buf[8192] = 0;

@@ -3,7 +3,8 @@
 //
 // The diskette stays readable at every point: each file is read whole before any of it is
 // written, the index is written after each file has moved (so every label matches its
-// data), and a move that fails part-way writes the file's own sectors back where they were.
+// data), and a move that fails part-way writes the file's own sectors back where they were
+// when the label on the disk still points there.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -109,12 +110,27 @@ void Note(const char* name, bool restored) {
   std::string& n = utl::SafetyNote();
   if (restored) {
     n = "ディスケットの整理を中断しました（ファイルはすべて読めます）";
+  } else if (!name) {
+    n = "ディスケットの整理を中断しました（読めないファイルがある可能性があります）";
   } else {
     n = "ディスケットの整理を中断しました（ファイル ";
     n.append(name, 17);
     while (!n.empty() && n.back() == ' ') n.pop_back();
     n += " が読めない可能性があります）";
   }
+}
+
+// Where the label of a file stands on the diskette after an index write that failed: the
+// index goes out in three runs, so the disk may hold the old label or the new one.
+enum class OnDisk { kOld, kNew, kUnknown };
+OnDisk LabelOnDisk(const Reorg& r, const Entry& e, uint16_t oldStart, uint16_t newStart) {
+  if (ib_vload(r.drive) != 0) return OnDisk::kUnknown;
+  const uint8_t* l = ibvol_get()[r.drive & 0x0F].labels + e.slot * kIbLabelSize;
+  if (std::memcmp(l, "HDR1", 4) != 0 || std::memcmp(l + 5, e.name, 17) != 0) return OnDisk::kUnknown;
+  const uint16_t at = Addr(l, 28, r.spt);
+  if (at == oldStart) return OnDisk::kOld;
+  if (at == newStart) return OnDisk::kNew;
+  return OnDisk::kUnknown;
 }
 
 }  // namespace
@@ -205,24 +221,38 @@ extern "C" int16_t IBAln_act(ibjob3_s* blk) {
       done += chunk;
     }
     const uint16_t oldStart = e.start, target = r->nextFree;
+    const bool overlaps = oldStart <= target + n - 1;
     uint8_t* l = r->labels.data() + e.slot * kIbLabelSize;
     std::vector<uint8_t> oldLabel(l, l + kIbLabelSize);
-    bool ok = WriteAll(data.data(), n, target, *r);
-    if (ok) {
-      const int delta = target - oldStart;
-      e.start = target;
-      e.end = uint16_t(e.end + delta);
-      e.eod = uint16_t(e.eod + delta);
-      PutAddr(l, 28, r->spt, e.start);
-      PutAddr(l, 34, r->spt, e.end);
-      PutAddr(l, 74, r->spt, e.eod);
-      ok = SaveIndex(*r);
-      if (!ok) std::memcpy(l, oldLabel.data(), kIbLabelSize);
+    const Entry oldEntry = e;
+    if (!WriteAll(data.data(), n, target, *r)) {
+      // The index still holds the old label; where the new place overlaps the old one the
+      // file's own sectors go back.
+      Note(e.name, !overlaps || WriteAll(data.data(), n, oldStart, *r));
+      Release();
+      return -4;
     }
-    if (!ok) {
-      // The file's old sectors may have been overwritten where the new place overlaps them.
-      bool restored = oldStart > target + n - 1 || WriteAll(data.data(), n, oldStart, *r);
-      Note(e.name, restored);
+    const int delta = target - oldStart;
+    e.start = target;
+    e.end = uint16_t(e.end + delta);
+    e.eod = uint16_t(e.eod + delta);
+    PutAddr(l, 28, r->spt, e.start);
+    PutAddr(l, 34, r->spt, e.end);
+    PutAddr(l, 74, r->spt, e.eod);
+    if (!SaveIndex(*r)) {
+      // The data stand whole at the new place; which label the disk holds decides whether
+      // the old place must be made whole again.
+      bool readable = false;
+      switch (LabelOnDisk(*r, e, oldStart, target)) {
+        case OnDisk::kNew: readable = true; break;
+        case OnDisk::kOld:
+          std::memcpy(l, oldLabel.data(), kIbLabelSize);
+          e = oldEntry;
+          readable = !overlaps || WriteAll(data.data(), n, oldStart, *r);
+          break;
+        case OnDisk::kUnknown: readable = false; break;
+      }
+      Note(e.name, readable);
       Release();
       return -4;
     }
@@ -234,14 +264,18 @@ extern "C" int16_t IBAln_act(ibjob3_s* blk) {
   for (int s = 0; s < kIbSlots; ++s)
     slots[size_t(s)].assign(r->labels.begin() + s * kIbLabelSize, r->labels.begin() + (s + 1) * kIbLabelSize);
   std::stable_sort(slots.begin(), slots.end(), LabelBefore);
+  const std::vector<uint8_t> unsorted = r->labels;
   for (int s = 0; s < kIbSlots; ++s)
     std::memcpy(r->labels.data() + s * kIbLabelSize, slots[size_t(s)].data(), kIbLabelSize);
-  bool ok = SaveIndex(*r);
-  Release();
-  if (!ok) {
-    utl::SafetyNote() = "ディスケットの整理を中断しました（ファイルはすべて読めます）";
+  if (!SaveIndex(*r)) {
+    // A sorted index written in part may hold a label twice and lose another: the labels
+    // go back in the order the disk had after the last move.
+    r->labels = unsorted;
+    Note(nullptr, SaveIndex(*r));
+    Release();
     return -4;
   }
+  Release();
   return 99;
 }
 

@@ -33,16 +33,6 @@ bool SizeBuffer(ibcopy_s& c, uint32_t reclen) {
   return true;
 }
 
-void SetName(ibmhdl_s& h, int16_t kind, const char* name, uint16_t drive) {
-  std::memset(h.fname, 0, sizeof(h.fname));
-  if (kind == 1) {
-    std::memcpy(h.fname, name, 17);
-  } else {
-    std::memcpy(h.fname, name, 8);
-    h.ptdrv = drive;
-  }
-}
-
 int16_t ibcopy_recinit(ibcopy_s& c, ibcopyprm_s* b) {
   uint16_t sk = ibm_drv_init(b->srcdrv, &c.src, 65535);
   if (int16_t(sk) < 1) return int16_t(sk) == -2 ? 102 : 105;
@@ -58,11 +48,11 @@ int16_t ibcopy_recinit(ibcopy_s& c, ibcopyprm_s* b) {
     return r;
   };
   if ((sk != 1 && sk != 3) || (dk != 1 && dk != 3)) return fail(101, false);
-  SetName(c.src, int16_t(sk), b->srcname, b->srcdrv);
+  utl::SetOfficeName(c.src, sk, b->srcname, b->srcdrv);
   c.src.opnmode = 0;
   if (ibm_open(&c.src) != 0) return fail(104, false);
   ibm_data_unlink(&c.dst);
-  SetName(c.dst, int16_t(dk), b->dstname, b->dstdrv);
+  utl::SetOfficeName(c.dst, dk, b->dstname, b->dstdrv);
   c.dst.opnmode = 0;
   c.dst.reclen = c.dst.blklen = 0;
   if (ibm_open(&c.dst) == 0) {

@@ -121,14 +121,7 @@ extern "C" int16_t IBDel_Main(ibdelprm_s* blk) {
     if (int16_t(kind) < 1) {
       r = int16_t(kind) == -2 ? 502 : 504;
     } else {
-      if (kind == 1) {
-        std::memcpy(h->fname, blk->name, 17);
-      } else if (kind == 3) {
-        std::memcpy(h->fname, blk->name, 8);
-        h->ptdrv = blk->drive;
-      } else {
-        r = 501;
-      }
+      if (!utl::SetOfficeName(*h, kind, blk->name, blk->drive)) r = 501;
       if (r == 0 && ibm_unlink(h) != 0) {
         switch (ibm_errno(h)) {
           case 33: r = 503; break;

@@ -84,7 +84,12 @@ struct ibxfmprm_s;
 int16_t msupr(ibxfmprm_s* prm);
 }
 
+struct ibmhdl_s;
+
 namespace utl {
+// An office-computer name into a record handle: its 17 bytes on a diskette (kind 1), its
+// first 8 and the PTOS drive number on a PTOS volume (kind 3). False for any other kind.
+bool SetOfficeName(ibmhdl_s& h, uint16_t kind, const char* name, uint16_t drive);
 // The message number of a worker's code for a job code (the job's cancel is told apart).
 uint32_t MapResult(uint32_t job, int32_t code, bool cancelled);
 // Blanks every NUL of a name field over its full width.

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/codetbl.h"
+#include "engine/datafile/access/acsfld.h"
+#include "engine/datafile/session.h"
 #include "engine/core/hostcb.h"
 #include "engine/utilities/utilities.h"
 #include "engine/utilities/utlenv.h"
@@ -89,6 +91,14 @@ void ResetState() {
   IBDCpy_term();
   IBAln_term(nullptr);
   IBDumpTerm();
+}
+
+bool SetOfficeName(ibmhdl_s& h, uint16_t kind, const char* name, uint16_t drive) {
+  if (kind != 1 && kind != 3) return false;
+  std::memset(h.fname, 0, sizeof(h.fname));
+  std::memcpy(h.fname, name, kind == 1 ? 17 : 8);
+  if (kind == 3) h.ptdrv = drive;
+  return true;
 }
 
 void BlankFill(char* field, int n) {
@@ -300,6 +310,18 @@ uint32_t UtlReorg() {
   return env.MapResult(r, cancelled);
 }
 
+// The field information of an MS-Access table: no volume is touched, so no environment.
+uint32_t UtlAcsField() {
+  qbnprm_s* p = CurPrm();
+  if (!p) return 261;
+  // The paths and the table name as C strings, whatever the block's fields end with.
+  std::string fld(p->FF, strnlen(p->FF, sizeof p->FF));
+  std::string db(p->MF, strnlen(p->MF, sizeof p->MF));
+  std::string table(p->TBL, strnlen(p->TBL, sizeof p->TBL));
+  datafile::SetAccessKanji(uint16_t(datafile::KanjiKind(char('0' + p->KC % 10))));
+  return AccessToField(fld.c_str(), db.c_str(), table.c_str()) != 0 ? 0 : 261;
+}
+
 void UtlRegister() {
   CodeTblAdd(0x13000000u, &UtlFileList);
   CodeTblAdd(0x12000000u, &UtlLfDir);
@@ -311,6 +333,7 @@ void UtlRegister() {
   CodeTblAdd(0x06000028u, &UtlFormat);
   CodeTblAdd(0x06000029u, &UtlDiskCopy);
   CodeTblAdd(0x0600002Au, &UtlReorg);
+  CodeTblAdd(0x00000093u, &UtlAcsField);
 }
 CCodeTblReg g_reg(UtlRegister);
 

@@ -25,14 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   ++data;
   --size;
-  const media::RawGeometry* g = media::RawGeometryByName("8mfm256");
-  std::vector<uint8_t> img(g->ImageBytes(), 0x40);
-  std::memcpy(img.data(), data, std::min(size, img.size()));
-  uint8_t* vol1 = img.data() + 6 * 128;
-  static const uint8_t kVol1[4] = {0xE5, 0xD6, 0xD3, 0xF1};  // "VOL1" in EBCDIC
-  std::memcpy(vol1, kVol1, 4);
-  vol1[71] = 0xD4;
-  vol1[75] = 0xF1;
+  std::vector<uint8_t> img = dfuzz::IndexImage(data, size, 1);
   dfuzz::WriteFile(setup.image, img.data(), img.size());
 
   codes::ResetState();
@@ -41,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   utl::ResetState();
   ibm_drvmod_set(1, 0, 0);
   ibv_init(dfuzz::kDev);
-  std::vector<std::string> names;
-  char name[18] = {};
-  for (int16_t r = ib_get_first(dfuzz::kDev, name); r == 0 && names.size() < 71; r = ib_get_next(name))
-    names.emplace_back(name, 17);
+  const std::vector<std::string> names = dfuzz::FileNames();
   ibv_term(dfuzz::kDev);
   std::vector<uint8_t> unit(40000);
   const int32_t size32 = int32_t(1024 + (flags & 0x7F));

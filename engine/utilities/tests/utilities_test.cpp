@@ -3,12 +3,20 @@
 // from the image files themselves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/access/accessdb.h"
 #include "common/codetbl.h"
+#include "engine/datafile/access/acsfld.h"
+#include "engine/datafile/access/ibacs.h"
+#include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldtbl.h"
+#include "engine/datafile/session.h"
+#include "engine/datafile/xfmprm.h"
 #include "engine/core/tests/enginetest.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/utilities/utilities.h"
@@ -20,6 +28,7 @@
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
+#include "testsupport/driverhosts.h"
 
 namespace {
 
@@ -27,7 +36,8 @@ using enginetest::Log;
 
 std::string FixturePath(const std::string& name) {
   const std::string bin = testsupport::BinaryDir();
-  const char* folder = name == "blocked" || name == "blank" || name == "dens2" || name == "lanplan"
+  const char* folder = name == "blocked" || name == "blank" || name == "dens2" || name == "dens3" ||
+                                   name == "lanplan"
                            ? "/diskette-fixtures/"
                            : "/utility-fixtures/";
   return bin + folder + name + ".d88";
@@ -175,7 +185,8 @@ TEST(UtilityUpperCase, LettersOnlyAndCharactersAcrossCalls) {
 
 TEST_F(Utl, EveryUtilityAndListCodeIsRegistered) {
   for (uint32_t code : {0x13000000u, 0x12000000u, 0x11000000u, 0x06000024u, 0x06000025u,
-                        0x06000026u, 0x06000027u, 0x06000028u, 0x06000029u, 0x0600002Au})
+                        0x06000026u, 0x06000027u, 0x06000028u, 0x06000029u, 0x0600002Au,
+                        0x00000093u})
     EXPECT_NE(CodeTblGet(code), nullptr) << std::hex << code;
 }
 
@@ -567,6 +578,376 @@ TEST(LanplanHeader, SignaturesOfBothVersions) {
   EXPECT_TRUE(lanplan::Ready());
   EXPECT_EQ(lp_term(), 0);
   EXPECT_FALSE(lanplan::Ready());
+}
+
+
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// The driver with a write fault: a write that covers one sector writes the sectors before
+// it and then fails, `times` times; after that the fault is gone.
+struct WriteFault {
+  int dev = 0, cyl = -1, head = 0, sector = 0, times = 0;
+};
+WriteFault g_fault;
+
+int32_t FaultyWrite(void* buf, int32_t bytes, int32_t dev, int32_t d1, int32_t d2, int32_t cyl,
+                    int32_t head, int32_t sector, int32_t n) {
+  WriteFault& f = g_fault;
+  const int32_t size = 128 << n, count = bytes / size;
+  if (f.times > 0 && dev == f.dev && cyl == f.cyl && head == f.head && sector <= f.sector &&
+      f.sector < sector + count) {
+    --f.times;
+    if (f.sector > sector) rawfdd::dskwrt(buf, (f.sector - sector) * size, dev, d1, d2, cyl, head, sector, n);
+    return rawfdd::kNotFound;
+  }
+  return rawfdd::dskwrt(buf, bytes, dev, d1, d2, cyl, head, sector, n);
+}
+
+class FaultHost : public rawfddio::LinkedHost {
+ public:
+  rawfddio::EntryPoint Find(void* module, const char* name) override {
+    if (std::strcmp(name, "dskwrt") == 0 || std::strcmp(name, "dskwrtXP") == 0)
+      return reinterpret_cast<rawfddio::EntryPoint>(&FaultyWrite);
+    return LinkedHost::Find(module, name);
+  }
+};
+
+class UtlFault : public Utl {
+ protected:
+  void SetUp() override {
+    Utl::SetUp();
+    g_fault = WriteFault();
+    rawfddio::SetHost(&host_);
+  }
+  void TearDown() override {
+    g_fault = WriteFault();
+    Utl::TearDown();
+  }
+  FaultHost host_;
+};
+
+// A sector of the index cylinder, head 0: FM 128 bytes, or the first half of an MFM
+// 256-byte sector when the index is kept in 256-byte sectors.
+std::string IndexText(const std::string& img, int sector, bool wide, size_t at, size_t n) {
+  auto s = dtest::ImageSector(img, 0, 0, sector, wide ? 1 : 0, wide);
+  return s.size() < at + n ? "<none>" : dtest::Ascii(s.data() + at, n);
+}
+
+TEST_F(Utl, FormatEveryKindAndDensity) {
+  struct Case {
+    uint16_t kind;
+    char fat256;
+    int secsize, spt;
+    const char* block;
+    char form;
+    const char* end;
+  } cases[] = {
+      {2, '0', 512, 15, "  512", 'E', "74115"},
+      {3, '0', 1024, 8, " 1024", 'E', "74108"},
+      {1, '1', 256, 26, "  256", 'H', "74126"},  // index in 256-byte sectors; FM is above
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " index " << c.fat256);
+    std::string img = Copy("dens3", "fd" + std::to_string(c.kind) + c.fat256);
+    Drives(img);
+    ASSERT_EQ(Run(0x06000028, [&](PrmSet& s) {
+                s.prm.SL = uint8_t(c.kind);
+                s.opt.FAT256 = c.fat256;
+                Put(s.prm.VI, "V", 6);
+              }),
+              84u);
+    const bool wide = c.fat256 == '1';
+    std::string vol1 = IndexText(img, 7, wide, 0, 80);
+    EXPECT_EQ(vol1.substr(0, 10), "VOL1V     ");
+    EXPECT_EQ(vol1[75], char('0' + c.kind));
+    EXPECT_EQ(IndexText(img, 2, wide, 72, 3), c.kind == 1 ? "256" : "   ");
+    EXPECT_EQ(IndexText(img, 5, wide, 0, 5), "ERMAP");
+    // Slot 0 is the default file over the whole data area, slot 1 an empty label.
+    std::string l0 = IndexText(img, 8, wide, 0, 79), l1 = IndexText(img, 9, wide, 0, 79);
+    EXPECT_EQ(l0.substr(0, 22), "DDR1 DATA" + std::string(13, ' '));
+    EXPECT_EQ(l0.substr(22, 5), c.block);
+    EXPECT_EQ(l0[43], c.form);
+    EXPECT_EQ(l0.substr(28, 6), std::string("01001") + char('0' + c.kind));
+    EXPECT_EQ(l0.substr(34, 5), c.end);
+    EXPECT_EQ(l0.substr(74, 5), "01001");
+    EXPECT_EQ(l1.substr(0, 11), "DDR1 DATA09");
+    EXPECT_EQ(l1.substr(74, 5), "     ");
+    // Head 1 of the index cylinder in 256-byte sectors; the data cylinders in the kind's.
+    EXPECT_EQ(dtest::ImageSector(img, 0, 1, 26, 1, true).size(), 256u);
+    for (int cyl : {1, 74, 76}) {
+      auto last = dtest::ImageSector(img, cyl, 1, c.spt, c.kind, true);
+      ASSERT_EQ(last.size(), size_t(c.secsize)) << cyl;
+      EXPECT_EQ(last.front(), 0x40) << cyl;
+      EXPECT_TRUE(dtest::ImageSector(img, cyl, 1, c.spt + 1, c.kind, true).empty()) << cyl;
+    }
+    // The library reads the new diskette: a file allocated on it lists.
+    ASSERT_EQ(Run(0x06000027, [](PrmSet& s) {
+                Put(s.prm.IF, "NEW", 18);
+                s.prm.IR = 100;
+                s.prm.IB = 100;
+                s.prm.RC = 50;
+              }),
+              84u);
+    ASSERT_EQ(Run(0x13000000), 0u);
+    EXPECT_EQ(Names(set_.fil, 3), std::vector<std::string>{"NEW"});
+  }
+}
+
+TEST_F(Utl, MsAccessTableToFieldFile) {
+  std::string db = Path("acs.mdb");
+  std::string bin = testsupport::BinaryDir();
+  bin += bin.find('\\') != std::string::npos ? "\\bin" : "/bin";
+  ASSERT_EQ(ibacs_template(bin.c_str(), 7, db.c_str()), 0);
+  auto def = [](const char* name, uint16_t type, uint32_t size) {
+    AcsFieldDef d{};
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    d.type = type;
+    d.size = size;
+    return d;
+  };
+  {
+    CAccessDB a;
+    ASSERT_EQ(a.Open(db.c_str(), 1), 1);
+    AcsFieldDef defs[] = {def("CODE", 4, 4), def("NAME", 10, 20)};
+    ASSERT_EQ(a.CreateTable("ITEMS", defs, 2), 1);
+    ASSERT_EQ(a.Close(), 1);
+  }
+  auto job = [&](const char* table, const std::string& fld) {
+    return [=](PrmSet& s) {
+      Put(s.prm.FF, fld.c_str(), sizeof s.prm.FF);
+      Put(s.prm.MF, db.c_str(), sizeof s.prm.MF);
+      Put(s.prm.TBL, table, sizeof s.prm.TBL);
+    };
+  };
+  std::string fld = Path("items.fld");
+  ASSERT_EQ(Run(0x93, job("ITEMS", fld)), 0u);
+  ASSERT_EQ(fldinit(), 0);
+  ASSERT_EQ(fldlod(fld.c_str(), 1), 0);
+  fldset_s* set = get_fldptr();
+  ASSERT_EQ(+set->count, 2);
+  EXPECT_EQ(std::string(set->rec[0].name, 4), "CODE");
+  EXPECT_EQ(std::string(set->rec[0].attr, 2), "SU");
+  EXPECT_EQ(+set->rec[0].digits, 10);
+  EXPECT_EQ(std::string(set->rec[1].name, 4), "NAME");
+  EXPECT_EQ(std::string(set->rec[1].attr, 2), "AK");
+  EXPECT_EQ(+set->rec[1].digits, 20);
+  datafile::ResetFieldState();
+  // A table or a database that is not there: the fields cannot be set.
+  EXPECT_EQ(Run(0x93, job("NONE", Path("none.fld"))), 261u);
+  db = Path("missing.mdb");
+  EXPECT_EQ(Run(0x93, job("ITEMS", Path("none.fld"))), 261u);
+  EXPECT_FALSE(Exists(Path("none.fld")));
+}
+
+// The records of an office-computer file through the record interface.
+std::vector<std::vector<uint8_t>> Records(uint16_t dev, const char* name) {
+  std::vector<std::vector<uint8_t>> out;
+  ibmhdl_s h;
+  std::memset(&h, 0, sizeof h);
+  uint16_t kind = ibm_drv_init(dev, &h, 65535);
+  if (int16_t(kind) < 1) return out;
+  std::string n = name;
+  n.resize(kind == 1 ? 17 : 8, ' ');
+  std::memcpy(h.fname, n.data(), n.size());
+  h.ptdrv = dev;
+  h.opnmode = 0;
+  if (ibm_open(&h) == 0) {
+    std::vector<uint8_t> rec(size_t(h.reclen) + 1);
+    for (int32_t i = 0; i < h.numrec && ibm_sread2(&h, rec.data()) == 0; ++i)
+      out.emplace_back(rec.begin(), rec.begin() + h.reclen);
+    ibm_close(&h);
+  }
+  ibm_drv_term(&h);
+  return out;
+}
+
+class UtlPtos : public Utl {
+ protected:
+  void SetUp() override {
+    Utl::SetUp();
+    ptosimg::Disk d;
+    d.secLen = 256;
+    ptosimg::Volume v;
+    v.lastCyl = 23;
+    v.freeAreas = {{0, 600}};
+    d.volumes = {v};
+    hdd_ = Path("disk.hdd");
+    testsupport::WriteFileBytes(hdd_, ptosimg::Image(d).WithHeader());
+  }
+  std::function<void(PrmSet&)> Job(uint16_t id, const char* name, uint16_t cd, const char* cf) {
+    return [=](PrmSet& s) {
+      s.opt.PTOS_HDD = '1';
+      s.opt.HDD_NO = 0x80;
+      s.prm.ID = id;
+      Put(s.prm.IF, name, 18);
+      s.prm.CD = cd;
+      Put(s.prm.CF, cf, 18);
+    };
+  }
+  // The record interface set up as the jobs set it up (PTOS volumes on).
+  static void PtosOn() {
+    ibm_drvmod_set(1, 1, 0x0080);
+  }
+  std::string hdd_;
+};
+
+TEST_F(UtlPtos, CopyDisketteToPtosAndBack) {
+  std::string a = Copy("blocked", "a"), b = Copy("blank", "b");
+  Drives(a, b, hdd_);
+  ASSERT_EQ(Run(0x06000024, Job(0x90, "SALES", 1, "SALES")), 84u);
+  PtosOn();
+  auto original = Records(0x90, "SALES");
+  ASSERT_EQ(original.size(), 7u);
+  EXPECT_EQ(Records(1, "SALES"), original);
+  ASSERT_EQ(Run(0x06000024, Job(1, "SALES", 0x91, "BACK")), 84u);
+  PtosOn();
+  EXPECT_EQ(Records(0x91, "BACK"), original);
+  EXPECT_EQ(Label(b, 0).substr(0, 10), "HDR1 BACK ");
+  // Once more onto the existing PTOS file: asked, then replaced.
+  Log().answers = {909};
+  ASSERT_EQ(Run(0x06000024, Job(0x91, "BACK", 1, "SALES")), 84u);
+  EXPECT_EQ(Log().messages, std::vector<int>{513});
+  PtosOn();
+  EXPECT_EQ(Records(1, "SALES"), original);
+}
+
+TEST_F(UtlPtos, CopyToAPcRecordFileIsRefused) {
+  // The copy job knows diskettes and PTOS volumes only; a PC record file is no target.
+  std::string a = Copy("blocked", "a");
+  Drives(a, "", hdd_);
+  EXPECT_EQ(Run(0x06000024, Job(0x90, "SALES", kDevPcFile, "OUT")), 82u);
+  EXPECT_FALSE(Exists(Path("OUT")));
+  EXPECT_FALSE(Exists("OUT"));
+}
+
+TEST_F(UtlPtos, DumpOfPtosRecordsOfTheLongestLength) {
+  std::string a = Copy("blank", "a");
+  Drives(a, "", hdd_);
+  PtosOn();
+  {
+    ibmhdl_s h;
+    std::memset(&h, 0, sizeof h);
+    ASSERT_EQ(ibm_drv_init(1, &h, 65535), 3);
+    std::memcpy(h.fname, "LONG    ", 8);
+    h.ptdrv = 1;
+    h.reclen = 32767;
+    h.blklen = 32767;
+    h.maxrec = 2;
+    h.opnmode = 1;
+    ASSERT_EQ(ibm_open(&h), 0) << ibm_errno(&h);
+    for (uint8_t fill : {0xC1, 0xC2}) {
+      std::vector<uint8_t> rec(32767, fill);
+      rec.back() = 0xF9;
+      ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+    }
+    ibm_close(&h);
+    ibm_drv_term(&h);
+  }
+  ASSERT_EQ(IBDumpInit(1, "LONG    ", nullptr, 0, 0, 0, 2, 1, 999999, 0), 0);
+  EXPECT_EQ(IBDumpGetSize(), 32767);
+  std::vector<uint8_t> out(40000, 0);
+  ASSERT_EQ(IBDumpSeek(1, out.data(), int32_t(out.size())), 1);
+  EXPECT_EQ(out[0], 0xC2);
+  EXPECT_EQ(out[32765], 0xC2);
+  EXPECT_EQ(out[32766], 0xF9);
+  EXPECT_EQ(out[32767], 0);  // no more than the record
+  EXPECT_EQ(IBDumpSeek(-2, out.data(), int32_t(out.size())), -7);
+  ASSERT_EQ(IBDumpSeek(-1, out.data(), 10), 0);
+  EXPECT_EQ(out[0], 0xC1);
+  // Sectors: a block of 128 sectors per record, so both records' sectors and no more.
+  ASSERT_EQ(IBDumpInit(1, "LONG    ", nullptr, 0, 0, 0, 1, 1, 999999, 0), 0);
+  EXPECT_EQ(IBDumpGetSize(), 256);
+  EXPECT_EQ(IBDumpSeek(-4, out.data(), 256), 255);
+  ASSERT_EQ(IBDumpSeek(128, out.data(), 256), 128);
+  EXPECT_EQ(out[0], 0xC2);
+  IBDumpTerm();
+}
+
+TEST_F(Utl, UpperCasingAPcFileInPlace) {
+  // 20,000 bytes read in chunks of 8,192: double-byte characters whose trail bytes are
+  // letters sit across both chunk borders and in the middle.
+  std::string path = Path("text.txt");
+  std::vector<uint8_t> text(20000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("abcxyz AZ09\r\n"[i % 13]);
+  for (size_t at : {100u, 8191u, 16383u, 19998u}) {
+    text[at] = 0x82;
+    text[at + 1] = 'a';
+  }
+  testsupport::WriteFileBytes(path, text);
+  std::vector<uint8_t> want = text;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] == 0x82) {
+      ++i;
+      continue;
+    }
+    if (want[i] >= 'a' && want[i] <= 'z') want[i] = uint8_t(want[i] - 32);
+  }
+  ibxfmprm_s prm{};
+  std::snprintf(prm.pcpath, sizeof prm.pcpath, "%s", path.c_str());
+  ASSERT_EQ(msupr(&prm), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), want);
+  // A second run finds no context left behind by the first.
+  ASSERT_EQ(msupr(&prm), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), want);
+  std::snprintf(prm.pcpath, sizeof prm.pcpath, "%s", Path("no/such/folder/text.txt").c_str());
+  EXPECT_EQ(msupr(&prm), 1200);
+}
+
+TEST_F(UtlFault, ReorganisationFailingInAnOverlappingMoveKeepsTheFileReadable) {
+  // BBB moves from 1/0/5 to 1/0/1, over its own first sectors. Each case says where the
+  // disk fails and how the file is found afterwards.
+  const std::string all = "-1:ディスケットの整理を中断しました（ファイルはすべて読めます）";
+  const std::string bbb = "-1:ディスケットの整理を中断しました（ファイル BBB が読めない可能性があります）";
+  struct Case {
+    const char* what;
+    WriteFault fault;
+    int at;  // where BBB's data and label are afterwards: 5 its old place, 1 its new one
+    std::string note;
+  } cases[] = {
+      {"data write, passing", {0x90, 1, 0, 12, 8}, 5, all},
+      {"data write, lasting", {0x90, 1, 0, 12, 1000}, 0, bbb},
+      {"index head 1, passing", {0x90, 0, 1, 1, 8}, 1, all},
+      {"index label sector, lasting", {0x90, 0, 0, 8, 1000}, 5, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string img = Copy("reorgover", "fd");
+    Drives(img);
+    g_fault = c.fault;
+    Log() = enginetest::HostLog();
+    EXPECT_EQ(Run(0x0600002A), 6u);
+    ASSERT_FALSE(Log().comments.empty());
+    EXPECT_EQ(Log().comments.back(), c.note);
+    g_fault = WriteFault();
+    if (c.at == 0) continue;
+    std::string l = Label(img, 0);
+    EXPECT_EQ(l.substr(0, 8), "HDR1 BBB");
+    EXPECT_EQ(l.substr(28, 5), c.at == 5 ? "01005" : "01001");
+    EXPECT_EQ(l.substr(34, 5), c.at == 5 ? "01104" : "01026");
+    EXPECT_EQ(l.substr(74, 5), c.at == 5 ? "01105" : "01101");
+    for (int i = 0; i < 26; ++i) {
+      int lsn = c.at - 1 + i;
+      EXPECT_EQ(Data(img, 1, lsn / 26, lsn % 26 + 1, 4).substr(0, i < 10 ? 3 : 4), "B-" + std::to_string(i)) << i;
+    }
+  }
+}
+
+TEST_F(UtlFault, DisketteCopyFailingPartWayLeavesATargetWithoutFiles) {
+  std::string a = Copy("blocked", "a"), b = Copy("blank", "b");
+  Drives(a, b);
+  g_fault = {0x91, 30, 1, 3, 1000};
+  EXPECT_EQ(Run(0x06000029, [](PrmSet& s) { s.prm.CD = 0x91; }), 40u);
+  ASSERT_FALSE(Log().comments.empty());
+  EXPECT_EQ(Log().comments.back(), "-1:コピー先ディスケットのファイルは登録されていません");
+  // The source's index with empty labels: no file points at tracks never written.
+  EXPECT_EQ(IndexText(b, 7, false, 0, 10), "VOL1VELMOR");
+  for (int slot : {0, 1, 19})
+    EXPECT_EQ(Label(b, slot).substr(0, 4), "DDR1") << slot;
+  EXPECT_EQ(Data(b, 1, 0, 1, 8), "RECORD-0");  // the tracks before the fault were written
 }
 
 }  // namespace
