@@ -588,9 +588,10 @@ bool Exists(const std::string& path) {
 }
 
 // The driver with a write fault: a write that covers one sector writes the sectors before
-// it and then fails, `times` times; after that the fault is gone.
+// it and then fails, `times` times; after that the fault is gone. The first `skip` writes
+// that cover the sector go through.
 struct WriteFault {
-  int dev = 0, cyl = -1, head = 0, sector = 0, times = 0;
+  int dev = 0, cyl = -1, head = 0, sector = 0, times = 0, skip = 0;
 };
 WriteFault g_fault;
 
@@ -599,7 +600,7 @@ int32_t FaultyWrite(void* buf, int32_t bytes, int32_t dev, int32_t d1, int32_t d
   WriteFault& f = g_fault;
   const int32_t size = 128 << n, count = bytes / size;
   if (f.times > 0 && dev == f.dev && cyl == f.cyl && head == f.head && sector <= f.sector &&
-      f.sector < sector + count) {
+      f.sector < sector + count && f.skip-- <= 0) {
     --f.times;
     if (f.sector > sector) rawfdd::dskwrt(buf, (f.sector - sector) * size, dev, d1, d2, cyl, head, sector, n);
     return rawfdd::kNotFound;
@@ -912,6 +913,10 @@ TEST_F(UtlFault, ReorganisationFailingInAnOverlappingMoveKeepsTheFileReadable) {
       {"data write, lasting", {0x90, 1, 0, 12, 1000}, 0, bbb},
       {"index head 1, passing", {0x90, 0, 1, 1, 8}, 1, all},
       {"index label sector, lasting", {0x90, 0, 0, 8, 1000}, 5, all},
+      // The move is written; the sorted index at the end is not, the unsorted one again is.
+      {"sorted index, passing", {0x90, 0, 0, 8, 8, 1}, 1, all},
+      {"sorted index, lasting", {0x90, 0, 0, 8, 1000, 1}, 1,
+       "-1:ディスケットの整理を中断しました（読めないファイルがある可能性があります）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
