@@ -31,17 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   ++data;
   --size;
-  const media::RawGeometry* g = media::RawGeometryByName("8mfm256");
-  std::vector<uint8_t> img(g->ImageBytes(), 0x40);
-  std::memcpy(img.data(), data, std::min(size, img.size()));
-  // A volume label that loads, so the labels and files behind it are reached.
-  uint8_t* vol1 = img.data() + 6 * 128;
-  static const uint8_t kVol1[4] = {0xE5, 0xD6, 0xD3, 0xF1};  // "VOL1" in EBCDIC
-  if (!(flags & 1)) {
-    std::memcpy(vol1, kVol1, 4);
-    vol1[71] = 0xD4;                                     // "M"
-    vol1[75] = static_cast<uint8_t>(0xF1 + (flags >> 1) % 3);  // density digit
-  }
+  std::vector<uint8_t> img = dfuzz::IndexImage(data, size, flags & 1 ? 0 : 1 + (flags >> 1) % 3);
   WriteFile(setup.image, img.data(), img.size());
 
   codes::ResetState();
@@ -50,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ibm_itype(0, flags & 8 ? 1 : 0, flags & 16 ? 1 : 0);
   if (flags & 32) rbsiz_init(static_cast<int16_t>(1 + flags), 0, 0);
   ibv_init(kDev);
-  std::vector<std::string> names;
-  char name[17];
-  for (int16_t r = ib_get_first(kDev, name); r == 0 && names.size() < 71; r = ib_get_next(name)) {
-    names.emplace_back(name, 17);
-  }
+  const std::vector<std::string> names = dfuzz::FileNames();
   std::vector<uint8_t> rec(65536);
   for (const std::string& n : names) {
     ibfil_s f{};
