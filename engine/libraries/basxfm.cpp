@@ -26,6 +26,7 @@ struct BasWork {
   int32_t eofwrt = 0;
   bool libOpen = false;
   bool replacing = false;
+  bool dropped = false;  // the member being written is not to be stored
 };
 
 BasWork* g_work = nullptr;
@@ -146,7 +147,10 @@ void CountLine(basxfmprm_s* prm) {
 namespace libxfm {
 
 void BasCancelled() {
-  if (g_work && g_work->direction == 1 && g_work->replacing) sysbas::AbandonWrite();
+  if (g_work && g_work->direction == 1 && g_work->replacing) {
+    sysbas::AbandonWrite();
+    g_work->dropped = true;
+  }
 }
 
 }  // namespace libxfm
@@ -276,8 +280,12 @@ int16_t BasXfmTerm(int16_t result, int32_t lines) {
     if (w.text) ms_close(w.text, 1);
     w.text = nullptr;
     // A member that failed part-way is not stored: the directory stays as it was.
-    if (!ok) sysbas::AbandonWrite();
-    if (w.libOpen && close_bas() != 0 && ok) result = LX_MEBWRITE;
+    if (!ok) {
+      sysbas::AbandonWrite();
+      w.dropped = true;
+    }
+    // The library is closed all the same; a member to be stored that was not is a failure.
+    if (w.libOpen && close_bas() != 0 && !w.dropped) result = LX_MEBWRITE;
   } else {
     if (result == 0 && w.text && w.eofwrt) {
       if (BasEofWrite() != 0) result = LX_TEXTWRITE;
