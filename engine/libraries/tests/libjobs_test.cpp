@@ -366,7 +366,15 @@ TEST_F(LibJobs, ASulReplaceIsWrittenBesideTheOldMember) {
 }
 
 TEST_F(LibJobs, SulTypeView) {
+  // Full-width blanks at a line's end stay in the view; the conversion to text drops them.
+  ASSERT_EQ(TextToSul("SRC", "FW", 2, "AB\x81\x40\x81\x40\r\n"), 0u);  // type 2 keeps them
+  std::string t;
+  EXPECT_EQ(SulToText("SRC", "FW", &t), 0u);
+  EXPECT_EQ(t, "AB\r\n");
   ibm_drvmod_set(0, 1, 0x0080);
+  ASSERT_EQ(SulTypeInit(2, "SRC", "FW", 0x10000), 0);
+  EXPECT_EQ(std::string(SulTypeGetData(), size_t(SulTypeGetSize())), std::string("AB\x81\x40\x81\x40\0", 7));
+  SulTypeTerm();
   ASSERT_EQ(SulTypeInit(2, "SRC", "a", 0x10000), 0);
   EXPECT_EQ(SulTypeGetRec(), 2);
   EXPECT_EQ(SulTypeGetSize(), 4);
@@ -435,14 +443,42 @@ TEST_F(LibJobs, LibraryUtilities) {
   EXPECT_EQ(t, "1 X\r\n");
 }
 
+TEST_F(LibJobs, CommunicationDataIsALibraryInAPcFile) {
+  // A SUL library held in a PC file: header, an empty index and directory, member space.
+  std::vector<uint8_t> f(256 * 21, 0);
+  sullib::Header(f.data(), 1, 20);
+  sullib::EmptyIndex(f.data() + 256);
+  sullib::EmptyDirectory(f.data() + 512);
+  const std::string lib = Path("comm.lib");
+  testsupport::WriteFileBytes(lib, f);
+  auto comm = [&](PrmSet& s) {
+    s.opt.IBMFLG = '1';
+    Put(s.prm.MIF, lib, 256);
+  };
+  ASSERT_EQ(TextToSul("SRC", "M1", 1, "HELLO\r\nWORLD\r\n", comm), 0u);
+  std::string t;
+  EXPECT_EQ(SulToText("SRC", "M1", &t, comm), 0u);
+  EXPECT_EQ(t, "HELLO\r\nWORLD\r\n");
+  EXPECT_EQ(SulToText("SRC", "A", &t, comm), 68u);  // not the volume's library
+  auto bytes = testsupport::ReadFileBytes(lib);
+  ASSERT_EQ(bytes.size(), f.size());
+  EXPECT_EQ(bytes[59], 1);  // the header counts the member
+}
+
 TEST_F(LibJobs, LibrariesOnADiskette) {
   UseDiskettes();
   sulDrive_ = 0x90;
   uint32_t msg;
   EXPECT_EQ(List(0x20000000, 0x90, "", &msg), (std::vector<std::string>{"PROG    ", "BIN     "}));
   EXPECT_EQ(List(0x20000000, 0x91, "", &msg), (std::vector<std::string>{"OLDP    ", "OLD2    "}));
-  EXPECT_EQ(List(0x1F000000, 0x90, "SRC", &msg), (std::vector<std::string>{"A       ", "B       "}));
+  EXPECT_EQ(List(0x1F000000, 0x90, "SRC", &msg),
+            (std::vector<std::string>{"A       ", "B       ", "LONG    "}));
   std::string t;
+  // The sixth line starts at byte 250 of a record and ends in the next one.
+  EXPECT_EQ(SulToText("SRC", "LONG", &t), 0u);
+  std::string want;
+  for (int i = 0; i < 6; ++i) want += "L" + std::to_string(i) + std::string(47, '-') + "\r\n";
+  EXPECT_EQ(t, want + "TAIL\r\n");
   EXPECT_EQ(BasToText(0x90, "PROG", &t), 0u);
   EXPECT_EQ(t, "10 PRINT\r\n20 END\r\n");
   EXPECT_EQ(BasToText(0x91, "OLD2", &t), 0u);
@@ -462,7 +498,8 @@ TEST_F(LibJobs, LibrariesOnADiskette) {
               Put(s.prm.SM, "B", 8);
             }),
             84u);
-  EXPECT_EQ(List(0x1F000000, 0x90, "SRC", &msg), (std::vector<std::string>{"A       ", "C       "}));
+  EXPECT_EQ(List(0x1F000000, 0x90, "SRC", &msg),
+            (std::vector<std::string>{"A       ", "C       ", "LONG    "}));
   EXPECT_EQ(Run(0x06000064, 0x90), 84u);
   List(0x20000000, 0x90, "", &msg);
   EXPECT_EQ(msg, 1u);
