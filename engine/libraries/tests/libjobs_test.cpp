@@ -17,6 +17,7 @@
 #include "engine/utilities/utilities.h"
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/codes/codes_state.h"
+#include "platterlib/codes/ebcdic.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/ptos/ptos.h"
 #include "platterlib/record/record.h"
@@ -339,6 +340,20 @@ TEST_F(LibJobs, JmlTextOfSevenLinesTakesThreeRecords) {
   EXPECT_EQ(dir->meb[k].lines, 7);
   EXPECT_EQ(dir->meb[k].last - dir->meb[k].first, 2);
   EXPECT_EQ(dir->meb[k].type, 0);
+  // The last record holds the seventh line, then zeros.
+  ibm_drvmod_set(0, 1, 0x0080);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(2, &h, 65535), 3);
+  std::snprintf(h.fname, sizeof(h.fname), "JOB     ");
+  h.ptdrv = 2;
+  ASSERT_EQ(ibm_open(&h), 0);
+  uint8_t rec[256];
+  ASSERT_EQ(ibm_read(&h, int32_t(dir->meb[k].last) + 1, rec), 0);
+  ibm_close(&h);
+  ibm_drv_term(&h);
+  EXPECT_EQ(rec[0], a_i(80));
+  EXPECT_EQ(rec[1], a_i('L'));
+  EXPECT_EQ(std::vector<uint8_t>(rec + 81, rec + 256), std::vector<uint8_t>(175, 0));
   delete dir;
 }
 
