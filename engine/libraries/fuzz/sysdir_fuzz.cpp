@@ -3,31 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/libraries/fuzz/records.h"
 #include "engine/libraries/lanfdir.h"
-
-namespace {
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-};
-
-bool Read(void* ctx, int32_t rec, uint8_t* out) {
-  auto* in = static_cast<Input*>(ctx);
-  if (rec < 0 || size_t(rec) * 256 + 256 > in->size) return false;
-  std::memcpy(out, in->data + size_t(rec) * 256, 256);
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Input in{data + 1, size - 1};
+  fuzzrec::Input in{data + 1, size - 1};
   static lfdirbuf_s dir;
   std::memset(&dir, 0, sizeof(dir));
   if (lfbuf_init() != 0) return 0;
-  int16_t r = lanfdir::ParseDirectory(Read, &in, data[0] & 1 ? 209 : 208, &dir);
+  int16_t r = lanfdir::ParseDirectory(fuzzrec::Read, &in, data[0] & 1 ? 209 : 208, &dir);
   lfbuf_term();
   if (r != 0 && r != -3 && r != -4) __builtin_trap();
   if (dir.groups < 0 || dir.groups > 5) __builtin_trap();

@@ -1,0 +1,307 @@
+// BASIC members of SYS@BAS to and from standard text files: one line of the member to one
+// CR LF line of the text file, and back.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/datafile/dos/dosio.h"
+#include "engine/libraries/libxfm.h"
+#include "platterlib/codes/kanji.h"
+#include "platterlib/codes/kanjifld.h"
+#include "platterlib/codes/textutil.h"
+#include "platterlib/pcfile/msfile.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+constexpr size_t kOldBufBytes = 4 * 256;  // one block of the old type
+
+struct BasWork {
+  int32_t direction = 0;
+  uint8_t devkind = 0;
+  CBufFile* text = nullptr;
+  std::vector<char> rbuf, wbuf;
+  int32_t eofwrt = 0;
+  bool libOpen = false;
+  bool replacing = false;
+  bool dropped = false;  // the member being written is not to be stored
+};
+
+BasWork* g_work = nullptr;
+uint8_t* g_nbas = nullptr;
+uint8_t* g_obas = nullptr;
+
+// A field of n bytes up to its NUL, without trailing blanks.
+std::string Trimmed(const char* field, size_t n) {
+  size_t len = strnlen(field, n);
+  while (len > 0 && field[len - 1] == ' ') --len;
+  return std::string(field, len);
+}
+
+bool BlankField(const char* field) { return field[0] == 0 || field[0] == ' '; }
+
+void MemberName(basxfmprm_s* prm, char out[9]) {
+  sysbas::UpperName(prm->member, 8);
+  std::memset(out, 0, 9);
+  std::memcpy(out, prm->member, 8);
+}
+
+// open_bas codes as the conversion reports them.
+int16_t OpenCode(int16_t r, bool write) {
+  switch (r) {
+    case 1751: return LX_NOMEM;
+    case 1752: return LX_BASUNREAD;
+    case 1753: return LX_BADDEV;
+    case 1754: return LX_NOSYSBAS;
+    case 1755: return LX_NOTREADY;
+    case 1756: return LX_NOROOM;
+    case 1757: return write ? LX_EXISTS : LX_OTHER;
+    default: return LX_OTHER;
+  }
+}
+
+// Frees what an init took after it failed.
+void Unwind() {
+  if (g_work) {
+    if (g_work->text) ms_close(g_work->text, 1);
+    if (g_work->libOpen) {
+      if (g_work->direction == 1) sysbas::AbandonWrite();
+      close_bas();
+    }
+  }
+  BasXfmTerm2();
+  LpBasTerm();
+  etcknj_bufterm();
+}
+
+bool Alloc(std::vector<char>& v, size_t n) {
+  try {
+    v.assign(n + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+int16_t PrepareWrite(basxfmprm_s* prm, const std::string& path) {
+  BasWork& w = *g_work;
+  if (!Alloc(w.wbuf, prm->wrtsize ? prm->wrtsize : 8192)) return LX_NOMEM;
+  w.text = ms_open(path.c_str(), 0);
+  if (!w.text) return LX_TEXTREAD;
+  int16_t r = open_bas(prm, 1);
+  if (r != 0) return OpenCode(r, true);
+  w.libOpen = true;
+  if (get_bastype() == 0) return LX_OLDTYPE;
+  char name[9];
+  MemberName(prm, name);
+  if (sch_meb(name) >= 0) {
+    if (prm->mode == 1) return LX_EXISTS;
+    // The new member is written beside the old one, which stays whole until the directory
+    // switches to the new one.
+    if (sysbas::ReplaceCurrent(name) != 0) return LX_EXISTS;
+    w.replacing = true;
+  } else if (baswrt_init(name) != 0) {
+    return LX_MEBWRITE;
+  }
+  prm->linecount = 0;
+  prm->lines = 0;
+  return 0;
+}
+
+int16_t PrepareRead(int16_t direction, basxfmprm_s* prm, const std::string& path) {
+  BasWork& w = *g_work;
+  if (direction != 3 && prm->mode == 1 && ms_chk(path.c_str()) == 1) return LX_TEXTEXISTS;
+  int16_t r = open_bas(prm, 0);
+  if (r != 0) return OpenCode(r, false);
+  w.libOpen = true;
+  char name[9];
+  MemberName(prm, name);
+  int16_t type = sch_meb(name);
+  if (type < 0) return LX_MEBNOTFOUND;
+  if (type & 0x80) return LX_BINARY;
+  if (direction != 3) {
+    w.text = ms_open(path.c_str(), 1);
+    if (!w.text) return LX_TEXTCREATE;
+  }
+  if (!Alloc(w.rbuf, prm->redsize ? prm->redsize : 8192) ||
+      !Alloc(w.wbuf, prm->wrtsize ? prm->wrtsize : 8192))
+    return LX_NOMEM;
+  if (basred_init() != 0) return LX_BASUNREAD;
+  w.eofwrt = prm->eofwrt;
+  prm->linecount = 0;
+  prm->lines = 0;
+  return 0;
+}
+
+void CountLine(basxfmprm_s* prm) {
+  int32_t n;
+  std::memcpy(&n, &prm->lines, sizeof n);
+  ++n;
+  std::memcpy(&prm->lines, &n, sizeof n);
+}
+
+}  // namespace
+
+namespace libxfm {
+
+void BasCancelled() {
+  if (g_work && g_work->direction == 1 && g_work->replacing) {
+    sysbas::AbandonWrite();
+    g_work->dropped = true;
+  }
+}
+
+}  // namespace libxfm
+
+extern "C" {
+
+int16_t BasXfmInit2(void) {
+  if (g_work) return 1;
+  g_work = new (std::nothrow) BasWork;
+  return g_work ? 0 : 1;
+}
+
+void BasXfmTerm2(void) {
+  delete g_work;
+  g_work = nullptr;
+}
+
+int16_t LpBasInit(void) {
+  if (g_nbas || g_obas) return 1;
+  g_nbas = static_cast<uint8_t*>(std::calloc(kBasDirBytes, 1));
+  g_obas = static_cast<uint8_t*>(std::calloc(kOldBufBytes, 1));
+  if (g_nbas && g_obas) return 0;
+  LpBasTerm();
+  return 1;
+}
+
+void LpBasTerm(void) {
+  std::free(g_nbas);
+  std::free(g_obas);
+  g_nbas = g_obas = nullptr;
+}
+
+void* BasXfmPointerGet(void) { return g_work; }
+void* BasNBasPointerGet(void) { return g_nbas; }
+void* BasOBasPointerGet(void) { return g_obas; }
+
+int16_t BasXfmInit(int16_t direction, basxfmprm_s* prm) {
+  sysbas::UpperName(prm->member, 8);
+  if (BasXfmInit2() != 0) return LX_NOMEM;
+  if (LpBasInit() != 0) {
+    BasXfmTerm2();
+    return LX_NOMEM;
+  }
+  BasWork& w = *g_work;
+  w.direction = direction == 1 ? 1 : 0;
+  int16_t kind = ibm_drv_check(prm->devcode);
+  w.devkind = uint8_t(kind);
+  etcknj_bufinit(nullptr, int16_t(prm->kanji[0]), prm->kanji[1], prm->kanji[2], 0);
+  int16_t r = 0;
+  std::string path = Trimmed(prm->textpath, sizeof prm->textpath);
+  if (fd_rdychk(int16_t(prm->devcode), direction == 1 ? 3 : 4) != 0)
+    r = LX_NOTREADY;
+  else if (BlankField(prm->member))
+    r = LX_NOMEMBER;
+  else if (direction != 3 && BlankField(prm->textpath))
+    r = LX_NOTEXTNAME;
+  else
+    r = direction == 1 ? PrepareWrite(prm, path) : PrepareRead(direction, prm, path);
+  if (r != 0) {
+    Unwind();
+    return r;
+  }
+  std::memset(prm->trimpath, 0, sizeof prm->trimpath);
+  std::memcpy(prm->trimpath, path.data(), path.size());
+  std::string m = Trimmed(prm->member, 8);
+  std::memset(prm->trimmember, 0, sizeof prm->trimmember);
+  std::memcpy(prm->trimmember, m.data(), m.size());
+  if (kind < 1 || kind > 3) return BasXfmTerm(LX_BADDEV, 0);
+  return 0;
+}
+
+int16_t BastoDosXfm(basxfmprm_s* prm) {
+  char name[9];
+  MemberName(prm, name);
+  if (!g_work || g_work->rbuf.size() < 1026) return 0;
+  char* line = g_work->rbuf.data();
+  int16_t n = bas_fgets(line, 1023);
+  // A member whose chain breaks off is unreadable, not shorter.
+  if (n < 0) return LX_BASUNREAD;
+  if (n == 0) return 0;
+  if (line[n - 1] == '\n') {
+    line[n - 1] = '\r';
+    line[n++] = '\n';
+  }
+  if (!g_work->text) return LX_TEXTWRITE;
+  if (dos_wrt(g_work->text, line, n) != 0) return LX_TEXTWRITE;
+  CountLine(prm);
+  return 1;
+}
+
+int16_t DostoBasXfm(basxfmprm_s* prm) {
+  char name[9];
+  MemberName(prm, name);
+  if (!g_work || !g_work->text) return 0;
+  std::vector<char>& buf = g_work->wbuf;
+  std::memset(buf.data(), 0, buf.size());
+  const int16_t size = int16_t(buf.size() - 1 > 8192 ? 8192 : buf.size() - 1);
+  int32_t counter;
+  std::memcpy(&counter, &prm->linecount, sizeof counter);
+  int16_t r = dos_red(0, g_work->text, buf.data(), size, 0, 2147483647, &counter);
+  std::memcpy(&prm->linecount, &counter, sizeof counter);
+  if (r == 0) return 0;
+  // A line that cannot be read would leave the member short.
+  if (r != 1) return LX_TEXTREAD;
+  int16_t len = nospclen(buf.data(), int16_t(strnlen(buf.data(), size_t(size))));
+  std::vector<uint8_t> out(size_t(len) + 2);
+  sjtoint(out.data(), buf.data(), len, 1);
+  out[size_t(len)] = 0x0D;
+  out[size_t(len) + 1] = 0x15;
+  if (bas_fputs(out.data(), int16_t(len + 2)) != 0) return LX_MEBWRITE;
+  CountLine(prm);
+  return 1;
+}
+
+int16_t BasEofWrite(void) {
+  if (!g_work || !g_work->text) return LX_TEXTWRITE;
+  const char eof = 0x1A;
+  return dos_wrt(g_work->text, &eof, 1) == 0 ? 0 : LX_TEXTWRITE;
+}
+
+int16_t BasXfmTerm(int16_t result, int32_t lines) {
+  if (!g_work) return result;
+  BasWork& w = *g_work;
+  const bool ok = result == 0 || result == 1 || result == -1;
+  if (w.direction == 1) {
+    w.wbuf.clear();
+    if (w.text) ms_close(w.text, 1);
+    w.text = nullptr;
+    // A member that failed part-way is not stored: the directory stays as it was.
+    if (!ok) {
+      sysbas::AbandonWrite();
+      w.dropped = true;
+    }
+    // The library is closed all the same; a member to be stored that was not is a failure.
+    if (w.libOpen && close_bas() != 0 && !w.dropped) result = LX_MEBWRITE;
+  } else {
+    if (result == 0 && w.text && w.eofwrt) {
+      if (BasEofWrite() != 0) result = LX_TEXTWRITE;
+    }
+    w.rbuf.clear();
+    w.wbuf.clear();
+    if (w.text && ms_close(w.text, 0) != 0 && result == 0) result = LX_TEXTWRITE;
+    w.text = nullptr;
+    if (w.libOpen) close_bas();
+  }
+  w.libOpen = false;
+  if (result == 0 && lines < 1) result = LX_NOTHING;
+  BasXfmTerm2();
+  LpBasTerm();
+  etcknj_bufterm();
+  return result;
+}
+
+}  // extern "C"
