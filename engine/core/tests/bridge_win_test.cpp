@@ -97,6 +97,75 @@ TEST_F(BridgeWinTest, WithoutTheProgramFolderTheMainProgramIsUnreachable) {
   EXPECT_EQ(SetInput("IF"), 247u);
 }
 
+// The same bridge against the main program itself (app/shell's Zelk32.exe): its hidden
+// window runs the numbered message as a real box, which a helper clicks here, and answers
+// 239 for the screens it does not have yet.
+class BridgeMainProgramTest : public BridgeWinTest {
+ protected:
+  void SetUp() override {
+    BridgeWinTest::SetUp();
+    // The main program needs the product key, as after an installation.
+    HKEY k;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    store.strings["Config\\PATH"] = testsupport::BinaryDir() + "\\bin";
+  }
+};
+
+// Presses the first button of the box with that title once it is up (at most 20 s).
+struct BoxClicker {
+  explicit BoxClicker(const char* title) : title_(title) {
+    thread_ = ::CreateThread(nullptr, 0, &BoxClicker::Run, this, 0, nullptr);
+  }
+  ~BoxClicker() {
+    ::WaitForSingleObject(thread_, 30000);
+    ::CloseHandle(thread_);
+  }
+  bool clicked = false;
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* c = static_cast<BoxClicker*>(self);
+    for (int i = 0; i < 1000 && !c->clicked; ++i) {
+      HWND box = ::FindWindowA(nullptr, c->title_);
+      HWND button = box ? ::GetDlgItem(box, 1) : nullptr;
+      if (button) {
+        ::PostMessageA(button, BM_CLICK, 0, 0);
+        c->clicked = true;
+      } else {
+        ::Sleep(20);
+      }
+    }
+    return 0;
+  }
+  const char* title_;
+  HANDLE thread_;
+};
+
+TEST_F(BridgeMainProgramTest, StartsTheMainProgramAndDrivesIt) {
+  {
+    BoxClicker clicker("Message (552)");
+    EXPECT_EQ(XfmMessage(552), 1u);  // the button pressed
+    EXPECT_TRUE(clicker.clicked);
+  }
+  std::string cls = xfm::St().className;
+  HWND main = ::FindWindowA(cls.c_str(), nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(main));
+  // The busy poll: the first request, done; one request finished.
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, 0, 0), (1u << 16) | 2u);
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 1u);
+  // A forwarded job: the input box and a screen, neither of which this main program has.
+  EXPECT_EQ(SetInput("IF"), 239u);
+  SetNumeric("PG", 0x1F000000);
+  EXPECT_EQ(ParamConvertDLL(), 239u);
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 3u);
+  xfm::Sys().CloseMain();
+  for (int i = 0; i < 500 && ::IsWindow(main); ++i)
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  EXPECT_FALSE(::IsWindow(main));
+}
+
 uint32_t Out() { return 0; }
 
 // An association of our own points at the stub viewer.
