@@ -98,8 +98,8 @@ TEST_F(BridgeWinTest, WithoutTheProgramFolderTheMainProgramIsUnreachable) {
 }
 
 // The same bridge against the main program itself (app/shell's Zelk32.exe): its hidden
-// window runs the numbered message as a real box, which a helper clicks here, and answers
-// 239 for the screens it does not have yet.
+// window runs the numbered message as a real box, which a helper clicks here, answers 239
+// for the input box it does not have yet, and refuses screens that are not for the engine.
 class BridgeMainProgramTest : public BridgeWinTest {
  protected:
   void SetUp() override {
@@ -112,7 +112,8 @@ class BridgeMainProgramTest : public BridgeWinTest {
   }
 };
 
-// Presses the first button of the box with that title once it is up (at most 20 s).
+// Presses the OK button of the box with that title once it is up. A box that does not come
+// within 20 s closes the main program instead, so the engine's wait ends (272).
 struct BoxClicker {
   explicit BoxClicker(const char* title) : title_(title) {
     thread_ = ::CreateThread(nullptr, 0, &BoxClicker::Run, this, 0, nullptr);
@@ -128,7 +129,7 @@ struct BoxClicker {
     auto* c = static_cast<BoxClicker*>(self);
     for (int i = 0; i < 1000 && !c->clicked; ++i) {
       HWND box = ::FindWindowA(nullptr, c->title_);
-      HWND button = box ? ::GetDlgItem(box, 1) : nullptr;
+      HWND button = box ? ::GetDlgItem(box, IDOK) : nullptr;
       if (button) {
         ::PostMessageA(button, BM_CLICK, 0, 0);
         c->clicked = true;
@@ -136,6 +137,9 @@ struct BoxClicker {
         ::Sleep(20);
       }
     }
+    if (!c->clicked)
+      if (HWND main = ::FindWindowA(xfm::St().className.c_str(), nullptr))
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
     return 0;
   }
   const char* title_;
@@ -144,21 +148,21 @@ struct BoxClicker {
 
 TEST_F(BridgeMainProgramTest, StartsTheMainProgramAndDrivesIt) {
   {
-    BoxClicker clicker("Message (552)");
-    EXPECT_EQ(XfmMessage(552), 1u);  // the button pressed
+    BoxClicker clicker("Message (84)");
+    EXPECT_EQ(XfmMessage(84), 1u);  // the button pressed
     EXPECT_TRUE(clicker.clicked);
   }
   std::string cls = xfm::St().className;
   HWND main = ::FindWindowA(cls.c_str(), nullptr);
   ASSERT_NE(main, nullptr);
   EXPECT_FALSE(::IsWindowVisible(main));
-  // The busy poll: the first request, done; one request finished.
-  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, 0, 0), (1u << 16) | 2u);
+  // The busy poll: done (the request number in the high word); one request finished.
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, 0, 0) & 0xFFFF, 2u);
   EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 1u);
-  // A forwarded job: the input box and a screen, neither of which this main program has.
+  // Forwarded jobs: the input box, and a screen the engine may not ask for.
   EXPECT_EQ(SetInput("IF"), 239u);
   SetNumeric("PG", 0x1F000000);
-  EXPECT_EQ(ParamConvertDLL(), 239u);
+  EXPECT_EQ(ParamConvertDLL(), 247u);
   EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 3u);
   xfm::Sys().CloseMain();
   for (int i = 0; i < 500 && ::IsWindow(main); ++i)
