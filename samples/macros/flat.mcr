@@ -2,7 +2,8 @@
 ' hard disk (volume 0), converted to CSV, dBASE III, Lotus 1-2-3, MS-Excel 97 and
 ' MS-Access 2000 by the engine itself (no main program, DSP 非表示).
 ' tools/run-samples makes C:\VelmoraSamples the folder of the media and the results.
-' The macro ends with 255 on its last line when any conversion failed.
+' A parameter either table refuses stops the macro on its line (255); so does a failed
+' conversion, on the check line after the loop.
 Dim LastError As Long
 Dim Failures As Long
 Dim Medium As Long
@@ -35,33 +36,33 @@ For Medium = 1 To 2
       Job = "PGIBTOACS"
       Name = "custmast.mdb"
     End Select
-    Call ConvParam(PRM_BEGIN,"")
+    ConvParam(PRM_BEGIN,"")
     If Medium = 1 Then
       Source = "fd"
-      Call ConvParam("ID", "FDD0")
-      Call ConvParam("IR", "80")
-      Call ConvParam("IB", "240")
+      ConvParam("ID", "FDD0")
+      ConvParam("IR", "80")
+      ConvParam("IB", "240")
     Else
       ' PTOS volume 0 is partition 0 of hard disk 0x80.
       Source = "hd"
-      Call ConvParam("OPT-PTOS_HDD", "使用する")
-      Call ConvParam("OPT-HDD_NO", "IDE-HDD0-0")
-      Call ConvParam("ID", "HDD0")
-      Call ConvParam("IR", "120")
-      Call ConvParam("IB", "1200")
+      ConvParam("OPT-PTOS_HDD", "使用する")
+      ConvParam("OPT-HDD_NO", "IDE-HDD0-0")
+      ConvParam("ID", "HDD0")
+      ConvParam("IR", "120")
+      ConvParam("IB", "1200")
     End If
-    Call ConvParam("IF", "CUSTMAST")
-    Call ConvParam("KC", "JEF(12P)")
-    Call ConvParam("FF", "C:\VelmoraSamples\macros\" & Source & "-custmast.fld")
-    Call ConvParam("MF", "C:\VelmoraSamples\results\" & Source & "-" & Name)
-    Call ConvParam("WJ", "WJ2")
-    Call ConvParam("EV", "V7")
-    Call ConvParam("AV", "2000")
-    Call ConvParam("TBL", "CUSTMAST")
-    Call ConvParam("DM", "DELETE")
-    Call ConvParam("DSP", "非表示")
-    Call ConvParam("PG", Job)
-    Call ConvParam(PRM_END,"")
+    ConvParam("IF", "CUSTMAST")
+    ConvParam("KC", "JEF(12P)")
+    ConvParam("FF", "C:\VelmoraSamples\macros\" & Source & "-custmast.fld")
+    ConvParam("MF", "C:\VelmoraSamples\results\" & Source & "-" & Name)
+    ConvParam("WJ", "WJ2")
+    ConvParam("EV", "V7")
+    ConvParam("AV", "2000")
+    ConvParam("TBL", "CUSTMAST")
+    ConvParam("DM", "DELETE")
+    ConvParam("DSP", "非表示")
+    ConvParam("PG", Job)
+    ConvParam(PRM_END,"")
     LastError = ConvStart
     Print Source & " CUSTMAST -> " & Name & ": " & LastError
     If LastError <> SUCCESS Then Failures = Failures + 1

@@ -287,6 +287,15 @@ TEST(Macro, SampleMacrosRunAgainstTheEngine) {
     EXPECT_NE(lines.find(" 4: If Failures > 0 Then ConversionsFailed 5: "), std::string::npos) << lines;
   }
   {
+    // A key the engine does not take stops the macro on that line, before any conversion.
+    Bound b;
+    Engine().refuse["DSP"] = true;
+    EXPECT_EQ(ConvMacro(flat.c_str()), 255);
+    EXPECT_TRUE(b.host.prints.empty());
+    const std::string lines = Phases().Lines();
+    EXPECT_NE(lines.find(" 4: ConvParam ( \"DSP\" , "), std::string::npos) << lines;
+  }
+  {
     Bound b;
     const std::string err = testsupport::SourceDir() + "/samples/macros/error.mcr";
     EXPECT_EQ(ConvMacro(err.c_str()), 255);
