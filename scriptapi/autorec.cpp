@@ -22,13 +22,16 @@ struct Field {
   FieldKind kind;
 };
 
+// The texts are read over the engine's own fields: the record's FF, CF and SN spans (264,
+// 19 and 48 bytes) also cover the first and last record (SR, ER), a reserved byte and the
+// cell range (SH, SO), which are never part of the name.
 const Field kMainFields[] = {
     {12, 2, "ID", kI16},     {14, 18, "IF", kText},    {32, 2, "IR", kI16},
     {34, 2, "IB", kI16},     {36, 1, "KC", kDigit},    {37, 256, "MF", kText},
-    {293, 264, "FF", kText}, {557, 1, "WJ", kByte},    {558, 1, "DQ", kByte},
+    {293, 256, "FF", kText}, {557, 1, "WJ", kByte},    {558, 1, "DQ", kByte},
     {559, 1, "SP", kByte},   {560, 1, "CH", kByte},    {561, 1, "CL", kByte},
     {562, 1, "ES", kByte},   {563, 2, "MR", kI16},     {565, 1, "DC", kByte},
-    {566, 1, "DD", kByte},   {567, 2, "CD", kI16},     {569, 19, "CF", kText},
+    {566, 1, "DD", kByte},   {567, 2, "CD", kI16},     {569, 18, "CF", kText},
     {588, 4, "RC", kI32},    {592, 18, "NF", kText},   {610, 1, "SL", kByte},
     {611, 6, "VI", kText},   {617, 14, "OI", kText},   {631, 1, "SV", kByte},
     {632, 256, "MP", kText}, {888, 256, "MN", kText},  {1144, 1, "EV", kByte},
@@ -38,7 +41,7 @@ const Field kMainFields[] = {
     {1669, 4, "BR", kI32},   {1673, 2, "FD", kI16},    {1675, 9, "DN", kText},
     {1684, 2, "PD", kI16},   {1686, 11, "PDN", kText}, {1697, 1, "PV", kByte},
     {1698, 1, "KM", kByte},  {1699, 1, "MK", kByte},   {1700, 2, "WD", kI16},
-    {1702, 48, "SN", kText}, {1750, 1, "HS", kByte},   {1751, 2, "BD", kI16},
+    {1702, 32, "SN", kText}, {1750, 1, "HS", kByte},   {1751, 2, "BD", kI16},
     {1753, 11, "BN", kText}, {1764, 1, "JV", kByte},   {1765, 1, "AS", kByte},
     {1766, 1, "KP", kByte},  {1767, 1, "KI", kByte},   {1768, 1, "CC", kByte},
     {1769, 1, "PS", kByte},  {1770, 1, "PH", kByte},   {1771, 1, "IH", kByte},

@@ -40,13 +40,13 @@ struct qbnprm_s {
   char VI[6];             // 611: volume id
   char OI[14];            // 617: owner id
   uint8_t SV;             // 631: CSV separator
-  char carried632[256];   // 632
-  char carried888[256];   // 888
+  char carried632[256];   // 632: key MP
+  char carried888[256];   // 888: key MN
   uint8_t EV;             // 1144: MS-Excel version
   char GF[256];           // 1145: special-kanji table file
   uint8_t GC;             // 1401
   uint8_t GM;             // 1402
-  uint8_t carried1403;    // 1403
+  uint8_t carried1403;    // 1403: key LM
   uint8_t TM;             // 1404
   char MIF[256];          // 1405: communication-data file
   int16_t MIR;            // 1661
@@ -56,7 +56,7 @@ struct qbnprm_s {
   uint16_t FD;            // 1673: LANFILE drive
   char DN[9];             // 1675: LANFILE data name
   uint16_t PD;            // 1684: second LANFILE drive
-  char carried1686[11];   // 1686
+  char carried1686[11];   // 1686: key PDN
   uint8_t PV;             // 1697
   uint8_t KM;             // 1698
   uint8_t MK;             // 1699

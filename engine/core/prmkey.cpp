@@ -94,6 +94,12 @@ const PrmKey g_PrmKey[] = {
     {"LOG", kKeyMain, 2818, 256, 0, kValText},
     {"DSP", kKeyMain, 2147, 1, 0, kValNumber},
     {"PG", kKeyMain, 2139, 4, 0, kValNumber},
+    // Fields the main program's pages leave alone but automatic-conversion records and
+    // macros name; without these rows those keys were refused.
+    {"MP", kKeyMain, 632, 256, 0, kValText},
+    {"MN", kKeyMain, 888, 256, 0, kValText},
+    {"LM", kKeyMain, 1403, 1, 0, kValNumber},
+    {"PDN", kKeyMain, 1686, 11, 0, kValText},
     {"IBMFLG", kKeyOpt, 0, 1, 0, kValFlag},
     {"FATJIS", kKeyOpt, 1, 1, 0, kValFlag},
     {"FAT256", kKeyOpt, 2, 1, 0, kValFlag},

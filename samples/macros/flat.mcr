@@ -1,54 +1,75 @@
 ' The sample media's CUSTMAST files, from the diskette (drive A) and from the PTOS
-' hard disk (volume 0), converted to CSV, dBASE III and Lotus 1-2-3.
+' hard disk (volume 0), converted to CSV, dBASE III, Lotus 1-2-3, MS-Excel 97 and
+' MS-Access 2000 by the engine itself (no main program, DSP 非表示).
 ' tools/run-samples makes C:\VelmoraSamples the folder of the media and the results.
+' A parameter either table refuses stops the macro on its line (255); so does a failed
+' conversion, on the check line after the loop.
 Dim LastError As Long
 Dim Failures As Long
-Dim i As Long
+Dim Medium As Long
+Dim Kind As Long
 Dim Source As String
-Dim OnDiskette As Long
 Dim Name As String
 Dim Job As String
 LastError= ConvBegin
 ' 271: an engine without the cell readers still converts.
-If LastError <> SUCCESS And LastError <> ERR_DLL_VERSION Then GoTo ExitMacro
-For i = 1 To 6
-  OnDiskette = i <= 3
-  If OnDiskette Then
-    Source = "fd"
-  Else
-    Source = "hd"
-  End If
-  Select Case i
-  Case 1, 4
-    Job = "PGIBTOCSV"
-    Name = "custmast.csv"
-  Case 2, 5
-    Job = "PGIBTODBF"
-    Name = "custmast.dbf"
-  Case Else
-    Job = "PGIBTOWJ"
-    Name = "custmast.wk1"
-  End Select
-  Call ConvParam(PRM_BEGIN,"")
-  If OnDiskette Then
-    Call ConvParam("ID", "FDD0")
-    Call ConvParam("IR", "80")
-    Call ConvParam("IB", "240")
-  Else
-    Call ConvParam("ID", "HDD0")
-    Call ConvParam("IR", "120")
-    Call ConvParam("IB", "1200")
-  End If
-  Call ConvParam("IF", "CUSTMAST")
-  Call ConvParam("KC", "JEF(12P)")
-  Call ConvParam("WJ", "WJ2")
-  Call ConvParam("FF", "C:\VelmoraSamples\macros\" & Source & "-custmast.fld")
-  Call ConvParam("MF", "C:\VelmoraSamples\results\" & Source & "-" & Name)
-  Call ConvParam("PG", Job)
-  Call ConvParam(PRM_END,"")
-  LastError = ConvStart
-  Print Source & " CUSTMAST -> " & Name & ": " & LastError
-  If LastError <> SUCCESS Then Failures = Failures + 1
-Next i
+If LastError <> SUCCESS And LastError <> ERR_DLL_VERSION Then
+  Failures = 1
+  GoTo ExitMacro
+End If
+For Medium = 1 To 2
+  For Kind = 1 To 5
+    Select Case Kind
+    Case 1
+      Job = "PGIBTOCSV"
+      Name = "custmast.csv"
+    Case 2
+      Job = "PGIBTODBF"
+      Name = "custmast.dbf"
+    Case 3
+      Job = "PGIBTOWJ"
+      Name = "custmast.wk1"
+    Case 4
+      Job = "PGIBTOEXCL"
+      Name = "custmast.xls"
+    Case Else
+      Job = "PGIBTOACS"
+      Name = "custmast.mdb"
+    End Select
+    ConvParam(PRM_BEGIN,"")
+    If Medium = 1 Then
+      Source = "fd"
+      ConvParam("ID", "FDD0")
+      ConvParam("IR", "80")
+      ConvParam("IB", "240")
+    Else
+      ' PTOS volume 0 is partition 0 of hard disk 0x80.
+      Source = "hd"
+      ConvParam("OPT-PTOS_HDD", "使用する")
+      ConvParam("OPT-HDD_NO", "IDE-HDD0-0")
+      ConvParam("ID", "HDD0")
+      ConvParam("IR", "120")
+      ConvParam("IB", "1200")
+    End If
+    ConvParam("IF", "CUSTMAST")
+    ConvParam("KC", "JEF(12P)")
+    ConvParam("FF", "C:\VelmoraSamples\macros\" & Source & "-custmast.fld")
+    ConvParam("MF", "C:\VelmoraSamples\results\" & Source & "-" & Name)
+    ConvParam("WJ", "WJ2")
+    ConvParam("EV", "V7")
+    ConvParam("AV", "2000")
+    ConvParam("TBL", "CUSTMAST")
+    ConvParam("DM", "DELETE")
+    ConvParam("DSP", "非表示")
+    ConvParam("PG", Job)
+    ConvParam(PRM_END,"")
+    LastError = ConvStart
+    Print Source & " CUSTMAST -> " & Name & ": " & LastError
+    If LastError <> SUCCESS Then Failures = Failures + 1
+  Next Kind
+Next Medium
 ExitMacro:
+' A failure ends the macro here, with this line on the runner's screen (255); the runner
+' ends the engine binding itself.
+If Failures > 0 Then ConversionsFailed
 ConvEnd

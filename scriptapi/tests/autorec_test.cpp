@@ -70,6 +70,25 @@ TEST(AutoRecord, FieldsReachTheEngineInRecordOrderThenTheJobRuns) {
   EXPECT_EQ(Phases().Lines(), "0:-2129657851 1:PTOS->CSV");
 }
 
+TEST(AutoRecord, NamesEndAtTheEngineFieldNotAtTheRecordSpan) {
+  std::vector<uint8_t> data = testsupport::ReadFileBytes(Fixture("wide.aut"));
+  ASSERT_EQ(data.size(), scriptapi::kAutoRecordBytes);
+  const scriptapi::AutoRecord r = scriptapi::DecodeAutoRecord(data.data());
+  struct Case {
+    const char* key;
+    std::string text;
+  } cases[] = {{"FF", std::string(255, 'F') + "G"},
+               {"CF", "ABCDEFGHIJKLMNOPQR"},
+               {"SN", std::string(31, 'S') + "T"}};
+  for (const Case& c : cases) {
+    auto it = std::find_if(r.params.begin(), r.params.end(),
+                           [&](const scriptapi::AutoParam& p) { return p.key == c.key; });
+    ASSERT_NE(it, r.params.end()) << c.key;
+    EXPECT_TRUE(it->isText) << c.key;
+    EXPECT_EQ(it->text, c.text) << c.key;
+  }
+}
+
 TEST(AutoRecord, SpreadsheetJobsGetTheirSheetOption) {
   struct Case {
     const char* file;

@@ -2,6 +2,8 @@
 // engine statements, and the phases and codes a caller sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scriptapi/binding.h"
 #include "scriptapi/tests/fakes.h"
 
@@ -252,23 +254,46 @@ TEST(Macro, NestedMacrosAndRunawayRecursion) {
 }
 
 TEST(Macro, SampleMacrosRunAgainstTheEngine) {
+  const std::string flat = testsupport::SourceDir() + "/samples/macros/flat.mcr";
   {
     Bound b;
     Engine().runAnswer = 84;
-    const std::string flat = testsupport::SourceDir() + "/samples/macros/flat.mcr";
     EXPECT_EQ(ConvMacro(flat.c_str()), 0);
     std::vector<std::string> mf, runs;
     for (const std::string& c : Engine().calls) {
       if (c.rfind("S MF=", 0) == 0) mf.push_back(c.substr(5));
       if (c == "RUN") runs.push_back(c);
     }
-    EXPECT_EQ(mf, (std::vector<std::string>{
-                      "C:\\VelmoraSamples\\results\\fd-custmast.csv", "C:\\VelmoraSamples\\results\\fd-custmast.dbf",
-                      "C:\\VelmoraSamples\\results\\fd-custmast.wk1", "C:\\VelmoraSamples\\results\\hd-custmast.csv",
-                      "C:\\VelmoraSamples\\results\\hd-custmast.dbf", "C:\\VelmoraSamples\\results\\hd-custmast.wk1"}));
-    EXPECT_EQ(runs.size(), 6u);
-    ASSERT_EQ(b.host.prints.size(), 6u);
-    EXPECT_EQ(b.host.prints[5], "hd CUSTMAST -> custmast.wk1: 0");
+    std::vector<std::string> want;
+    for (const char* medium : {"fd", "hd"})
+      for (const char* ext : {"csv", "dbf", "wk1", "xls", "mdb"})
+        want.push_back(std::string("C:\\VelmoraSamples\\results\\") + medium + "-custmast." + ext);
+    EXPECT_EQ(mf, want);
+    EXPECT_EQ(runs.size(), 10u);
+    ASSERT_EQ(b.host.prints.size(), 10u);
+    EXPECT_EQ(b.host.prints[9], "hd CUSTMAST -> custmast.mdb: 0");
+    // Run in the engine itself, and PTOS turned on for the hard disk's volume 0.
+    const std::vector<std::string>& c = Engine().calls;
+    for (const char* key : {"N DSP=0", "S PTOS_HDD=1", "N HDD_NO=128", "N PG=-2129657853", "N AV=9"})
+      EXPECT_NE(std::find(c.begin(), c.end(), key), c.end()) << key;
+  }
+  {
+    // Any failed conversion ends the macro on its check line with 255.
+    Bound b;
+    Engine().runAnswer = 158;
+    EXPECT_EQ(ConvMacro(flat.c_str()), 255);
+    EXPECT_EQ(b.host.prints.size(), 10u);
+    const std::string lines = Phases().Lines();
+    EXPECT_NE(lines.find(" 4: If Failures > 0 Then ConversionsFailed 5: "), std::string::npos) << lines;
+  }
+  {
+    // A key the engine does not take stops the macro on that line, before any conversion.
+    Bound b;
+    Engine().refuse["DSP"] = true;
+    EXPECT_EQ(ConvMacro(flat.c_str()), 255);
+    EXPECT_TRUE(b.host.prints.empty());
+    const std::string lines = Phases().Lines();
+    EXPECT_NE(lines.find(" 4: ConvParam ( \"DSP\" , "), std::string::npos) << lines;
   }
   {
     Bound b;

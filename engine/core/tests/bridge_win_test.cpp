@@ -97,6 +97,79 @@ TEST_F(BridgeWinTest, WithoutTheProgramFolderTheMainProgramIsUnreachable) {
   EXPECT_EQ(SetInput("IF"), 247u);
 }
 
+// The same bridge against the main program itself (app/shell's Zelk32.exe): its hidden
+// window runs the numbered message as a real box, which a helper clicks here, answers 239
+// for the input box it does not have yet, and refuses screens that are not for the engine.
+class BridgeMainProgramTest : public BridgeWinTest {
+ protected:
+  void SetUp() override {
+    BridgeWinTest::SetUp();
+    // The main program needs the product key, as after an installation.
+    HKEY k;
+    ASSERT_EQ(::RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k), ERROR_SUCCESS);
+    ::RegCloseKey(k);
+    store.strings["Config\\PATH"] = testsupport::BinaryDir() + "\\bin";
+  }
+};
+
+// Presses the OK button of the box with that title once it is up. A box that does not come
+// within 20 s closes the main program instead, so the engine's wait ends (272).
+struct BoxClicker {
+  explicit BoxClicker(const char* title) : title_(title) {
+    thread_ = ::CreateThread(nullptr, 0, &BoxClicker::Run, this, 0, nullptr);
+  }
+  ~BoxClicker() {
+    ::WaitForSingleObject(thread_, 30000);
+    ::CloseHandle(thread_);
+  }
+  bool clicked = false;
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* c = static_cast<BoxClicker*>(self);
+    for (int i = 0; i < 1000 && !c->clicked; ++i) {
+      HWND box = ::FindWindowA(nullptr, c->title_);
+      HWND button = box ? ::GetDlgItem(box, IDOK) : nullptr;
+      if (button) {
+        ::PostMessageA(button, BM_CLICK, 0, 0);
+        c->clicked = true;
+      } else {
+        ::Sleep(20);
+      }
+    }
+    if (!c->clicked)
+      if (HWND main = ::FindWindowA(xfm::St().className.c_str(), nullptr))
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  const char* title_;
+  HANDLE thread_;
+};
+
+TEST_F(BridgeMainProgramTest, StartsTheMainProgramAndDrivesIt) {
+  {
+    BoxClicker clicker("Message (84)");
+    EXPECT_EQ(XfmMessage(84), 1u);  // the button pressed
+    EXPECT_TRUE(clicker.clicked);
+  }
+  std::string cls = xfm::St().className;
+  HWND main = ::FindWindowA(cls.c_str(), nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(main));
+  // The busy poll: done (the request number in the high word); one request finished.
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, 0, 0) & 0xFFFF, 2u);
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 1u);
+  // Forwarded jobs: the input box, and a screen the engine may not ask for.
+  EXPECT_EQ(SetInput("IF"), 239u);
+  SetNumeric("PG", 0x1F000000);
+  EXPECT_EQ(ParamConvertDLL(), 247u);
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 3u);
+  xfm::Sys().CloseMain();
+  for (int i = 0; i < 500 && ::IsWindow(main); ++i)
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  EXPECT_FALSE(::IsWindow(main));
+}
+
 uint32_t Out() { return 0; }
 
 // An association of our own points at the stub viewer.

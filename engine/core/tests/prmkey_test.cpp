@@ -16,7 +16,8 @@ struct Where {
   size_t offset, width;
 };
 
-// The table as documented: key, block, offset and width of each of the 102 rows.
+// The table as documented: key, block, offset and width of each of the 102 rows, and the
+// four carried fields that automatic-conversion records name (MP, MN, LM, PDN).
 TEST_F(PrmKeyTest, EveryKeyLandsAtItsOffset) {
   const Where rows[] = {
       {"ID", 'M', 12, 2}, {"IF", 'M', 14, 18}, {"IR", 'M', 32, 2}, {"IB", 'M', 34, 2},
@@ -45,12 +46,13 @@ TEST_F(PrmKeyTest, EveryKeyLandsAtItsOffset) {
       {"EOFWRT", 'O', 28, 1}, {"DCOD", 'O', 30, 1}, {"ITYPE", 'O', 32, 1}, {"TRKFLG", 'O', 33, 1},
       {"CLDFLG", 'O', 34, 1}, {"MSG", 'O', 59, 4}, {"AD2000", 'O', 67, 1}, {"ADYY", 'O', 68, 2},
       {"ADYY1900", 'O', 70, 2}, {"BEGIN", '-', 0, 0}, {"END", '-', 0, 0}, {"DIALOG", '-', 0, 0},
-      {"@PRM_BEGIN", '-', 0, 0}, {"@PRM_END", '-', 0, 0},
+      {"@PRM_BEGIN", '-', 0, 0}, {"@PRM_END", '-', 0, 0}, {"MP", 'M', 632, 256},
+      {"MN", 'M', 888, 256}, {"LM", 'M', 1403, 1}, {"PDN", 'M', 1686, 11},
   };
-  ASSERT_EQ(sizeof rows / sizeof rows[0], 102u);
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 106u);
   int n = 0;
   while (xfm::g_PrmKey[n].key) ++n;
-  EXPECT_EQ(n, 102);
+  EXPECT_EQ(n, 106);
   uint8_t value[256];
   for (size_t i = 0; i < sizeof value; ++i) value[i] = uint8_t(0xA0 + i % 31);
   for (const Where& w : rows) {
