@@ -13,6 +13,9 @@ namespace {
 struct TmpState {
   CBufFile* file = nullptr;
   std::string path;
+  // Where the caller stands: the file's own position runs ahead of it by what the shared
+  // line buffer has read but not yet handed out.
+  uint32_t pos = 0;
 };
 TmpState& T() {
   static TmpState t;
@@ -55,6 +58,7 @@ namespace {
 int16_t OpenAs(const std::string& path, int16_t mode) {
   TmpState& t = T();
   t.path = path;
+  t.pos = 0;
   t.file = ms_open(path.c_str(), mode);
   if (!t.file) {
     t.path.clear();
@@ -63,12 +67,23 @@ int16_t OpenAs(const std::string& path, int16_t mode) {
   return 0;
 }
 
+int16_t Read(void* buf, int16_t n) {
+  int16_t got = ms_read(T().file, buf, n);
+  if (got > 0) T().pos += uint32_t(got);
+  return got;
+}
+int16_t Write(const void* buf, int16_t n) {
+  int16_t put = ms_write(T().file, buf, n);
+  if (put > 0) T().pos += uint32_t(put);
+  return put;
+}
+
 // ms_read and ms_write move at most 32,767 bytes a call.
 bool ReadAll(void* buf, uint32_t n) {
   uint8_t* p = static_cast<uint8_t*>(buf);
   while (n > 0) {
     int16_t chunk = int16_t(n > 32767 ? 32767 : n);
-    int16_t got = ms_read(T().file, p, chunk);
+    int16_t got = Read(p, chunk);
     if (got != chunk) return false;
     p += chunk;
     n -= uint32_t(chunk);
@@ -79,7 +94,7 @@ bool WriteAll(const void* buf, uint32_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   while (n > 0) {
     int16_t chunk = int16_t(n > 32767 ? 32767 : n);
-    if (ms_write(T().file, p, chunk) != chunk) return false;
+    if (Write(p, chunk) != chunk) return false;
     p += chunk;
     n -= uint32_t(chunk);
   }
@@ -134,8 +149,17 @@ int16_t TmpClose2(int16_t deleteFile) {
 int32_t TmpLseek(int32_t offset, int16_t origin) {
   TmpState& t = T();
   if (!t.file) return -1;
-  ms_bufput(t.file);  // what is buffered belongs before the move
-  return static_cast<int32_t>(t.file->Seek(offset, origin));
+  // A move from the current position counts from where the caller stands, not from the
+  // file's position, which the read buffer has taken further.
+  if (origin == 1) {
+    int64_t to = int64_t(t.pos) + offset;
+    if (to < 0) return -1;
+    offset = int32_t(to);
+    origin = 0;
+  }
+  if (ms_bufput(t.file) != 0) return -1;  // what is buffered belongs before the move
+  t.pos = t.file->Seek(offset, origin);
+  return static_cast<int32_t>(t.pos);
 }
 
 int16_t Tmp_Fput() { return T().file ? ms_bufput(T().file) : -1; }
@@ -156,11 +180,11 @@ int16_t Tmp_Write2(uint16_t tag, uint16_t length, const void* data, int16_t n) {
 int16_t Tmp_Read(uint16_t* tag, uint16_t* length, void* buffer) {
   if (!T().file) return -1;
   uint8_t b[2];
-  int16_t got = ms_read(T().file, b, 2);
+  int16_t got = Read(b, 2);
   if (got == 0) return 1;
   if (got != 2) return -1;
   *tag = uint16_t(b[0] | b[1] << 8);
-  if (ms_read(T().file, b, 2) != 2) return -2;
+  if (Read(b, 2) != 2) return -2;
   *length = uint16_t(b[0] | b[1] << 8);
   if (*length > 0 && !ReadAll(buffer, *length)) return -3;
   return 0;
@@ -169,7 +193,7 @@ int16_t Tmp_Read(uint16_t* tag, uint16_t* length, void* buffer) {
 int16_t Tmp_Read2(uint16_t* a, uint16_t* b) {
   if (!T().file) return -1;
   uint8_t x[4];
-  int16_t got = ms_read(T().file, x, 4);
+  int16_t got = Read(x, 4);
   if (got == 0) return 1;
   if (got != 4) return -1;
   *a = uint16_t(x[0] | x[1] << 8);
@@ -180,7 +204,7 @@ int16_t Tmp_Read2(uint16_t* a, uint16_t* b) {
 int16_t Tmp_Read3(void* buffer, int16_t n) {
   if (!T().file) return -1;
   if (n <= 0) return 0;
-  return ms_read(T().file, buffer, n) == n ? 0 : -1;
+  return Read(buffer, n) == n ? 0 : -1;
 }
 
 }  // extern "C"

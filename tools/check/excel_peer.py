@@ -7,9 +7,12 @@
 - Workbooks written by ssconvert (both flavours) and by python3-xlwt are read by ours.
 - A BIFF8 workbook over 7 MB (DIFAT sectors) with a text cell over 8,224 bytes (CONTINUE
   records) is read back whole by all of them.
+- LibreOffice headless (soffice), where installed, reads our BIFF5 and BIFF8 workbooks and
+  the large one to the same cells, the numbers as their formats show them.
 
 usage: excel_peer.py XLTOOL WORKDIR    (exit 77 when a reader is missing)
 """
+import csv
 import gzip
 import os
 import shutil
@@ -142,6 +145,75 @@ def ssconvert_sheets(path):
     return out
 
 
+def soffice_sheets(paths, outdir):
+    """{path: [(sheet, rows)]} as LibreOffice writes every sheet to CSV, cells as shown."""
+    os.makedirs(outdir, exist_ok=True)
+    profile = "file://" + os.path.abspath(os.path.join(outdir, "profile"))
+    # Tokens: comma, double quote, UTF-8, from line 1, standard formats, cells as shown,
+    # every sheet to its own file.
+    filt = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    filt, "--outdir", outdir] + paths, check=True, capture_output=True, timeout=600)
+    out = {}
+    for path in paths:
+        stem = os.path.splitext(os.path.basename(path))[0]
+        sheets = []
+        for sheet in SHEET_ORDER.get(path, []):
+            name = os.path.join(outdir, "%s-%s.csv" % (stem, sheet))
+            if not os.path.exists(name):
+                continue
+            with open(name, encoding="utf-8", newline="") as f:
+                sheets.append((sheet, list(csv.reader(f))))
+        out[path] = sheets
+    return out
+
+
+SHEET_ORDER = {}  # path -> sheet names, the order the file names are looked for in
+
+
+def shown(v):
+    """A cell of SAMPLE as a reader that shows numbers by their formats writes it."""
+    if v[0] == "t":
+        return v[1]
+    if v[2] == "General":
+        return "%g" % v[1]
+    decimals = len(v[2].split(".")[1]) if "." in v[2] else 0
+    text = "%.*f" % (decimals, v[1])
+    if v[2].startswith("#,##0"):
+        whole, _, frac = text.partition(".")
+        sign = "-" if whole.startswith("-") else ""
+        whole = "{:,}".format(int(whole.lstrip("-")))
+        text = sign + whole + ("." + frac if frac else "")
+    return text
+
+
+def check_soffice(large):
+    if not shutil.which("soffice"):
+        print("excel_peer: soffice (LibreOffice) is not installed; its reading is not checked")
+        return
+    paths = [os.path.join(WORK, "ours5.xls"), os.path.join(WORK, "ours7.xls"), large]
+    for p in paths[:2]:
+        SHEET_ORDER[p] = [s[0] for s in SAMPLE]
+    SHEET_ORDER[large] = ["Big"]
+    got = soffice_sheets(paths, os.path.join(WORK, "soffice"))
+    for path in paths[:2]:
+        sheets = got[path]
+        if [g[0] for g in sheets] != [s[0] for s in SAMPLE]:
+            fail("soffice %s: sheets %r" % (path, [g[0] for g in sheets]))
+            continue
+        for (name, _, cells), (_, rows) in zip(SAMPLE, sheets):
+            have = {(r, c): t for r, row in enumerate(rows) for c, t in enumerate(row) if t != ""}
+            want = {k: shown(v) for k, v in cells.items()}
+            if have != want:
+                fail("soffice %s %s: %r, want %r" % (os.path.basename(path), name, have, want))
+    big = got[large]
+    rows = big[0][1] if big else []
+    longtext = LARGE_TEXT
+    if len(rows) != LARGE_ROWS + 1 or rows[0][0] != longtext or rows[LARGE_ROWS][1] != "last" \
+            or rows[LARGE_ROWS - 1][LARGE_COLS - 1] != str((LARGE_ROWS - 1) * 100 + LARGE_COLS - 1):
+        fail("soffice: large sheet differs (%d rows)" % len(rows))
+
+
 def same_cells(who, want, got):
     for key, v in want.items():
         g = got.get(key)
@@ -235,10 +307,13 @@ def check_peer_written():
         same_cells("ours on xlwt %s" % name, want, gcells)
 
 
+LARGE_ROWS, LARGE_COLS = 42000, 12
+LARGE_TEXT = ("漢字のテキストABC" * 2000)[:9000]  # 9,000 characters, 18,000 bytes as UTF-16
+
+
 def check_large():
     """Over 7 MB: DIFAT sectors; and a text cell over 8,224 bytes in CONTINUE records."""
-    rows, cols = 42000, 12
-    longtext = ("漢字のテキストABC" * 2000)[:9000]  # 9,000 characters, 18,000 bytes as UTF-16
+    rows, cols, longtext = LARGE_ROWS, LARGE_COLS, LARGE_TEXT
     path = os.path.join(WORK, "large.xls")
     spec = path + ".spec"
     with open(spec, "wb") as f:
@@ -279,7 +354,7 @@ def check_large():
     if cells.get((0, 0)) != ("t", longtext) or cells.get((rows, 1)) != ("t", "last") \
             or len(cells) != 1 + (rows - 1) * cols + 1:
         fail("ours: large sheet has %d cells" % len(cells))
-    return size, fat, difat
+    return path, size, fat, difat
 
 
 def main():
@@ -287,7 +362,8 @@ def main():
     check_ours_by_peers(5)
     check_ours_by_peers(7)
     check_peer_written()
-    size, fat, difat = check_large()
+    large, size, fat, difat = check_large()
+    check_soffice(large)
     print("excel_peer: large workbook %.1f MB, %d FAT and %d DIFAT sectors" % (size / 1e6, fat, difat))
     print("excel_peer: %s" % ("ok" if not FAILS else "%d failures" % len(FAILS)))
     sys.exit(1 if FAILS else 0)

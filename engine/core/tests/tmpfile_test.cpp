@@ -31,6 +31,38 @@ TEST_F(TmpFileTest, RecordsComeBackAndTheEndIsTold) {
   EXPECT_NE(TmpOpen2("book"), 0);  // deleted
 }
 
+// A move from the current position counts from what the caller has read or written, not
+// from the file's position that the read buffer has run ahead to; the reads after it go on
+// from there.
+TEST_F(TmpFileTest, SeekFromTheCurrentPositionCountsFromTheCaller) {
+  ASSERT_EQ(TmpCreate2("pos"), 0);
+  for (uint16_t k = 0; k < 3000; ++k) ASSERT_EQ(Tmp_Write(k, 2, &k), 0);
+  EXPECT_EQ(TmpLseek(0, 1), 18000);
+  EXPECT_EQ(Tmp_Write(9999, 0, nullptr), 0);
+  EXPECT_EQ(TmpLseek(0, 1), 18004);
+  ASSERT_EQ(TmpClose2(0), 0);
+
+  ASSERT_EQ(TmpOpen2("pos"), 0);
+  uint16_t tag = 0, len = 0;
+  std::vector<uint8_t> buf(65536);
+  auto value = [&] { return uint16_t(buf[0] | buf[1] << 8); };
+  ASSERT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  ASSERT_EQ(Tmp_Read2(&tag, &len), 0);
+  ASSERT_EQ(Tmp_Read3(buf.data(), 2), 0);
+  EXPECT_EQ(TmpLseek(0, 1), 12);  // two records read
+  ASSERT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(tag, 2);  // nothing of the buffer was lost by the query
+  EXPECT_EQ(TmpLseek(-6, 1), 12);
+  ASSERT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(tag, 2);  // read again after the move back
+  EXPECT_EQ(TmpLseek(6 * 2000, 1), 6 * 2003);
+  ASSERT_EQ(Tmp_Read(&tag, &len, buf.data()), 0);
+  EXPECT_EQ(value(), 2003);
+  EXPECT_EQ(TmpLseek(-20000, 1), -1);  // before the start
+  EXPECT_EQ(TmpLseek(0, 1), 6 * 2004);
+  EXPECT_EQ(TmpClose2(1), 0);
+}
+
 TEST_F(TmpFileTest, TruncatedRecords) {
   struct Case {
     std::string bytes;

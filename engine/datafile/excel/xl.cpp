@@ -26,6 +26,9 @@ void Put16(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// The data bytes a record of the BIFF5 (and older) forms holds at most.
+constexpr int32_t kBiff5RecordMax = 2080;
+
 struct ShrFmla {
   int16_t firstCol;
   uint16_t firstRow;
@@ -948,7 +951,9 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
         return EmitRecord(0x00FD, 10, rec);
       }
       if (n <= 0) return EmitRecord(0x0201, 6, rec);
-      if (n >= 256) return -1;
+      // The count is 16 bits: a text of 256 bytes and more is one LABEL as well, as long as
+      // the record stays within a BIFF5 record (2,080 data bytes).
+      if (8 + n > kBiff5RecordMax) return -1;
       std::vector<uint8_t> out(8 + static_cast<size_t>(n));
       std::memcpy(out.data(), rec, 6);
       Put16(out.data() + 6, static_cast<uint32_t>(n));

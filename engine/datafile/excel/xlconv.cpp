@@ -25,6 +25,14 @@ uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8);
 constexpr uint16_t kTagCounter = 3, kTagHeader = 4, kTagWidths = 2;
 constexpr size_t kSecondPassBuffer = 10000;
 
+// The work files of one list entry of an export: named after the entry's work name, with
+// "~2", "~3" ... after it when an earlier entry of the same export had that name (the same
+// office file twice in one list).
+struct Work {
+  std::string base, name;
+  bool done = false;  // its work files are gone
+};
+
 // One conversion at a time.
 struct Conv {
   int direction = 0;
@@ -38,6 +46,8 @@ struct Conv {
   int16_t header = 0;
   int32_t spoolPos = 0;      // where the next spooled record starts
   uint8_t widths[256] = {};
+  std::vector<Work> works;   // this export's entries, entry 1 first
+  size_t current = 0;        // 1 + the index in works of the entry at hand, 0 for none
 };
 Conv g;
 
@@ -90,7 +100,45 @@ std::string NamePart(const char* path, size_t n) {
   return out;
 }
 
-std::string SetupName(const ibxfmprm_s* prm) { return "ETC_" + xlconv::WorkName(prm); }
+// A new entry of the export; the first entry of an export starts the list anew.
+void AddWork(const ibxfmprm_s* prm, bool first) {
+  if (first) g.works.clear();
+  Work w;
+  w.base = xlconv::WorkName(prm);
+  w.name = w.base;
+  auto taken = [&](const std::string& n) {
+    for (const Work& o : g.works)
+      if (o.name == n) return true;
+    return false;
+  };
+  for (int k = 2; taken(w.name); ++k) w.name = w.base + "~" + std::to_string(k);
+  g.works.push_back(w);
+  g.current = g.works.size();
+}
+
+// The entry of the second pass: by its number when that entry has the work name of prm;
+// else the first entry of that name whose files are still there.
+void FindWork(const ibxfmprm_s* prm, int16_t entry) {
+  const std::string base = xlconv::WorkName(prm);
+  g.current = 0;
+  if (entry >= 1 && static_cast<size_t>(entry) <= g.works.size() &&
+      g.works[static_cast<size_t>(entry) - 1].base == base) {
+    g.current = static_cast<size_t>(entry);
+    return;
+  }
+  for (size_t i = 0; i < g.works.size() && !g.current; ++i)
+    if (g.works[i].base == base && !g.works[i].done) g.current = i + 1;
+}
+
+std::string SpoolName(const ibxfmprm_s* prm) {
+  return g.current ? g.works[g.current - 1].name : xlconv::WorkName(prm);
+}
+std::string SetupName(const ibxfmprm_s* prm) { return "ETC_" + SpoolName(prm); }
+
+void DeleteWork(const std::string& spool) {
+  if (TmpOpen2(spool.c_str()) == 0) TmpClose2(1);
+  if (TmpOpen2(("ETC_" + spool).c_str()) == 0) TmpClose2(1);
+}
 
 // Columns a field takes: its PC width, two more for a widened year, the shift codes of
 // N2/N3, at least its name; out of range gives the default 8.
@@ -115,6 +163,7 @@ void ComputeWidths(const ibxfmprm_s* prm, int kanji) {
 }
 
 int16_t ExportOpen(ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
+  AddWork(prm, !notFirst);
   if (int16_t r = ibxfm_init(10, prm)) return r;
   g.convOpen = true;
   if (!notFirst && XL_Begin() != 0) {
@@ -122,7 +171,7 @@ int16_t ExportOpen(ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
     XL_End();
     XL_Begin();
   }
-  if (TmpCreate2(xlconv::WorkName(prm).c_str()) != 0) return xlconv::XC_WORK;
+  if (TmpCreate2(SpoolName(prm).c_str()) != 0) return xlconv::XC_WORK;
   g.workOpen = true;
   g.row->flavour = xls ? xls->ev : 0;
   g.flavour = g.row->flavour;
@@ -267,6 +316,17 @@ std::string WorkName(const ibxfmprm_s* p) {
   b.push_back(0);
   StrTrimRightMb(b.data());
   return b.data();
+}
+
+void DropWork() {
+  if (g.workOpen) TmpClose2(1);
+  g.workOpen = false;
+  for (Work& w : g.works) {
+    if (!w.done) DeleteWork(w.name);
+    w.done = true;
+  }
+  g.current = 0;
+  XL_End();
 }
 
 void Reset() {
@@ -444,6 +504,7 @@ int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls)
       if (TmpClose2(0) != 0) ok = false;
       if (!ok) own = xlconv::XC_WORK;
     }
+    g.current = 0;
     if (g.row) XlXfmCls(g.row);
   } else if (g.bookOpen) {
     XL_Close(g.row);
@@ -457,6 +518,7 @@ int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls)
 
 int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, int16_t entry) {
   if (!prm) return 999;
+  FindWork(prm, entry);
   if (entry == 1) {
     g.rec.assign(kSecondPassBuffer, 0);
     if (!NewRow(g.flavour)) return datafile::XR_NOMEM;
@@ -471,7 +533,7 @@ int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, 
   g.row->flavour = g.flavour;
   int32_t counter = 0;
   if (!ReadSetup(prm, &counter)) return xlconv::XC_WORK;
-  if (TmpOpen2(xlconv::WorkName(prm).c_str()) != 0) return xlconv::XC_WORK;
+  if (TmpOpen2(SpoolName(prm).c_str()) != 0) return xlconv::XC_WORK;
   g.workOpen = true;
   g.sheetEnd = false;
   g.spoolPos = 0;
@@ -522,13 +584,15 @@ int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) {
     g.rec.clear();
     g.rec.shrink_to_fit();
   }
+  if (!g.current && prm) FindWork(prm, 0);
   if (g.workOpen) {
     TmpClose2(1);
     g.workOpen = false;
   } else if (prm) {
-    if (TmpOpen2(xlconv::WorkName(prm).c_str()) == 0) TmpClose2(1);
-    if (TmpOpen2(SetupName(prm).c_str()) == 0) TmpClose2(1);
+    DeleteWork(SpoolName(prm));
   }
+  if (g.current) g.works[g.current - 1].done = true;
+  g.current = 0;
   return 0;
 }
 

@@ -37,8 +37,12 @@ enum : int16_t {
 // 1 when the second pass of the current export created its workbook (what a cancelled
 // export may delete); kept until the next export starts.
 bool WorkbookCreated();
-// The spool's name of an entry (trailing blanks cut).
+// The spool's name of an entry (trailing blanks cut); a later entry of the same export
+// with this name has "~2", "~3" ... added.
 std::string WorkName(const ibxfmprm_s* prm);
+// Deletes the work files of every entry of the export and ends the workbook layer's job:
+// the end of an export that gets no second pass.
+void DropWork();
 // Module state back to load (tests).
 void Reset();
 }  // namespace xlconv

@@ -97,6 +97,12 @@ uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) {
   uint32_t r = 0;
   if (pass == 0) {
     r = PassZero(job, entry);
+    // No second pass follows a cancel, nor a failure of the last entry: the entries' work
+    // files and the layer's job end here.
+    if (CbIsCancel() != 0 || (last && r != 0)) {
+      xlconv::DropWork();
+      g_list.reset();
+    }
   } else if (pass == 2) {
     TmpXlTermCsv(job.prm, last);
   } else {

@@ -171,6 +171,23 @@ TEST(XlLayer, LongTextCellSurvivesInBiff8) {
   EXPECT_EQ(sheets[0].cells[(std::pair<int, int>{0, 1})].data, "next");
 }
 
+// A BIFF5 text cell of more than 255 bytes is one LABEL and comes back whole.
+TEST(XlLayer, LongTextCellSurvivesInBiff5) {
+  TempDir dir;
+  std::string path = dir.file("long5.xls");
+  std::string big;
+  for (int i = 0; i < 700; ++i) big += i % 2 ? "\x8a\xbf" : "b";
+  xlkit::Sheet s;
+  s.name = "L";
+  s.rows.push_back({1, {Text(0, big), Text(1, "next")}});
+  ASSERT_EQ(xlkit::WriteWorkbook(path, 5, {s}), 0);
+  std::vector<xlkit::ReadSheet> sheets;
+  ASSERT_EQ(xlkit::ReadWorkbook(path, &sheets), 0);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].cells[(std::pair<int, int>{0, 0})].data, big);
+  EXPECT_EQ(sheets[0].cells[(std::pair<int, int>{0, 1})].data, "next");
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, XlFlavour, ::testing::Values(5, 7));
 
 // Spooled records of single cells, for the XF, format and record choices.
@@ -263,7 +280,9 @@ TEST_F(XlCells, TextRecordsByFlavour) {
       {"BIFF5 trailing blanks only", Text(0, "   "), 5, 0, 0x0201},
       {"BIFF5 text", Text(0, "abc  "), 5, 0, 0x0204},
       {"BIFF5 text of 255 bytes", Text(0, std::string(255, 'x')), 5, 0, 0x0204},
-      {"BIFF5 text of 256 bytes", Text(0, std::string(256, 'x') + "  "), 5, -1, 0},
+      {"BIFF5 text of 256 bytes", Text(0, std::string(256, 'x') + "  "), 5, 0, 0x0204},
+      {"BIFF5 text filling a record", Text(0, std::string(2072, 'x')), 5, 0, 0x0204},
+      {"BIFF5 text past a record", Text(0, std::string(2073, 'x')), 5, -1, 0},
       {"BIFF8 text of 256 bytes", Text(0, std::string(256, 'x')), 7, 0, 0x00FD},
   };
   for (const auto& c : cases) {
@@ -273,6 +292,9 @@ TEST_F(XlCells, TextRecordsByFlavour) {
   // The BIFF5 label holds the text without its trailing blanks.
   ASSERT_EQ(Write(Text(0, "abc  "), 5), 0);
   EXPECT_EQ(U16(out_, 8), 3);
+  ASSERT_EQ(Write(Text(0, std::string(300, 'y') + " "), 5), 0);
+  EXPECT_EQ(U16(out_, 8), 300);
+  EXPECT_EQ(out_.size(), 2u + 8 + 300);
   // Alignment and borders choose a custom XF; plain text uses XF 15.
   ASSERT_EQ(Write(Text(0, "x", 1)), 0);
   EXPECT_EQ(Xf(), 15);

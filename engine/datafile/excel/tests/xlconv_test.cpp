@@ -327,6 +327,34 @@ TEST_F(XlConv, CancelAfterTheFirstPassKeepsAnExistingWorkbook) {
   XL_End();
 }
 
+// One office file twice in a list: each entry has work files of its own, so both sheets
+// get their records; after a cancel the second pass's end deletes the files of both.
+TEST_F(XlConv, OneFileTwiceInOneList) {
+  Office("SALES", kSales);
+  const std::string book = dir_.file("twice.xls");
+  Export({{"SALES", kSheet1}, {"SALES", kSheet2}}, book, 7);
+  std::vector<xlkit::ReadSheet> sheets;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets), 0);
+  ASSERT_EQ(sheets.size(), 2u);
+  for (auto& s : sheets) {
+    EXPECT_EQ(Cell(s.cells, 1, 0).data, "A001") << s.name;
+    EXPECT_DOUBLE_EQ(xlkit::AsNumber(Cell(s.cells, 3, 4)), 3.001) << s.name;
+  }
+  for (const char* w : {"SALES", "ETC_SALES", "SALES~2", "ETC_SALES~2"}) EXPECT_NE(TmpOpen2(w), 0) << w;
+
+  FirstPass({{"SALES", kSheet1}, {"SALES", kSheet2}, {"SALES", "S3"}}, book, 5);
+  for (const char* w : {"SALES", "ETC_SALES~2", "SALES~3"}) {
+    EXPECT_EQ(TmpOpen2(w), 0) << w;
+    TmpClose2(0);
+  }
+  for (int16_t e = 1; e <= 3; ++e) {
+    ibxfmprm_s p = Job("SALES", book);
+    EXPECT_EQ(TmpXlTermCsv(&p, e == 3), 0);
+  }
+  for (const char* w : {"SALES", "ETC_SALES", "SALES~2", "ETC_SALES~2", "SALES~3", "ETC_SALES~3"})
+    EXPECT_NE(TmpOpen2(w), 0) << w;
+}
+
 // Import failures, each with the workbook layer left free for the next job.
 TEST_F(XlConv, ImportFailures) {
   Office("SALES", kSales);
@@ -482,6 +510,25 @@ TEST_F(XlJobs, ExportTwoEntriesAndImportASheet) {
   EXPECT_EQ(testsupport::ToHex(back[3].data(), kRecLen), testsupport::ToHex(sales[2].data(), kRecLen));
   Entry(0x81000002u, "BACK2", "NOSUCH", book, 5, 1);
   EXPECT_EQ(in(), 30u);  // wrong sheet name
+}
+
+// A last entry that fails in the first pass: the engine runs no second pass, so the work
+// files of the entries before it go at once, and so does the layer's job.
+TEST_F(XlJobs, FailedLastEntryLeavesNoWorkFiles) {
+  Office("SALES", kSales);
+  const std::string book = dir_.file("none.xls");
+  auto h = reinterpret_cast<uint32_t (*)(int32_t, int32_t, int32_t)>(CodeTblGet(0x81100002u));
+  ASSERT_NE(h, nullptr);
+  Entry(0x81100002u, "SALES", kSheet1, book, 5, 0);
+  EXPECT_EQ(h(1, 2, 0), 0u);
+  EXPECT_EQ(TmpOpen2("SALES"), 0);
+  TmpClose2(0);
+  Entry(0x81100002u, "NOSUCH", kSheet2, book, 5, 0);
+  EXPECT_NE(h(2, 2, 0), 0u);
+  for (const char* w : {"SALES", "ETC_SALES", "NOSUCH", "ETC_NOSUCH"}) EXPECT_NE(TmpOpen2(w), 0) << w;
+  EXPECT_EQ(XL_Begin(), 0);
+  XL_End();
+  EXPECT_FALSE(xfm::Sys().FileExists(book));
 }
 
 // An existing workbook: the question is asked; "append" (907) goes on and writes the list's
