@@ -791,3 +791,10 @@ void* CFolderCtl::CopyItemID(const void* p) {
   c[n] = c[n + 1] = 0;
   return c;
 }
+
+// Members a header would otherwise inline: defined here so that the library exports them.
+void CFolderCtl::SetSrcDst(int16_t v) { srcDst_ = v; }
+void CFolderCtl::Reset() { cursor_ = 0; }
+void* CFolderCtl::GetImageList() { return nullptr; }
+int16_t CFolderCtl::GetLastErr() const { return lastErr_; }
+void* CFolderCtl::Malloc() { return malloc_; }

@@ -64,9 +64,9 @@ class SYSROSTER_CLASS CFolderCtl {
   void FreeObject();
 
   int16_t SetFdFlg(int16_t v);
-  void SetSrcDst(int16_t v) { srcDst_ = v; }
+  void SetSrcDst(int16_t v);
   int16_t Count();
-  void Reset() { cursor_ = 0; }
+  void Reset();
   int16_t Next(CPathCtl* rec);
   int16_t Read(int16_t n, CPathCtl* rec);
   int16_t GetSelect();
@@ -96,8 +96,8 @@ class SYSROSTER_CLASS CFolderCtl {
   // The selection's item id list (the row's own; null for the family's own rows).
   void* GetSelectPidl();
   void GetMyCompName(char* out);
-  void* GetImageList() { return nullptr; }
-  int16_t GetLastErr() const { return lastErr_; }
+  void* GetImageList();
+  int16_t GetLastErr() const;
 
   int16_t ItemReset();
   int16_t ItemNext(CPathCtl* rec);
@@ -112,7 +112,7 @@ class SYSROSTER_CLASS CFolderCtl {
   // A copy of the first id of a list, as a list of its own.
   void* CopyItemID(const void* p);
   // The shell allocator (IMalloc* on Windows) while the tree exists.
-  void* Malloc() { return malloc_; }
+  void* Malloc();
 
   // Tests: the rows as they stand.
   const std::vector<sysroster::FolderRow>& Rows() const { return rows_; }

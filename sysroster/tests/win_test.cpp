@@ -171,9 +171,11 @@ TEST(Exports, EveryMemberOfTheClasses) {
     for (const char* m : c.members) {
       std::string n = m;
       bool special = n == "C1" || n == "D1" || n == "aSE";
-      std::string prefix = "_ZN" + cls + (special ? std::string(m) : std::to_string(strlen(m)) + m);
+      std::string tail = cls + (special ? n : std::to_string(n.size()) + n);
       bool found = false;
-      for (const std::string& e : exported) found = found || e.compare(0, prefix.size(), prefix) == 0;
+      for (const std::string& e : exported)  // const members: _ZNK
+        for (const char* start : {"_ZN", "_ZNK"})
+          found = found || e.compare(0, strlen(start) + tail.size(), start + tail) == 0;
       EXPECT_TRUE(found) << c.name << "::" << m;
     }
   }
