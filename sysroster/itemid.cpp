@@ -78,7 +78,7 @@ bool DecodeItemId(const uint8_t* p, size_t avail, FolderNamespace::Item* out) {
   it.name = it.view = std::string(text, n1);
   it.path = std::string(text + n1 + 1, n2);
   it.systemFolder = p[3] == 1;
-  if ((p[3] == 1) != it.path.empty()) return false;
+  if (p[3] != Kind(it)) return false;  // the kind follows from the path
   *out = it;
   return true;
 }

@@ -268,6 +268,7 @@ TEST(ItemIds, DecodingRefusesWhatIsNotOurs) {
        good.size()},
       {"no NUL after the path", with(good.size() - 1, 'x'), good.size()},
       {"a system folder with a path", with(3, 1), good.size()},
+      {"a folder marked as a drive root", with(3, 2), good.size()},
       {"header only", good.substr(0, sysroster::kItemIdHeader), sysroster::kItemIdHeader},
   };
   for (const Case& c : cases) {
