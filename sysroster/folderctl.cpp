@@ -307,7 +307,7 @@ int16_t CFolderCtl::ReadChildren(int16_t row, const char* wanted) {
   int16_t at = static_cast<int16_t>(row + 1);
   int16_t found = -1, n = 0;
   for (const auto& it : items) {
-    if (Excluded(rows_[row], it, false)) continue;
+    if (Excluded(rows_[row], it)) continue;
     if (wanted && sysroster::Upper(it.view) != want &&
         sysroster::Upper(sysroster::LastComponent(it.path)) != want)
       continue;
@@ -652,8 +652,8 @@ void* CFolderCtl::GetSelectPidl() {
   return rows_.empty() ? nullptr : rows_[selection_].id.get();
 }
 
-bool CFolderCtl::Excluded(const FolderRow& parent, const FolderNamespace::Item& it,
-                          bool) const {
+// Items the tree and the listings leave out.
+bool CFolderCtl::Excluded(const FolderRow& parent, const FolderNamespace::Item& it) const {
   if (it.type == "ごみ箱") return true;
   if (parent.layer == 0) {
     if (it.type == "ﾌﾞﾘｰﾌｹｰｽ" || it.type == "Internet Explorer") return true;
@@ -716,7 +716,7 @@ int16_t CFolderCtl::NextItem(CPathCtl* rec, size_t* index) {
   while (sysroster::g_enum.pos < f->Items().size()) {
     size_t i = sysroster::g_enum.pos++;
     const FolderNamespace::Item& it = f->Items()[i];
-    if (Excluded(s, it, false)) continue;
+    if (Excluded(s, it)) continue;
     // With the network hidden the desktop lists its first system folder only.
     if (s.layer == 0 && netHidden_ && it.systemFolder && systemCount_++ >= 1) continue;
     FolderRow r;

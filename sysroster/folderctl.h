@@ -57,6 +57,7 @@ class SYSROSTER_CLASS CFolderCtl {
   ~CFolderCtl();
   // Member-wise: rows and their item ids are shared with the copy.
   CFolderCtl& operator=(const CFolderCtl&);
+  CFolderCtl(const CFolderCtl& o) : CFolderCtl() { *this = o; }
   static CFolderCtl* NewObject();
   static void DeleteObject(CFolderCtl* p);
 
@@ -129,8 +130,8 @@ class SYSROSTER_CLASS CFolderCtl {
   void WpPath(bool virtualPath, int16_t width, int16_t* count, char* out);
   int16_t OpenComponents(const char* list, bool fromRoot);
   int16_t NextItem(CPathCtl* rec, size_t* index);
-  bool Excluded(const sysroster::FolderRow& parent, const sysroster::FolderNamespace::Item& it,
-                bool systemSeen) const;
+  bool Excluded(const sysroster::FolderRow& parent,
+                const sysroster::FolderNamespace::Item& it) const;
 
   void* owner_ = nullptr;
   int16_t selection_ = 0;

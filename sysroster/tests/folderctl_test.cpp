@@ -460,9 +460,13 @@ TEST_F(Folders, AssignmentSharesTheRows) {
   EXPECT_EQ(g.GetSelect(), f.GetSelect());
   EXPECT_EQ(g.GetSelectPidl(), f.GetSelectPidl());
   EXPECT_NE(g.Malloc(), nullptr);
+  CFolderCtl h(g);
   f.FreeObject();
-  EXPECT_EQ(g.GetSelectRole(), 5);  // the copy keeps what it shares
+  EXPECT_EQ(g.GetSelectRole(), 5);  // the copies keep what they share
   EXPECT_EQ(Decoded(g.GetSelectPidl()).path, std::string(1, fd_) + ":\\");
+  g.FreeObject();
+  EXPECT_NE(h.Malloc(), nullptr);
+  EXPECT_EQ(Decoded(h.GetSelectPidl()).path, std::string(1, fd_) + ":\\");
 }
 
 #ifdef _WIN32
