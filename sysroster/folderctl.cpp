@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/devices/devices.h"
 #include "sysroster/drives.h"
 #include "sysroster/helpers/zqhelp.h"
 #include "sysroster/host.h"
+#include "sysroster/itemid.h"
 #include "sysroster/names.h"
 #include "sysroster/zqini.h"
 
@@ -79,7 +81,7 @@ bool IsRootRole(int16_t r, bool withVirtual) {
 
 class Drives : public FolderNamespace {
  public:
-  bool Children(const FolderRow& row, std::vector<Item>* out) override {
+  Listing Children(const FolderRow& row, std::vector<Item>* out) override {
     out->clear();
     if (row.layer == 0) {
       Item pc;
@@ -91,10 +93,10 @@ class Drives : public FolderNamespace {
       net.name = net.view = kNetwork;
       out->push_back(pc);
       out->push_back(net);
-      return true;
+      return kListed;
     }
     if (row.layer == 1) {
-      if (row.name != kMyComputer) return true;
+      if (row.name != kMyComputer) return kListed;
       devices::SystemQueries& q = devices::Queries();
       uint32_t bits = q.LogicalDrives();
       for (int d = 0; d < 26; ++d) {
@@ -112,11 +114,11 @@ class Drives : public FolderNamespace {
                                                 : "ローカル ディスク";
         out->push_back(it);
       }
-      return true;
+      return kListed;
     }
-    if (row.role == 3 || row.role == 4 || row.path.empty()) return true;
+    if (row.role == 3 || row.role == 4 || row.path.empty()) return kListed;
     Host& h = GetHost();
-    if (h.Look(row.path) != Host::kFolder) return false;
+    if (h.Look(row.path) != Host::kFolder) return kNoFolder;
     for (const std::string& f : h.FoldersIn(row.path)) {
       Item it;
       it.name = it.view = f;
@@ -126,11 +128,23 @@ class Drives : public FolderNamespace {
       it.type = "ファイル フォルダ";
       out->push_back(it);
     }
-    return true;
+    return kListed;
   }
 };
 
 FolderNamespace* g_ns = nullptr;
+
+// The enumeration of ItemReset ... ItemEnd, one per process: the folder object of the
+// selection and the position in its listing.
+struct Enumeration {
+  void* object = nullptr;
+  size_t pos = 0;
+};
+Enumeration g_enum;
+
+const char kNotReady[] =
+    "ドライブの準備ができていないか、間違ったディスクが挿入されています.\n"
+    "正しいディスクを挿入後、再試行ボタンを押して下さい.";
 
 }  // namespace
 
@@ -150,13 +164,31 @@ using sysroster::OutList;
 CFolderCtl::CFolderCtl() { netHidden_ = iniReadNetFlg() == 0; }
 CFolderCtl::~CFolderCtl() { FreeObject(); }
 
+CFolderCtl& CFolderCtl::operator=(const CFolderCtl& o) {
+  if (this == &o) return *this;
+  void* mine = malloc_;
+  owner_ = o.owner_;
+  selection_ = o.selection_;
+  cursor_ = o.cursor_;
+  fdView_ = o.fdView_;
+  srcDst_ = o.srcDst_;
+  lastErr_ = o.lastErr_;
+  created_ = o.created_;
+  netHidden_ = o.netHidden_;
+  rows_ = o.rows_;
+  systemCount_ = o.systemCount_;
+  malloc_ = o.malloc_ ? sysroster::ShellAllocator() : nullptr;  // a reference of its own
+  sysroster::DropShellAllocator(mine);
+  return *this;
+}
+
 CFolderCtl* CFolderCtl::NewObject() { return new (std::nothrow) CFolderCtl(); }
 void CFolderCtl::DeleteObject(CFolderCtl* p) { delete p; }
 
 void CFolderCtl::FreeObject() {
   rows_.clear();
-  items_.clear();
-  enumerating_ = false;
+  sysroster::DropShellAllocator(malloc_);
+  malloc_ = nullptr;
   created_ = false;
   selection_ = cursor_ = 0;
   owner_ = nullptr;
@@ -165,6 +197,11 @@ void CFolderCtl::FreeObject() {
 int16_t CFolderCtl::CreateObject(void* owner) {
   if (created_) {
     lastErr_ = 3;
+    return 1;
+  }
+  malloc_ = sysroster::ShellAllocator();
+  if (!malloc_) {
+    lastErr_ = 4;
     return 1;
   }
   owner_ = owner;
@@ -177,6 +214,7 @@ int16_t CFolderCtl::CreateObject(void* owner) {
   desk.vrph = desk.view;
   desk.vrph2 = sysroster::AddComponent("", desk.view);
   desk.type = "システム フォルダ";
+  desk.id = sysroster::ShareIdList(sysroster::NewIdList(std::string()));  // the empty list
   rows_.push_back(desk);
   created_ = true;
   if (ReadChildren(0, nullptr) <= 0) {
@@ -251,6 +289,8 @@ void CFolderCtl::AddRow(int16_t parent, int16_t at, const FolderNamespace::Item&
   r.path2 = sysroster::ListOf(r.path);
   r.vrph = p.vrph + "\\" + r.name;
   r.vrph2 = sysroster::AddComponent(p.vrph2, r.name);
+  std::string id = sysroster::EncodeItemId(it);
+  if (!id.empty()) r.id = sysroster::ShareIdList(sysroster::NewIdList(id));
   rows_.insert(rows_.begin() + at, r);
   for (size_t i = static_cast<size_t>(at) + 1; i < rows_.size(); ++i)
     if (rows_[i].parent >= at) ++rows_[i].parent;
@@ -258,7 +298,7 @@ void CFolderCtl::AddRow(int16_t parent, int16_t at, const FolderNamespace::Item&
 
 int16_t CFolderCtl::ReadChildren(int16_t row, const char* wanted) {
   std::vector<FolderNamespace::Item> items;
-  if (!sysroster::DriveNamespace().Children(rows_[row], &items)) {
+  if (sysroster::DriveNamespace().Children(rows_[row], &items) != FolderNamespace::kListed) {
     lastErr_ = 6;
     return -1;
   }
@@ -267,7 +307,7 @@ int16_t CFolderCtl::ReadChildren(int16_t row, const char* wanted) {
   int16_t at = static_cast<int16_t>(row + 1);
   int16_t found = -1, n = 0;
   for (const auto& it : items) {
-    if (it.type == "ごみ箱") continue;
+    if (Excluded(rows_[row], it)) continue;
     if (wanted && sysroster::Upper(it.view) != want &&
         sysroster::Upper(sysroster::LastComponent(it.path)) != want)
       continue;
@@ -499,7 +539,9 @@ int16_t CFolderCtl::GetTopParent() {
   return ListOfRow(RootAncestor(selection_, false));
 }
 
-int16_t CFolderCtl::SetDefaultPath2(const char* list) {
+// Opens the tree down to the components of a list: from the drive root the first one names
+// (fromRoot), or from the desktop past the first one (a virtual path).
+int16_t CFolderCtl::OpenComponents(const char* list, bool fromRoot) {
   std::vector<std::string> comps;
   for (size_t i = 0; list && i < CPathCtl::kListCapacity && list[i];) {
     size_t n = strnlen(list + i, CPathCtl::kListCapacity - i);
@@ -507,11 +549,16 @@ int16_t CFolderCtl::SetDefaultPath2(const char* list) {
     i += n + 1;
   }
   int16_t result = 0;
-  bool ok = !comps.empty() && comps[0].size() == 2 && comps[0][1] == ':';
-  if (ok) {
-    char d = comps[0][0];
-    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 32);
-    ok = SetSelectDrv(static_cast<int16_t>(d - 'A')) >= 0;
+  bool ok = !comps.empty();
+  if (ok && fromRoot) {
+    ok = comps[0].size() == 2 && comps[0][1] == ':';
+    if (ok) {
+      char d = comps[0][0];
+      if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 32);
+      ok = SetSelectDrv(static_cast<int16_t>(d - 'A')) >= 0;
+    }
+  } else if (ok) {
+    ok = SetSelect(0) >= 0;
   }
   for (size_t i = 1; ok && i < comps.size(); ++i) {
     result = SelectChiled(comps[i].c_str(), 0);
@@ -524,10 +571,20 @@ int16_t CFolderCtl::SetDefaultPath2(const char* list) {
   return result;
 }
 
+int16_t CFolderCtl::SetDefaultPath2(const char* list) { return OpenComponents(list, true); }
+
 int16_t CFolderCtl::SetDefaultPath(const char* dos) {
   if (fdView_ != 0 || !dos) return 0;
   std::string l = sysroster::ListOf(dos) + std::string(2, '\0');
-  return SetDefaultPath2(l.c_str());
+  return OpenComponents(l.c_str(), true);
+}
+
+int16_t CFolderCtl::SetDefaultVrph2(const char* list) { return OpenComponents(list, false); }
+
+int16_t CFolderCtl::SetDefaultVrph(const char* vrph) {
+  if (fdView_ != 0 || !vrph) return 0;
+  std::string l = sysroster::ListOf(vrph) + std::string(2, '\0');
+  return OpenComponents(l.c_str(), false);
 }
 
 int16_t CFolderCtl::GetSelectRole() { return rows_.empty() ? 0 : rows_[selection_].role; }
@@ -591,48 +648,153 @@ void CFolderCtl::GetSelectRootPath(char* out) {
 
 void CFolderCtl::GetMyCompName(char* out) { Out(out, rows_.size() > 1 ? rows_[1].view : ""); }
 
-int16_t CFolderCtl::ItemReset() {
-  items_.clear();
-  itemPos_ = 0;
-  enumerating_ = false;
-  if (rows_.empty()) return 1;
-  if (!sysroster::DriveNamespace().Children(rows_[selection_], &items_)) {
-    int16_t role = rows_[selection_].role;
-    if (role == 5 || role == 9 || role == 11) return 1;  // no disk in the drive
-    lastErr_ = 6;
-    return -1;
+void* CFolderCtl::GetSelectPidl() {
+  return rows_.empty() ? nullptr : rows_[selection_].id.get();
+}
+
+// Items the tree and the listings leave out.
+bool CFolderCtl::Excluded(const FolderRow& parent, const FolderNamespace::Item& it) const {
+  if (it.type == "ごみ箱") return true;
+  if (parent.layer == 0) {
+    if (it.type == "ﾌﾞﾘｰﾌｹｰｽ" || it.type == "Internet Explorer") return true;
+    // Bit 27 of a reported second set hides the item on Windows 2000 and later.
+    if (it.attr2 != sysroster::kNoSet && (it.attr2 & 0x08000000u) && getWinVerEX() == 4)
+      return true;
+  } else if (parent.layer == 1) {
+    if (it.view == "ネットワーク全体" || it.view == "ﾈｯﾄﾜｰｸ全体") return false;
+    if (it.attr2 == sysroster::kNoSet && !rows_.empty() && rows_[selection_].path.empty())
+      return true;
   }
-  enumerating_ = true;
+  return false;
+}
+
+int16_t CFolderCtl::ItemReset() {
+  ItemEnd();
+  systemCount_ = 0;
+  if (rows_.empty()) {
+    lastErr_ = 4;
+    return 1;
+  }
+  const FolderRow& sel = rows_[selection_];
+  std::unique_ptr<sysroster::ItemFolder> folder(new (std::nothrow) sysroster::ItemFolder(sel));
+  if (!folder) {
+    lastErr_ = 1;
+    return 1;
+  }
+  sysroster::Host& h = sysroster::GetHost();
+  for (int failures = 0;;) {
+    FolderNamespace::Listing l = folder->List();
+    if (l == FolderNamespace::kListed) break;
+    if (l == FolderNamespace::kNoFolder) {
+      // A removable drive without its medium asks for one.
+      bool removable = sel.role == 5 || sel.role == 9 || sel.role == 11;
+      if (removable && h.RetryBox(owner_, sysroster::kNotReady, std::string())) continue;
+      lastErr_ = 5;
+      return 1;
+    }
+    if (++failures == 3) {
+      lastErr_ = 6;
+      return -1;
+    }
+    h.Pause(200);
+  }
+  sysroster::g_enum.object = sysroster::NewFolderObject(std::move(folder));
+  if (!sysroster::g_enum.object) {
+    lastErr_ = 1;
+    return 1;
+  }
   return 0;
 }
 
-int16_t CFolderCtl::ItemNext(CPathCtl* rec) {
-  if (!enumerating_ || itemPos_ >= items_.size()) {
+int16_t CFolderCtl::NextItem(CPathCtl* rec, size_t* index) {
+  sysroster::ItemFolder* f = sysroster::FolderOfObject(sysroster::g_enum.object);
+  if (!f || rows_.empty()) {
     ItemEnd();
     return 1;
   }
-  const auto& it = items_[itemPos_++];
   const FolderRow& s = rows_[selection_];
-  FolderRow r;
-  r.name = r.view = it.view;
-  r.path = it.path;
-  r.path2 = sysroster::ListOf(it.path);
-  r.type = it.type;
-  r.layer = static_cast<int16_t>(s.layer + 1);
-  r.attributes = it.attributes;
-  r.attr2 = it.attr2;
-  r.vrph = s.vrph + "\\" + it.view;
-  r.vrph2 = sysroster::AddComponent(s.vrph2, it.view);
-  if (!Fill(r, rec)) {
-    lastErr_ = 7;
-    ItemEnd();
-    return -1;
+  while (sysroster::g_enum.pos < f->Items().size()) {
+    size_t i = sysroster::g_enum.pos++;
+    const FolderNamespace::Item& it = f->Items()[i];
+    if (Excluded(s, it)) continue;
+    // With the network hidden the desktop lists its first system folder only.
+    if (s.layer == 0 && netHidden_ && it.systemFolder && systemCount_++ >= 1) continue;
+    FolderRow r;
+    r.name = r.view = it.view;
+    r.path = it.path;
+    r.path2 = sysroster::ListOf(it.path);
+    r.type = it.type;
+    r.layer = static_cast<int16_t>(s.layer + 1);
+    r.attributes = it.attributes;
+    r.attr2 = it.attr2;
+    r.vrph = s.vrph + "\\" + it.view;
+    r.vrph2 = sysroster::AddComponent(s.vrph2, it.view);
+    if (!Fill(r, rec)) {
+      lastErr_ = 7;
+      ItemEnd();
+      return -1;
+    }
+    if (index) *index = i;
+    return 0;
   }
-  return 0;
+  ItemEnd();
+  return 1;
 }
 
+int16_t CFolderCtl::ItemNext(CPathCtl* rec) { return NextItem(rec, nullptr); }
+
 void CFolderCtl::ItemEnd() {
-  items_.clear();
-  itemPos_ = 0;
-  enumerating_ = false;
+  sysroster::ReleaseFolderObject(sysroster::g_enum.object);
+  sysroster::g_enum = sysroster::Enumeration();
 }
+
+void* CFolderCtl::GetItemPidl(const char* name, CPathCtl* rec) {
+  if (!name) return nullptr;
+  if (ItemReset() != 0) {
+    ItemEnd();
+    return nullptr;
+  }
+  CPathCtl own;
+  CPathCtl* r = rec ? rec : &own;
+  std::string want = sysroster::Upper(name);
+  void* found = nullptr;
+  size_t i = 0;
+  int16_t got;
+  while ((got = NextItem(r, &i)) == 0) {
+    const char* view = r->GetView();
+    const char* path = r->GetPath();
+    if ((view && sysroster::Upper(view) == want) ||
+        (path && sysroster::Upper(sysroster::LastComponent(path)) == want)) {
+      sysroster::ItemFolder* f = sysroster::FolderOfObject(sysroster::g_enum.object);
+      found = sysroster::NewIdList(f->Ids()[i]);
+      if (!found) lastErr_ = 1;
+      break;
+    }
+  }
+  if (!found && got != 0 && got != -1) lastErr_ = 8;
+  ItemEnd();
+  return found;
+}
+
+void CFolderCtl::FreePidl(void* p) {
+  if (p) sysroster::ItemFree(p);
+}
+
+void* CFolderCtl::GetItemInterFace() { return sysroster::g_enum.object; }
+
+void* CFolderCtl::CopyItemID(const void* p) {
+  if (!p) return nullptr;
+  uint16_t n = sysroster::FirstIdSize(p);
+  uint8_t* c = static_cast<uint8_t*>(sysroster::ItemAlloc(static_cast<size_t>(n) + 2));
+  if (!c) return nullptr;
+  if (n) std::memcpy(c, p, n);
+  c[n] = c[n + 1] = 0;
+  return c;
+}
+
+// Members a header would otherwise inline: defined here so that the library exports them.
+void CFolderCtl::SetSrcDst(int16_t v) { srcDst_ = v; }
+void CFolderCtl::Reset() { cursor_ = 0; }
+void* CFolderCtl::GetImageList() { return nullptr; }
+int16_t CFolderCtl::GetLastErr() const { return lastErr_; }
+void* CFolderCtl::Malloc() { return malloc_; }

@@ -65,6 +65,9 @@ class Host {
   virtual void BringForward(const std::string& cls, const std::string& title) = 0;
   // A task-modal warning box with an OK button.
   virtual void WarningBox(const std::string& text, const std::string& caption) = 0;
+  // A retry/cancel box with an exclamation mark over the owner window (may be null; an empty
+  // caption is the system's); true for retry.
+  virtual bool RetryBox(void* owner, const std::string& text, const std::string& caption) = 0;
   // A default printer is set.
   virtual bool HasDefaultPrinter() = 0;
   // Creates a shell link; false when the link object cannot be had or the file not saved.

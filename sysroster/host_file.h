@@ -2,6 +2,7 @@
 // on INI files as the system's do, and what would start programs, show help or pause is
 // recorded. The native build runs on it; tests of both builds set it up as they need.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +76,14 @@ class FileHost : public Host {
     forwards.push_back(cls + "|" + title);
   }
   void WarningBox(const std::string& text, const std::string& caption) override;
+  // Retry boxes shown (their texts); each is answered by onRetryBox (which may also change
+  // the system, as a user inserting a disk), and without it by cancel.
+  std::vector<std::string> retryBoxes;
+  std::function<bool(const std::string& text)> onRetryBox;
+  bool RetryBox(void* owner, const std::string& text, const std::string& caption) override {
+    retryBoxes.push_back(text);
+    return onRetryBox ? onRetryBox(text) : false;
+  }
   bool printer = true;
   bool HasDefaultPrinter() override { return printer; }
   bool linksWork = true;

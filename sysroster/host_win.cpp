@@ -193,6 +193,11 @@ class WinHost : public Host {
   void WarningBox(const std::string& text, const std::string& caption) override {
     MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
   }
+  bool RetryBox(void* owner, const std::string& text, const std::string& caption) override {
+    UINT style = MB_RETRYCANCEL | MB_ICONEXCLAMATION | (owner ? 0 : MB_TASKMODAL);
+    return MessageBoxA(static_cast<HWND>(owner), text.c_str(),
+                       caption.empty() ? nullptr : caption.c_str(), style) == IDRETRY;
+  }
   bool HasDefaultPrinter() override;
   bool MakeLink(const std::string& linkPath, const std::string& target,
                 const std::string& arguments, const std::string& description,

@@ -426,3 +426,30 @@ int ExtractShellIcon(const char*, int, int, bool, void*, IconHandle*) { return 4
 void DestroyIconHandle(IconHandle) {}
 }  // namespace sysroster
 #endif
+
+// Members a header would otherwise inline: defined here so that the library exports them.
+CPathCtl& CPathCtl::operator=(const CPathCtl&) = default;
+CPathCtl::CPathCtl(const CPathCtl&) = default;
+void CPathCtl::SetRole(int16_t v) { role_ = v; }
+void CPathCtl::SetRole2(uint32_t v) { role2_ = v; }
+void CPathCtl::SetLayer(int16_t v) { layer_ = v; }
+void CPathCtl::SetAttr1(uint32_t v) { attr1_ = v; }
+void CPathCtl::SetAttr2(uint32_t v) { attr2_ = v; }
+void CPathCtl::SetPathType(int16_t v) { pathType_ = v; }
+int16_t CPathCtl::GetRole() const { return role_; }
+uint32_t CPathCtl::GetRole2() const { return role2_; }
+int16_t CPathCtl::GetLayer() const { return layer_; }
+uint32_t CPathCtl::GetAttr1() const { return attr1_; }
+uint32_t CPathCtl::GetAttr2() const { return attr2_; }
+int16_t CPathCtl::GetPathType() const { return pathType_; }
+int16_t CPathCtl::GetSystemIconIndxC() const { return sysClosed_; }
+int16_t CPathCtl::GetSystemIconIndxO() const { return sysOpen_; }
+int16_t CPathCtl::GetIconIndxC() const { return static_cast<int16_t>(iconClosed_); }
+int16_t CPathCtl::GetIconIndxO() const { return static_cast<int16_t>(iconOpen_); }
+int16_t CPathCtl::GetLastErr() const { return lastErr_; }
+char* CPathCtl::GetView() const { return view_; }
+char* CPathCtl::GetPath() const { return path_; }
+char* CPathCtl::GetPath2() const { return path2_; }
+char* CPathCtl::GetVrph() const { return vrph_; }
+char* CPathCtl::GetVrph2() const { return vrph2_; }
+char* CPathCtl::GetIconPath() const { return iconPath_; }

@@ -17,8 +17,8 @@ class SYSROSTER_CLASS CPathCtl {
   CPathCtl();
   ~CPathCtl();
   // Member-wise: both records then share their strings; only one of them may be freed.
-  CPathCtl& operator=(const CPathCtl&) = default;
-  CPathCtl(const CPathCtl&) = default;
+  CPathCtl& operator=(const CPathCtl&);
+  CPathCtl(const CPathCtl&);
 
   static CPathCtl* NewObject();
   static void DeleteObject(CPathCtl* p);
@@ -35,12 +35,12 @@ class SYSROSTER_CLASS CPathCtl {
   int16_t SetVrph2(const char* list);
   int16_t AddPath2(const char* component);
   int16_t AddVrph2(const char* component);
-  void SetRole(int16_t v) { role_ = v; }
-  void SetRole2(uint32_t v) { role2_ = v; }
-  void SetLayer(int16_t v) { layer_ = v; }
-  void SetAttr1(uint32_t v) { attr1_ = v; }
-  void SetAttr2(uint32_t v) { attr2_ = v; }
-  void SetPathType(int16_t v) { pathType_ = v; }
+  void SetRole(int16_t v);
+  void SetRole2(uint32_t v);
+  void SetLayer(int16_t v);
+  void SetAttr1(uint32_t v);
+  void SetAttr2(uint32_t v);
+  void SetPathType(int16_t v);
   void SetSystemIconIndx(int16_t closed, int16_t open);
   void SetIconInfo(int32_t closed, int32_t open, const char* iconPath);
   void SetSIcon(IconHandle closed, IconHandle open);
@@ -51,25 +51,25 @@ class SYSROSTER_CLASS CPathCtl {
                   int sysClosed, int sysOpen, int iconClosed, int iconOpen,
                   const char* iconPath);
 
-  int16_t GetRole() const { return role_; }
-  uint32_t GetRole2() const { return role2_; }
-  int16_t GetLayer() const { return layer_; }
-  uint32_t GetAttr1() const { return attr1_; }
-  uint32_t GetAttr2() const { return attr2_; }
-  int16_t GetPathType() const { return pathType_; }
-  int16_t GetSystemIconIndxC() const { return sysClosed_; }
-  int16_t GetSystemIconIndxO() const { return sysOpen_; }
-  int16_t GetIconIndxC() const { return static_cast<int16_t>(iconClosed_); }
-  int16_t GetIconIndxO() const { return static_cast<int16_t>(iconOpen_); }
-  int16_t GetLastErr() const { return lastErr_; }
+  int16_t GetRole() const;
+  uint32_t GetRole2() const;
+  int16_t GetLayer() const;
+  uint32_t GetAttr1() const;
+  uint32_t GetAttr2() const;
+  int16_t GetPathType() const;
+  int16_t GetSystemIconIndxC() const;
+  int16_t GetSystemIconIndxO() const;
+  int16_t GetIconIndxC() const;
+  int16_t GetIconIndxO() const;
+  int16_t GetLastErr() const;
   char* GetName();
   char* GetType();
-  char* GetView() const { return view_; }
-  char* GetPath() const { return path_; }
-  char* GetPath2() const { return path2_; }
-  char* GetVrph() const { return vrph_; }
-  char* GetVrph2() const { return vrph2_; }
-  char* GetIconPath() const { return iconPath_; }
+  char* GetView() const;
+  char* GetPath() const;
+  char* GetPath2() const;
+  char* GetVrph() const;
+  char* GetVrph2() const;
+  char* GetIconPath() const;
 
   int16_t CopyName(char* out);
   int16_t CopyPath(char* out);

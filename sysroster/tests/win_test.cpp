@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "sysroster/tests/test_env.h"
 
@@ -115,6 +117,68 @@ TEST(Exports, EveryNameOfTheDefFileResolves) {
   // The classes are exported with their members.
   EXPECT_NE(GetProcAddress(dll, "_ZN8CPathCtl9NewObjectEv"), nullptr);
   EXPECT_NE(GetProcAddress(dll, "_ZN10CFolderCtl12CreateObjectEPv"), nullptr);
+  FreeLibrary(dll);
+}
+
+// The names in a module's export table.
+std::vector<std::string> ExportedNames(HMODULE m) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(m);
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& d = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::vector<std::string> out;
+  if (!d.VirtualAddress) return out;
+  auto ex = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + d.VirtualAddress);
+  auto names = reinterpret_cast<const DWORD*>(base + ex->AddressOfNames);
+  for (DWORD i = 0; i < ex->NumberOfNames; ++i)
+    out.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+  return out;
+}
+
+TEST(Exports, EveryMemberOfTheClasses) {
+  HMODULE dll = LoadLibraryA((BinDir() + "SYSROSTER.DLL").c_str());
+  ASSERT_NE(dll, nullptr);
+  std::vector<std::string> exported = ExportedNames(dll);
+  struct Class {
+    const char* name;
+    std::vector<const char*> members;  // C1 constructor, D1 destructor, aSE assignment
+  } classes[] = {
+      {"CPathCtl",
+       {"C1", "D1", "aSE", "NewObject", "DeleteObject", "DosPath2NewPath", "NewPath2DosPath",
+        "NewPath2WpPath", "SetName", "SetView", "SetType", "SetVrph", "SetPath", "SetPath2",
+        "SetVrph2", "AddPath2", "AddVrph2", "SetRole", "SetRole2", "SetLayer", "SetAttr1",
+        "SetAttr2", "SetPathType", "SetSystemIconIndx", "SetIconInfo", "SetSIcon", "SetLIcon",
+        "SetData", "GetRole", "GetRole2", "GetLayer", "GetAttr1", "GetAttr2", "GetPathType",
+        "GetSystemIconIndxC", "GetSystemIconIndxO", "GetIconIndxC", "GetIconIndxO",
+        "GetLastErr", "GetView", "GetPath", "GetPath2", "GetVrph", "GetVrph2", "GetIconPath",
+        "GetName", "GetType", "CopyName", "CopyPath", "CopyType", "CopyVrph", "CopyIconPath",
+        "CopyPath2", "CopyVrph2", "CopyData", "CopyDir", "CopyFileA", "CopyVrdr", "CopyVrfl",
+        "GetSIconC", "GetSIconO", "GetLIconC", "GetLIconO", "DestroyIcon", "CutInit",
+        "CutNext", "FreeObject"}},
+      {"CFolderCtl",
+       {"C1", "D1", "aSE", "NewObject", "DeleteObject", "CreateObject", "FreeObject", "Malloc",
+        "SetFdFlg", "SetSrcDst", "Count", "Reset", "Next", "Read", "GetSelect", "SetSelect",
+        "SetSelectDrv", "SelectParent", "SelectChiled", "SelectRoot", "GetRootRole",
+        "IsParent", "GetTopParent", "SetDefaultPath", "SetDefaultPath2", "SetDefaultVrph",
+        "SetDefaultVrph2", "GetSelectRole", "GetSelectName", "GetSelectType", "GetSelectPath",
+        "GetSelectPath2", "GetSelectVrph", "GetSelectVrph2", "GetSelectWpPath",
+        "GetSelectWpVrph", "GetSelectRootPath", "GetSelectPidl", "GetMyCompName",
+        "GetImageList", "GetLastErr", "ItemReset", "ItemNext", "ItemEnd", "GetItemPidl",
+        "FreePidl", "GetItemInterFace", "CopyItemID"}},
+  };
+  for (const Class& c : classes) {
+    std::string cls = std::to_string(strlen(c.name)) + c.name;
+    for (const char* m : c.members) {
+      std::string n = m;
+      bool special = n == "C1" || n == "D1" || n == "aSE";
+      std::string tail = cls + (special ? n : std::to_string(n.size()) + n);
+      bool found = false;
+      for (const std::string& e : exported)  // const members: _ZNK
+        for (const char* start : {"_ZN", "_ZNK"})
+          found = found || e.compare(0, strlen(start) + tail.size(), start + tail) == 0;
+      EXPECT_TRUE(found) << c.name << "::" << m;
+    }
+  }
   FreeLibrary(dll);
 }
 
