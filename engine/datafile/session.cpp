@@ -197,6 +197,9 @@ int16_t OpenWrite(ibxfmprm_s* p) {
     h.blklen = p->blklen;
   }
   h.opnmode = om;
+  // Kanji code "I" keeps records by item type: a diskette file the open creates is labelled
+  // an item-type file, also its parts on further diskettes.
+  if (kind == 1 && p->kanji == 'I') ibm_itype_set(&h, 1);
   if (ibm_open(&h) != 0) {
     int16_t e = ibm_errno(&h);
     ibm_drv_term(&h);

@@ -60,6 +60,7 @@ struct ibfil_s {
   int32_t datarec;         // records that existed at open (modes 4 and 6)
   int32_t ismblk;          // data block held for key-order reading, -1 none
   uint8_t written[512];    // blocks written since open, one bit each
+  uint8_t mkitype;         // 1: a file the open creates is item-type, whatever ibm_itype says
 };
 #pragma pack(pop)
 

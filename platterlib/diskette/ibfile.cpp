@@ -339,7 +339,7 @@ int16_t ib_open(ibfil_s* f) {
     f->numrec = 0;
     f->itype = 0;
     f->mltind = f->mltseq = 0;
-    if (s.itemType) {
+    if (s.itemType || f->mkitype) {
       if (f->reclen < 1) return Fail(98);
       f->itype = 1;
       f->recperblk = f->secperblk = f->bufsec = 1;

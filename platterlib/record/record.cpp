@@ -474,6 +474,19 @@ int16_t ibm_errno(ibmhdl_s* h) {
   }
 }
 
+int16_t ibm_itype_set(ibmhdl_s* h, int16_t itype) {
+  ibfil_s* f = h && h->drvkind == 1 ? Ibf(h) : nullptr;
+  if (!f || IbOpen(f)) return -1;
+  f->mkitype = itype != 0 ? 1 : 0;
+  return 0;
+}
+
+int32_t ibm_ptfdate(const ibmhdl_s* h) {
+  const ptfil_s* f = h && h->drvkind == 3 ? Ptf(h) : nullptr;
+  if (!f || !f->isOpen) return -1;
+  return f->date;
+}
+
 int16_t ibm_lp_open(ibmhdl_s* h, int16_t load) {
   UpperName(h);
   if (h->drvkind == 1 && Ibf(h)) {

@@ -56,6 +56,17 @@ int16_t ibm_seek(ibmhdl_s* hdl, int32_t offset, int16_t origin);
 int16_t ibm_unlink(ibmhdl_s* hdl);
 int16_t ibm_data_unlink(ibmhdl_s* hdl);
 int16_t ibm_errno(ibmhdl_s* hdl);
+// Diskette handles: with a nonzero flag a file that a later ibm_open of this handle creates
+// is an item-type file (label format "I"), as if ibm_itype had switched item types on; the
+// flag stays with the handle's diskette-file context until ibm_drv_term, so the parts that
+// continue the file on further diskettes are item-type as well. Existing files keep the
+// format of their label. 0; -1 for a handle without a diskette-file context, or with a file
+// open (ibmio_errno 31).
+int16_t ibm_itype_set(ibmhdl_s* hdl, int16_t itype);
+// PTOS handles: the creation date of the open file as its label gives it, the number YYMMDD
+// (0 when the label has none, and for a file the open created); -1 for any other handle or
+// when no file is open.
+int32_t ibm_ptfdate(const ibmhdl_s* hdl);
 int16_t ibm_lp_open(ibmhdl_s* hdl, int16_t load);
 int16_t ibm_lp_read(ibmhdl_s* hdl, uint8_t* buffer);
 int16_t ibm_lp_write(ibmhdl_s* hdl, const uint8_t* buffer);

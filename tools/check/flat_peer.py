@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Outside reads of the dBASE III and Lotus 1-2-3 files the converters write.
 
-  flat_peer.py dbf FILE EXPECTED   python3-dbfread (cp932) against the expected fields
+  flat_peer.py dbf FILE EXPECTED [DATE]   python3-dbfread (cp932) against the expected fields
+                                          and, given as YYYY-MM-DD, the header's date
   flat_peer.py wk1 FILE EXPECTED   gnumeric's ssconvert against the expected cells
 
 EXPECTED is CP932 text, one line per row, cells separated by tabs. For dbf the first line
@@ -46,7 +47,7 @@ def compare(got, want):
     return 1 if bad else 0
 
 
-def dbf(path, want_path):
+def dbf(path, want_path, want_date=None):
     try:
         import dbfread
     except ImportError:
@@ -60,6 +61,9 @@ def dbf(path, want_path):
     table = dbfread.DBF(path, encoding="cp932", char_decode_errors="strict", load=True)
     fields = [f"{f.name}:{f.type}:{f.length}:{f.decimal_count}" for f in table.fields]
     bad = compare([fields], [want[0]])
+    if want_date is not None and str(table.date) != want_date:
+        print(f"header date: got {table.date}, want {want_date}")
+        bad = 1
     rows = []
     for rec in table.records:
         rows.append(["" if v is None else str(v).rstrip() for v in rec.values()])
@@ -101,6 +105,8 @@ def wk1(path, want_path):
 
 
 def main():
+    if sys.argv[1:2] == ["dbf"] and len(sys.argv) == 5:
+        return dbf(sys.argv[2], sys.argv[3], sys.argv[4])
     if len(sys.argv) != 4 or sys.argv[1] not in ("dbf", "wk1"):
         print(__doc__)
         return 2

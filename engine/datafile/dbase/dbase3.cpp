@@ -69,10 +69,18 @@ int Digits(const char* p, int n) {
   return v;
 }
 
-// The creation date of a diskette file: its HDR1 label in the volume read at the open
-// (found by name; the file contexts are platterlib's own). Other media give none here.
+// The creation date of the office file: for a diskette file its HDR1 label in the volume
+// read at the open (found by name; the file contexts are platterlib's own), for a PTOS file
+// the date of its file context (YYMMDD). A file kept in a PC file has none.
 void FileDate(const ibmhdl_s& h, int* y, int* m, int* d) {
   *y = *m = *d = 0;
+  if (h.drvkind == 3) {
+    int32_t date = ibm_ptfdate(&h);
+    int yy = date / 10000, mm = date / 100 % 100, dd = date % 100;
+    if (date < 0 || yy > 99 || mm < 1 || mm > 12 || dd < 1 || dd > 31) return;
+    *y = yy, *m = mm, *d = dd;
+    return;
+  }
   const ibvol_s* v = ibvol_get();
   if (h.drvkind != 1 || !v || !v->labels) return;
   for (int slot = 0; slot < 71; ++slot) {

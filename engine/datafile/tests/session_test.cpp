@@ -455,6 +455,88 @@ TEST_F(Session, MissingLanfileDataAsksForItsDiskette) {
   EXPECT_EQ(ibxfm_getxfm(), nullptr);
 }
 
+// The HDR1 label of a diskette file as the volume holds it (ASCII), or "" when there is none.
+std::string DisketteLabel(const std::string& name) {
+  ibmhdl_s h;
+  std::string label;
+  if (ibm_drv_init(kFd, &h, 65535) != 1) return label;
+  if (ib_vload(kFd) == 0) {
+    std::string n = name;
+    n.resize(17, ' ');
+    const ibvol_s& v = ibvol_get()[kFd & 0x0F];
+    for (int slot = 0; slot < kIbSlots && label.empty(); ++slot) {
+      const char* l = reinterpret_cast<const char*>(v.labels + slot * kIbLabelSize);
+      if (std::memcmp(l, "HDR1", 4) == 0 && std::memcmp(l + 5, n.data(), 17) == 0)
+        label.assign(l, kIbLabelSize);
+    }
+  }
+  ibm_drv_term(&h);
+  return label;
+}
+
+TEST_F(Session, KanjiCodeIWritesItemTypeDisketteFiles) {
+  // Five records of 100 bytes in blocks of 200 over 256-byte sectors. An item-type file runs
+  // them on across the sectors (record 2 is bytes 200-255 of sector 0 and 0-43 of sector 1):
+  // 500 bytes take 2 sectors, 12 bytes of the last unused. Blocked, two records a block
+  // take 3 sectors and the last block lacks one record.
+  struct Case {
+    char kanji;
+    uint16_t blklen;  // as the open reports it
+    char attr, format;
+    const char* label;  // label bytes 22-26 block length, 53-56 record length, 57-61 offset
+    int sectors;
+  } cases[] = {{'I', 256, 'R', 'I', "00256 0100 00012", 2},
+               {'3', 200, 'B', 'E', "00200 0100 00100", 3}};
+  std::vector<std::vector<uint8_t>> recs;
+  for (int r = 0; r < 5; ++r) {
+    std::vector<uint8_t> rec(100, uint8_t(0xC1 + r));
+    rec[0] = uint8_t(0xF0 + r);
+    rec[99] = uint8_t(0xD1 + r);
+    recs.push_back(rec);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kanji);
+    const std::string name = std::string("KANJI") + c.kanji;
+    ibxfmprm_s p = Prm(kFd, name, c.kanji);
+    p.reclen = 100;
+    p.blklen = 200;
+    ASSERT_EQ(ibxfm_init(11, &p), 0);
+    ibxfmctx_s* x = ibxfm_getxfm();
+    EXPECT_EQ(int(x->hdl.blklen), int(c.blklen));
+    for (const auto& r : recs) {
+      std::memcpy(x->recbuf, r.data(), r.size());
+      ASSERT_EQ(ibm_wrt(&x->hdl, x->recbuf), 0);
+    }
+    ASSERT_EQ(ibxfm_term(0, 5), 0);
+
+    std::string l = DisketteLabel(name);
+    ASSERT_EQ(l.size(), size_t(kIbLabelSize));
+    EXPECT_EQ(l[27], c.attr);
+    EXPECT_EQ(l[43], c.format);
+    EXPECT_EQ(l.substr(22, 5) + " " + l.substr(53, 4) + " " + l.substr(57, 5), c.label);
+
+    ibmhdl_s h;
+    ASSERT_EQ(ibm_drv_init(kFd, &h, 65535), 1);
+    Name(h, 1, name);
+    h.opnmode = 0;
+    ASSERT_EQ(ibm_open(&h), 0);
+    EXPECT_EQ(h.eodsct - h.bgnsct, c.sectors);
+    EXPECT_EQ(+h.numrec, 5);
+    ibm_close(&h);
+    ibm_drv_term(&h);
+
+    // Read back through a session of the same kanji code.
+    ibxfmprm_s q = Prm(kFd, name, c.kanji);
+    ASSERT_EQ(ibxfm_init(10, &q), 0);
+    x = ibxfm_getxfm();
+    std::vector<std::vector<uint8_t>> back;
+    while (ibm_red(&x->hdl, x->recbuf, 1, 999999, &q.reccount, 0) == 1)
+      back.emplace_back(x->recbuf, x->recbuf + 100);
+    EXPECT_EQ(ibxfm_term(0, int32_t(back.size())), 0);
+    EXPECT_EQ(back, recs);
+  }
+}
+
 class RecordView : public dftest::Media {};
 
 TEST_F(RecordView, PlainAndFieldLines) {

@@ -105,4 +105,51 @@ TEST(DisketteMulti, FileOnOneDisketteHasNoIndicator) {
   FreeFile(f);
 }
 
+TEST(DisketteMulti, ItemTypeRequestHoldsForEveryPart) {
+  // Records of 100 bytes: ten fit the four free sectors of a diskette.
+  Env env;
+  std::string a = Small(env, "a"), b = Small(env, "b");
+  env.Insert(a);
+  ibfil_s* f = NewFile("ITEMS", 1, 100, 100, 0);
+  f->mkitype = 1;
+  ASSERT_EQ(mlt_ib_open(f), 0);
+  EXPECT_EQ(int32_t(f->maxrec), 10);
+  int requests = 0;
+  for (int i = 0; i < 13; ++i) {
+    std::vector<uint8_t> rec = Record("ITEM-" + std::to_string(i), 100);
+    if (mlt_ib_swrite(f, rec.data()) == 0) continue;
+    ASSERT_EQ(ibmio_errno(), 3) << i;
+    ++requests;
+    env.Insert(b);
+    ASSERT_EQ(mlt_ib_swrite(f, rec.data()), 0) << i;
+  }
+  EXPECT_EQ(requests, 1);
+  ASSERT_EQ(mlt_ib_close(f), 0);
+  FreeFile(f);
+  // Block length, record attribute, format and part of each label.
+  for (const auto& [image, part] : {std::pair{a, "IC01"}, std::pair{b, "IL02"}}) {
+    std::string l = ImageLabel(image, 1);
+    EXPECT_EQ(l.substr(22, 6) + l.substr(43, 4), std::string("00256R") + part);
+  }
+
+  env.Insert(a);
+  f = NewFile("ITEMS", 0);
+  ASSERT_EQ(mlt_ib_open(f), 0);
+  std::vector<std::string> got;
+  std::vector<uint8_t> rec(100);
+  for (int guard = 0; guard < 30; ++guard) {
+    if (mlt_ib_sread(f, rec.data()) == 0) {
+      got.push_back(Ascii(rec.data(), 7));
+      continue;
+    }
+    if (ibmio_errno() != 3) break;
+    env.Insert(b);
+  }
+  ASSERT_EQ(got.size(), 13u);
+  EXPECT_EQ(got[12], "ITEM-12");
+  EXPECT_EQ(got[10], "ITEM-10");
+  mlt_ib_close(f);
+  FreeFile(f);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "platform/media/media.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/diskette/diskette.h"
@@ -404,6 +405,79 @@ TEST_F(Record, PtosHandleCreatesAndDeletes) {
   ibm_drvmod_set(0, 1, 0x0280);
   EXPECT_EQ(ibm_drv_init(1, &h, 65535), 65535);
   EXPECT_EQ(uint32_t(h.ptv), 0u);
+}
+
+TEST_F(Record, ItemTypeRequestOfADisketteHandle) {
+  Media(256, "blank");
+  ibm_drvmod_set(0, 1, 0x0080);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+  ASSERT_EQ(ibm_data_unlink(&h), 0);
+  Name(h, "ITEMS");
+  h.reclen = h.blklen = 100;
+  h.opnmode = 1;
+  ASSERT_EQ(ibm_itype_set(&h, 1), 0);
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(int(h.blklen), 256);  // one sector a block
+  EXPECT_EQ(ibm_itype_set(&h, 0), -1);  // not while a file is open
+  EXPECT_EQ(ibm_errno(&h), 31);
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> rec(100, uint8_t(0xF1 + i));
+    rec[99] = 0xC1;
+    ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+    stream.insert(stream.end(), rec.begin(), rec.end());
+  }
+  ASSERT_EQ(ibm_close(&h), 0);
+  ibm_drv_term(&h);
+  // The records run on over the sectors: record 2 is bytes 200-255 of the first and 0-43 of
+  // the second.
+  std::vector<uint8_t> data = ImageSectors(blank_, 1, 0, 1, 2);
+  ASSERT_EQ(data.size(), 512u);
+  EXPECT_TRUE(std::equal(stream.begin(), stream.end(), data.begin()));
+  ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+  Name(h, "ITEMS");
+  h.opnmode = 0;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(int(h.blklen), 256);
+  EXPECT_EQ(int32_t(h.numrec), 3);
+  EXPECT_EQ(int32_t(h.eodsct - h.bgnsct), 2);
+  ibm_close(&h);
+  ibm_drv_term(&h);
+
+  // Handles of the other kinds have no diskette-file context.
+  ASSERT_EQ(ibm_drv_init(1, &h, 65535), 3);
+  EXPECT_EQ(ibm_itype_set(&h, 1), -1);
+  ibm_drv_term(&h);
+}
+
+TEST_F(Record, PtosFileDateOfTheOpenFile) {
+  Media(512, "blank");
+  ibm_drvmod_set(0, 1, 0x0080);
+  sysclock::LocalTime day{1999, 4, 12, 10, 0, 0, 0};
+  sysclock::SetFixedTime(&day);
+  ibmhdl_s h;
+  ASSERT_EQ(ibm_drv_init(1, &h, 65535), 3);
+  EXPECT_EQ(ibm_ptfdate(&h), -1);  // nothing open yet
+  Name(h, "DATED");
+  h.ptdrv = 1;
+  h.reclen = h.blklen = 80;
+  h.opnmode = 1;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(ibm_ptfdate(&h), 0);  // made by this open: its label comes at the close
+  std::vector<uint8_t> rec(80, 0xF1);
+  ASSERT_EQ(ibm_swrite(&h, rec.data()), 0);
+  ASSERT_EQ(ibm_close(&h), 0);
+  sysclock::SetFixedTime(nullptr);
+  EXPECT_EQ(ibm_ptfdate(&h), -1);
+  h.opnmode = 0;
+  ASSERT_EQ(ibm_open(&h), 0);
+  EXPECT_EQ(ibm_ptfdate(&h), 990412);
+  ibm_close(&h);
+  ibm_drv_term(&h);
+  ASSERT_EQ(ibm_drv_init(0x90, &h, 65535), 1);
+  EXPECT_EQ(ibm_ptfdate(&h), -1);  // not a PTOS handle
+  ibm_drv_term(&h);
 }
 
 }  // namespace

@@ -109,9 +109,8 @@ TEST_P(DbfMedia, ExportAndImportBack) {
   Bytes f = testsupport::ReadFileBytes(pc);
   ASSERT_GE(f.size(), 32u);
   EXPECT_EQ(f[0], 0x03);
-  // A diskette label's two-digit year 24 is 2024; a PTOS file's date is not at hand here.
-  std::vector<int> date = GetParam() == kFd ? std::vector<int>{124, 3, 5} : std::vector<int>{126, 12, 17};
-  EXPECT_EQ(std::vector<int>({f[1], f[2], f[3]}), date);
+  // The office file's two-digit year 24 is 2024, from a diskette label or a PTOS label alike.
+  EXPECT_EQ(std::vector<int>({f[1], f[2], f[3]}), (std::vector<int>{124, 3, 5}));
   EXPECT_EQ(U32(f, 4), 3u);
   const uint32_t n = 9, hdr = 32 * (n + 1) + 2, rl = U16(f, 10);
   EXPECT_EQ(U16(f, 8), hdr);
