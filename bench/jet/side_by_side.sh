@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
-# 100,000 rows of 10 columns written and read back through CAccessDB, beside mdb-export
-# reading the same file in the same run.
-#   bench/jet/side_by_side.sh BUILD_DIR [ROWS]     (BUILD_DIR of the bench preset)
+# 100,000 rows of 10 columns written to an Access database and read back by our side, beside
+# mdb-export reading the same file in the same run. Two runs share this script:
+#   layer      rows written and read through CAccessDB (bench/jet/access_bench)
+#   converter  office records exported to a new table of the Jet 4 template and imported
+#              back through the Access converter (bench/access/acsconv_bench)
+#   bench/jet/side_by_side.sh BUILD_DIR [layer|converter|both] [ROWS]
+#                                       (BUILD_DIR of the bench preset; default both, 100000)
 set -euo pipefail
 build=${1:?build folder of the bench preset}
-rows=${2:-100000}
+which=${2:-both}
+rows=${3:-100000}
+case $which in layer|converter|both) ;; *) echo "unknown run: $which" >&2; exit 2 ;; esac
 command -v mdb-export >/dev/null || { echo "mdb-export missing (apt-get install mdbtools)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=$("$build/bin/access_bench" "$work/bench.mdb" "$rows")
-write=$(awk '/^write_ms/{print $2}' <<<"$out")
-read=$(awk '/^read_ms/{print $2}' <<<"$out")
-start=$(date +%s%N)
-lines=$(mdb-export "$work/bench.mdb" 明細 | wc -l)
-mdb=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "rows $rows, file $(stat -c %s "$work/bench.mdb") bytes"
-echo "CAccessDB write   ${write} ms"
-echo "CAccessDB read    ${read} ms"
-echo "mdb-export read   ${mdb} ms ($((lines - 1)) rows)"
-awk -v r="$read" -v m="$mdb" 'BEGIN { printf "read ratio (ours / mdb-export) %.2f\n", (r > 0 ? r : 1) / (m > 0 ? m : 1) }'
+
+# One side by side: the program's output (write_ms, read_ms) and mdb-export on DB.
+report() {
+  local title=$1 wrote=$2 readback=$3 out=$4 db=$5
+  local write read start lines mdb
+  write=$(awk '/^write_ms/{print $2}' <<<"$out")
+  read=$(awk '/^read_ms/{print $2}' <<<"$out")
+  start=$(date +%s%N)
+  lines=$(mdb-export "$db" 明細 | wc -l)
+  mdb=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "$title: rows $rows, 10 columns, file $(stat -c %s "$db") bytes"
+  printf '  %-36s %6s ms\n' "$wrote" "$write" "$readback" "$read"
+  printf '  %-36s %6s ms (%d rows)\n' "mdb-export read" "$mdb" "$((lines - 1))"
+  awk -v r="$read" -v m="$mdb" \
+    'BEGIN { printf "  read ratio (ours / mdb-export)       %.2f\n", (r > 0 ? r : 1) / (m > 0 ? m : 1) }'
+}
+
+if [[ $which != converter ]]; then
+  mkdir -p "$work/layer"
+  out=$("$build/bin/access_bench" "$work/layer/bench.mdb" "$rows")
+  report "CAccessDB" "write" "read" "$out" "$work/layer/bench.mdb"
+fi
+if [[ $which != layer ]]; then
+  mkdir -p "$work/converter"
+  out=$("$build/bin/acsconv_bench" "$work/converter" "$rows" "$build/bin")
+  report "Access converter" "export (office -> Access)" "import (Access -> office)" "$out" \
+    "$work/converter/bench.mdb"
+fi
