@@ -15,20 +15,26 @@ command -v mdb-export >/dev/null || { echo "mdb-export missing (apt-get install 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One side by side: the program's output (write_ms, read_ms) and mdb-export on DB.
+# One side by side: the program's output (wall and processor milliseconds of its write and
+# read) and mdb-export on DB, timed the same two ways. On a shared machine the processor
+# times are the ones to compare.
 report() {
   local title=$1 wrote=$2 readback=$3 out=$4 db=$5
-  local write read start lines mdb
+  local write read wcpu rcpu times mdb mcpu lines
   write=$(awk '/^write_ms/{print $2}' <<<"$out")
   read=$(awk '/^read_ms/{print $2}' <<<"$out")
-  start=$(date +%s%N)
-  lines=$(mdb-export "$db" 明細 | wc -l)
-  mdb=$(( ($(date +%s%N) - start) / 1000000 ))
+  wcpu=$(awk '/^write_cpu_ms/{print $2}' <<<"$out")
+  rcpu=$(awk '/^read_cpu_ms/{print $2}' <<<"$out")
+  times=$( { /usr/bin/time -f '%e %U %S' mdb-export "$db" 明細 | wc -l >"$work/lines"; } 2>&1 )
+  lines=$(<"$work/lines")
+  mdb=$(awk '{ printf "%d", $1 * 1000 }' <<<"$times")
+  mcpu=$(awk '{ printf "%d", ($2 + $3) * 1000 }' <<<"$times")
   echo "$title: rows $rows, 10 columns, file $(stat -c %s "$db") bytes"
-  printf '  %-36s %6s ms\n' "$wrote" "$write" "$readback" "$read"
-  printf '  %-36s %6s ms (%d rows)\n' "mdb-export read" "$mdb" "$((lines - 1))"
-  awk -v r="$read" -v m="$mdb" \
-    'BEGIN { printf "  read ratio (ours / mdb-export)       %.2f\n", (r > 0 ? r : 1) / (m > 0 ? m : 1) }'
+  printf '  %-34s %7s ms wall %7s ms processor\n' "$wrote" "$write" "$wcpu" "$readback" "$read" "$rcpu"
+  printf '  %-34s %7s ms wall %7s ms processor (%d rows)\n' "mdb-export read" "$mdb" "$mcpu" "$((lines - 1))"
+  awk -v r="$read" -v m="$mdb" -v rc="$rcpu" -v mc="$mcpu" 'BEGIN {
+    printf "  read ratio (ours / mdb-export)     %7.2f wall %7.2f processor\n",
+           (r > 0 ? r : 1) / (m > 0 ? m : 1), (rc > 0 ? rc : 1) / (mc > 0 ? mc : 1) }'
 }
 
 if [[ $which != converter ]]; then
