@@ -58,7 +58,12 @@ TEST_P(AccessJobs, SampleMediaGoOutAndComeBackByteForByte) {
       EXPECT_EQ(rows[1][3], "-5000");
     }
 
-    // Back into a new file (the LANFILE entry's data file is replaced).
+    // Back into a new file; the LANFILE entry's data file, emptied to one blank record
+    // first, is replaced.
+    if (lanfile) {
+      Rewrite(f.drive, "LFDATA", f.reclen, f.blklen, {std::vector<uint8_t>(32, 0x40)});
+      ASSERT_EQ(Read(f, "LFDATA").size(), 1u);
+    }
     const std::string back = lanfile ? f.name : f.copy;
     ASSERT_EQ(Convert((f.family << 24) | 0x00000003u, f, back, db, "得意先", uint8_t(version),
                       lanfile ? 2 : 1),

@@ -112,6 +112,23 @@ class MediaJobs : public dftest::Media {
     return out;
   }
 
+  // Writes an existing file of a PTOS drive anew (open mode 2) with these records.
+  static void Rewrite(uint16_t drive, const std::string& name, uint16_t reclen, uint16_t blklen,
+                      const Records& recs) {
+    ibmhdl_s h;
+    ASSERT_EQ(ibm_drv_init(drive, &h, 65535), 3);
+    std::snprintf(h.fname, sizeof h.fname, "%s", name.c_str());
+    h.ptdrv = drive;
+    h.reclen = reclen;
+    h.blklen = blklen;
+    h.maxrec = int32_t(recs.size());
+    h.opnmode = 2;
+    ASSERT_EQ(ibm_open(&h), 0) << ibm_errno(&h);
+    for (const auto& r : recs) ASSERT_EQ(ibm_swrite(&h, r.data()), 0) << ibm_errno(&h);
+    ASSERT_EQ(ibm_close(&h), 0);
+    ibm_drv_term(&h);
+  }
+
   // A whole run of one job through the engine's entry point; its result.
   uint32_t Convert(uint32_t code, const OfficeFile& f, const std::string& office,
                    const std::string& db, const std::string& table, uint8_t version,
