@@ -99,13 +99,6 @@ char* GetAssocCommand(const char* fileType, HINSTANCE instance, HICON* icon) {
   return out;
 }
 
-int IsDaoInstalled() {
-  for (const char* key : {"DAO.DBEngine", "DAO.DBEngine.36"}) {
-    HKEY h;
-    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &h) == ERROR_SUCCESS) {
-      ::RegCloseKey(h);
-      return 1;
-    }
-  }
-  return 0;
-}
+// The database engine is our own (platform/jet), linked into every program that reads or
+// writes Access files: it is there whether or not Windows has DAO registered.
+int IsDaoInstalled() { return 1; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   tblprm_s t{};
   std::snprintf(t.table, sizeof t.table, "%s", "明細");
   uint64_t t0 = sysclock::TickMs();
+  std::clock_t c0 = std::clock();
   ibxfmprm_s p = Job(office, db, fld, data);
   int16_t r = ibacs_init(0, &p, &t);
   if (r) return Fail("export init", r);
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   }
   if ((r = ibacs_term(r, p.convcount)) != 0) return Fail("export", r);
   uint64_t t1 = sysclock::TickMs();
+  std::clock_t c1 = std::clock();
   ibxfmprm_s q = Job(back, db, fld, data);
   r = ibacs_init(1, &q, &t);
   if (r) return Fail("import init", r);
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   int32_t written = q.convcount;
   if ((r = ibacs_term(r, written)) != 0) return Fail("import", r);
   uint64_t t2 = sysclock::TickMs();
+  std::clock_t c2 = std::clock();
 
   // The records came back as they were.
   std::FILE* a = std::fopen(office.c_str(), "rb");
@@ -149,5 +153,10 @@ int main(int argc, char** argv) {
   if (b) std::fclose(b);
   std::printf("write_ms %llu\nread_ms %llu\nrows %d\n", (unsigned long long)(t1 - t0),
               (unsigned long long)(t2 - t1), int(written));
+  // Processor time as well: on a shared machine it is what compares with another program.
+  auto cpuMs = [](std::clock_t a, std::clock_t b) {
+    return (unsigned long long)((b - a) * 1000 / CLOCKS_PER_SEC);
+  };
+  std::printf("write_cpu_ms %llu\nread_cpu_ms %llu\n", cpuMs(c0, c1), cpuMs(c1, c2));
   return same && written == rows ? 0 : Fail("records differ", 0);
 }

@@ -3,6 +3,7 @@
 //   access_bench OUT.mdb ROWS
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "common/access/accessdb.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
                                 def("数量", 3, 2), def("区分", 2, 1), def("済", 1, 1), def("日付", 8, 8),
                                 def("率", 6, 4), def("備考", 10, 50)};
   uint64_t t0 = sysclock::TickMs();
+  std::clock_t c0 = std::clock();
   {
     CAccessDB db;
     if (!db.Open(path, 1) || !db.CreateTable("明細", fields, 10) || !db.OpenRecordset(2)) {
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     if (!db.Close()) return 1;
   }
   uint64_t t1 = sysclock::TickMs();
+  std::clock_t c1 = std::clock();
   long seen = 0;
   double sum = 0;
   {
@@ -70,7 +73,13 @@ int main(int argc, char** argv) {
     }
   }
   uint64_t t2 = sysclock::TickMs();
+  std::clock_t c2 = std::clock();
   std::printf("write_ms %llu\nread_ms %llu\nrows %ld\n", (unsigned long long)(t1 - t0),
               (unsigned long long)(t2 - t1), seen);
+  // Processor time as well: on a shared machine it is what compares with another program.
+  auto cpuMs = [](std::clock_t a, std::clock_t b) {
+    return (unsigned long long)((b - a) * 1000 / CLOCKS_PER_SEC);
+  };
+  std::printf("write_cpu_ms %llu\nread_cpu_ms %llu\n", cpuMs(c0, c1), cpuMs(c1, c2));
   return seen == rows && sum != 0 ? 0 : 1;
 }

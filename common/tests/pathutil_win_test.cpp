@@ -60,8 +60,10 @@ TEST(PathUtilWin, GetAssocCommand) {
 }
 
 TEST(PathUtilWin, IsDaoInstalled) {
+  // Our own engine answers, with or without DAO's keys in the registry.
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, "DAO.DBEngine");
   RegDeleteTreeA(HKEY_CLASSES_ROOT, "DAO.DBEngine.36");
-  EXPECT_EQ(IsDaoInstalled(), 0);
+  EXPECT_EQ(IsDaoInstalled(), 1);
   SetDefault("DAO.DBEngine.36", "DAO");
   EXPECT_EQ(IsDaoInstalled(), 1);
   RegDeleteTreeA(HKEY_CLASSES_ROOT, "DAO.DBEngine.36");

@@ -205,9 +205,9 @@ int16_t CRecJob::Run(const RecConverter& conv) {
   }
   if (conv.beforeLoop) conv.beforeLoop();
   CbPhaseConv();
-  bool refused = false;
+  bool refused = false, cancelled = false;
   int32_t shown = 0;
-  while (CbIsCancel() == 0) {
+  while (!(cancelled = CbIsCancel() != 0)) {
     r = conv.xfm(prm, block);
     int32_t n = conv.byConverted ? prm->convcount : prm->reccount;
     if (conv.statusEvery100) {
@@ -226,7 +226,7 @@ int16_t CRecJob::Run(const RecConverter& conv) {
     }
     if (r != 1 || !(prm->endrec > n)) break;
   }
-  if (r == 1) r = 0;
+  if (r == 1) r = cancelled && conv.cancelDiscards ? 85 : 0;
   CbPhaseTerm();
   r = conv.term(r, prm->convcount);
   // A refused next diskette is not a finished conversion: the records so far are kept, but

@@ -43,6 +43,7 @@ int16_t ibacs_init(int16_t mode, ibxfmprm_s* prm, tblprm_s* tbl);
 int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s* tbl);
 int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s* tbl);
 int16_t ibacs_term(int16_t result, int32_t written);
+int16_t ibacs_template(const char* datadir, int version, const char* target);
 
 // Converter result to catalogue message number (1 stays 1, unlisted codes pass unchanged).
 uint32_t RecJobResult(int16_t result);
@@ -62,6 +63,9 @@ struct RecConverter {
   bool byConverted;     // progress and end test by the converted count (Access import)
   bool statusEvery100;  // status text "読み込み(n)" every 100 records instead of the position
   void (*beforeLoop)(); // called once between a successful init and the first record
+  // A cancel ends the run as cancelled (85) at the converter's term instead of as done, so
+  // that a converter writing a database keeps nothing of the run (Access export).
+  bool cancelDiscards = false;
 };
 
 class CRecJob {

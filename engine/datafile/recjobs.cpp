@@ -107,12 +107,11 @@ uint32_t RecJobAcsOut() {
   if (!xfm::Sys().FileExists(p->MF)) {
     std::string path;
     settings::Current().GetString("Config", "PATH", &path);
-    const char* name = p->AV == 5 ? "\\Access95.dat" : p->AV == 7 ? "\\Access97.dat"
-                                                                    : "\\Access2K.dat";
-    // A template that cannot be copied is reported, not found later as a bad database.
-    if (!xfm::CopyWholeFile(path + "\\Data" + name, p->MF)) return RecJobResult(2004);
+    // A template that cannot be copied is reported, not found later as a bad database; the
+    // copy is written beside and renamed over, so a copy cut short leaves no database.
+    if (ibacs_template((path + "\\Data").c_str(), p->AV, p->MF) != 0) return RecJobResult(2004);
   }
-  return RunRecJob({AcsInit, AcsOut, ibacs_term, RB_TBL, 2011, 511, false, false, nullptr});
+  return RunRecJob({AcsInit, AcsOut, ibacs_term, RB_TBL, 2011, 511, false, false, nullptr, true});
 }
 uint32_t RecJobAcsIn() {
   return RunRecJob({AcsInit, AcsIn, ibacs_term, RB_TBL, 1105, 512, true, false, nullptr});

@@ -247,7 +247,9 @@ TableDef ReadDef(const PageReader& pr, uint32_t pg) {
   return d;
 }
 
-void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t n, Row& out, uint32_t pg) {
+// `off` is scratch for the variable column offsets, kept by the caller from row to row.
+void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t n, Row& out, uint32_t pg,
+              std::vector<size_t>& off) {
   const char* what = "data row";
   bool j4 = pr.Jet4();
   size_t hdr = j4 ? 2 : 1;
@@ -257,7 +259,6 @@ void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t 
   if (n < hdr + mask + (j4 ? 2 : 1)) PageReader::Fail(what, pg, "row too short for its null mask");
   const uint8_t* nulls = p + n - mask;
   size_t nvar = 0;
-  std::vector<size_t> off;
   if (d.varSlots > 0) {
     if (j4) {
       nvar = Le16(p + n - mask - 2);
@@ -332,6 +333,7 @@ void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t 
 void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
   if (d.usedMap == 0) return;
   const Layout& L = pr.L();
+  std::vector<size_t> off;
   for (uint32_t pg : pr.Map(d.usedMap, "usage map")) {
     if (pg == 0) continue;
     const uint8_t* page = pr.Page(pg, "data page");
@@ -344,7 +346,7 @@ void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
       if (Le16(page + L.dataFirstRow + 2 * r) & 0x8000) continue;
       if (!pr.RowOf(pg, r, &p, &n, "data row")) continue;
       Row row;
-      CrackRow(pr, d, p, n, row, pg);
+      CrackRow(pr, d, p, n, row, pg, off);
       d.t.rows.push_back(std::move(row));
     }
   }

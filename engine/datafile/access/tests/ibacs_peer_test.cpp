@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/datafile/access/tests/acstest.h"
+#include "engine/datafile/access/tests/mediajob.h"
 #include "engine/datafile/recfld.h"
 #include "platterlib/codes/kanji.h"
 
@@ -32,6 +33,19 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
   if (out.back().empty()) out.pop_back();
   return out;
+}
+
+// The same fields, numbers compared by value (mdbtools chooses how to print them).
+bool SameRow(const std::string& got, const std::string& want) {
+  auto g = Split(got, '|'), w = Split(want, '|');
+  if (g.size() != w.size()) return false;
+  for (size_t i = 0; i < g.size(); ++i) {
+    char* end = nullptr;
+    double v = std::strtod(w[i].c_str(), &end);
+    bool number = !w[i].empty() && *end == 0;
+    if (number ? std::strtod(g[i].c_str(), nullptr) != v : g[i] != w[i]) return false;
+  }
+  return true;
 }
 
 class Peer : public acstest::Fixture, public ::testing::WithParamInterface<int> {};
@@ -102,5 +116,46 @@ TEST_P(Peer, MdbtoolsReadsTheExport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, Peer, ::testing::Values(5, 7, 2000));
+
+// The jobs' exports of the sample media and of a LANFILE file, through the engine's entry
+// point into a database made from each template.
+class MediaPeer : public mediajob::MediaJobs, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MediaPeer, MdbtoolsReadsTheJobsExports) {
+  if (std::system("command -v mdb-export >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "mdbtools is not installed (apt-get install mdbtools): not checked";
+  const int version = GetParam();
+  fields_ = CustomerFields();
+  const std::string env = version == 2000 ? "" : "MDB_JET3_CHARSET=CP932 ";
+  struct Want {
+    const char8_t *header, *first, *last;
+  } want[] = {
+      {u8"番号|名前|漢字名|残高", u8"100001|TANAKA SHOJI        |田中商事|1234500",
+       u8"100012|MATSUMOTO INSATSU   |松本印刷|18"},
+      {u8"番号|名前|漢字名|残高", u8"100001|TANAKA SHOJI        |田中商事|1234500",
+       u8"100005|NAGOYA KIKAI        |名古屋  |42"},
+      {u8"NAME|QTY|PRICE|CNT|TOTAL|KANJI", u8"ABC   |-12.34|12345|42|65536|売上",
+       u8"Q-9   |1.05|-12|1|-2|漢字"},
+  };
+  for (size_t k = 0; k < std::size(mediajob::kFiles); ++k) {
+    const mediajob::OfficeFile& f = mediajob::kFiles[k];
+    SCOPED_TRACE(f.what);
+    std::string db = dir_.file("peer" + std::to_string(k) + ".mdb");
+    ASSERT_EQ(Convert((f.family << 24) | 0x00100003u, f, f.name, db, "得意先", uint8_t(version)), 0u);
+    std::string q = "'" + db + "'", out;
+    ASSERT_TRUE(Output("mdb-ver " + q, &out));
+    EXPECT_EQ(out, version == 2000 ? "JET4\n" : "JET3\n");
+    ASSERT_TRUE(Output(env + "mdb-tables -1 " + q, &out));
+    EXPECT_EQ(out, Utf8(u8"得意先\n"));
+    ASSERT_TRUE(Output(env + "mdb-export -d '|' -q '' " + q + " " + Utf8(u8"得意先"), &out));
+    auto lines = Split(out, '\n');
+    ASSERT_EQ(int32_t(lines.size()), f.records + 1) << out;
+    EXPECT_EQ(lines.front(), Utf8(want[k].header));
+    EXPECT_TRUE(SameRow(lines[1], Utf8(want[k].first))) << lines[1];
+    EXPECT_TRUE(SameRow(lines.back(), Utf8(want[k].last))) << lines.back();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, MediaPeer, ::testing::Values(5, 7, 2000));
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The Access jobs end to end through the engine's entry point: the customer masters of the
+// sample media (a PTOS file and a diskette file) and a LANFILE file exported into a new
+// database made from each template, and imported back to the same bytes.
+#include <gtest/gtest.h>
+
+#include "engine/datafile/access/tests/acstest.h"
+#include "engine/datafile/access/tests/mediajob.h"
+
+namespace {
+
+using mediajob::kFiles;
+using mediajob::OfficeFile;
+
+std::string Hex(const std::vector<uint8_t>& r) { return testsupport::ToHex(r.data(), r.size()); }
+
+// The office computer writes a kanji field as full-width text between its shift codes: a
+// name shorter than the field, kept on the diskette with the shift-out right behind it and
+// single-byte blanks after, comes back with full-width blanks (0x4040) before the shift-out.
+std::vector<uint8_t> AsWritten(std::vector<uint8_t> rec, size_t at = 26, size_t len = 10) {
+  size_t so = at + 1;
+  while (so < at + len && rec[so] != 0x29) so += 2;
+  if (so < at + len - 1) {
+    for (size_t i = so; i < at + len - 1; ++i) rec[i] = 0x40;
+    rec[at + len - 1] = 0x29;
+  }
+  return rec;
+}
+
+class AccessJobs : public mediajob::MediaJobs, public ::testing::WithParamInterface<int> {};
+class AccessJob : public mediajob::MediaJobs {};
+
+TEST_P(AccessJobs, SampleMediaGoOutAndComeBackByteForByte) {
+  const int version = GetParam();
+  fields_ = CustomerFields();
+  for (const OfficeFile& f : kFiles) {
+    SCOPED_TRACE(f.what);
+    const bool lanfile = f.family == 0x82;
+    const std::string source = lanfile ? "LFDATA" : f.name;
+    auto originals = Read(f, source);
+    ASSERT_EQ(int32_t(originals.size()), f.records);
+    std::string db = dir_.file(std::string(f.what).substr(0, 4) + ".mdb");
+    ASSERT_EQ(Convert((f.family << 24) | 0x00100003u, f, f.name, db, "得意先", uint8_t(version)), 0u);
+    EXPECT_EQ(converted_, f.records);
+    EXPECT_TRUE(Asked().empty());
+    auto bytes = testsupport::ReadFileBytes(db);
+    ASSERT_GT(bytes.size(), 0x14u);
+    EXPECT_EQ(+bytes[0x14], version == 2000 ? 1 : 0);  // Jet 4 or Jet 3
+
+    auto rows = acstest::Rows(db, "得意先");
+    ASSERT_EQ(int32_t(rows.size()), f.records);
+    if (lanfile) {
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"ABC   ", "-12.34", "12345", "42", "65536", "売上"}));
+      EXPECT_EQ(rows[1][3], "-1");
+      EXPECT_EQ(rows[1][4], "999999999");
+    } else {
+      EXPECT_EQ(rows[0], (std::vector<std::string>{"100001", "TANAKA SHOJI        ", "田中商事",
+                                                   "1234500"}));
+      EXPECT_EQ(rows[1][3], "-5000");
+    }
+
+    // Back into a new file; the LANFILE entry's data file, emptied to one blank record
+    // first, is replaced.
+    if (lanfile) {
+      Rewrite(f.drive, "LFDATA", f.reclen, f.blklen, {std::vector<uint8_t>(32, 0x40)});
+      ASSERT_EQ(Read(f, "LFDATA").size(), 1u);
+    }
+    const std::string back = lanfile ? f.name : f.copy;
+    ASSERT_EQ(Convert((f.family << 24) | 0x00000003u, f, back, db, "得意先", uint8_t(version),
+                      lanfile ? 2 : 1),
+              0u);
+    EXPECT_EQ(converted_, f.records);
+    auto copies = Read(f, lanfile ? "LFDATA" : f.copy);
+    ASSERT_EQ(copies.size(), originals.size());
+    for (size_t i = 0; i < copies.size(); ++i)
+      EXPECT_EQ(Hex(copies[i]), Hex(lanfile ? originals[i] : AsWritten(originals[i]))) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, AccessJobs, ::testing::Values(5, 7, 2000));
+
+// The template is picked by the Access version; one that cannot be read stops the export
+// before anything is written.
+TEST_F(AccessJob, TemplateOfTheVersionOrMessage258) {
+  fields_ = CustomerFields();
+  ASSERT_EQ(std::remove(DataFile("Access95.dat").c_str()), 0);
+  const OfficeFile& f = kFiles[0];
+  std::string db = dir_.file("v.mdb");
+  EXPECT_EQ(Convert(0x81100003u, f, f.name, db, "T", 5), 258u);
+  EXPECT_TRUE(testsupport::ReadFileBytes(db).empty());
+  EXPECT_EQ(Convert(0x81100003u, f, f.name, db, "T", 7), 0u);
+  EXPECT_EQ(converted_, f.records);
+}
+
+// A run cancelled part-way, appending to the table or replacing it, leaves the database
+// byte for byte as it was.
+TEST_F(AccessJob, CancelledExportLeavesTheDatabase) {
+  fields_ = CustomerFields();
+  const OfficeFile& f = kFiles[0];
+  std::string db = dir_.file("kept.mdb");
+  ASSERT_EQ(Convert(0x81100003u, f, f.name, db, "得意先", 7), 0u);
+  const auto before = testsupport::ReadFileBytes(db);
+  for (uint8_t dm : {3, 2}) {
+    SCOPED_TRACE(+dm);
+    CancelAt() = 5;
+    EXPECT_EQ(Convert(0x81100003u, f, f.name, db, "得意先", 7, dm), 85u);
+    EXPECT_EQ(converted_, 5);
+    EXPECT_TRUE(testsupport::ReadFileBytes(db) == before);
+  }
+  CancelAt() = 0x7FFFFFFF;
+  ASSERT_EQ(Convert(0x81100003u, f, f.name, db, "得意先", 7, 3), 0u);  // appended
+  EXPECT_EQ(acstest::Rows(db, "得意先").size(), 2u * f.records);
+}
+
+}  // namespace
