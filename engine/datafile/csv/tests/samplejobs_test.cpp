@@ -177,6 +177,13 @@ TEST_F(SampleJobs, EveryFormatOutAndBackFromEveryOrigin) {
       ASSERT_EQ(Run(), 0u);
       std::string exported = Hex(testsupport::ReadFileBytes(pc));
       ASSERT_FALSE(exported.empty());
+      if (f.low == 5) {  // the fields as the directory and the field file describe them
+        auto csv = testsupport::ReadFileBytes(pc);
+        std::string first(csv.begin(), csv.begin() + long(std::string(csv.begin(), csv.end()).find('\n') + 1));
+        EXPECT_EQ(first, o.src == kLanfile
+                             ? "\"S-0001\",\"\x93\x63\x92\x86\x8f\xa4\x8e\x96\",123.45,1500,42,65536\r\n"
+                             : "100001,\"TANAKA SHOJI\",\"\x93\x63\x92\x86\x8f\xa4\x8e\x96\",1234500\r\n");
+      }
 
       for (int again = 0; again < 2; ++again) {
         SCOPED_TRACE(again ? "onto existing files" : "new files");
