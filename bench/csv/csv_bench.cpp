@@ -76,14 +76,16 @@ ibxfmprm_s Prm(const std::string& dir, const std::string& pc, int direction) {
   return p;
 }
 
-double Seconds() {
+double Seconds(clockid_t clock = CLOCK_MONOTONIC) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
-  double t0 = Seconds();
+// Wall-clock seconds of one direction; *cpu gets the processor seconds it took (the
+// machine may be shared: the ratios of processor time do not depend on its load).
+double Run(int direction, ibxfmprm_s& p, csvprm_s& csc, double* cpu) {
+  double t0 = Seconds(), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   int16_t r = ibcsc_init(int16_t(direction), &p, &csc);
   if (r != 0) {
     std::fprintf(stderr, "init %d\n", r);
@@ -93,6 +95,7 @@ double Run(int direction, ibxfmprm_s& p, csvprm_s& csc) {
   while (r == 1);
   r = ibcsc_term(r, p.convcount);
   if (r != 0) std::fprintf(stderr, "result %d\n", r);
+  *cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
   return Seconds() - t0;
 }
 
@@ -132,11 +135,13 @@ int main(int argc, char** argv) {
   csc.cl = 1;
   std::string csv = dir + "/out.csv";
   ibxfmprm_s out = Prm(dir, csv, 0);
-  double te = Run(0, out, csc);
+  double ce, ci;
+  double te = Run(0, out, csc, &ce);
   std::remove((dir + "/back.ebc").c_str());
   ibxfmprm_s in = Prm(dir, csv, 1);
-  double ti = Run(1, in, csc);
-  std::printf("{\"records\": %d, \"export_s\": %.3f, \"import_s\": %.3f}\n", int(+out.convcount),
-              te, ti);
+  double ti = Run(1, in, csc, &ci);
+  std::printf("{\"records\": %d, \"export_s\": %.3f, \"import_s\": %.3f, \"export_cpu_s\": %.3f, "
+              "\"import_cpu_s\": %.3f}\n",
+              int(+out.convcount), te, ti, ce, ci);
   return 0;
 }

@@ -28,7 +28,10 @@ const SampleFile kFiles[] = {
     {0, 0x0080, "CUSTMAST", 12, 120, false, 6, "TANAKA SHOJI", "MATSUMOTO INSATSU", 26, "田中商事"},
     {0, 0x0080, "PRICE", 3, 256, false, 0, "A-1001", "B-2001", 8, "鉛筆一本"},
     {0, 0x0080, "ORDERS", 5, 64, true, 0, "000101", "000999", 12, "帳簿大判"},
+    {0, 0x0080, "DUEDATES", 4, 16, false, 0, "", "", -1, ""},
     {1, 0x0080, "PRICE", 25, 40, false, 0, "STOCK-0000", "STOCK-0024", -1, ""},
+    {3, 0x0080, "SYS@DIR", 156, 256, false, 0, "D", "##EOD LANFILE4", -1, ""},
+    {3, 0x0080, "LFSALES", 4, 32, false, 0, "S-0001", "S-0004", -1, ""},
     {2, 0x0180, "ARCHIVE", 8, 80, false, 0, "ARCHIVE RECORD 00", "ARCHIVE RECORD 07", 17, "保存"},
 };
 
@@ -73,8 +76,9 @@ TEST_F(Samples, DevicesAndListings) {
     }
     EXPECT_EQ(ibm_drv_term(&h), 0);
   }
-  EXPECT_EQ(ptos, (std::vector<std::string>{"CUSTMAST0S", "PRICE   0S", "ORDERS  0I", "PRICE   1S",
-                                            "ARCHIVE 2S"}));
+  EXPECT_EQ(ptos, (std::vector<std::string>{"CUSTMAST0S", "PRICE   0S", "ORDERS  0I", "DUEDATES0S",
+                                            "PRICE   1S",
+                                            "SYS@DIR 3S", "LFSALES 3S", "ARCHIVE 2S"}));
 }
 
 TEST_F(Samples, EveryFileReads) {

@@ -81,19 +81,36 @@ int FormatFixed(char* out, double v, int dec) {
     double fl = std::floor(scaled);
     double frac = scaled - fl;
     if (std::fabs(frac - 0.5) > 1e-6) {
+      static const char kPairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
       uint64_t n = uint64_t(fl) + (frac > 0.5 ? 1 : 0);
+      // The digits from the right end of a scratch buffer, two at a time.
       char digits[32];
-      int k = 0;
-      do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-      } while (n);
-      while (k <= dec) digits[k++] = '0';
+      int k = sizeof(digits);
+      while (n >= 100) {
+        const unsigned r = unsigned(n % 100);
+        n /= 100;
+        k -= 2;
+        std::memcpy(digits + k, kPairs + 2 * r, 2);
+      }
+      if (n >= 10) {
+        k -= 2;
+        std::memcpy(digits + k, kPairs + 2 * n, 2);
+      } else {
+        digits[--k] = char('0' + n);
+      }
+      while (int(sizeof(digits)) - k <= dec) digits[--k] = '0';
+      const int count = int(sizeof(digits)) - k, whole = count - dec;
       int len = 0;
       if (std::signbit(v)) out[len++] = '-';
-      for (int i = k - 1; i >= 0; --i) {
-        out[len++] = digits[i];
-        if (i == dec && dec > 0) out[len++] = '.';
+      std::memcpy(out + len, digits + k, size_t(whole));
+      len += whole;
+      if (dec > 0) {
+        out[len++] = '.';
+        std::memcpy(out + len, digits + k + whole, size_t(dec));
+        len += dec;
       }
       return len;
     }
@@ -141,6 +158,29 @@ int LineCapacity(const fldtbl_s* t, int kanji, int sdfLen) {
   return int(cap);
 }
 
+// Length of a text field without its trailing blanks (bytes up to 0x20 and the full-width
+// blanks 0x8140 and 0x8640), as nospclen gives it. Past the last byte above 0x20 there are
+// only single blanks; only the characters before it need walking, and most fields end in a
+// byte that cannot belong to a blank or start a double-byte pair.
+int TrimmedLength(const char* text, int n) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int k = n;
+  while (k > 0 && s[k - 1] <= 0x20) --k;
+  if (k == 0) return 0;
+  if (s[k - 1] != 0x40 && !SjisLead(s[k - 1])) return k;
+  int end = 0;
+  for (int i = 0; i < k;) {
+    if (SjisLead(s[i]) && i + 1 < n) {
+      if (!((s[i] == 0x81 || s[i] == 0x86) && s[i + 1] == 0x40)) end = i + 2;
+      i += 2;
+    } else {
+      if (s[i] > 0x20) end = i + 1;
+      ++i;
+    }
+  }
+  return end;
+}
+
 int16_t CsvLine(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   const fldtbl_s* t = get_tblptr();
   char* line = g_c.line.data();
@@ -148,14 +188,19 @@ int16_t CsvLine(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int* ou
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   int p = 0;
+  // The separator in front of the run of empty fields that ends the line so far (nothing,
+  // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
+  int emptyRun = -1;
   for (int16_t i = 0; i < t->count; ++i) {
     const fldent_s& e = t->ent[i];
+    const int sepAt = p;
     if (i > 0) line[p++] = sep;
+    const int start = p;
     const int a = e.attr;
     if (IsText(a)) {
       int w = PcWidth(e, kanji);
       if (msrec_strset(text, i, rec, int16_t(a == FA_NK ? 0 : kanji)) != 0) return XR_FLDTOOBIG;
-      if (IsQuotable(a) && csc->sp == 1) w = nospclen(text, int16_t(w));
+      if (IsQuotable(a) && csc->sp == 1) w = TrimmedLength(text, w);
       p += CsvPutField(line + p, text, w, mode == 1 && IsQuotable(a), mode, sep);
     } else if (IsNumber(a)) {
       p += FormatFixed(line + p, FieldValue(i, e, rec), e.decimals);
@@ -165,8 +210,14 @@ int16_t CsvLine(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int* ou
       p += CsvPutField(line + p, text, w, mode == 1 && a == FA_BK, mode, sep);
     }
     if (p > g_c.lineCap - 2) return XR_FLDTOOBIG;
+    if (i > 0) {
+      const int n = p - start;
+      const bool empty = n == 0 || (mode == 1 && n == 2 && line[start] == 0x22 && line[start + 1] == 0x22);
+      if (!empty) emptyRun = -1;
+      else if (emptyRun < 0) emptyRun = sepAt;
+    }
   }
-  p = csvedit(int16_t(mode), line, int16_t(p), int16_t(sep));
+  if (emptyRun >= 0) p = emptyRun;
   line[p++] = '\r';
   line[p++] = '\n';
   *outLen = p;
@@ -538,16 +589,8 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   uint8_t* rec = c->recbuf;
   // The reader fills the record length; the rest of the buffer is never looked at.
   std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
-  int32_t counter = Load(&prm->reccount);
-  int16_t r = ibm_red(&c->hdl, rec, prm->startrec, prm->endrec, &counter, g_c.cobol ? 1 : 0);
-  Store(&prm->reccount, counter);
-  switch (r) {
-    case 1: break;
-    case 0: return 0;
-    case 2: return XR_NEXTVOL;
-    case 3: return XR_READERR;
-    default: return 999;
-  }
+  int16_t r = ReadOfficeRecord(prm, rec, g_c.cobol ? 1 : 0);
+  if (r != 1) return r;
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;

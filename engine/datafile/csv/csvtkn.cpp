@@ -261,6 +261,12 @@ int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char s
     std::memcpy(out, text, size_t(n));
     return n;
   }
+  if (n > 0 && !std::memchr(text, 0x22, size_t(n))) {  // nothing to double
+    out[0] = 0x22;
+    std::memcpy(out + 1, text, size_t(n));
+    out[n + 1] = 0x22;
+    return n + 2;
+  }
   int k = 0;
   out[k++] = 0x22;
   for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"  // the frame calls these entry points
 #include "engine/datafile/session.h"
@@ -214,18 +215,14 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
 int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
   if (!prm) return XR_BADKIND;
   s = DbfState();
-  if (direction == 0) {
-    prm->recbufsize = kDbfLineBuf;
-    prm->pcbufsize = kDbfLineBuf;
-  } else {
-    prm->recbufsize = 16384;
-    prm->pcbufsize = kDbfLineBuf;
+  if (direction != 0) {
     int16_t v = dbf_verchk(prm->pcpath);
     if (v == -1) return XR_PCNOTFOUND;
     if (v != 0) return DBF_NOTDBF;
   }
-  prm->fldflag = 1;
-  if (int16_t r = ibxfm_init(direction == 0 ? 0 : 1, prm)) return r;
+  if (int16_t r = OpenRecordSession(direction, prm, direction == 0 ? kDbfLineBuf : 16384,
+                                    kDbfLineBuf))
+    return r;
   s.direction = direction == 0 ? 0 : 1;
   ibxfmctx_s* c = ibxfm_getxfm();
   fldtbl_s* t = get_tblptr();
@@ -258,13 +255,7 @@ int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
 int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!prm || !c || s.direction != 0) return 999;
-  switch (ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &prm->reccount, 0)) {
-    case 1: break;
-    case 0: return 0;
-    case 2: return XR_NEXTVOL;
-    case 3: return XR_READERR;
-    default: return 999;
-  }
+  if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
   const fldtbl_s* t = get_tblptr();
   char* line = c->pcbuf;
   std::memset(line, 0, kDbfLineBuf);
@@ -332,19 +323,9 @@ int16_t dbftoib_xfm(ibxfmprm_s* prm) {
       pos += d.len;
     }
   }
-  c->waiting = 0;
-  switch (ibm_wrt(&c->hdl, c->recbuf)) {
-    case 0:
-      ++s.written;
-      ++prm->convcount;
-      return 1;
-    case 2:
-      c->waiting = 1;
-      return XR_NEXTVOL;
-    case 4: return XR_IBMWRITE;
-    case 5: return XR_NOROOM;
-    default: return 999;
-  }
+  int16_t w = WriteOfficeRecord(prm);
+  if (w == 1) ++s.written;
+  return w;
 }
 
 int16_t ibdbf_term(int16_t result, int32_t written) {

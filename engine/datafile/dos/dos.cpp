@@ -39,6 +39,27 @@ int16_t WriteOfficeRecord(ibxfmprm_s* prm) {
   }
 }
 
+int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  int32_t counter = Load(&prm->reccount);
+  int16_t r = ibm_red(&c->hdl, rec, prm->startrec, prm->endrec, &counter, deleted);
+  Store(&prm->reccount, counter);
+  switch (r) {
+    case 1: return 1;
+    case 0: return 0;
+    case 2: return XR_NEXTVOL;
+    case 3: return XR_READERR;
+    default: return 999;
+  }
+}
+
+int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf) {
+  prm->recbufsize = recbuf;
+  prm->pcbufsize = pcbuf;
+  prm->fldflag = 1;
+  return ibxfm_init(direction == 0 ? 0 : 1, prm);
+}
+
 }  // namespace datafile
 
 extern "C" {

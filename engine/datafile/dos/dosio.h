@@ -24,4 +24,11 @@ int OfficeRecLen();
 // Session result of a record write (ibm_wrt) as a converter's per-record result: 1 written
 // (counted), 1400 (kept pending), 1106, 1107, 999.
 int16_t WriteOfficeRecord(ibxfmprm_s* prm);
+// The next office record of the read range into rec (ibm_red; deleted: deleted records
+// too) as a converter's per-record result: 1 read (counted), 0 the end, 1400 (the next
+// volume), 1104 (read error), 999.
+int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted = 0);
+// The opening of a converter over the record session: its buffer sizes, the field file and
+// the session in the converter's direction (0 office computer to PC).
+int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);
 }  // namespace datafile

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/datafile/dbase/dbase3.h"
+#include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"  // the frame calls these entry points
@@ -122,19 +123,15 @@ int16_t ib123_init(int16_t direction, ibxfmprm_s* prm, wksprm_s* wks) {
   if (!prm || !wks) return XR_BADKIND;
   Release();
   s = LotusState();
-  if (direction == 0) {
-    prm->recbufsize = 8192;
-    prm->pcbufsize = 16384;
-  } else {
-    prm->recbufsize = 16384;
-    prm->pcbufsize = 8192;
+  if (direction != 0) {
     int16_t v = wj_verchk(prm->pcpath);
     if (v == -1) return XR_PCNOTFOUND;
     if (v < 1 || v > 3) return LT_NOTWKS;
     wks->wj = uint8_t(v);
   }
-  prm->fldflag = 1;
-  if (int16_t r = ibxfm_init(direction == 0 ? 0 : 1, prm)) return r;
+  if (int16_t r = OpenRecordSession(direction, prm, direction == 0 ? 8192 : 16384,
+                                    direction == 0 ? 16384 : 8192))
+    return r;
   s.direction = direction == 0 ? 0 : 1;
   if (wj_init() != 0) return Fail(XR_NOMEM);
   s.area = new (std::nothrow) RowArea();
@@ -157,13 +154,7 @@ int16_t ib123_init(int16_t direction, ibxfmprm_s* prm, wksprm_s* wks) {
 int16_t ibtowj_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!prm || !c || s.direction != 0 || !s.area) return 999;
-  switch (ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &prm->reccount, 0)) {
-    case 1: break;
-    case 0: return 0;
-    case 2: return XR_NEXTVOL;
-    case 3: return XR_READERR;
-    default: return 999;
-  }
+  if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
   int16_t m = MultiFieldChange(c->recbuf, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
@@ -239,19 +230,9 @@ int16_t wjtoib_xfm(ibxfmprm_s* prm) {
       }
     }
   }
-  c->waiting = 0;
-  switch (ibm_wrt(&c->hdl, c->recbuf)) {
-    case 0:
-      ++s.written;
-      ++prm->convcount;
-      return 1;
-    case 2:
-      c->waiting = 1;
-      return XR_NEXTVOL;
-    case 4: return XR_IBMWRITE;
-    case 5: return XR_NOROOM;
-    default: return 999;
-  }
+  int16_t w = WriteOfficeRecord(prm);
+  if (w == 1) ++s.written;
+  return w;
 }
 
 int16_t ib123_term(int16_t result, int32_t written) {

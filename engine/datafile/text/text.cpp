@@ -44,16 +44,7 @@ int16_t ibtxt_init(int16_t mode, ibxfmprm_s* prm) {
 
 int16_t ibtotxt_xfm(ibxfmprm_s* prm, txtprm_s* txt) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  int32_t counter = Load(&prm->reccount);
-  int16_t r = ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &counter, 0);
-  Store(&prm->reccount, counter);
-  switch (r) {
-    case 1: break;
-    case 0: return 0;
-    case 2: return XR_NEXTVOL;
-    case 3: return XR_READERR;
-    default: return 999;
-  }
+  if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
   char* line = g_line.data();
   const int16_t cap = int16_t(g_line.size() - 3);
   std::memset(line, 0, g_line.size());

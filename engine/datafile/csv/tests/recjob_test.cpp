@@ -4,17 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 
-#include "common/codetbl.h"
 #include "common/settings.h"
 #include "engine/core/strutil.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/hostcb.h"
-#include "engine/datafile/recfld.h"
-#include "engine/datafile/recjob.h"
-#include "engine/datafile/tests/media.h"
+#include "engine/datafile/csv/tests/jobfixture.h"
 #include "platterlib/codes/ebcdic.h"
 
 extern "C" {
@@ -31,34 +25,7 @@ namespace {
 using dftest::Field;
 using dftest::kFd;
 using dftest::kPtos;
-using Records = std::vector<std::vector<uint8_t>>;
-
-struct Host {
-  std::deque<int> answers;
-  std::vector<int> asked;
-  std::vector<int32_t> positions;
-  int phases = 0;
-};
-Host* g_host = nullptr;
-
-tagSCRIPTAPIPRM MakeHost(PrmSet* set) {
-  tagSCRIPTAPIPRM h{};
-  h.IsCancel = [] { return int32_t(0); };
-  h.PhaseInit = [] { ++g_host->phases; };
-  h.PhaseConv = [] { ++g_host->phases; };
-  h.PhaseTerm = [] { ++g_host->phases; };
-  h.SetPos = [](int32_t n) { g_host->positions.push_back(n); };
-  h.Message = [](int32_t n) {
-    g_host->asked.push_back(n);
-    if (g_host->answers.empty()) return int32_t(2);
-    int a = g_host->answers.front();
-    g_host->answers.pop_front();
-    return int32_t(a);
-  };
-  h.prm = &set->prm;
-  h.opt = &set->opt;
-  return h;
-}
+using jobtest::Records;
 
 // Text, zoned, packed, binary (3 and 4 bytes) and a raw field that may hold line breaks.
 const std::vector<Field> kLayout = {{"CODE", "AK", 8},    {"QTY", "NU", 5},
@@ -72,36 +39,8 @@ struct Value {
   std::string memo;
 };
 
-class RecJob : public dftest::Media {
+class RecJob : public jobtest::JobTest {
  protected:
-  void SetUp() override {
-    dftest::Media::SetUp();
-    g_host = &host_;
-    set_ = PrmSet{};
-    hostBlock_ = MakeHost(&set_);
-    xfm::St().host = &hostBlock_;
-    qbnprm_s& p = set_.prm;
-    p.SR = 1;
-    p.ER = 999999;
-    p.DM = 1;
-    p.DQ = 1;
-    p.SV = 1;
-    p.SP = 1;
-    p.CH = 1;
-    p.CL = 1;
-    p.ES = 2;
-    set_.opt.IBMFLG = '0';
-    set_.opt.EOFWRT = '0';
-    fld_ = dir_.file("rec.fld");
-    std::snprintf(p.FF, sizeof(p.FF), "%s", fld_.c_str());
-  }
-  void TearDown() override {
-    xfm::St().host = nullptr;
-    xfm::ResetEngineState();
-    g_host = nullptr;
-    dftest::Media::TearDown();
-  }
-
   // Office records of the layout, written to `name` on `dev`; the field file is saved.
   Records Originals(uint16_t dev, const std::string& name, const std::vector<Value>& vals,
                     bool deletedThird = false) {
@@ -127,31 +66,8 @@ class RecJob : public dftest::Media {
   }
 
   void Job(uint32_t code, uint16_t dev, const std::string& office, const std::string& pc) {
-    qbnprm_s& p = set_.prm;
-    p.PG = code;
-    p.ID = dev;
-    std::memset(p.IF, 0, sizeof(p.IF));
-    std::memcpy(p.IF, office.data(), office.size());
-    std::snprintf(p.MF, sizeof(p.MF), "%s", pc.c_str());
-    p.IR = kRecLen;
-    p.IB = 252;
+    JobTest::Job(code, dev, office, pc, kRecLen);
   }
-
-  uint32_t Run(uint32_t code) {
-    auto h = reinterpret_cast<JobHandler>(CodeTblGet(code));
-    EXPECT_NE(h, nullptr) << std::hex << code;
-    return h ? h() : 999;
-  }
-
-  static std::string Bytes(const std::string& path) {
-    auto b = testsupport::ReadFileBytes(path);
-    return std::string(b.begin(), b.end());
-  }
-
-  Host host_;
-  PrmSet set_;
-  tagSCRIPTAPIPRM hostBlock_;
-  std::string fld_;
 };
 
 // The raw field is copied as it stands, so its values fill it.
@@ -217,6 +133,50 @@ TEST_F(RecJob, CsvQuotesWhatWouldNotReadBack) {
             "\"Q\"\"T\",0,12345.67,2000000000,1,plain!\r\n"
             "  LEAD,99999,0.01,0,0,abcdef\r\n"
             "LAST,5,-0.50,1,1234567,\"\"\"\"\",xyz\"\r\n");
+}
+
+// Text fields lose their trailing blanks (single bytes up to 0x20 and full-width blanks)
+// before quoting, double-byte pairs counted as pairs; empty fields that end a line are cut
+// with their separators.
+TEST_F(RecJob, CsvTrailingBlanksAndEmptyFields) {
+  const std::vector<Field> layout = {{"K", "AK", 2}, {"M", "MV", 6}, {"A", "AK", 3}};
+  struct Row {
+    std::string raw, last;
+    const char* quoted;    // DQ 1
+    const char* unquoted;  // DQ 2
+  } rows[] = {
+      {std::string("AB\x81\x40  ", 6), "", "\"K\",\"AB\"", "K,AB"},
+      {std::string("\x82\xA0\x81\x40  ", 6), "Z", "\"K\",\"\x82\xA0\",\"Z\"", "K,\x82\xA0,Z"},
+      {std::string("A \x81   ", 6), "", "\"K\",\"A \x81 \"", "K,A \x81 "},
+      {std::string("x\x86\x40@  ", 6), "", "\"K\",\"x\x86\x40@\"", "K,x\x86\x40@"},
+      {std::string("      ", 6), "", "\"K\"", "K"},
+      {std::string("      ", 6), "Q", "\"K\",\"\",\"Q\"", "K,,Q"},
+  };
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  Records recs;
+  for (const Row& r : rows) {
+    std::vector<uint8_t> rec(12, 0x40);
+    ibrec_init(rec.data(), 0);
+    ibrec_strset(rec.data(), 0, "K", 1, 0, 0);
+    ibrec_strset(rec.data(), 1, r.raw.data(), int16_t(r.raw.size()), 0, 0);
+    ibrec_strset(rec.data(), 2, r.last.data(), int16_t(r.last.size()), 0, 0);
+    recs.push_back(rec);
+  }
+  WriteOffice(kPtos, "BLANKS", 12, 252, recs);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  for (uint8_t dq : {1, 2}) {
+    SCOPED_TRACE(dq == 1 ? "quoted" : "quoted where needed");
+    std::string pc = dir_.file("blanks" + std::to_string(dq) + ".csv");
+    set_.prm.DQ = dq;
+    JobTest::Job(0x81100005u, kPtos, "BLANKS", pc, 12);
+    ASSERT_EQ(Run(set_.prm.PG), 0u);
+    std::string want;
+    for (const Row& r : rows) want += std::string(dq == 1 ? r.quoted : r.unquoted) + "\r\n";
+    EXPECT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(Bytes(pc).data()), Bytes(pc).size()),
+              testsupport::ToHex(reinterpret_cast<const uint8_t*>(want.data()), want.size()));
+  }
 }
 
 // Fields that carry nothing to the PC are blanks, not bytes of an earlier record; 3-byte

@@ -1,71 +1,21 @@
 // The dBASE III and Lotus 1-2-3 jobs through the job table: office-computer files on a PTOS
 // volume and a diskette exported and imported back byte for byte, the overwrite question,
 // and which job codes have handlers.
-#include <gtest/gtest.h>
-
-#include <deque>
-
-#include "common/codetbl.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/hostcb.h"
-#include "engine/datafile/recfld.h"
-#include "engine/datafile/recjob.h"
-#include "engine/datafile/tests/media.h"
+#include "engine/datafile/csv/tests/jobfixture.h"
 
 namespace {
 
 using dftest::Field;
 using dftest::kFd;
 using dftest::kPtos;
-using Records = std::vector<std::vector<uint8_t>>;
-
-struct Host {
-  std::deque<int> answers;
-  std::vector<int> asked;
-};
-Host* g_host = nullptr;
+using jobtest::Records;
 
 const std::vector<Field> kLayout = {
     {"CODE", "AK", 8}, {"QTY", "NU", 5}, {"AMT", "SP", 7, 2}, {"BIN", "B4", 9}, {"", "AK", 3}};
 constexpr uint16_t kRecLen = 36;
 
-class FlatJob : public dftest::Media {
+class FlatJob : public jobtest::JobTest {
  protected:
-  void SetUp() override {
-    dftest::Media::SetUp();
-    g_host = &host_;
-    set_ = PrmSet{};
-    hostBlock_ = tagSCRIPTAPIPRM{};
-    hostBlock_.IsCancel = [] { return int32_t(0); };
-    hostBlock_.PhaseInit = [] {};
-    hostBlock_.PhaseConv = [] {};
-    hostBlock_.PhaseTerm = [] {};
-    hostBlock_.SetPos = [](int32_t) {};
-    hostBlock_.Message = [](int32_t n) {
-      g_host->asked.push_back(n);
-      if (g_host->answers.empty()) return int32_t(2);
-      int a = g_host->answers.front();
-      g_host->answers.pop_front();
-      return int32_t(a);
-    };
-    hostBlock_.prm = &set_.prm;
-    hostBlock_.opt = &set_.opt;
-    xfm::St().host = &hostBlock_;
-    qbnprm_s& p = set_.prm;
-    p.SR = 1;
-    p.ER = 999999;
-    p.DM = 1;
-    set_.opt.IBMFLG = '0';
-    set_.opt.EOFWRT = '0';
-    fld_ = dir_.file("rec.fld");
-    std::snprintf(p.FF, sizeof(p.FF), "%s", fld_.c_str());
-  }
-  void TearDown() override {
-    xfm::St().host = nullptr;
-    xfm::ResetEngineState();
-    g_host = nullptr;
-    dftest::Media::TearDown();
-  }
   Records Originals(uint16_t dev, const std::string& name) {
     dftest::UseFields(kLayout);
     EXPECT_EQ(fldtblchg(0, 1), 0);
@@ -89,24 +39,8 @@ class FlatJob : public dftest::Media {
     return recs;
   }
   void Job(uint32_t code, uint16_t dev, const std::string& office, const std::string& pc) {
-    qbnprm_s& p = set_.prm;
-    p.PG = code;
-    p.ID = dev;
-    std::memset(p.IF, 0, sizeof(p.IF));
-    std::memcpy(p.IF, office.data(), office.size());
-    std::snprintf(p.MF, sizeof(p.MF), "%s", pc.c_str());
-    p.IR = kRecLen;
-    p.IB = 252;
+    JobTest::Job(code, dev, office, pc, kRecLen);
   }
-  uint32_t Run(uint32_t code) {
-    auto h = reinterpret_cast<JobHandler>(CodeTblGet(code));
-    EXPECT_NE(h, nullptr) << std::hex << code;
-    return h ? h() : 999;
-  }
-  Host host_;
-  PrmSet set_;
-  tagSCRIPTAPIPRM hostBlock_;
-  std::string fld_;
 };
 
 TEST_F(FlatJob, BothFormatsBothWaysOnBothMedia) {
