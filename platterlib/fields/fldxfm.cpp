@@ -277,11 +277,13 @@ int16_t u_ci(uint8_t* field, const uint8_t* text, int16_t n, int16_t signFlag) {
 
 int16_t b1_mi(uint8_t* f, double v) { return PutBig(f, v, 1, -128.0, 127.0); }
 int16_t b2_mi(uint8_t* f, double v) { return PutBig(f, v, 2, -32768.0, 32767.0); }
-int16_t b3_mi(uint8_t* f, double v) { return PutBig(f, v, 3, -8388608.0, 8388607.0); }
+// The 3-byte fields are read back unsigned, so every value up to 16,777,215 is stored as it
+// reads back; negative values keep their two's complement form.
+int16_t b3_mi(uint8_t* f, double v) { return PutBig(f, v, 3, -8388608.0, 16777215.0); }
 int16_t b4_mi(uint8_t* f, double v) { return PutBig(f, v, 4, -2147483648.0, 2147483647.0); }
 int16_t bi_mi(uint8_t* f, double v) { return PutLittle(f, v, 2, -32768.0, 32767.0); }
 int16_t bl_mi(uint8_t* f, double v) { return PutLittle(f, v, 4, -2147483648.0, 2147483647.0); }
-int16_t i3_mi(uint8_t* f, double v) { return PutLittle(f, v, 3, -8388608.0, 8388607.0); }
+int16_t i3_mi(uint8_t* f, double v) { return PutLittle(f, v, 3, -8388608.0, 16777215.0); }
 
 int16_t bcd_mi(uint8_t* field, const char* text, int16_t n) {
   if (n < 1) return 0;

@@ -256,7 +256,15 @@ TEST_F(Fields, BinaryFields) {
       {"b2", b2_mi, b2_im, 32768, "0000", 0, 0},
       {"b3", b3_mi, b3_im, -1, "FFFFFF", 3, 16777215},
       {"b3", b3_mi, b3_im, 8388607, "7FFFFF", 3, 8388607},
-      {"b3", b3_mi, b3_im, 8388608, "000000", 0, 0},
+      // The 3-byte fields: every value they read back is written as it reads, negative
+      // values as their two's complement, and nothing past the three bytes.
+      {"b3", b3_mi, b3_im, 8388608, "800000", 3, 8388608},
+      {"b3", b3_mi, b3_im, 9999999, "98967F", 3, 9999999},
+      {"b3", b3_mi, b3_im, 16777215, "FFFFFF", 3, 16777215},
+      {"b3", b3_mi, b3_im, 16777215.5, "000000", 0, 0},
+      {"b3", b3_mi, b3_im, 16777216, "000000", 0, 0},
+      {"b3", b3_mi, b3_im, -8388608, "800000", 3, 8388608},
+      {"b3", b3_mi, b3_im, -8388609, "000000", 0, 0},
       {"b4", b4_mi, b4_im, -2147483648.0, "80000000", 4, -2147483648.0},
       {"b4", b4_mi, b4_im, 2147483647.9, "00000000", 0, 0},
       {"b4", b4_mi, b4_im, 0x123456, "00123456", 4, 0x123456},
@@ -270,6 +278,10 @@ TEST_F(Fields, BinaryFields) {
       {"i3", i3_mi, i3_im, 0x030201, "010203", 3, 0x030201},
       {"i3", i3_mi, i3_im, -1, "FFFFFF", 3, 16777215},
       {"i3", i3_mi, i3_im, -8388609, "000000", 0, 0},
+      {"i3", i3_mi, i3_im, -8388608, "000080", 3, 8388608},
+      {"i3", i3_mi, i3_im, 9999999, "7F9698", 3, 9999999},
+      {"i3", i3_mi, i3_im, 16777215, "FFFFFF", 3, 16777215},
+      {"i3", i3_mi, i3_im, 16777216, "000000", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
