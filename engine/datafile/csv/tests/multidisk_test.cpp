@@ -77,6 +77,12 @@ std::string Hex(const Records& r) {
   return s;
 }
 
+// The PC of the engine tests, whose operator puts in the diskette a swap box asks for.
+struct SwapSystem : enginetest::FakeSystem {
+  std::string onSwapBox;  // the image put in
+  int MessageBox(const std::string& text, const std::string& caption, unsigned kind) override;
+};
+
 class MultiDisketteJobs;
 MultiDisketteJobs* g_test = nullptr;
 int32_t (*g_message)(int32_t) = nullptr;
@@ -90,8 +96,9 @@ class MultiDisketteJobs : public enginetest::EngineTest {
     testsupport::WriteFileBytes(hdd_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
                                                                  "/samples/ptos.hdd"));
     ptosimg::UseImages(dir, {Settings("")});
-    sys.hddEntries = {kPtosDevice};
-    sys.letters[kFd] = 'A';
+    pc_.hddEntries = {kPtosDevice};
+    pc_.letters[kFd] = 'A';
+    xfm::SetSystem(&pc_);
     fld_ = dir.file("order.fld");
     dftest::UseFields(kOrder);
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
@@ -109,11 +116,15 @@ class MultiDisketteJobs : public enginetest::EngineTest {
   std::string Settings(const std::string& image) const {
     return "[fd0]\nletter = A\nimage = " + image + "\n\n" + ptosimg::HardDisk(0, hdd_);
   }
+
+ public:
   // Puts an image into diskette drive A, as the operator changes the diskette.
   void Insert(const std::string& image) {
     testsupport::WriteFileBytes(dir.file("rawfdd.ini"), Settings(image));
     rawfdd::dbinit();
   }
+
+ protected:
 
   // A blank diskette whose free data area holds only `sectors` sectors.
   std::string Diskette(const std::string& as, int32_t sectors) {
@@ -155,6 +166,13 @@ class MultiDisketteJobs : public enginetest::EngineTest {
     ASSERT_EQ(next, disks.size());
     ASSERT_EQ(ibm_close(&h), 0);
     ibm_drv_term(&h);
+  }
+
+  // The records as ORDERS over three diskettes with room for six records each (6 + 6 + 2).
+  std::vector<std::string> Source(const Records& recs) {
+    std::vector<std::string> src = {Diskette("src1", 2), Diskette("src2", 2), Diskette("src3", 2)};
+    WriteOver(src, "ORDERS", recs);
+    return src;
   }
 
   // Reads a file over the diskettes; how many records each diskette held.
@@ -218,6 +236,7 @@ class MultiDisketteJobs : public enginetest::EngineTest {
   uint32_t Run(std::deque<std::string> next, std::deque<int> answers = {}) {
     next_ = std::move(next);
     list_ = std::make_unique<CConvList>(&set_.prm, &set_.opt, &set_.fil, &set_.lfsel, &set_.lwsel);
+    for (const auto& [office, pc] : moreEntries_) list_->Add(office.c_str(), pc.c_str(), 0, nullptr);
     host_ = enginetest::MakeHost(&set_, list_.get());
     g_message = host_.Message;
     host_.Message = [](int32_t n) {
@@ -239,10 +258,18 @@ class MultiDisketteJobs : public enginetest::EngineTest {
 
   std::string hdd_, fld_;
   std::deque<std::string> next_;
+  SwapSystem pc_;
+  std::vector<std::pair<std::string, std::string>> moreEntries_;  // office file, PC file
   PrmSet set_;
   std::unique_ptr<CConvList> list_;
   tagSCRIPTAPIPRM host_{};
 };
+
+int SwapSystem::MessageBox(const std::string& text, const std::string& caption, unsigned kind) {
+  int a = FakeSystem::MessageBox(text, caption, kind);
+  if (caption == "フロッピーの入れ替え" && !onSwapBox.empty()) g_test->Insert(onSwapBox);
+  return a;
+}
 
 struct Format {
   uint32_t low;
@@ -250,12 +277,11 @@ struct Format {
 };
 const Format kFormats[] = {{5, ".CSV"}, {6, ".SDF"}, {9, ".DOS"}};
 
-// Three source diskettes with room for six records each (6 + 6 + 2); the import writes onto
-// diskettes with room for nine (9 + 5), so each side splits the file in its own place.
+// The import writes onto diskettes with room for nine records (9 + 5), so each side splits
+// the file in its own place.
 TEST_F(MultiDisketteJobs, FileOverThreeDiskettesOutAndBack) {
   const Records orig = Orders();
-  std::vector<std::string> src = {Diskette("src1", 2), Diskette("src2", 2), Diskette("src3", 2)};
-  WriteOver(src, "ORDERS", orig);
+  std::vector<std::string> src = Source(orig);
   std::vector<int> split;
   ASSERT_EQ(Hex(ReadOver(src, "ORDERS", &split)), Hex(orig));
   ASSERT_EQ(split, (std::vector<int>{6, 6, 2}));
@@ -297,8 +323,7 @@ TEST_F(MultiDisketteJobs, FileOverThreeDiskettesOutAndBack) {
 // before the request is kept.
 TEST_F(MultiDisketteJobs, NoToTheNextDisketteStopsTheJob) {
   const Records orig = Orders();
-  std::vector<std::string> src = {Diskette("src1", 2), Diskette("src2", 2), Diskette("src3", 2)};
-  WriteOver(src, "ORDERS", orig);
+  std::vector<std::string> src = Source(orig);
 
   // Export: the second request is refused, so the first two diskettes are in the file.
   std::string pc = dir.file("ORDERS.DOS");
@@ -326,6 +351,30 @@ TEST_F(MultiDisketteJobs, NoToTheNextDisketteStopsTheJob) {
   std::vector<int> split;
   EXPECT_EQ(Hex(ReadOver(dst, "ORDERS", &split, true)),
             Hex(Records(orig.begin(), orig.begin() + 9)));
+}
+
+// After a list entry read on from further diskettes, the engine asks for the diskette of the
+// next entry before it runs it.
+TEST_F(MultiDisketteJobs, NextEntryAsksForItsDisketteAfterASwap) {
+  const Records orig = Orders();
+  std::vector<std::string> src = Source(orig);
+  std::string notes = Diskette("notes", 10);
+  const Records few(orig.begin(), orig.begin() + 3);
+  WriteOver({notes}, "NOTES", few);
+
+  Insert(src[0]);
+  Job(0x81100009u, "ORDERS", dir.file("ORDERS.DOS"));
+  moreEntries_ = {{"NOTES", dir.file("NOTES.DOS")}};
+  pc_.onSwapBox = notes;
+  ASSERT_EQ(Run({src[1], src[2]}), 0u);
+  EXPECT_EQ(Asked(), (std::vector<int>{518, 518}));
+  ASSERT_EQ(pc_.boxes.size(), 1u);
+  EXPECT_EQ(pc_.boxes[0].text.compare(0, 5, "NOTES"), 0) << pc_.boxes[0].text;
+  for (const auto& [name, want] : {std::pair{"ORDERS.DOS", &orig}, std::pair{"NOTES.DOS", &few}}) {
+    std::vector<uint8_t> all;
+    for (const auto& r : *want) all.insert(all.end(), r.begin(), r.end());
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file(name)), all) << name;
+  }
 }
 
 }  // namespace
