@@ -310,6 +310,22 @@ bool PutJmlRecord(int16_t* r) {
   return true;
 }
 
+// Goes to record `rec` of the member being read, from its start; it is loaded when a line
+// is taken from it.
+void ToRecord(LibWork& w, int32_t rec) {
+  w.cur = rec;
+  w.pos = 0;
+  w.inRec = 0;
+  w.load = true;
+}
+
+// The first read of a member starts at its first record.
+void StartReading(LibWork& w) {
+  if (w.started) return;
+  ToRecord(w, w.first);
+  w.started = true;
+}
+
 // Loads the current SUL record and the one after it (one lower), so that a line crossing
 // into it lies whole in the buffer.
 bool LoadSulPair(LibWork& w) {
@@ -322,12 +338,7 @@ bool LoadSulPair(LibWork& w) {
 // The next SUL line of the member being read: 1 with the line in out/len, 2 a record's
 // unused rest (nothing to show), 0 at the member's end, -4 a record that cannot be read.
 int NextSulLine(LibWork& w, char* out, int32_t* len) {
-  if (!w.started) {
-    w.cur = w.first;
-    w.pos = 0;
-    w.load = true;
-    w.started = true;
-  }
+  StartReading(w);
   if (w.cur < w.last || w.cur < 1) return 0;
   if (w.load) {
     if (!LoadSulPair(w)) return -4;
@@ -335,9 +346,7 @@ int NextSulLine(LibWork& w, char* out, int32_t* len) {
   }
   int n = i_a(w.rec[w.pos]);
   if (n == 0) {
-    --w.cur;
-    w.pos = 0;
-    w.load = true;
+    ToRecord(w, w.cur - 1);
     return 2;
   }
   *len = ibtosj(out, w.rec + w.pos + 1, int16_t(n), kOut, w.kanji);
@@ -352,12 +361,7 @@ int NextSulLine(LibWork& w, char* out, int32_t* len) {
 
 // The next JML line: as NextSulLine; 3 a length byte of 0 (the record's end).
 int NextJmlLine(LibWork& w, char* out, int32_t* len) {
-  if (!w.started) {
-    w.cur = w.first;
-    w.inRec = 0;
-    w.load = true;
-    w.started = true;
-  }
+  StartReading(w);
   if (w.cur > w.last || w.cur < 1) return 0;
   if (w.load) {
     std::memset(w.rec, 0, sizeof w.rec);
@@ -366,22 +370,13 @@ int NextJmlLine(LibWork& w, char* out, int32_t* len) {
   }
   const int at = 81 * w.inRec;
   int n = i_a(w.rec[at]);
-  auto step = [&w] {
-    if (++w.inRec == 3) {
-      ++w.cur;
-      w.inRec = 0;
-      w.load = true;
-    }
-  };
   if (n == 0) {
-    ++w.cur;
-    w.inRec = 0;
-    w.load = true;
+    ToRecord(w, w.cur + 1);
     return 3;
   }
   n = std::min(n, kRec - at - 1);
   *len = ibtosj(out, w.rec + at + 1, int16_t(n), kOut, w.kanji);
-  step();
+  if (++w.inRec == 3) ToRecord(w, w.cur + 1);
   return 1;
 }
 
