@@ -10,7 +10,6 @@
 
 #include "platform/devices/devices.h"
 #include "sysroster/drives.h"
-#include "sysroster/helpers/zqhelp.h"
 #include "sysroster/host.h"
 #include "sysroster/itemid.h"
 #include "sysroster/names.h"
@@ -24,18 +23,6 @@ constexpr uint32_t kFileSystem = 0x40000000u;
 const char kDesktop[] = "ﾃﾞｽｸﾄｯﾌﾟ";
 const char kMyComputer[] = "マイ コンピュータ";
 const char kNetwork[] = "マイ ネットワーク";
-
-std::string Upper(std::string s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (zqhelp::IsLead(c)) {
-      ++i;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 32);
-  }
-  return s;
-}
 
 std::string ListOf(const std::string& dos) {
   std::vector<char> b(CPathCtl::kListCapacity);
@@ -53,13 +40,6 @@ std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();
   return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
-}
-
-std::string LastComponent(const std::string& path) {
-  std::string p = path;
-  while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
-  size_t s = p.find_last_of("\\/");
-  return s == std::string::npos ? p : p.substr(s + 1);
 }
 
 void Out(char* out, const std::string& s, size_t size = 262) {

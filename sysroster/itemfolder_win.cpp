@@ -28,14 +28,15 @@ void DropShellAllocator(void* allocator) {
 
 namespace {
 
-class IdEnum : public IEnumIDList {
+// The IUnknown part of a COM object with one interface I besides IUnknown. It is made with
+// one reference and deletes itself with the last.
+template <class I>
+class ComObject : public I {
  public:
-  explicit IdEnum(std::vector<std::string> ids) : ids_(std::move(ids)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumIDList)) {
-      *ppv = static_cast<IEnumIDList*>(this);
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
+      *ppv = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -48,6 +49,21 @@ class IdEnum : public IEnumIDList {
     if (n == 0) delete this;
     return n;
   }
+
+ protected:
+  explicit ComObject(REFIID iid) : iid_(iid) {}
+  virtual ~ComObject() = default;
+
+ private:
+  const IID iid_;
+  LONG refs_ = 1;
+};
+
+class IdEnum : public ComObject<IEnumIDList> {
+ public:
+  explicit IdEnum(std::vector<std::string> ids)
+      : ComObject(IID_IEnumIDList), ids_(std::move(ids)) {}
+
   HRESULT STDMETHODCALLTYPE Next(ULONG celt, LPITEMIDLIST* rgelt, ULONG* fetched) override {
     if (!rgelt || (celt > 1 && !fetched)) return E_POINTER;
     ULONG got = 0;
@@ -79,33 +95,16 @@ class IdEnum : public IEnumIDList {
   }
 
  private:
-  virtual ~IdEnum() = default;
-  LONG refs_ = 1;
+  ~IdEnum() override = default;
   std::vector<std::string> ids_;
   size_t pos_ = 0;
 };
 
-class FolderObject : public IShellFolder {
+class FolderObject : public ComObject<IShellFolder> {
  public:
-  explicit FolderObject(std::unique_ptr<ItemFolder> f) : folder_(std::move(f)) {}
+  explicit FolderObject(std::unique_ptr<ItemFolder> f)
+      : ComObject(IID_IShellFolder), folder_(std::move(f)) {}
   ItemFolder* Folder() { return folder_.get(); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IShellFolder)) {
-      *ppv = static_cast<IShellFolder*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPWSTR name, ULONG* eaten,
                                              PIDLIST_RELATIVE* ppidl, ULONG* attrs) override {
@@ -229,11 +228,10 @@ class FolderObject : public IShellFolder {
   }
 
  private:
-  virtual ~FolderObject() = default;
+  ~FolderObject() override = default;
   bool Listed() {
     return folder_->Listed() || folder_->List() == FolderNamespace::kListed;
   }
-  LONG refs_ = 1;
   std::unique_ptr<ItemFolder> folder_;
 };
 

@@ -16,7 +16,15 @@ uint32_t Get32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-std::string UpperAscii(std::string s) {
+uint8_t Kind(const FolderNamespace::Item& it) {
+  if (it.path.empty()) return 1;
+  if (it.path.size() <= 3 && it.path.size() >= 2 && it.path[1] == ':') return 2;
+  return 3;
+}
+
+}  // namespace
+
+std::string Upper(std::string s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (zqhelp::IsLead(c)) {
@@ -28,19 +36,11 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
-std::string LastPart(std::string p) {
+std::string LastComponent(std::string p) {
   while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
   size_t s = p.find_last_of("\\/");
   return s == std::string::npos ? p : p.substr(s + 1);
 }
-
-uint8_t Kind(const FolderNamespace::Item& it) {
-  if (it.path.empty()) return 1;
-  if (it.path.size() <= 3 && it.path.size() >= 2 && it.path[1] == ':') return 2;
-  return 3;
-}
-
-}  // namespace
 
 std::string EncodeItemId(const FolderNamespace::Item& it) {
   size_t size = kItemIdHeader + it.name.size() + 1 + it.path.size() + 1;
@@ -124,9 +124,9 @@ FolderNamespace::Listing ItemFolder::List() {
 }
 
 int ItemFolder::Find(const std::string& name) const {
-  std::string want = UpperAscii(name);
+  std::string want = Upper(name);
   for (size_t i = 0; i < items_.size(); ++i)
-    if (UpperAscii(items_[i].view) == want || UpperAscii(LastPart(items_[i].path)) == want)
+    if (Upper(items_[i].view) == want || Upper(LastComponent(items_[i].path)) == want)
       return static_cast<int>(i);
   return -1;
 }

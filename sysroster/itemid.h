@@ -29,6 +29,12 @@ namespace sysroster {
 constexpr uint8_t kItemIdMark = 0x56;
 constexpr size_t kItemIdHeader = 12;
 
+// Names as the folders compare them: the ASCII letters in upper case, the second byte of a
+// Shift-JIS character left as it is.
+std::string Upper(std::string s);
+// The last component of a path, separators at its end not counted.
+std::string LastComponent(std::string path);
+
 // One id (without the list's end), or "" when the texts do not fit a u16 size.
 std::string EncodeItemId(const FolderNamespace::Item& it);
 // The first id of p, read within `avail` bytes; false when it is not one of this library's

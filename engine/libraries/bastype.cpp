@@ -4,30 +4,13 @@
 #include <cstring>
 
 #include "engine/libraries/sysbas.h"
+#include "engine/libraries/typeview.h"
 
 namespace {
 
-// The view block (a zero-filled heap block stands for the movable global memory block).
-struct View {
-  char* block = nullptr;
-  int32_t size = 0, used = 0;
-  int16_t lines = 0;
-};
-
-View& V() {
-  static View v;
+libxfm::TypeView& V() {
+  static libxfm::TypeView v;
   return v;
-}
-
-// Copies a line and its NUL, never more than the space left; false when the block is full.
-bool AddLine(const char* line, int32_t len) {
-  View& v = V();
-  int32_t n = len + 1, left = v.size - v.used;
-  if (n > left) n = left;
-  std::memcpy(v.block + v.used, line, size_t(n));
-  v.used += n;
-  ++v.lines;
-  return v.used < v.size;
 }
 
 }  // namespace
@@ -55,14 +38,11 @@ int32_t BasTypeInit(const basxfmprm_s* prm, int32_t size) {
     close_bas();
     return -1;
   }
-  View& v = V();
-  v.block = size > 0 ? static_cast<char*>(std::calloc(size_t(size), 1)) : nullptr;
-  if (!v.block) {
+  if (!V().Take(size)) {
     std::free(line);
     close_bas();
     return -8;
   }
-  v.size = size;
   int32_t result = 0;
   if (basred_init() != 0) {
     result = -4;
@@ -72,7 +52,7 @@ int32_t BasTypeInit(const basxfmprm_s* prm, int32_t size) {
       if (n < 0) result = -4;  // a read error is not the member's end
       if (n < 1) break;
       if (line[n - 1] == '\n') line[--n] = 0;
-      if (!AddLine(line, n)) break;
+      if (!V().Add(line, n)) break;
     }
   }
   std::free(line);
@@ -81,14 +61,10 @@ int32_t BasTypeInit(const basxfmprm_s* prm, int32_t size) {
   return result;
 }
 
-void BasTypeTerm(void) {
-  View& v = V();
-  std::free(v.block);
-  v = View();
-}
+void BasTypeTerm(void) { V().Release(); }
 
-char* BasTypeGetData(void) { return V().block; }
-int32_t BasTypeGetSize(void) { return V().used; }
-int16_t BasTypeGetRec(void) { return V().lines; }
+char* BasTypeGetData(void) { return V().Data(); }
+int32_t BasTypeGetSize(void) { return V().Used(); }
+int16_t BasTypeGetRec(void) { return V().Lines(); }
 
 }  // extern "C"

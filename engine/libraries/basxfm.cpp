@@ -8,6 +8,7 @@
 
 #include "engine/datafile/dos/dosio.h"
 #include "engine/libraries/libxfm.h"
+#include "engine/libraries/membertext.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
@@ -15,6 +16,8 @@
 #include "platterlib/record/record.h"
 
 namespace {
+
+using namespace membertext;
 
 constexpr size_t kOldBufBytes = 4 * 256;  // one block of the old type
 
@@ -32,13 +35,6 @@ struct BasWork {
 BasWork* g_work = nullptr;
 uint8_t* g_nbas = nullptr;
 uint8_t* g_obas = nullptr;
-
-// A field of n bytes up to its NUL, without trailing blanks.
-std::string Trimmed(const char* field, size_t n) {
-  size_t len = strnlen(field, n);
-  while (len > 0 && field[len - 1] == ' ') --len;
-  return std::string(field, len);
-}
 
 bool BlankField(const char* field) { return field[0] == 0 || field[0] == ' '; }
 
@@ -65,7 +61,7 @@ int16_t OpenCode(int16_t r, bool write) {
 // Frees what an init took after it failed.
 void Unwind() {
   if (g_work) {
-    if (g_work->text) ms_close(g_work->text, 1);
+    DropText(g_work->text);
     if (g_work->libOpen) {
       if (g_work->direction == 1) sysbas::AbandonWrite();
       close_bas();
@@ -74,15 +70,6 @@ void Unwind() {
   BasXfmTerm2();
   LpBasTerm();
   etcknj_bufterm();
-}
-
-bool Alloc(std::vector<char>& v, size_t n) {
-  try {
-    v.assign(n + 1, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 int16_t PrepareWrite(basxfmprm_s* prm, const std::string& path) {
@@ -133,13 +120,6 @@ int16_t PrepareRead(int16_t direction, basxfmprm_s* prm, const std::string& path
   prm->linecount = 0;
   prm->lines = 0;
   return 0;
-}
-
-void CountLine(basxfmprm_s* prm) {
-  int32_t n;
-  std::memcpy(&n, &prm->lines, sizeof n);
-  ++n;
-  std::memcpy(&prm->lines, &n, sizeof n);
 }
 
 }  // namespace
@@ -213,11 +193,8 @@ int16_t BasXfmInit(int16_t direction, basxfmprm_s* prm) {
     Unwind();
     return r;
   }
-  std::memset(prm->trimpath, 0, sizeof prm->trimpath);
-  std::memcpy(prm->trimpath, path.data(), path.size());
-  std::string m = Trimmed(prm->member, 8);
-  std::memset(prm->trimmember, 0, sizeof prm->trimmember);
-  std::memcpy(prm->trimmember, m.data(), m.size());
+  PutField(prm->trimpath, sizeof prm->trimpath, path);
+  PutField(prm->trimmember, sizeof prm->trimmember, Trimmed(prm->member, 8));
   if (kind < 1 || kind > 3) return BasXfmTerm(LX_BADDEV, 0);
   return 0;
 }
@@ -235,9 +212,8 @@ int16_t BastoDosXfm(basxfmprm_s* prm) {
     line[n - 1] = '\r';
     line[n++] = '\n';
   }
-  if (!g_work->text) return LX_TEXTWRITE;
-  if (dos_wrt(g_work->text, line, n) != 0) return LX_TEXTWRITE;
-  CountLine(prm);
+  if (WriteText(g_work->text, line, n) != 0) return LX_TEXTWRITE;
+  CountLine(&prm->lines);
   return 1;
 }
 
@@ -261,15 +237,11 @@ int16_t DostoBasXfm(basxfmprm_s* prm) {
   out[size_t(len)] = 0x0D;
   out[size_t(len) + 1] = 0x15;
   if (bas_fputs(out.data(), int16_t(len + 2)) != 0) return LX_MEBWRITE;
-  CountLine(prm);
+  CountLine(&prm->lines);
   return 1;
 }
 
-int16_t BasEofWrite(void) {
-  if (!g_work || !g_work->text) return LX_TEXTWRITE;
-  const char eof = 0x1A;
-  return dos_wrt(g_work->text, &eof, 1) == 0 ? 0 : LX_TEXTWRITE;
-}
+int16_t BasEofWrite(void) { return WriteEof(g_work ? g_work->text : nullptr); }
 
 int16_t BasXfmTerm(int16_t result, int32_t lines) {
   if (!g_work) return result;
@@ -277,8 +249,7 @@ int16_t BasXfmTerm(int16_t result, int32_t lines) {
   const bool ok = result == 0 || result == 1 || result == -1;
   if (w.direction == 1) {
     w.wbuf.clear();
-    if (w.text) ms_close(w.text, 1);
-    w.text = nullptr;
+    DropText(w.text);
     // A member that failed part-way is not stored: the directory stays as it was.
     if (!ok) {
       sysbas::AbandonWrite();
@@ -287,13 +258,9 @@ int16_t BasXfmTerm(int16_t result, int32_t lines) {
     // The library is closed all the same; a member to be stored that was not is a failure.
     if (w.libOpen && close_bas() != 0 && !w.dropped) result = LX_MEBWRITE;
   } else {
-    if (result == 0 && w.text && w.eofwrt) {
-      if (BasEofWrite() != 0) result = LX_TEXTWRITE;
-    }
+    result = CloseWritten(w.text, w.eofwrt != 0, result);
     w.rbuf.clear();
     w.wbuf.clear();
-    if (w.text && ms_close(w.text, 0) != 0 && result == 0) result = LX_TEXTWRITE;
-    w.text = nullptr;
     if (w.libOpen) close_bas();
   }
   w.libOpen = false;

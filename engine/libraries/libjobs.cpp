@@ -155,22 +155,43 @@ void Name(char* dst, const char* src, int n) {
   utl::BlankFill(dst, n);
 }
 
-uint32_t UtlSulDel() {
-  CUtlEnv env;
-  suldelreq_s req;
+// The request block of a library utility: zero-filled, for the job's drive.
+template <class Req>
+Req Request(const CUtlEnv& env) {
+  Req req;
   std::memset(&req, 0, sizeof req);
   req.devcode = env.prm->ID;
+  return req;
+}
+
+// The same for the job's SUL/JML library.
+template <class Req>
+Req LibRequest(const CUtlEnv& env) {
+  Req req = Request<Req>(env);
   Name(req.libname, env.prm->SF, 8);
+  return req;
+}
+
+// A BASIC conversion block for the library device: the drive, and the PC file that holds
+// the volume when `volume` is given.
+std::unique_ptr<basxfmprm_s> BasBlock(uint16_t devcode, const char* volume) {
+  auto ctx = std::make_unique<basxfmprm_s>();
+  std::memset(ctx.get(), 0, sizeof(basxfmprm_s));
+  ctx->devcode = devcode;
+  if (volume) std::memcpy(ctx->path, volume, sizeof ctx->path);
+  return ctx;
+}
+
+uint32_t UtlSulDel() {
+  CUtlEnv env;
+  auto req = LibRequest<suldelreq_s>(env);
   Name(req.member, env.prm->SM, 8);
   return env.MapResult(SulDel_Main(&req));
 }
 
 uint32_t UtlSulIni() {
   CUtlEnv env;
-  suliniireq_s req;
-  std::memset(&req, 0, sizeof req);
-  req.devcode = env.prm->ID;
-  Name(req.libname, env.prm->SF, 8);
+  auto req = LibRequest<suliniireq_s>(env);
   int16_t r = SulIni_Main(&req);
   SulIni_Term();
   return env.MapResult(r);
@@ -178,10 +199,7 @@ uint32_t UtlSulIni() {
 
 uint32_t UtlSulAlc() {
   CUtlEnv env;
-  sulalcreq_s req;
-  std::memset(&req, 0, sizeof req);
-  req.devcode = env.prm->ID;
-  Name(req.libname, env.prm->SF, 8);
+  auto req = LibRequest<sulalcreq_s>(env);
   req.kind = env.prm->FT;
   req.records = env.prm->SC;
   int16_t r = SulAlc_Init(&req);
@@ -192,14 +210,9 @@ uint32_t UtlSulAlc() {
 
 uint32_t UtlBasDel() {
   CUtlEnv env;
-  basdelreq_s req;
-  std::memset(&req, 0, sizeof req);
-  req.devcode = env.prm->ID;
+  auto req = Request<basdelreq_s>(env);
   Name(req.member, env.prm->BF, 8);
-  auto ctx = std::make_unique<basxfmprm_s>();
-  std::memset(ctx.get(), 0, sizeof(basxfmprm_s));
-  ctx->devcode = env.prm->ID;
-  std::memcpy(ctx->path, env.prm->MIF, sizeof ctx->path);
+  auto ctx = BasBlock(env.prm->ID, env.prm->MIF);
   std::memcpy(ctx->member, env.prm->BF, 8);
   utl::BlankFill(ctx->member, 9);
   return env.MapResult(BasDel_Main(&req, ctx.get()));
@@ -207,15 +220,13 @@ uint32_t UtlBasDel() {
 
 uint32_t UtlBasIni() {
   CUtlEnv env;
-  basinitreq_s req{env.prm->ID};
+  auto req = Request<basinitreq_s>(env);
   return env.MapResult(BasInit_Main(&req));
 }
 
 uint32_t UtlBasAlc() {
   CUtlEnv env;
-  basalcreq_s req;
-  std::memset(&req, 0, sizeof req);
-  req.devcode = env.prm->ID;
+  auto req = Request<basalcreq_s>(env);
   req.records = env.prm->SS;
   return env.MapResult(BasAlc_Main(&req));
 }
@@ -230,6 +241,15 @@ void ClearList(filprm_s* fil) {
   fil->count = 0;
 }
 
+// The member names of a catalogue into the list block: 0, or `none` when there are none.
+template <class Meb>
+int32_t PutNames(filprm_s* fil, const Meb* meb, int count, int32_t none) {
+  int32_t n = 0;
+  for (int i = 0; i < count && n < kFilNames; ++i) std::memcpy(fil->name[n++], meb[i].name, 8);
+  fil->count = n;
+  return n == 0 ? none : 0;
+}
+
 }  // namespace
 
 extern "C" int32_t utl_sullist(qbnprm_s* prm, filprm_s* fil) {
@@ -242,23 +262,13 @@ extern "C" int32_t utl_sullist(qbnprm_s* prm, filprm_s* fil) {
     FormatCheck(prm->ID);
     return r;
   }
-  int32_t n = 0;
-  for (int i = 0; i < dir->loaded && n < kFilNames; ++i)
-    std::memcpy(fil->name[n++], dir->meb[i].name, 8);
-  fil->count = n;
-  return n == 0 ? 68 : 0;
+  return PutNames(fil, dir->meb, dir->loaded, 68);
 }
 
 extern "C" int32_t utl_baslist(qbnprm_s* prm, filprm_s* fil) {
   optprm_s* opt = CurOpt();
-  auto ctx = std::make_unique<basxfmprm_s>();
-  std::memset(ctx.get(), 0, sizeof(basxfmprm_s));
-  if (opt && opt->IBMFLG == '1') {
-    ctx->devcode = kDevPcFile;
-    std::memcpy(ctx->path, prm->MIF, sizeof ctx->path);
-  } else {
-    ctx->devcode = prm->ID;
-  }
+  const bool comm = opt && opt->IBMFLG == '1';
+  auto ctx = comm ? BasBlock(kDevPcFile, prm->MIF) : BasBlock(prm->ID, nullptr);
   auto out = std::make_unique<basctlg_s>();
   ClearList(fil);
   int16_t r = BasCtlg(ctx.get(), out.get());
@@ -266,10 +276,7 @@ extern "C" int32_t utl_baslist(qbnprm_s* prm, filprm_s* fil) {
     FormatCheck(prm->ID);
     return r;
   }
-  int32_t n = 0;
-  for (int i = 0; i < out->count && n < kFilNames; ++i) std::memcpy(fil->name[n++], out->meb[i].name, 8);
-  fil->count = n;
-  return n == 0 ? 1 : 0;
+  return PutNames(fil, out->meb, out->count, 1);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "engine/datafile/dos/dosio.h"
 #include "engine/libraries/libxfm.h"
+#include "engine/libraries/membertext.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
@@ -20,6 +21,8 @@
 #include "platterlib/record/record.h"
 
 namespace {
+
+using namespace membertext;
 
 constexpr int kRec = 256;
 constexpr int kOut = 1024;  // converted bytes of one line at most
@@ -52,12 +55,6 @@ libdir_s* g_dir = nullptr;
 uint8_t* g_tbl1 = nullptr;
 uint8_t* g_tbl2 = nullptr;
 
-std::string Trimmed(const char* field, size_t n) {
-  size_t len = strnlen(field, n);
-  while (len > 0 && field[len - 1] == ' ') --len;
-  return std::string(field, len);
-}
-
 // A name of up to 8 characters, blank-filled, NUL after it.
 void Name8(char out[9], const char* src, size_t n) {
   std::memset(out, ' ', 8);
@@ -81,20 +78,8 @@ int32_t TrimLine(const char* s, int32_t n, bool wide) {
   return end;
 }
 
-bool Alloc(std::vector<char>& v, size_t n) {
-  try {
-    v.assign(n + 1, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
 void CountLine(libxfmprm_s* prm) {
-  int32_t n;
-  std::memcpy(&n, &prm->lines, sizeof n);
-  ++n;
-  std::memcpy(&prm->lines, &n, sizeof n);
+  membertext::CountLine(&prm->lines);
   ++g_work->lines;
 }
 
@@ -108,8 +93,7 @@ void CloseLibrary(LibWork& w, int16_t* result) {
 
 void Unwind() {
   if (g_work) {
-    if (g_work->text) ms_close(g_work->text, 1);
-    g_work->text = nullptr;
+    DropText(g_work->text);
     CloseLibrary(*g_work, nullptr);
   }
   LpXfmTerm2();
@@ -218,7 +202,7 @@ int16_t Measure(libxfmprm_s* prm, const std::string& path, int32_t* measure) {
       total += std::clamp<int32_t>(b, 1, 80) + 1;
     }
   }
-  ms_close(w.text, 1);
+  DropText(w.text);
   w.text = ms_open(path.c_str(), 0);
   if (!w.text) return LX_TEXTOPEN;
   (void)prm;
@@ -326,6 +310,22 @@ bool PutJmlRecord(int16_t* r) {
   return true;
 }
 
+// Goes to record `rec` of the member being read, from its start; it is loaded when a line
+// is taken from it.
+void ToRecord(LibWork& w, int32_t rec) {
+  w.cur = rec;
+  w.pos = 0;
+  w.inRec = 0;
+  w.load = true;
+}
+
+// The first read of a member starts at its first record.
+void StartReading(LibWork& w) {
+  if (w.started) return;
+  ToRecord(w, w.first);
+  w.started = true;
+}
+
 // Loads the current SUL record and the one after it (one lower), so that a line crossing
 // into it lies whole in the buffer.
 bool LoadSulPair(LibWork& w) {
@@ -338,12 +338,7 @@ bool LoadSulPair(LibWork& w) {
 // The next SUL line of the member being read: 1 with the line in out/len, 2 a record's
 // unused rest (nothing to show), 0 at the member's end, -4 a record that cannot be read.
 int NextSulLine(LibWork& w, char* out, int32_t* len) {
-  if (!w.started) {
-    w.cur = w.first;
-    w.pos = 0;
-    w.load = true;
-    w.started = true;
-  }
+  StartReading(w);
   if (w.cur < w.last || w.cur < 1) return 0;
   if (w.load) {
     if (!LoadSulPair(w)) return -4;
@@ -351,9 +346,7 @@ int NextSulLine(LibWork& w, char* out, int32_t* len) {
   }
   int n = i_a(w.rec[w.pos]);
   if (n == 0) {
-    --w.cur;
-    w.pos = 0;
-    w.load = true;
+    ToRecord(w, w.cur - 1);
     return 2;
   }
   *len = ibtosj(out, w.rec + w.pos + 1, int16_t(n), kOut, w.kanji);
@@ -368,12 +361,7 @@ int NextSulLine(LibWork& w, char* out, int32_t* len) {
 
 // The next JML line: as NextSulLine; 3 a length byte of 0 (the record's end).
 int NextJmlLine(LibWork& w, char* out, int32_t* len) {
-  if (!w.started) {
-    w.cur = w.first;
-    w.inRec = 0;
-    w.load = true;
-    w.started = true;
-  }
+  StartReading(w);
   if (w.cur > w.last || w.cur < 1) return 0;
   if (w.load) {
     std::memset(w.rec, 0, sizeof w.rec);
@@ -382,22 +370,13 @@ int NextJmlLine(LibWork& w, char* out, int32_t* len) {
   }
   const int at = 81 * w.inRec;
   int n = i_a(w.rec[at]);
-  auto step = [&w] {
-    if (++w.inRec == 3) {
-      ++w.cur;
-      w.inRec = 0;
-      w.load = true;
-    }
-  };
   if (n == 0) {
-    ++w.cur;
-    w.inRec = 0;
-    w.load = true;
+    ToRecord(w, w.cur + 1);
     return 3;
   }
   n = std::min(n, kRec - at - 1);
   *len = ibtosj(out, w.rec + at + 1, int16_t(n), kOut, w.kanji);
-  step();
+  if (++w.inRec == 3) ToRecord(w, w.cur + 1);
   return 1;
 }
 
@@ -488,11 +467,8 @@ int16_t LBasXfmInit(int16_t direction, libxfmprm_s* prm) {
     Unwind();
     return r;
   }
-  std::memset(prm->trimpath, 0, sizeof prm->trimpath);
-  std::memcpy(prm->trimpath, path.data(), path.size());
-  std::string lib = Trimmed(prm->libname, 8);
-  std::memset(prm->trimlib, 0, sizeof prm->trimlib);
-  std::memcpy(prm->trimlib, lib.data(), lib.size());
+  PutField(prm->trimpath, sizeof prm->trimpath, path);
+  PutField(prm->trimlib, sizeof prm->trimlib, Trimmed(prm->libname, 8));
   if (kind < 1 || kind > 3) return LBasXfmTerm(LX_BADDEV, 0);
   return 0;
 }
@@ -511,7 +487,7 @@ int16_t LibtoDosXfm(libxfmprm_s* prm) {
   len = TrimLine(out, len, true);
   out[len++] = '\r';
   out[len++] = '\n';
-  if (!w.text || dos_wrt(w.text, out, int16_t(len)) != 0) return LX_TEXTWRITE;
+  if (WriteText(w.text, out, int16_t(len)) != 0) return LX_TEXTWRITE;
   CountLine(prm);
   return 1;
 }
@@ -610,11 +586,7 @@ int16_t DostoLibXfmTerm(libxfmprm_s* prm) {
   return 0;
 }
 
-int16_t DosEofWrite(void) {
-  if (!g_work || !g_work->text) return LX_TEXTWRITE;
-  const char eof = 0x1A;
-  return dos_wrt(g_work->text, &eof, 1) == 0 ? 0 : LX_TEXTWRITE;
-}
+int16_t DosEofWrite(void) { return WriteEof(g_work ? g_work->text : nullptr); }
 
 int16_t LBasXfmTerm(int16_t result, int32_t lines) {
   if (!g_work) return result;
@@ -622,15 +594,12 @@ int16_t LBasXfmTerm(int16_t result, int32_t lines) {
   if (w.direction == 1) {
     w.line1.clear();
     w.line2.clear();
-    if (w.text) ms_close(w.text, 1);
-    w.text = nullptr;
+    DropText(w.text);
     CloseLibrary(w, &result);
   } else {
-    if (result == 0 && w.eofwrt && w.text && DosEofWrite() != 0) result = LX_TEXTWRITE;
+    result = CloseWritten(w.text, w.eofwrt != 0, result);
     w.line1.clear();
     w.line2.clear();
-    if (w.text && ms_close(w.text, 0) != 0 && result == 0) result = LX_TEXTWRITE;
-    w.text = nullptr;
     CloseLibrary(w, nullptr);
   }
   if (result == 0 && lines < 1) result = LX_NOTHING;

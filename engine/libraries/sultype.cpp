@@ -4,31 +4,16 @@
 #include <cstring>
 
 #include "engine/libraries/libxfm.h"
+#include "engine/libraries/typeview.h"
 
 namespace {
 
-// The view block (a zero-filled heap block stands for the movable global memory block).
-struct View {
-  char* block = nullptr;
-  int32_t size = 0, used = 0;
-  int16_t lines = 0;
-};
-
-View& V() {
-  static View v;
+libxfm::TypeView& V() {
+  static libxfm::TypeView v;
   return v;
 }
 
-// Copies a line and its NUL, never more than the space left; false when the block is full.
-bool AddLine(void*, const char* line, int32_t len) {
-  View& v = V();
-  int32_t n = len + 1, left = v.size - v.used;
-  if (n > left) n = left;
-  std::memcpy(v.block + v.used, line, size_t(n));
-  v.used += n;
-  ++v.lines;
-  return v.used < v.size;
-}
+bool AddLine(void*, const char* line, int32_t len) { return V().Add(line, len); }
 
 void Copy8(char* dst, const char* src) {
   for (int i = 0; i < 8 && src && src[i]; ++i) dst[i] = src[i];
@@ -50,27 +35,20 @@ int32_t SulTypeInit(uint16_t devcode, const char* libname, const char* member, i
   int32_t r = LBasXfmInit(3, prm);
   std::free(prm);
   if (r != 0) return r;
-  View& v = V();
-  v.block = size > 0 ? static_cast<char*>(std::calloc(size_t(size), 1)) : nullptr;
-  if (!v.block) {
+  if (!V().Take(size)) {
     LBasXfmTerm(0, 0);
     return -8;
   }
-  v.size = size;
   r = libxfm::ReadMemberForView(AddLine, nullptr);
   if (r != 0) SulTypeTerm();
   LBasXfmTerm(0, 0);
   return r;
 }
 
-void SulTypeTerm(void) {
-  View& v = V();
-  std::free(v.block);
-  v = View();
-}
+void SulTypeTerm(void) { V().Release(); }
 
-char* SulTypeGetData(void) { return V().block; }
-int32_t SulTypeGetSize(void) { return V().used; }
-int16_t SulTypeGetRec(void) { return V().lines; }
+char* SulTypeGetData(void) { return V().Data(); }
+int32_t SulTypeGetSize(void) { return V().Used(); }
+int16_t SulTypeGetRec(void) { return V().Lines(); }
 
 }  // extern "C"
