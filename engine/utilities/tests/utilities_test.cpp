@@ -658,10 +658,12 @@ class UtlDir : public Utl {
     sysdir::Builder fresh;
     fresh.Fresh();
     for (int32_t r = 0; r < 156; ++r) fresh.Stored(r, img.At(v, v.idxSize + 600 + r));
-    std::string hdd = Path("disk.hdd");
+    // A new file each time: the driver may hold on to an image it has opened.
+    std::string hdd = Path("disk" + std::to_string(++volumes_) + ".hdd");
     testsupport::WriteFileBytes(hdd, img.WithHeader());
     Drives("", "", hdd);
   }
+  int volumes_ = 0;
   // A copy of the blank diskette whose slot 0 is SYS@DIR over cylinders 1-8 (416 sectors)
   // and whose records are the directory's, one a sector.
   std::string Diskette(const sysdir::Builder& dir, int32_t records) {
