@@ -9,6 +9,7 @@
 #include "engine/datafile/tests/media.h"
 #include "engine/datafile/year2000.h"
 #include "engine/libraries/lanfdir.h"
+#include "engine/libraries/tests/sysdir_fixture.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
 
@@ -346,47 +347,18 @@ TEST_F(Session, ReadRangeCountsPhysicalRecords) {
 
 // SYS@DIR with one defined basic entry, written as the directory editor lays it out.
 std::vector<std::vector<uint8_t>> Directory() {
-  std::vector<std::vector<uint8_t>> recs(156, std::vector<uint8_t>(256, ' '));
-  std::vector<uint8_t> hdr(512, ' ');
-  hdr[0] = 'D';
-  for (int i = 0; i < 16; ++i) {
-    uint8_t* s = hdr.data() + 2 + 30 * i;
-    s[8] = 0;
-    s[10] = uint8_t(2 + 8 * i);
-    s[11] = 0;
-  }
-  std::memcpy(hdr.data() + 2 + 30 * 3, "SALES   ", 8);
-  hdr[2 + 30 * 3 + 8] = 1;
-  std::memcpy(hdr.data() + 2 + 30 * 5, "SALES   ", 8);
-  hdr[2 + 30 * 5 + 8] = 2;  // not defined: never found
-  std::memcpy(recs[0].data(), hdr.data(), 256);
-  std::memcpy(recs[1].data(), hdr.data() + 256, 256);
-  std::vector<uint8_t> def(2048, ' ');
-  def[0] = 'M';
-  std::memcpy(def.data() + 2, "LFDATA  ", 8);
+  sysdir::Builder b;
+  b.Fresh();
+  b.Basic(3, "SALES", 1, 6, 25, "LFDATA");
+  b.Slot(5, "SALES", 2);  // not defined: never found
   struct Item {
     const char* name;
     int8_t d, f;
     char a, b;
   } items[] = {{"NAME", 6, 0, 'A', ' '}, {"QTY", 5, 2, 'N', ' '}, {"PRICE", 7, 0, 'P', ' '},
                {"CNT", 4, 0, 'B', ' '}, {"TOTAL", 9, 0, 'A', 'D'}, {"KANJI", 4, 0, 'K', ' '}};
-  def[10] = 6;
-  def[11] = 0;
-  def[12] = 25;
-  def[13] = 0;
-  for (int k = 0; k < 6; ++k) {
-    uint8_t* it = def.data() + 48 + 20 * k;
-    std::memcpy(it, items[k].name, std::strlen(items[k].name));
-    it[12] = uint8_t(items[k].d);
-    it[13] = uint8_t(items[k].f);
-    it[14] = uint8_t(items[k].a);
-    it[18] = uint8_t(items[k].b);
-  }
-  for (int r = 0; r < 8; ++r) std::memcpy(recs[size_t(2 + 8 * 3 + r)].data(), def.data() + 256 * r, 256);
-  const char* eod = "##EOD LANFILE4 REV=04.000 COMN    A 610601";
-  std::memcpy(recs[155].data(), eod, std::strlen(eod));
-  for (auto& r : recs) atoen(r.data(), r.data(), 256);
-  return recs;
+  for (int k = 0; k < 6; ++k) b.Item(3, k, items[k].name, items[k].d, items[k].f, items[k].a, items[k].b);
+  return b.Records(156);
 }
 
 TEST_F(Session, LanfileFieldsComeFromTheDirectory) {

@@ -8,6 +8,7 @@
 
 #include "engine/datafile/tests/dftest.h"
 #include "engine/libraries/lanfdir.h"
+#include "engine/libraries/tests/sysdir_fixture.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/pcrec/pcrec.h"
 #include "platterlib/ptos/tests/ptos_image.h"
@@ -15,45 +16,7 @@
 
 namespace {
 
-// A directory as records in ASCII, translated to EBCDIC when read.
-struct Dir {
-  std::map<int32_t, std::vector<uint8_t>> recs;
-  std::vector<uint8_t>& Rec(int32_t n) {
-    auto& r = recs[n];
-    if (r.empty()) r.assign(256, ' ');
-    return r;
-  }
-  uint8_t* At(int32_t rec, int off) { return Rec(rec).data() + off; }
-  void Put(int32_t rec, int off, const char* text) { std::memcpy(At(rec, off), text, std::strlen(text)); }
-  void Le(int32_t rec, int off, int16_t v) {
-    At(rec, off)[0] = uint8_t(v);
-    At(rec, off)[1] = uint8_t(v >> 8);
-  }
-  // Header byte i of records 0-1.
-  uint8_t* H(int i) { return At(i / 256, i % 256); }
-  void Basic(int slot, const char* name, int8_t status, int16_t items, int16_t reclen) {
-    uint8_t* s = H(2 + 30 * slot);
-    std::memcpy(s, name, std::strlen(name));
-    s[8] = uint8_t(status);
-    int16_t def = int16_t(2 + 8 * slot);
-    s[10] = uint8_t(def);
-    s[11] = uint8_t(def >> 8);
-    Put(def, 0, "M");
-    Put(def, 2, "DATA");
-    Le(def, 10, items);
-    Le(def, 12, reclen);
-  }
-  static bool Read(void* ctx, int32_t rec, uint8_t* out) {
-    auto* d = static_cast<Dir*>(ctx);
-    auto it = d->recs.find(rec);
-    std::vector<uint8_t> r(256, ' ');
-    if (it != d->recs.end()) r = it->second;
-    if (rec >= d->fail) return false;
-    atoen(out, r.data(), 256);
-    return true;
-  }
-  int32_t fail = 1 << 30;
-};
+using Dir = sysdir::Builder;
 
 class LanfileDirectory : public dftest::Clean {
  protected:
@@ -101,21 +64,9 @@ TEST_F(LanfileDirectory, BasicEntriesAndFreeSlots) {
 
 TEST_F(LanfileDirectory, ExtensionGroupsByExtentAndCount) {
   dir_.Basic(0, "SALES", 1, 3, 40);
-  // Slots of group j are 44 bytes apart over its three records.
-  auto slot = [&](int j, int k, const char* name, int8_t status) {
-    std::vector<uint8_t> g(768, ' ');
-    for (int r = 0; r < 3; ++r) std::memcpy(g.data() + 256 * r, dir_.Rec(208 + 163 * j + r).data(), 256);
-    uint8_t* s = g.data() + 44 * k;
-    std::memcpy(s + 4, name, std::strlen(name));
-    s[12] = uint8_t(status);
-    s[14] = 0x10;
-    s[15] = 0x01;
-    std::memcpy(s + 34, "EXTFILE", 7);
-    for (int r = 0; r < 3; ++r) std::memcpy(dir_.Rec(208 + 163 * j + r).data(), g.data() + 256 * r, 256);
-  };
-  slot(0, 0, "EXT0", 1);
-  slot(4, 15, "LAST", 1);
-  slot(4, 14, "GONE", 0);
+  dir_.Extension(0, 0, "EXT0", 1, 0x110, "EXTFILE");
+  dir_.Extension(4, 15, "LAST", 1, 0x110, "EXTFILE");
+  dir_.Extension(4, 14, "GONE", 0, 0x110, "EXTFILE");
   struct Case {
     int32_t extent;
     int8_t count;
@@ -197,14 +148,8 @@ class LanfileItems : public dftest::Clean {
   }
   // Writes the directory (records 0..last) as a PC file and loads its table.
   void Load(int32_t last = 160) {
-    std::vector<uint8_t> bytes;
-    for (int32_t r = 0; r <= last; ++r) {
-      std::vector<uint8_t> rec(256);
-      Dir::Read(&dir_, r, rec.data());
-      bytes.insert(bytes.end(), rec.begin(), rec.end());
-    }
     path_ = tmp_.file("SYSDIR.DAT");
-    testsupport::WriteFileBytes(path_, bytes);
+    testsupport::WriteFileBytes(path_, dir_.Bytes(last + 1));
     std::memset(&prm_, 0, sizeof(prm_));
     prm_.lfdirdrive = 42;
     std::snprintf(prm_.lfdirpath, sizeof(prm_.lfdirpath), "%s", path_.c_str());
@@ -214,16 +159,7 @@ class LanfileItems : public dftest::Clean {
   }
   void Item(int k, const char* name, int8_t d, int8_t f, char a, char b, int8_t d2 = 0,
             int8_t f2 = 0) {
-    int off = 48 + 20 * k;
-    int rec = 2 + off / 256;
-    uint8_t* it = dir_.At(rec, off % 256);
-    std::memcpy(it, name, std::strlen(name));
-    it[12] = uint8_t(d);
-    it[13] = uint8_t(f);
-    it[14] = uint8_t(a);
-    it[16] = uint8_t(d2);
-    it[17] = uint8_t(f2);
-    it[18] = uint8_t(b);
+    dir_.Item(0, k, name, d, f, a, b, d2, f2);
   }
   testsupport::TempDir tmp_;
   Dir dir_;

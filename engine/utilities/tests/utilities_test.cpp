@@ -17,12 +17,14 @@
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmprm.h"
+#include "engine/libraries/tests/sysdir_fixture.h"
 #include "engine/core/tests/enginetest.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/utilities/utilities.h"
 #include "platform/media/media.h"
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/codes/codes_state.h"
+#include "platterlib/codes/kanjifld.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/diskette/tests/diskette_test_util.h"
 #include "platterlib/ptos/ptos.h"
@@ -565,6 +567,213 @@ TEST_F(Utl, DirectoryAndDocumentListsWithoutTheirVolumes) {
             }),
             189u);
   EXPECT_EQ(Run(0x11000000), 18u);
+}
+
+// The LANFILE directory list in host slot 18, read from its bytes as the main program reads
+// them: a 16-bit count of extension groups, then 96 entries of 25 bytes.
+class UtlDir : public Utl {
+ protected:
+  static int16_t Le(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+  int16_t Groups() const { return Le(lfdir_); }
+  // Entry n as "status|data name|file name|items|record length|definition record|kind".
+  std::string Row(int n) const {
+    const uint8_t* e = lfdir_ + 2 + 25 * n;
+    auto text = [](const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 8); };
+    return std::to_string(Le(e)) + "|" + text(e + 2) + "|" + text(e + 10) + "|" +
+           std::to_string(Le(e + 18)) + "|" + std::to_string(Le(e + 20)) + "|" +
+           std::to_string(Le(e + 22)) + "|" + std::to_string(e[24]);
+  }
+  static std::string Free(int status = 0) {
+    return std::to_string(status) + "|        |********|0|0|0|0";
+  }
+  static std::string Unloaded() { return "0|" + std::string(8, '\0') + "|" + std::string(8, '\0') + "|0|0|0|0"; }
+
+  // Basic entries in slots 0, 2 (a kanji data name), 15 (the largest counts), entries that
+  // are not defined in slots 5 and 7, and two extension groups: slot 0 and slot 5 (which
+  // runs across two records) of group 0, slot 15 of group 1 and a free slot 3 there.
+  static sysdir::Builder Sample() {
+    sysdir::Builder b;
+    b.Fresh();
+    b.Basic(0, "SALES", 1, 6, 25, "LFDATA");
+    uint8_t kanji[8];
+    sjtoint(kanji, "\x94\x84\x8f\xe3    ", 8, 0);  // 売上
+    b.Basic(2, std::string(reinterpret_cast<char*>(kanji), 8), 1, 2, 10, "URIAGE");
+    b.Basic(5, "OLD", 2, 3, 30, "OLDFILE");
+    b.Slot(7, "GONE", -1);
+    b.Basic(15, "LAST", 1, 100, 1024, "BIG");
+    b.Groups(2);
+    b.Extension(0, 0, "EXTA", 1, 600, "EXTFILE");
+    b.Extension(0, 5, "CROSS", 1, 610, "XFILE");
+    b.Extension(1, 3, "NOTHERE", 0, 620, "NFILE");
+    b.Extension(1, 15, "EXTZ", 1, 630, "ZFILE");
+    return b;
+  }
+  static constexpr int32_t kRecords = 374;  // through group 1 (records 371-373)
+  void ExpectSampleRows(int16_t groups) {
+    EXPECT_EQ(Groups(), groups);
+    struct Want {
+      int n;
+      std::string row;
+    } want[] = {
+        {0, "1|SALES   |LFDATA  |6|25|2|0"},
+        {1, Free()},
+        {2, "1|\x94\x84\x8f\xe3    |URIAGE  |2|10|18|0"},
+        {5, Free(2)},
+        {7, Free(-1)},
+        {15, "1|LAST    |BIG     |100|1024|122|0"},
+        {16, groups ? "1|EXTA    |EXTFILE |0|0|600|1" : Unloaded()},
+        {21, groups ? "1|CROSS   |XFILE   |0|0|610|1" : Unloaded()},
+        {22, groups ? Free(32) : Unloaded()},  // a slot never written: status blank
+        {35, groups ? Free() : Unloaded()},
+        {47, groups ? "1|EXTZ    |ZFILE   |0|0|630|1" : Unloaded()},
+        {48, Unloaded()},  // the groups that the count leaves out
+        {95, Unloaded()},
+    };
+    for (const Want& w : want) EXPECT_EQ(Row(w.n), w.row) << w.n;
+  }
+
+  // A PTOS volume on hd0: drive 1 holds SYS@DIR (records of reclen bytes over an extent of
+  // `extent` sectors), drive 0 a fresh directory of 156 records.
+  void PtosVolume(const sysdir::Builder& dir, int32_t records, int32_t extent, int reclen = 256) {
+    ptosimg::Disk d;
+    d.secLen = 256;
+    ptosimg::Volume v;
+    v.lastCyl = 23;
+    auto file = [](int drive, int32_t first, int32_t n, int32_t count, int slot, int rl) {
+      ptosimg::File f;
+      f.name = "SYS@DIR";
+      f.drive = drive;
+      f.reclen = rl;
+      f.blklen = 256;
+      f.first = first;
+      f.last = first + n - 1;
+      f.count = count;
+      f.slot = slot;
+      return f;
+    };
+    v.files = {file(1, 0, extent, records, 0, reclen), file(0, 600, 156, 156, 1, 256)};
+    d.volumes = {v};
+    ptosimg::Image img(d);
+    for (int32_t r = 0; r < records; ++r) dir.Stored(r, img.At(v, v.idxSize + r));
+    sysdir::Builder fresh;
+    fresh.Fresh();
+    for (int32_t r = 0; r < 156; ++r) fresh.Stored(r, img.At(v, v.idxSize + 600 + r));
+    // A new file each time: the driver may hold on to an image it has opened.
+    std::string hdd = Path("disk" + std::to_string(++volumes_) + ".hdd");
+    testsupport::WriteFileBytes(hdd, img.WithHeader());
+    Drives("", "", hdd);
+  }
+  int volumes_ = 0;
+  // A copy of the blank diskette whose slot 0 is SYS@DIR over cylinders 1-8 (416 sectors)
+  // and whose records are the directory's, one a sector.
+  std::string Diskette(const sysdir::Builder& dir, int32_t records) {
+    std::string img = Copy("blank", "fd");
+    auto at = [](int32_t r) {
+      return std::to_string(1 + r / 52 + 100).substr(1) + char('0' + r % 52 / 26) +
+             std::to_string(r % 26 + 1 + 100).substr(1);
+    };
+    std::string l = "HDR1 SYS@DIR" + std::string(10, ' ') + "00256 01001108126";
+    l += std::string(43 - l.size(), ' ') + "H   990101025600000";
+    l += std::string(73 - l.size(), ' ') + "S" + at(records);
+    l.resize(128, ' ');
+    dtest::PatchImage(img, 0, 0, 8, 0, false, 0, dtest::Ebcdic(l));
+    media::FloppyDrive drive;
+    EXPECT_EQ(drive.InsertFile(img), media::ImageError::kOk);
+    for (int32_t r = 0; r < records; ++r) {
+      std::vector<uint8_t> rec(256);
+      dir.Stored(r, rec.data());
+      auto at = media::Request::At(uint16_t(1 + r / 52), uint8_t(r % 52 / 26), uint8_t(r % 26 + 1), 1,
+                                   media::Encoding::MFM);
+      EXPECT_EQ(drive.Write(at, rec.data()), media::Status::kOk) << r;
+    }
+    drive.Flush();
+    return img;
+  }
+  // The list job for the directory on device fd (a PTOS drive with the volume's options).
+  uint32_t List(uint16_t fd, bool ptos = false) {
+    std::memset(lfdir_, 0xEE, sizeof(lfdir_));  // what a list before left
+    return Run(0x12000000, [=](PrmSet& s) {
+      if (ptos) {
+        s.opt.PTOS_HDD = '1';
+        s.opt.HDD_NO = 0x80;
+      }
+      s.prm.FD = fd;
+      s.prm.PD = ptos ? uint16_t(fd ^ 1) : 0x91;  // the data device: never the directory's
+      Put(s.prm.DN, "SALES", 9);
+    });
+  }
+};
+
+TEST_F(UtlDir, DirectoryOfAPtosVolumeByDrive) {
+  PtosVolume(Sample(), kRecords, 380);
+  ASSERT_EQ(List(1, true), 0u);
+  ExpectSampleRows(2);
+  // Drive 0 holds the directory as the directory editor creates it: nothing defined.
+  ASSERT_EQ(List(0, true), 0u);
+  EXPECT_EQ(Groups(), 0);
+  for (int n : {0, 7, 15}) EXPECT_EQ(Row(n), Free()) << n;
+  EXPECT_EQ(Row(16), Unloaded());
+  // An extent below 209 sectors holds the basic entries alone, whatever record 158 says.
+  Clean();
+  PtosVolume(Sample(), kRecords, 208);
+  ASSERT_EQ(List(1, true), 0u);
+  ExpectSampleRows(0);
+}
+
+TEST_F(UtlDir, DirectoryOfADiskette) {
+  Drives(Diskette(Sample(), kRecords));
+  ASSERT_EQ(List(0x90), 0u);
+  ExpectSampleRows(2);
+  Drives("");  // no diskette in the drive
+  EXPECT_EQ(List(0x90), 189u);
+  EXPECT_EQ(Groups(), 0);
+  EXPECT_EQ(Row(0), Unloaded());
+}
+
+TEST_F(UtlDir, DirectoryKeptInAPcFile) {
+  // Only the basic entries of a PC-file directory are read.
+  std::string pc = Path("sysdir.dat");
+  testsupport::WriteFileBytes(pc, Sample().Bytes(kRecords));
+  std::memset(lfdir_, 0xEE, sizeof(lfdir_));
+  ASSERT_EQ(Run(0x12000000, [&](PrmSet& s) {
+              s.opt.IBMFLG = '1';
+              s.prm.FD = 0x90;  // not used for a PC file
+              Put(s.prm.MDN, pc.c_str(), sizeof(s.prm.MDN));
+              Put(s.prm.DN, "SALES", 9);
+            }),
+            0u);
+  ExpectSampleRows(0);
+}
+
+TEST_F(UtlDir, DamagedDirectories) {
+  struct Case {
+    const char* what;
+    std::function<void(sysdir::Builder&)> spoil;
+    int reclen;
+    uint16_t fd;
+    bool keepsFirst;  // entries read before the fault stay in the list
+  } cases[] = {
+      {"no D", [](sysdir::Builder& b) { b.Put(0, 0, "X"); }, 256, 1, false},
+      {"101 items", [](sysdir::Builder& b) { b.Basic(2, "MANY", 1, 101, 10); }, 256, 1, true},
+      {"negative record length", [](sysdir::Builder& b) { b.Basic(15, "NEG", 1, 1, -1); }, 256, 1, true},
+      {"record length 1025", [](sysdir::Builder& b) { b.Basic(15, "WIDE", 1, 1, 1025); }, 256, 1, true},
+      {"6 groups", [](sysdir::Builder& b) { b.Groups(6); }, 256, 1, true},
+      {"-1 groups", [](sysdir::Builder& b) { b.Groups(-1); }, 256, 1, true},
+      {"definition beyond the file",
+       [](sysdir::Builder& b) { *b.H(2 + 30 * 15 + 11) = 0x03; }, 256, 1, true},
+      {"records of 128 bytes", [](sysdir::Builder&) {}, 128, 1, false},
+      {"no directory on the drive", [](sysdir::Builder&) {}, 256, 2, false},
+  };
+  for (const Case& c : cases) {
+    Clean();
+    sysdir::Builder b = Sample();
+    c.spoil(b);
+    PtosVolume(b, kRecords, 380, c.reclen);
+    EXPECT_EQ(List(c.fd, true), 189u) << c.what;
+    EXPECT_EQ(Groups(), 0) << c.what;
+    EXPECT_EQ(Row(0), c.keepsFirst ? "1|SALES   |LFDATA  |6|25|2|0" : Unloaded()) << c.what;
+    EXPECT_EQ(Row(95), Unloaded()) << c.what;
+  }
 }
 
 TEST(LanplanHeader, SignaturesOfBothVersions) {
