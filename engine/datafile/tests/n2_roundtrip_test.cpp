@@ -39,7 +39,7 @@ const std::vector<Row> kRows = {
 // One converter both ways over a PC file (or a database) at `pc`.
 struct Converter {
   const char* name;
-  const char* file;  // the PC file's name
+  const char* file;  // the PC file's name (a database made from a template for Access)
   int heading;       // records the import makes before the data (the row of field names)
   std::function<int16_t(ibxfmprm_s&)> out, in;
 };
@@ -189,7 +189,8 @@ TEST_P(EveryConverter, GivesTheRecordsBackByteForByte) {
   const Converter c = Converters()[which];
   const int16_t kind = kanji == 'T' ? 10 : int16_t(kanji - '0');
   Records recs = Originals(kind);
-  std::string pc = std::string(c.name) == "access" ? FromTemplate(7, c.file) : dir_.file(c.file);
+  std::string pc = std::string(c.file).find(".mdb") != std::string::npos ? FromTemplate(7, c.file)
+                                                                         : dir_.file(c.file);
   ibxfmprm_s out = Job("ORIG", pc, kanji);
   ASSERT_EQ(c.out(out), 0) << c.name;
   ibxfmprm_s in = Job("COPY", pc, kanji);
