@@ -19,6 +19,16 @@ int ShiftWidth(int kanji) {
   return kanji == 10 ? k : 2 * k;
 }
 
+int KanjiLead(const fldent_s& e, const char* text, int len, int kanji) {
+  if (e.attr != FA_N2 || !text) return 0;
+  // Every kind shows its shift-in as that many blanks in front (kind 10 has no shift-out).
+  int n = kiolen(int16_t(kanji));
+  if (n <= 0 || n > len) return 0;
+  for (int i = 0; i < n; ++i)
+    if (text[i] != ' ') return 0;
+  return n;
+}
+
 namespace {
 
 const fldent_s* Entry(int16_t index) {

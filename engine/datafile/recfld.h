@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/datafile/fldtbl.h"
+
 extern "C" {
 int16_t ibrec_init(uint8_t* record, int16_t kanji);
 int16_t ibrec_strset(uint8_t* record, int16_t index, const char* text, int16_t len, int16_t kanji,
@@ -18,4 +20,8 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record);
 namespace datafile {
 // Shift-code bytes an N2 or N3 field shows on the PC side beside its width.
 int ShiftWidth(int kanji);
+// Bytes to pass over at the start of an N2 field's PC text on import: the blanks that stand
+// for its shift-in code where the export shows the field (the shift-in's length; 0 for other
+// fields, for kinds without shift codes, or when the text does not start with them).
+int KanjiLead(const fldent_s& e, const char* text, int len, int kanji);
 }  // namespace datafile

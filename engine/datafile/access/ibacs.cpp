@@ -285,8 +285,8 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) {
         fault = AR_FIELD;
         break;
       }
-      // N2 shows its shift codes at both ends, N3 after the text: only the text is kept.
-      int from = e.attr == FA_N2 ? sw / 2 : 0;
+      // N2 shows its shift codes as blanks in place, N3 after the text: only the text is kept.
+      int from = KanjiLead(e, text.data(), w, kanji);
       v = COleVariant(std::string(text.data() + from, size_t(e.pclen)));
     } else if (IsNumber(e.attr)) {
       double d = 0;

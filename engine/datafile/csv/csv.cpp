@@ -425,7 +425,9 @@ int16_t CsvFields(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, NumSetF
     const int a = e.attr;
     int16_t s = 0;
     if (IsText(a)) {
-      s = ss(rec, i, tok ? tok : "", len, int16_t(a == FA_NK ? 0 : kanji),
+      const char* v = tok ? tok : "";
+      int skip = KanjiLead(e, v, len, kanji);
+      s = ss(rec, i, v + skip, int16_t(len - skip), int16_t(a == FA_NK ? 0 : kanji),
              int16_t(prm->lanfile));
     } else if (IsNumber(a) && !IsZeroFilled(a) && a != FA_NX && a != FA_SX) {
       int n = len;
@@ -461,7 +463,8 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, NumSetFn 
         for (int k = 0; k < w; ++k)
           if (uint8_t(text[k]) < 0x20) text[k] = ' ';
       }
-      s = ss(rec, i, text, int16_t(w), int16_t(a == FA_NK ? 0 : kanji), 0);
+      int skip = KanjiLead(e, text, w, kanji);
+      s = ss(rec, i, text + skip, int16_t(w - skip), int16_t(a == FA_NK ? 0 : kanji), 0);
     } else if (IsNumber(a) && !IsZeroFilled(a) && a != FA_NX && a != FA_SX) {
       s = ns(rec, i, atofn(line + p, int16_t(w)));
     }
@@ -488,7 +491,9 @@ int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
     if (a == FA_NK) {
       atoen(f, line + p, int16_t(w));
     } else if (IsText(a)) {
-      s = ss(rec, i, reinterpret_cast<const char*>(line + p), int16_t(w), int16_t(kanji), 0);
+      const char* v = reinterpret_cast<const char*>(line + p);
+      int skip = KanjiLead(e, v, w, kanji);
+      s = ss(rec, i, v + skip, int16_t(w - skip), int16_t(kanji), 0);
     } else if (a == FA_NU || a == FA_SU) {
       if (u_ci(f, line + p, int16_t(w), int16_t(a == FA_SU)) != e.ibmlen) s = XR_FLDTOOBIG;
     } else if (a >= FA_NP && a <= FA_I3) {

@@ -108,15 +108,6 @@ int DbfYearByte(int year) {
 
 void ResetDbf() { s = DbfState(); }
 
-int KanjiLead(const fldent_s& e, const char* text, int len, int kanji) {
-  if (e.attr != FA_N2 || kanji == 10) return 0;
-  int n = ShiftWidth(kanji) / 2;
-  if (n > len) return 0;
-  for (int i = 0; i < n; ++i)
-    if (text[i] != ' ') return 0;
-  return n;
-}
-
 }  // namespace datafile
 
 using namespace datafile;

@@ -53,10 +53,6 @@ namespace datafile {
 // The header's year byte (years since 1900) for a year as a label or a clock gives it:
 // two-digit years 70-99 are 1970-1999, 00-69 are 2000-2069.
 int DbfYearByte(int year);
-// Bytes to pass over at the start of an N2 field's PC text: the blanks that stand for its
-// shift-in code when the field is shown on the PC side (0 for other fields, for kanji kind
-// 10, or when the text does not start with them).
-int KanjiLead(const fldent_s& e, const char* text, int len, int kanji);
 // Frees the converter's state (tests).
 void ResetDbf();
 }  // namespace datafile

@@ -270,10 +270,15 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
       default:
         continue;
     }
-    if (number)
+    if (number) {
       r = full ? ibrec_numset(rec, i, v) : ibrec_numset2(rec, i, v);
-    else
+    } else {
+      // The blank an N2 field shows for its shift-in is not part of its text.
+      int skip = datafile::KanjiLead(t->ent[i], text, len, kanji);
+      text += skip;
+      len = static_cast<int16_t>(len - skip);
       r = full ? ibrec_strset(rec, i, text, len, kanji, lan) : ibrec_strset2(rec, i, text, len, kanji, lan);
+    }
     if (!full && r < 0) return 1;
     if (full && r != 0) return 1407;
   }
