@@ -57,20 +57,39 @@ void ParseLocale(const char* locale, uint16_t* lang, uint16_t* cp) {
   field("CP=", cp);
 }
 
-COleVariant FromCell(const jet::Database& db, const jet::Column& c, const jet::Cell& v) {
-  if (v.null && c.type != jet::kBool) return COleVariant::Null();
-  switch (c.type) {
-    case jet::kBool: return COleVariant::Bool(v.i != 0);
-    case jet::kByte: return COleVariant::Byte(uint8_t(v.i));
-    case jet::kInt: return COleVariant::Short(int16_t(v.i));
-    case jet::kLong: return COleVariant::Long(int32_t(v.i));
-    case jet::kMoney: return COleVariant::Currency(v.i);
-    case jet::kFloat: return COleVariant::Single(float(v.d));
-    case jet::kDouble: return COleVariant::Double(v.d);
-    case jet::kDate: return COleVariant::Date(v.d);
-    case jet::kText: case jet::kMemo: return COleVariant(jet::StoredToText(db.version, v.s));
-    default: return COleVariant::Binary(v.s);
+// A stored value into a variant; its text buffer is kept for the next value.
+void FromCell(const jet::Database& db, const jet::Column& c, const jet::Cell& v, COleVariant& out) {
+  out.cyVal = 0;
+  if (v.null && c.type != jet::kBool) {
+    out.vt = COleVariant::kNull;
+    out.bytes.clear();
+    return;
   }
+  switch (c.type) {
+    case jet::kBool: out.vt = COleVariant::kBool; out.boolVal = v.i != 0 ? -1 : 0; break;
+    case jet::kByte: out.vt = COleVariant::kUI1; out.bVal = uint8_t(v.i); break;
+    case jet::kInt: out.vt = COleVariant::kI2; out.iVal = int16_t(v.i); break;
+    case jet::kLong: out.vt = COleVariant::kI4; out.lVal = int32_t(v.i); break;
+    case jet::kMoney: out.vt = COleVariant::kCy; out.cyVal = v.i; break;
+    case jet::kFloat: out.vt = COleVariant::kR4; out.fltVal = float(v.d); break;
+    case jet::kDouble: out.vt = COleVariant::kR8; out.dblVal = v.d; break;
+    case jet::kDate: out.vt = COleVariant::kDate; out.date = v.d; break;
+    case jet::kText: case jet::kMemo:
+      out.vt = COleVariant::kBstr;
+      jet::StoredToText(db.version, v.s, out.bytes);
+      return;
+    default:
+      out.vt = COleVariant::kBinary;
+      out.bytes.assign(v.s);
+      return;
+  }
+  out.bytes.clear();
+}
+
+COleVariant FromCell(const jet::Database& db, const jet::Column& c, const jet::Cell& v) {
+  COleVariant out;
+  FromCell(db, c, v, out);
+  return out;
 }
 
 std::string NumberText(const COleVariant& v) {
@@ -571,17 +590,23 @@ int CDaoRecordset::Index(const char* name) {
 }
 
 COleVariant CDaoRecordset::GetFieldValue(int index) {
-  jet::Table& t = T();
-  if (index < 0 || size_t(index) >= t.cols.size()) Throw(jet::kErrItemNotFound, "item not found in this collection");
-  const jet::Database& db = m_pDatabase->Model();
-  if (mode_ != kNone) return FromCell(db, t.cols[size_t(index)], buffer_[size_t(index)]);
-  NeedCurrent();
-  const jet::Row& r = t.rows[size_t(pos_)];
-  static const jet::Cell kNull;
-  return FromCell(db, t.cols[size_t(index)], size_t(index) < r.size() ? r[size_t(index)] : kNull);
+  COleVariant v;
+  GetFieldValue(index, v);
+  return v;
 }
 
 COleVariant CDaoRecordset::GetFieldValue(const char* name) { return GetFieldValue(Index(name)); }
+
+void CDaoRecordset::GetFieldValue(int index, COleVariant& value) {
+  jet::Table& t = T();
+  if (index < 0 || size_t(index) >= t.cols.size()) Throw(jet::kErrItemNotFound, "item not found in this collection");
+  const jet::Database& db = m_pDatabase->Model();
+  if (mode_ != kNone) return FromCell(db, t.cols[size_t(index)], buffer_[size_t(index)], value);
+  NeedCurrent();
+  const jet::Row& r = t.rows[size_t(pos_)];
+  static const jet::Cell kNull;
+  FromCell(db, t.cols[size_t(index)], size_t(index) < r.size() ? r[size_t(index)] : kNull, value);
+}
 
 void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
   jet::Table& t = T();

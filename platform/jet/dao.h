@@ -186,6 +186,8 @@ class CDaoRecordset {
   void Delete();
   COleVariant GetFieldValue(int index);
   COleVariant GetFieldValue(const char* name);
+  // The same into `value`, whose text buffer is reused from call to call.
+  void GetFieldValue(int index, COleVariant& value);
   void SetFieldValue(int index, const COleVariant& value);
   void SetFieldValue(const char* name, const COleVariant& value);
   int16_t GetFieldCount();

@@ -121,6 +121,8 @@ size_t MaxRowSize(Version v);
 // Text between the layer (Shift-JIS) and the stored form of the database's version.
 std::string TextToStored(Version v, const std::string& sjis);
 std::string StoredToText(Version v, const std::string& stored);
+// The same into `out`, whose buffer is reused (no allocation once it is large enough).
+void StoredToText(Version v, const std::string& stored, std::string& out);
 // Characters of a Shift-JIS text as a text column counts them (Jet 3: bytes).
 size_t TextLength(Version v, const std::string& sjis);
 

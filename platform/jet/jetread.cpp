@@ -13,24 +13,26 @@ namespace jet {
 
 std::string ExpandText(const uint8_t* p, size_t n) {
   if (n < 2 || p[0] != 0xFF || p[1] != 0xFE) return std::string(reinterpret_cast<const char*>(p), n & ~size_t(1));
-  std::string out;
-  out.reserve(n * 2);
+  // At most two bytes out for each byte in: written in place, cut to size at the end.
+  std::string out(2 * n, '\0');
+  char* o = out.data();
   bool one = true;
   for (size_t i = 2; i < n;) {
     if (p[i] == 0) {
       one = !one;
       ++i;
     } else if (one) {
-      out.push_back(char(p[i]));
-      out.push_back('\0');
+      *o++ = char(p[i]);
+      *o++ = '\0';
       ++i;
     } else {
       if (i + 1 >= n) break;
-      out.push_back(char(p[i]));
-      out.push_back(char(p[i + 1]));
+      *o++ = char(p[i]);
+      *o++ = char(p[i + 1]);
       i += 2;
     }
   }
+  out.resize(size_t(o - out.data()));
   return out;
 }
 
@@ -334,7 +336,19 @@ void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
   if (d.usedMap == 0) return;
   const Layout& L = pr.L();
   std::vector<size_t> off;
-  for (uint32_t pg : pr.Map(d.usedMap, "usage map")) {
+  std::vector<uint32_t> pages = pr.Map(d.usedMap, "usage map");
+  // The rows' vector at its size at once: no moving of rows as it grows.
+  size_t slots = 0;
+  for (uint32_t pg : pages) {
+    if (pg == 0) continue;
+    const uint8_t* page = pr.Page(pg, "data page");
+    if (page[0] != 0x01 || Le32(page + 4) != tdefPage) continue;
+    uint32_t count = Le16(page + L.dataRowCount);
+    if (L.dataFirstRow + 2 * count > L.page) continue;  // refused below
+    for (uint32_t r = 0; r < count; ++r) slots += !(Le16(page + L.dataFirstRow + 2 * r) & 0x8000);
+  }
+  d.t.rows.reserve(slots);
+  for (uint32_t pg : pages) {
     if (pg == 0) continue;
     const uint8_t* page = pr.Page(pg, "data page");
     if (page[0] != 0x01 || Le32(page + 4) != tdefPage) continue;
@@ -345,9 +359,8 @@ void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
       size_t n;
       if (Le16(page + L.dataFirstRow + 2 * r) & 0x8000) continue;
       if (!pr.RowOf(pg, r, &p, &n, "data row")) continue;
-      Row row;
-      CrackRow(pr, d, p, n, row, pg, off);
-      d.t.rows.push_back(std::move(row));
+      d.t.rows.emplace_back();
+      CrackRow(pr, d, p, n, d.t.rows.back(), pg, off);
     }
   }
 }
