@@ -196,6 +196,11 @@ class CDaoRecordset {
 
  private:
   jet::Table& T();
+  int64_t Count();
+  // The current row, decoded from the file when the table's rows are still stored there.
+  const jet::Row& Current();
+  // The table with its rows its own, for a change.
+  jet::Table& Own();
   void NeedCurrent();
   int Index(const char* name);
   std::string table_;
@@ -205,4 +210,8 @@ class CDaoRecordset {
   int64_t pos_ = 0;
   enum { kNone, kAdding, kEditing } mode_ = kNone;
   jet::Row buffer_;
+  jet::Row view_;
+  const void* viewOf_ = nullptr;
+  int64_t viewPos_ = -1;
+  uint64_t viewGeneration_ = 0;
 };
