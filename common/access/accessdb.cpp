@@ -290,7 +290,7 @@ COleVariant* CAccessDB::GetFieldValue(int index) {
     return nullptr;
   }
   try {
-    g_valueByIndex = m_pRecordset->GetFieldValue(index);
+    m_pRecordset->GetFieldValue(index, g_valueByIndex);
   } catch (const CDaoException& e) {
     Caught(e, kAcsGetValueFailed);
     return nullptr;

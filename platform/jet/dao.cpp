@@ -57,20 +57,33 @@ void ParseLocale(const char* locale, uint16_t* lang, uint16_t* cp) {
   field("CP=", cp);
 }
 
-COleVariant FromCell(const jet::Database& db, const jet::Column& c, const jet::Cell& v) {
-  if (v.null && c.type != jet::kBool) return COleVariant::Null();
-  switch (c.type) {
-    case jet::kBool: return COleVariant::Bool(v.i != 0);
-    case jet::kByte: return COleVariant::Byte(uint8_t(v.i));
-    case jet::kInt: return COleVariant::Short(int16_t(v.i));
-    case jet::kLong: return COleVariant::Long(int32_t(v.i));
-    case jet::kMoney: return COleVariant::Currency(v.i);
-    case jet::kFloat: return COleVariant::Single(float(v.d));
-    case jet::kDouble: return COleVariant::Double(v.d);
-    case jet::kDate: return COleVariant::Date(v.d);
-    case jet::kText: case jet::kMemo: return COleVariant(jet::StoredToText(db.version, v.s));
-    default: return COleVariant::Binary(v.s);
+// A stored value into a variant; its text buffer is kept for the next value.
+void FromCell(const jet::Database& db, const jet::Column& c, const jet::Cell& v, COleVariant& out) {
+  out.cyVal = 0;
+  if (v.null && c.type != jet::kBool) {
+    out.vt = COleVariant::kNull;
+    out.bytes.clear();
+    return;
   }
+  switch (c.type) {
+    case jet::kBool: out.vt = COleVariant::kBool; out.boolVal = v.i != 0 ? -1 : 0; break;
+    case jet::kByte: out.vt = COleVariant::kUI1; out.bVal = uint8_t(v.i); break;
+    case jet::kInt: out.vt = COleVariant::kI2; out.iVal = int16_t(v.i); break;
+    case jet::kLong: out.vt = COleVariant::kI4; out.lVal = int32_t(v.i); break;
+    case jet::kMoney: out.vt = COleVariant::kCy; out.cyVal = v.i; break;
+    case jet::kFloat: out.vt = COleVariant::kR4; out.fltVal = float(v.d); break;
+    case jet::kDouble: out.vt = COleVariant::kR8; out.dblVal = v.d; break;
+    case jet::kDate: out.vt = COleVariant::kDate; out.date = v.d; break;
+    case jet::kText: case jet::kMemo:
+      out.vt = COleVariant::kBstr;
+      jet::StoredToText(db.version, v.s, out.bytes);
+      return;
+    default:
+      out.vt = COleVariant::kBinary;
+      out.bytes.assign(v.s);
+      return;
+  }
+  out.bytes.clear();
 }
 
 std::string NumberText(const COleVariant& v) {
@@ -224,13 +237,14 @@ jet::Database& CDaoDatabase::Model() {
 
 void CDaoDatabase::Open(const char* path, bool exclusive, bool readOnly, const char* connect) {
   if (db_) Throw(3356, "the database is already open");
-  std::vector<uint8_t> bytes;
-  int32_t e = jet::ReadFileBytes(path, bytes);
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  int32_t e = jet::ReadFileBytes(path, *bytes);
   if (e) Throw(e, "cannot read the database file");
-  if (bytes.empty()) Throw(jet::kErrFileNotFound, "the file holds no database");
+  if (bytes->empty()) Throw(jet::kErrFileNotFound, "the file holds no database");
   auto db = std::make_unique<jet::Database>();
   std::string where;
-  e = jet::Read(bytes.data(), bytes.size(), *db, &where);
+  // The tables' rows stay in the file's bytes until they are changed.
+  e = jet::ReadKept(std::move(bytes), *db, &where);
   if (e) Throw(e, where);
   db_ = std::move(db);
   path_ = path;
@@ -284,7 +298,7 @@ void CDaoDatabase::GetTableDefInfo(int index, CDaoTableDefInfo& info, uint32_t) 
   if (index < 0 || size_t(index) >= db.tables.size()) Throw(jet::kErrItemNotFound, "item not found in this collection");
   info.m_strName = db.tables[size_t(index)]->name;
   info.m_lAttributes = jet::TableFlags(db, size_t(index));
-  info.m_lRecordCount = int32_t(db.tables[size_t(index)]->rows.size());
+  info.m_lRecordCount = int32_t(jet::RowCount(*db.tables[size_t(index)]));
 }
 
 void CDaoDatabase::GetTableDefInfo(const char* name, CDaoTableDefInfo& info, uint32_t options) {
@@ -371,6 +385,7 @@ void CDaoTableDef::CreateField(const char* name, int16_t type, int32_t size, int
     if (db.version == jet::Version::Jet3) c.codePage = db.codePage;
     else c.extFlags = 0x01;  // compressed Unicode
   }
+  if (!pending_ && jet::TakeRows(t)) Throw(jet::kErrCorrupt, "a record cannot be read");
   t.cols.push_back(c);
   if (!pending_) {
     for (jet::Row& r : t.rows) {
@@ -420,7 +435,7 @@ void CDaoTableDef::GetFieldInfo(const char* name, CDaoFieldInfo& info, uint32_t 
   Throw(jet::kErrItemNotFound, "item not found in this collection");
 }
 
-int32_t CDaoTableDef::GetRecordCount() { return int32_t(Defining().rows.size()); }
+int32_t CDaoTableDef::GetRecordCount() { return int32_t(jet::RowCount(Defining())); }
 
 // ---- recordset
 
@@ -445,6 +460,7 @@ void CDaoRecordset::Open(CDaoTableDef* tableDef, int openType, int) {
   table_ = t.name;
   open_ = true;
   cached_ = nullptr;
+  viewOf_ = nullptr;
   pos_ = 0;
   deleted_ = false;
   mode_ = kNone;
@@ -456,26 +472,51 @@ void CDaoRecordset::Close() {
   mode_ = kNone;
 }
 
-bool CDaoRecordset::IsBOF() { return T().rows.empty() || pos_ < 0; }
-bool CDaoRecordset::IsEOF() { return T().rows.empty() || pos_ >= int64_t(T().rows.size()); }
+int64_t CDaoRecordset::Count() { return int64_t(jet::RowCount(T())); }
+
+bool CDaoRecordset::IsBOF() { return Count() == 0 || pos_ < 0; }
+bool CDaoRecordset::IsEOF() { return Count() == 0 || pos_ >= Count(); }
+
+const jet::Row& CDaoRecordset::Current() {
+  jet::Table& t = T();
+  if (!t.stored) return t.rows[size_t(pos_)];
+  // A stored row is decoded once for all the fields read from it.
+  if (viewOf_ != t.stored.get() || viewPos_ != pos_ || viewGeneration_ != m_pDatabase->Generation()) {
+    viewOf_ = nullptr;
+    if (!jet::RowAt(t, size_t(pos_), view_)) Throw(jet::kErrCorrupt, "the record cannot be read");
+    viewOf_ = t.stored.get();
+    viewPos_ = pos_;
+    viewGeneration_ = m_pDatabase->Generation();
+  }
+  return view_;
+}
+
+jet::Table& CDaoRecordset::Own() {
+  jet::Table& t = T();
+  if (t.stored) {
+    if (jet::TakeRows(t)) Throw(jet::kErrCorrupt, "a record cannot be read");
+    viewOf_ = nullptr;
+  }
+  return t;
+}
 
 void CDaoRecordset::NeedCurrent() {
-  if (pos_ < 0 || pos_ >= int64_t(T().rows.size())) Throw(jet::kErrNoCurrentRecord, "no current record");
+  if (pos_ < 0 || pos_ >= Count()) Throw(jet::kErrNoCurrentRecord, "no current record");
   if (deleted_) Throw(kErrRecordDeleted, "the record is deleted");
 }
 
 void CDaoRecordset::MoveFirst() {
-  if (T().rows.empty()) Throw(jet::kErrNoCurrentRecord, "no current record");
+  if (Count() == 0) Throw(jet::kErrNoCurrentRecord, "no current record");
   mode_ = kNone;
   deleted_ = false;
   pos_ = 0;
 }
 
 void CDaoRecordset::MoveLast() {
-  if (T().rows.empty()) Throw(jet::kErrNoCurrentRecord, "no current record");
+  if (Count() == 0) Throw(jet::kErrNoCurrentRecord, "no current record");
   mode_ = kNone;
   deleted_ = false;
-  pos_ = int64_t(T().rows.size()) - 1;
+  pos_ = Count() - 1;
 }
 
 void CDaoRecordset::MoveNext() {
@@ -493,7 +534,7 @@ void CDaoRecordset::MovePrev() {
 }
 
 void CDaoRecordset::Move(int32_t rows) {
-  int64_t n = int64_t(T().rows.size());
+  int64_t n = Count();
   if (rows != 0 && (pos_ < 0 || pos_ >= n)) Throw(jet::kErrNoCurrentRecord, "no current record");
   if (rows == 0) NeedCurrent();
   mode_ = kNone;
@@ -503,11 +544,11 @@ void CDaoRecordset::Move(int32_t rows) {
 }
 
 int32_t CDaoRecordset::GetAbsolutePosition() {
-  if (pos_ < 0 || pos_ >= int64_t(T().rows.size()) || deleted_) return -1;
+  if (pos_ < 0 || pos_ >= Count() || deleted_) return -1;
   return int32_t(pos_);
 }
 
-int32_t CDaoRecordset::GetRecordCount() { return int32_t(T().rows.size()); }
+int32_t CDaoRecordset::GetRecordCount() { return int32_t(Count()); }
 
 void CDaoRecordset::AddNew() {
   jet::Table& t = T();
@@ -522,13 +563,13 @@ void CDaoRecordset::Edit() {
   jet::Table& t = T();
   if (m_pDatabase->ReadOnly()) Throw(3027, "the database is read-only");
   NeedCurrent();
-  buffer_ = t.rows[size_t(pos_)];
+  buffer_ = Current();
   buffer_.resize(t.cols.size());
   mode_ = kEditing;
 }
 
 void CDaoRecordset::Update() {
-  jet::Table& t = T();
+  jet::Table& t = mode_ == kNone ? T() : Own();
   if (mode_ == kNone) Throw(jet::kErrUpdateWithoutEdit, "update without AddNew or Edit");
   jet::Database& db = m_pDatabase->Model();
   if (jet::RowSize(db, t, buffer_) > jet::MaxRowSize(db.version)) {
@@ -557,6 +598,7 @@ void CDaoRecordset::Delete() {
   jet::Table& t = T();
   if (m_pDatabase->ReadOnly()) Throw(3027, "the database is read-only");
   NeedCurrent();
+  Own();
   t.rows.erase(t.rows.begin() + pos_);
   deleted_ = true;
   mode_ = kNone;
@@ -571,17 +613,23 @@ int CDaoRecordset::Index(const char* name) {
 }
 
 COleVariant CDaoRecordset::GetFieldValue(int index) {
-  jet::Table& t = T();
-  if (index < 0 || size_t(index) >= t.cols.size()) Throw(jet::kErrItemNotFound, "item not found in this collection");
-  const jet::Database& db = m_pDatabase->Model();
-  if (mode_ != kNone) return FromCell(db, t.cols[size_t(index)], buffer_[size_t(index)]);
-  NeedCurrent();
-  const jet::Row& r = t.rows[size_t(pos_)];
-  static const jet::Cell kNull;
-  return FromCell(db, t.cols[size_t(index)], size_t(index) < r.size() ? r[size_t(index)] : kNull);
+  COleVariant v;
+  GetFieldValue(index, v);
+  return v;
 }
 
 COleVariant CDaoRecordset::GetFieldValue(const char* name) { return GetFieldValue(Index(name)); }
+
+void CDaoRecordset::GetFieldValue(int index, COleVariant& value) {
+  jet::Table& t = T();
+  if (index < 0 || size_t(index) >= t.cols.size()) Throw(jet::kErrItemNotFound, "item not found in this collection");
+  const jet::Database& db = m_pDatabase->Model();
+  if (mode_ != kNone) return FromCell(db, t.cols[size_t(index)], buffer_[size_t(index)], value);
+  NeedCurrent();
+  const jet::Row& r = Current();
+  static const jet::Cell kNull;
+  FromCell(db, t.cols[size_t(index)], size_t(index) < r.size() ? r[size_t(index)] : kNull, value);
+}
 
 void CDaoRecordset::SetFieldValue(int index, const COleVariant& value) {
   jet::Table& t = T();

@@ -186,6 +186,8 @@ class CDaoRecordset {
   void Delete();
   COleVariant GetFieldValue(int index);
   COleVariant GetFieldValue(const char* name);
+  // The same into `value`, whose text buffer is reused from call to call.
+  void GetFieldValue(int index, COleVariant& value);
   void SetFieldValue(int index, const COleVariant& value);
   void SetFieldValue(const char* name, const COleVariant& value);
   int16_t GetFieldCount();
@@ -194,6 +196,11 @@ class CDaoRecordset {
 
  private:
   jet::Table& T();
+  int64_t Count();
+  // The current row, decoded from the file when the table's rows are still stored there.
+  const jet::Row& Current();
+  // The table with its rows its own, for a change.
+  jet::Table& Own();
   void NeedCurrent();
   int Index(const char* name);
   std::string table_;
@@ -203,4 +210,8 @@ class CDaoRecordset {
   int64_t pos_ = 0;
   enum { kNone, kAdding, kEditing } mode_ = kNone;
   jet::Row buffer_;
+  jet::Row view_;
+  const void* viewOf_ = nullptr;
+  int64_t viewPos_ = -1;
+  uint64_t viewGeneration_ = 0;
 };

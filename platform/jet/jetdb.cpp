@@ -85,6 +85,32 @@ std::string StoredToText(Version v, const std::string& stored) {
   return cp932::FromUtf16(u);
 }
 
+void StoredToText(Version v, const std::string& stored, std::string& out) {
+  if (v == Version::Jet3) {
+    out.assign(stored);
+    return;
+  }
+  // As cp932::FromUtf16 with its '?' for characters the code page lacks, without the
+  // UTF-16 copy in between.
+  size_t n = stored.size() / 2;
+  out.resize(n * 2);
+  char* o = out.data();
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(stored.data());
+  for (size_t i = 0; i < n; ++i) {
+    uint16_t c = uint16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    uint16_t code = cp932::FromUnicode(c);
+    if (code == 0 && c != 0) {
+      *o++ = '?';
+    } else if (code > 0xFF) {
+      *o++ = char(code >> 8);
+      *o++ = char(code & 0xFF);
+    } else {
+      *o++ = char(code);
+    }
+  }
+  out.resize(size_t(o - out.data()));
+}
+
 size_t TextLength(Version v, const std::string& sjis) {
   if (v == Version::Jet3) return sjis.size();
   size_t n = 0;

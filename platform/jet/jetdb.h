@@ -71,13 +71,27 @@ struct Column {
   uint16_t misc = 0;        // precision and scale of decimal columns
 };
 
+// Rows left in the file image they were read from (ReadKept), taken out one at a time.
+struct StoredRows;
+
 struct Table {
   std::string name;        // Shift-JIS
   uint8_t kind = 0x4E;     // 0x4E user table, 0x53 system table
   uint32_t autonumber = 0;
   std::vector<Column> cols;
   std::vector<Row> rows;
+  // When set, the table's rows are these (and `rows` is empty) until TakeRows.
+  std::shared_ptr<const StoredRows> stored;
 };
+
+// Rows of a table, stored or not.
+size_t RowCount(const Table& t);
+// Row i: the table's own, or taken out of the image into `scratch` (whose buffers are
+// reused). Null when a stored row cannot be read.
+const Row* RowAt(const Table& t, size_t i, Row& scratch);
+// The stored rows made into the table's own (before it is changed). kErrCorrupt when one
+// cannot be read.
+int32_t TakeRows(Table& t);
 
 struct Database {
   Version version = Version::Jet4;
@@ -102,6 +116,9 @@ void MakeEmpty(Database& db, Version v, uint16_t langId, uint16_t codePage, doub
 // Reads a whole file image. 0, kErrBadFormat (not a Jet 3 or Jet 4 database), or
 // kErrCorrupt (a damaged page); `where` tells what was damaged.
 int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where = nullptr);
+// The same, every row checked as Read checks it, but the tables' rows left in the image
+// (which the tables keep) and decoded when they are used: no copy of every value up front.
+int32_t ReadKept(std::shared_ptr<const std::vector<uint8_t>> image, Database& out, std::string* where = nullptr);
 // Writes the whole database. 0 or kErrRecordTooLarge (where names the table).
 int32_t Write(const Database& db, std::vector<uint8_t>& out, std::string* where = nullptr);
 
@@ -121,6 +138,8 @@ size_t MaxRowSize(Version v);
 // Text between the layer (Shift-JIS) and the stored form of the database's version.
 std::string TextToStored(Version v, const std::string& sjis);
 std::string StoredToText(Version v, const std::string& stored);
+// The same into `out`, whose buffer is reused (no allocation once it is large enough).
+void StoredToText(Version v, const std::string& stored, std::string& out);
 // Characters of a Shift-JIS text as a text column counts them (Jet 3: bytes).
 size_t TextLength(Version v, const std::string& sjis);
 

@@ -34,16 +34,26 @@ int32_t ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
   osfile::Handle h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
   if (!h) return FromOsError(osfile::LastError());
   out.clear();
-  uint8_t buf[65536];
+  // Straight into the buffer, sized from the file's length when it can be had (the read
+  // still goes on to the real end).
+  constexpr uint32_t kChunk = 65536;
+  uint64_t end = 0;
+  if (osfile::Seek64(h, 0, osfile::kFileEnd, &end) && osfile::Seek64(h, 0, osfile::kFileBegin, nullptr) &&
+      end < (uint64_t(1) << 31))
+    out.reserve(size_t(end) + kChunk);
+  size_t have = 0;
   for (;;) {
+    out.resize(have + kChunk);
     uint32_t got = 0;
-    if (!osfile::Read(h, buf, sizeof buf, &got)) {
+    if (!osfile::Read(h, out.data() + have, kChunk, &got)) {
       osfile::Close(h);
+      out.clear();
       return kErrCorrupt;
     }
+    have += got;
     if (got == 0) break;
-    out.insert(out.end(), buf, buf + got);
   }
+  out.resize(have);
   osfile::Close(h);
   return kErrNone;
 }

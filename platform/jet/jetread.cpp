@@ -11,26 +11,39 @@
 
 namespace jet {
 
-std::string ExpandText(const uint8_t* p, size_t n) {
-  if (n < 2 || p[0] != 0xFF || p[1] != 0xFE) return std::string(reinterpret_cast<const char*>(p), n & ~size_t(1));
-  std::string out;
-  out.reserve(n * 2);
+namespace {
+// Jet 4 text into out (its buffer reused): the compressed form expanded, else the UCS-2 bytes.
+void ExpandTextTo(const uint8_t* p, size_t n, std::string& out) {
+  if (n < 2 || p[0] != 0xFF || p[1] != 0xFE) {
+    out.assign(reinterpret_cast<const char*>(p), n & ~size_t(1));
+    return;
+  }
+  // At most two bytes out for each byte in: written in place, cut to size at the end.
+  out.resize(2 * n);
+  char* o = out.data();
   bool one = true;
   for (size_t i = 2; i < n;) {
     if (p[i] == 0) {
       one = !one;
       ++i;
     } else if (one) {
-      out.push_back(char(p[i]));
-      out.push_back('\0');
+      *o++ = char(p[i]);
+      *o++ = '\0';
       ++i;
     } else {
       if (i + 1 >= n) break;
-      out.push_back(char(p[i]));
-      out.push_back(char(p[i + 1]));
+      *o++ = char(p[i]);
+      *o++ = char(p[i + 1]);
       i += 2;
     }
   }
+  out.resize(size_t(o - out.data()));
+}
+}  // namespace
+
+std::string ExpandText(const uint8_t* p, size_t n) {
+  std::string out;
+  ExpandTextTo(p, n, out);
   return out;
 }
 
@@ -317,11 +330,17 @@ void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t 
         break;
       }
       case kText:
-        cell.s = j4 ? ExpandText(f, len) : std::string(reinterpret_cast<const char*>(f), len);
+        if (j4)
+          ExpandTextTo(f, len, cell.s);
+        else
+          cell.s.assign(reinterpret_cast<const char*>(f), len);
         break;
       case kMemo: {
         std::string v = pr.LongValue(f, len, "long value", pg);
-        cell.s = j4 ? ExpandText(reinterpret_cast<const uint8_t*>(v.data()), v.size()) : v;
+        if (j4)
+          ExpandTextTo(reinterpret_cast<const uint8_t*>(v.data()), v.size(), cell.s);
+        else
+          cell.s = std::move(v);
         break;
       }
       case kOle: cell.s = pr.LongValue(f, len, "long value", pg); break;
@@ -330,11 +349,34 @@ void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t 
   }
 }
 
-void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
+// Where a row lies in the image (after its overflow pointer) and the page named in errors.
+struct Spot {
+  uint32_t at, len, pg;
+};
+
+// The table's rows into d.t.rows, or, with keep, each one checked and its place kept.
+void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage, const uint8_t* base = nullptr,
+              std::vector<Spot>* keep = nullptr) {
   if (d.usedMap == 0) return;
   const Layout& L = pr.L();
   std::vector<size_t> off;
-  for (uint32_t pg : pr.Map(d.usedMap, "usage map")) {
+  std::vector<uint32_t> pages = pr.Map(d.usedMap, "usage map");
+  // The rows' vector at its size at once: no moving of rows as it grows.
+  size_t slots = 0;
+  for (uint32_t pg : pages) {
+    if (pg == 0) continue;
+    const uint8_t* page = pr.Page(pg, "data page");
+    if (page[0] != 0x01 || Le32(page + 4) != tdefPage) continue;
+    uint32_t count = Le16(page + L.dataRowCount);
+    if (L.dataFirstRow + 2 * count > L.page) continue;  // refused below
+    for (uint32_t r = 0; r < count; ++r) slots += !(Le16(page + L.dataFirstRow + 2 * r) & 0x8000);
+  }
+  Row scratch;
+  if (keep)
+    keep->reserve(slots);
+  else
+    d.t.rows.reserve(slots);
+  for (uint32_t pg : pages) {
     if (pg == 0) continue;
     const uint8_t* page = pr.Page(pg, "data page");
     if (page[0] != 0x01 || Le32(page + 4) != tdefPage) continue;
@@ -345,16 +387,63 @@ void ReadRows(const PageReader& pr, TableDef& d, uint32_t tdefPage) {
       size_t n;
       if (Le16(page + L.dataFirstRow + 2 * r) & 0x8000) continue;
       if (!pr.RowOf(pg, r, &p, &n, "data row")) continue;
-      Row row;
-      CrackRow(pr, d, p, n, row, pg, off);
-      d.t.rows.push_back(std::move(row));
+      if (keep) {
+        CrackRow(pr, d, p, n, scratch, pg, off);
+        keep->push_back(Spot{uint32_t(p - base), uint32_t(n), pg});
+        continue;
+      }
+      d.t.rows.emplace_back();
+      CrackRow(pr, d, p, n, d.t.rows.back(), pg, off);
     }
   }
 }
 
 }  // namespace
 
-int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where) {
+struct StoredRows {
+  std::shared_ptr<const std::vector<uint8_t>> image;
+  bool jet4 = true;
+  TableDef def;  // the columns and their places in a row, as read
+  std::vector<Spot> spots;
+};
+
+size_t RowCount(const Table& t) { return t.stored ? t.stored->spots.size() : t.rows.size(); }
+
+const Row* RowAt(const Table& t, size_t i, Row& scratch) {
+  if (!t.stored) return i < t.rows.size() ? &t.rows[i] : nullptr;
+  const StoredRows& s = *t.stored;
+  if (i >= s.spots.size()) return nullptr;
+  thread_local std::vector<size_t> off;
+  const Spot& at = s.spots[i];
+  try {
+    PageReader pr(s.image->data(), s.image->size(), s.jet4);
+    CrackRow(pr, s.def, s.image->data() + at.at, at.len, scratch, at.pg, off);
+  } catch (const Damaged&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &scratch;
+}
+
+int32_t TakeRows(Table& t) {
+  if (!t.stored) return kErrNone;
+  std::vector<Row> rows;
+  try {
+    rows.resize(t.stored->spots.size());
+  } catch (const std::bad_alloc&) {
+    return kErrCorrupt;
+  }
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!RowAt(t, i, rows[i])) return kErrCorrupt;
+  t.rows = std::move(rows);
+  t.stored.reset();
+  return kErrNone;
+}
+
+namespace {
+int32_t ReadImage(const uint8_t* data, size_t size, Database& out, std::string* where,
+                  const std::shared_ptr<const std::vector<uint8_t>>* keep) {
   if (size < 0x18 + 128 || data[0] != 0 || data[1] != 1 || std::memcmp(data + 4, "Standard Jet DB", 15) != 0)
     return kErrBadFormat;
   uint32_t ver = Le32(data + 0x14);
@@ -391,8 +480,22 @@ int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where
       if (pg == kCatalogPage) continue;
       if (!seen.insert(pg).second) PageReader::Fail("catalog", kCatalogPage, "two tables on one definition page");
       TableDef d = ReadDef(pr, pg);
-      ReadRows(pr, d, pg);
+      std::shared_ptr<StoredRows> stored;
+      if (keep) {
+        stored = std::make_shared<StoredRows>();
+        ReadRows(pr, d, pg, data, &stored->spots);
+      } else {
+        ReadRows(pr, d, pg);
+      }
       d.t.name = row[size_t(nameCol)].null ? std::string() : StoredToText(db.version, row[size_t(nameCol)].s);
+      if (stored && !stored->spots.empty()) {
+        stored->image = *keep;
+        stored->jet4 = j4;
+        stored->def.t.cols = d.t.cols;
+        stored->def.pos = d.pos;
+        stored->def.varSlots = d.varSlots;
+        d.t.stored = std::move(stored);
+      }
       db.tables.push_back(std::make_unique<Table>(std::move(d.t)));
       db.tableRow.push_back(r);
     }
@@ -405,6 +508,18 @@ int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where
   }
   out = std::move(db);
   return kErrNone;
+}
+}  // namespace
+
+int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where) {
+  return ReadImage(data, size, out, where, nullptr);
+}
+
+int32_t ReadKept(std::shared_ptr<const std::vector<uint8_t>> image, Database& out, std::string* where) {
+  if (!image) return kErrBadFormat;
+  // Places in the image are kept in 32 bits.
+  if (image->size() > UINT32_MAX) return ReadImage(image->data(), image->size(), out, where, nullptr);
+  return ReadImage(image->data(), image->size(), out, where, &image);
 }
 
 }  // namespace jet

@@ -70,9 +70,16 @@ class Writer {
       cur_ = PageSlot();
       lval_ = PageSlot();
       tdef_ = defPages[i][0];
-      for (const Row& r : all[i]->rows) {
-        std::vector<uint8_t> row;
-        if (!EncodeRow(*all[i], r, row)) {
+      Row scratch;
+      std::vector<uint8_t> row;
+      for (size_t k = 0, n = RowCount(*all[i]); k < n; ++k) {
+        const Row* r = RowAt(*all[i], k, scratch);
+        if (!r) {
+          if (where) *where = all[i]->name;
+          return kErrCorrupt;
+        }
+        row.clear();
+        if (!EncodeRow(*all[i], *r, row)) {
           if (where) *where = all[i]->name;
           return kErrRecordTooLarge;
         }
@@ -335,7 +342,7 @@ class Writer {
     for (const Column& c : t.cols)
       if (!IsFixedType(c.type)) ++nvar;
     b[L_.tdKind] = t.kind;
-    Put32(b.data() + L_.tdRows, uint32_t(t.rows.size()));
+    Put32(b.data() + L_.tdRows, uint32_t(RowCount(t)));
     Put32(b.data() + L_.tdAutonum, t.autonumber);
     if (j4_) Put32(b.data() + 12, 1625);
     Put16(b.data() + L_.tdMaxCols, uint32_t(t.cols.size()));

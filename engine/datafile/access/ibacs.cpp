@@ -40,6 +40,12 @@ struct AcsState {
   bool started = false;  // import: the recordset stands on a table record
   bool pending = false;  // import: the record waits for the next diskette
   int32_t position = 0;  // import: 1-based table record under the recordset
+  // import: the blank, reset office record of the layout in force, made once and copied
+  // for every record until another layout is installed.
+  std::vector<uint8_t> blank;
+  bool blankMade = false;
+  const fldtbl_s* blankTable = nullptr;
+  int16_t blankKanji = 0;
 };
 AcsState g;
 
@@ -110,8 +116,21 @@ int Compare(int16_t direction) {
 
 // Office blank over n bytes, the record reset for the kanji kind.
 void Blank(uint8_t* rec, size_t n, int16_t kanji) {
-  std::memset(rec, filchr_get(), n);
-  ibrec_init(rec, kanji);
+  if (!g.blankMade || g.blank.size() != n || g.blankTable != get_tblptr() || g.blankKanji != kanji) {
+    g.blank.assign(n, uint8_t(filchr_get()));
+    ibrec_init(g.blank.data(), kanji);
+    g.blankMade = true;
+    g.blankTable = get_tblptr();
+    g.blankKanji = kanji;
+  }
+  std::memcpy(rec, g.blank.data(), n);
+}
+
+// A layout change: the next blank record is made for the new layout.
+int16_t Layout(const uint8_t* rec, uint16_t kanji) {
+  int16_t m = MultiFieldChange(rec, kanji, 2);
+  if (m != 0) g.blankMade = false;
+  return m;
 }
 
 // The table record's values into the office record: pass 0 with the selection setters
@@ -131,11 +150,13 @@ int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
     if (!v) return AR_FIELD;
     int16_t r;
     if (text) {
-      std::string s = v->vt == COleVariant::kBstr ? v->bytes : std::string();
+      // The layer's value buffer is read in place: no copy for each field.
+      const char* s = v->vt == COleVariant::kBstr ? v->bytes.data() : "";
+      size_t n = v->vt == COleVariant::kBstr ? v->bytes.size() : 0;
       int16_t k = e.attr == FA_NK ? 0 : kanji;
-      int16_t len = int16_t(s.size() > 8192 ? 8192 : s.size());
-      r = pass == 0 ? ibrec_strset2(rec, int16_t(i), s.data(), len, k, kopt)
-                    : ibrec_strset(rec, int16_t(i), s.data(), len, k, kopt);
+      int16_t len = int16_t(n > 8192 ? 8192 : n);
+      r = pass == 0 ? ibrec_strset2(rec, int16_t(i), s, len, k, kopt)
+                    : ibrec_strset(rec, int16_t(i), s, len, k, kopt);
     } else {
       double d = 0;
       if (!v->IsNull() && !v->ToDouble(&d)) return AR_FIELD;
@@ -326,9 +347,9 @@ int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) {
     size_t n = c->hdl.reclen;
     int16_t kopt = int16_t(prm->lanfile ? 1 : 0);
     Blank(c->recbuf, n, kanji);
-    if (MultiFieldChange(nullptr, c->kanji, 2) < 0) return XR_FLDFILE;
+    if (Layout(nullptr, c->kanji) < 0) return XR_FLDFILE;
     if (int16_t r = ToOffice(c->recbuf, kanji, kopt, 0)) return r;
-    int16_t m = MultiFieldChange(c->recbuf, c->kanji, 2);
+    int16_t m = Layout(c->recbuf, c->kanji);
     if (m == 2) return 1;  // no layout: the next table record
     if (m == -1) return XR_FLDFILE;
     if (m < 0) return XR_FLDINFO;

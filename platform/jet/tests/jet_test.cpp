@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/jet/bytes.h"
@@ -143,7 +144,96 @@ TEST_P(JetFormat, DamagedPagesGiveAnErrorCode) {
     }
     jet::Database db;
     EXPECT_EQ(jet::Read(b.data(), b.size(), db), c.err);
+    // Rows left in the image are checked at open all the same.
+    jet::Database kept;
+    EXPECT_EQ(jet::ReadKept(std::make_shared<const std::vector<uint8_t>>(b), kept), c.err);
   }
+}
+
+// An opened database leaves the rows in the file's bytes until a change needs them: reads,
+// edits, deletions, additions, a new column and a rolled-back transaction behave as on
+// rows of its own, and the file written is the same.
+TEST_P(JetFormat, RowsLeftInTheFileBehaveAsCopiedOnes) {
+  TempDir dir;
+  std::vector<uint8_t> b = Sample(dir, GetParam());
+  auto text = [](int i) { return std::string(200 + i, char('a' + i)); };
+  {
+    jet::Database copied, kept;
+    ASSERT_EQ(jet::Read(b.data(), b.size(), copied), jet::kErrNone);
+    ASSERT_EQ(jet::ReadKept(std::make_shared<const std::vector<uint8_t>>(b), kept), jet::kErrNone);
+    ASSERT_TRUE(kept.tables[0]->stored);
+    EXPECT_TRUE(kept.tables[0]->rows.empty());
+    std::vector<uint8_t> w1, w2;
+    ASSERT_EQ(jet::Write(copied, w1), jet::kErrNone);
+    ASSERT_EQ(jet::Write(kept, w2), jet::kErrNone);
+    EXPECT_EQ(w1, w2);
+  }
+  std::string path = dir.file("kept.mdb");
+  testsupport::WriteFileBytes(path, b);
+  CDaoDatabase db;
+  db.Open(path.c_str());
+  CDaoTableDef td(&db);
+  td.Open("表");
+  CDaoRecordset rs(&db);
+  rs.Open(&td);
+  auto at = [&](int pos, int field) {
+    rs.MoveFirst();
+    if (pos) rs.Move(pos);
+    COleVariant v;
+    rs.GetFieldValue(field, v);
+    return field == 3 ? std::to_string(v.lVal) : v.bytes;
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(at(i, 0), text(i));
+    EXPECT_EQ(at(i, 2), std::string(9000 + i, char('0' + i)));
+  }
+
+  // Changes inside a transaction, rolled back: the stored rows come back.
+  db.m_pWorkspace->BeginTrans();
+  rs.MoveFirst();
+  rs.Delete();
+  EXPECT_EQ(rs.GetRecordCount(), 2);
+  db.m_pWorkspace->Rollback();
+  EXPECT_EQ(rs.GetRecordCount(), 3);
+  EXPECT_EQ(at(0, 0), text(0));
+
+  // Edit the middle row, delete the first, add one, then a new column.
+  rs.MoveFirst();
+  rs.Move(1);
+  EXPECT_EQ(rs.GetFieldValue(0).bytes, text(1));
+  rs.Edit();
+  rs.SetFieldValue(3, COleVariant::Long(42));
+  rs.Update();
+  EXPECT_EQ(at(1, 3), "42");
+  EXPECT_EQ(at(1, 0), text(1));
+  EXPECT_EQ(at(2, 0), text(2));
+  rs.MoveFirst();
+  rs.Delete();
+  rs.MoveNext();
+  EXPECT_EQ(rs.GetFieldValue(0).bytes, text(1));
+  rs.AddNew();
+  rs.SetFieldValue(0, COleVariant("new"));
+  rs.SetFieldValue(3, COleVariant::Long(7));
+  rs.Update();
+  rs.Close();
+  td.CreateField("E", dbLong, 4);
+  td.Close();
+  db.Close();
+
+  std::vector<uint8_t> again = testsupport::ReadFileBytes(path);
+  jet::Database back;
+  ASSERT_EQ(jet::Read(again.data(), again.size(), back), jet::kErrNone);
+  const jet::Table& t = *back.tables[0];
+  ASSERT_EQ(t.cols.size(), 5u);
+  ASSERT_EQ(t.rows.size(), 3u);
+  const char* first[] = {"b", "c", "n"};
+  const int64_t d[] = {42, 2, 7};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(jet::StoredToText(back.version, t.rows[i][0].s).substr(0, 1), first[i]);
+    EXPECT_EQ(t.rows[i][3].i, d[i]);
+    EXPECT_TRUE(t.rows[i][4].null);
+  }
+  EXPECT_EQ(jet::StoredToText(back.version, t.rows[1][2].s), std::string(9002, '2'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetFormat, ::testing::Values(dbVersion30, dbVersion40),

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ class MediaJobs : public dftest::Media {
     store_.strings["Config\\PATH"] = zelk_;
     store_.windowsFolder = dir_.path();
     store_.tempFolder = dir_.path();
+    // The LANFILE jobs save ~TMP.FLD in the temporary folder: the test's own, so that tests
+    // running side by side do not share the file.
+    const char* was = std::getenv(kTempVar);
+    savedTemp_ = was ? std::unique_ptr<std::string>(new std::string(was)) : nullptr;
+    SetTemp(dir_.path().c_str());
     settings::SetStore(&store_);
     xfm::ResetEngineState();
     ibm_drvmod_set(1, 1, kHdd);
@@ -81,8 +87,17 @@ class MediaJobs : public dftest::Media {
     CancelAt() = 0x7FFFFFFF;
     xfm::ResetEngineState();
     settings::SetStore(nullptr);
+    SetTemp(savedTemp_ ? savedTemp_->c_str() : nullptr);
     dftest::Media::TearDown();
   }
+#ifdef _WIN32
+  static constexpr const char* kTempVar = "TMP";
+  static void SetTemp(const char* v) { _putenv_s(kTempVar, v ? v : ""); }
+#else
+  static constexpr const char* kTempVar = "TMPDIR";
+  static void SetTemp(const char* v) { v ? setenv(kTempVar, v, 1) : unsetenv(kTempVar); }
+#endif
+  std::unique_ptr<std::string> savedTemp_;
   std::string DataFile(const std::string& name) const { return zelk_ + "\\Data\\" + name; }
 
   // The field file of the customer masters.
