@@ -91,18 +91,21 @@ inline std::vector<uint8_t> MltFile(int16_t selpos,
   return b;
 }
 
+// The record session, field and code state of earlier conversions cleared.
+inline void ResetConverters() {
+  datafile::ResetSession();
+  datafile::ResetFieldState();
+  datafile::SetXfmHost(nullptr);
+  codes::ResetState();
+  platter::ResetFieldSettings();
+  platter::ResetPcFileState();
+}
+
 class Clean : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    datafile::ResetSession();
-    datafile::ResetFieldState();
-    datafile::SetXfmHost(nullptr);
-    codes::ResetState();
-    platter::ResetFieldSettings();
-    platter::ResetPcFileState();
-  }
+  static void Reset() { ResetConverters(); }
   testsupport::TempDir dir_;
 };
 

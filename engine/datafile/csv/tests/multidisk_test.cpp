@@ -32,14 +32,7 @@ const std::vector<dftest::Field> kOrder = {{"NO", "SU", 6},
                                            {"QTY", "B3", 7},
                                            {"COUNT", "I3", 8}};
 
-void ResetConverters() {
-  datafile::ResetSession();
-  datafile::ResetFieldState();
-  datafile::SetXfmHost(nullptr);
-  codes::ResetState();
-  platter::ResetFieldSettings();
-  platter::ResetPcFileState();
-}
+using dftest::ResetConverters;
 
 // Records the layout above describes, with 3-byte values on both sides of 2^23 and signs
 // of both kinds.

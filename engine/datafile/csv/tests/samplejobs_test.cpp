@@ -27,15 +27,7 @@ enum Source { kPtos, kDiskette, kLanfile };
 const std::vector<dftest::Field> kCustomer = {
     {"NO", "SU", 6}, {"NAME", "AK", 20}, {"KNAME", "AK", 10}, {"BALANCE", "SP", 9}};
 
-// The record session, field and code state of earlier conversions cleared.
-void ResetConverters() {
-  datafile::ResetSession();
-  datafile::ResetFieldState();
-  datafile::SetXfmHost(nullptr);
-  codes::ResetState();
-  platter::ResetFieldSettings();
-  platter::ResetPcFileState();
-}
+using dftest::ResetConverters;
 
 class SampleJobs : public enginetest::EngineTest {
  protected:

@@ -71,12 +71,7 @@ class XlSample : public enginetest::EngineTest {
   }
   static void Clean() {
     xlconv::Reset();
-    datafile::ResetSession();
-    datafile::ResetFieldState();
-    datafile::SetXfmHost(nullptr);
-    codes::ResetState();
-    platter::ResetFieldSettings();
-    platter::ResetPcFileState();
+    dftest::ResetConverters();
     ptos::ResetState();
     pcrec::ResetState();
     diskette::ResetState();
