@@ -105,11 +105,18 @@ void Put16(char* out, uint16_t code) {
 }
 
 // Length of the field without trailing blanks (bytes 0x00-0x20 and full-width blanks).
+// Past the last byte above 0x20 there are only single blanks, and when that byte can neither
+// end a full-width blank nor start a double-byte pair it ends the text: most fields need no
+// walk from the start.
 int16_t TextLength(const char* field, int16_t n) {
   if (!field || n <= 0) return 0;
   const auto* p = reinterpret_cast<const uint8_t*>(field);
+  int k = n;
+  while (k > 0 && p[k - 1] <= 0x20) --k;
+  if (k == 0) return 0;
+  if (p[k - 1] != 0x40 && !cp932::IsLead(p[k - 1])) return static_cast<int16_t>(k);
   int end = 0, i = 0;
-  while (i < n) {
+  while (i < k) {
     if (cp932::IsLead(p[i]) && i + 1 < n) {
       if (!IsFullBlank(p[i], p[i + 1])) end = i + 2;
       i += 2;

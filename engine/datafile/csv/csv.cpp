@@ -158,29 +158,6 @@ int LineCapacity(const fldtbl_s* t, int kanji, int sdfLen) {
   return int(cap);
 }
 
-// Length of a text field without its trailing blanks (bytes up to 0x20 and the full-width
-// blanks 0x8140 and 0x8640), as nospclen gives it. Past the last byte above 0x20 there are
-// only single blanks; only the characters before it need walking, and most fields end in a
-// byte that cannot belong to a blank or start a double-byte pair.
-int TrimmedLength(const char* text, int n) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text);
-  int k = n;
-  while (k > 0 && s[k - 1] <= 0x20) --k;
-  if (k == 0) return 0;
-  if (s[k - 1] != 0x40 && !SjisLead(s[k - 1])) return k;
-  int end = 0;
-  for (int i = 0; i < k;) {
-    if (SjisLead(s[i]) && i + 1 < n) {
-      if (!((s[i] == 0x81 || s[i] == 0x86) && s[i + 1] == 0x40)) end = i + 2;
-      i += 2;
-    } else {
-      if (s[i] > 0x20) end = i + 1;
-      ++i;
-    }
-  }
-  return end;
-}
-
 int16_t CsvLine(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   const fldtbl_s* t = get_tblptr();
   char* line = g_c.line.data();
@@ -200,7 +177,7 @@ int16_t CsvLine(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int* ou
     if (IsText(a)) {
       int w = PcWidth(e, kanji);
       if (msrec_strset(text, i, rec, int16_t(a == FA_NK ? 0 : kanji)) != 0) return XR_FLDTOOBIG;
-      if (IsQuotable(a) && csc->sp == 1) w = TrimmedLength(text, w);
+      if (IsQuotable(a) && csc->sp == 1) w = nospclen(text, int16_t(w));
       p += CsvPutField(line + p, text, w, mode == 1 && IsQuotable(a), mode, sep);
     } else if (IsNumber(a)) {
       p += FormatFixed(line + p, FieldValue(i, e, rec), e.decimals);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/cp932.h"
+
 extern "C" {
 // 1: TAB, anything else: comma.
 int16_t tkn_spa_set(int16_t kind);
@@ -19,7 +21,7 @@ int16_t csvedit(int16_t mode, const char* line, int16_t length, int16_t separato
 }  // extern "C"
 
 namespace datafile {
-inline bool SjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool SjisLead(uint8_t c) { return cp932::IsLead(c); }
 // Writes `n` bytes of `text` as one CSV field into `out`: quoted with inner quotes doubled
 // when `quote` is set or the text needs it to read back (separator, quote, line break, and
 // in quoting mode 1 a blank, which would end an unquoted field). Returns the bytes written
