@@ -190,8 +190,10 @@ int16_t Volume::GrowCatalog() {
   uint32_t fileBlocks = cat_.Nodes() / k;
   // Nodes are 512 bytes; a block may hold several.
   if (static_cast<uint64_t>(fileBlocks) * k < cat_.NNodes()) return kCatalogFull;
+  // The header node's map covers 2048 nodes; growing past them would only waste blocks.
   uint32_t need = std::max<uint32_t>(1, mdb_.ctClpSiz / mdb_.alBlkSiz);
-  if (cat_.NNodes() + need * k > 2048) return kCatalogFull;
+  if (cat_.NNodes() >= 2048) return kCatalogFull;
+  need = std::min(need, std::max<uint32_t>(1, (2048 - cat_.NNodes()) / k));
   int64_t found = -1;
   for (uint32_t b = 0; b < mdb_.nmAlBlks && found < 0;) {
     if (BitUsed(bitmap_, b)) {

@@ -21,6 +21,9 @@ VOLUMES = {
     "dd800": (1600, "small"),
     # hformat makes nothing under 800K, so no 720 KB volume here.
     "blk100": (210000, "big"),
+    "blank800": (1600, "blank"),
+    "blank34m": (69632, "blank"),
+    "holes800": (1600, "holes"),
 }
 
 
@@ -100,6 +103,17 @@ class Maker:
 
 
 def populate(m, kind):
+    if kind == "blank":
+        return
+    if kind == "holes":
+        # Eight runs, every other one freed again: free space in four runs of about
+        # 40 blocks and nothing else.
+        for i in range(8):
+            m.put(":run%d" % i, b"r" * 40 * 512)
+        m.put(":rest", b"\0" * m.free_bytes())
+        for i in range(0, 8, 2):
+            m.h("hdel", ":run%d" % i)
+        return
     sjis = ["日本語ファイル.txt", "ﾃｽﾄ文書", "表計算シート", "ソ連表示"]
     if kind == "small":
         files, fill = 60, 400
