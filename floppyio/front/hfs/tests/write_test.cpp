@@ -289,3 +289,98 @@ TEST(WriteFailures, EachFailingWriteIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+class CopyBetweenVolumes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hfstest::MadeVolume made;
+    if (!hfstest::LoadMadeVolume("fd1440", &made)) GTEST_SKIP() << "the hfsutils volumes were not made";
+    src_ = hfstest::CopyImage(made.image, tmp_.path());
+    std::string other = tmp_.path() + "/other";
+    testsupport::WriteFileBytes(tmp_.file("marker"), std::string("x"));
+    dst_ = other + ".img";
+    testsupport::WriteFileBytes(dst_, testsupport::ReadFileBytes(made.image));
+    drives_.Add(0, src_, 0);
+    drives_.Add(1, dst_, 0);
+    ASSERT_EQ(macMountExp(0), 0);
+    ASSERT_EQ(macMountExp(1), 0);
+  }
+  void TearDown() override {
+    macUmountExp(0);
+    macUmountExp(1);
+  }
+  uint32_t Put(const std::string& name, const std::string& text) {
+    std::string p = tmp_.file("put.bin");
+    testsupport::WriteFileBytes(p, text);
+    EXPECT_EQ(dos2macExp(0, p.c_str(), name.c_str(), "TEXT", "ttxt"), 0);
+    hfs::CatRecord r;
+    hfs::FileDevice dev;
+    dev.Open(src_, true);
+    hfs::Volume& v = *hfs::SlotVolume(HFSGetVol(0));
+    v.Attach(&dev);
+    EXPECT_EQ(v.FindByName(2, name, &r), 0);
+    v.Attach(nullptr);
+    return r.fileNum;
+  }
+  std::string ReadOn(int16_t drive, const std::string& image, const std::string& name, uint32_t* crDate) {
+    hfs::FileDevice dev;
+    dev.Open(image, true);
+    hfs::Volume& v = *hfs::SlotVolume(HFSGetVol(drive));
+    v.Attach(&dev);
+    EXPECT_EQ(v.Load(), 0);
+    hfs::CatRecord r;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(v.FindByName(2, name, &r), 0) << name;
+    EXPECT_EQ(v.ReadDataFork(r, &out), 0);
+    v.Attach(nullptr);
+    if (crDate) *crDate = r.crDate;
+    return std::string(out.begin(), out.end());
+  }
+  testsupport::TempDir tmp_;
+  hfstest::ImageDrives drives_;
+  std::string src_, dst_;
+};
+
+// A Mac file's text never names what is uploaded: its first line here names another file.
+TEST_F(CopyBetweenVolumes, CopyUploadsTheMacFileItselfNotAFileItsTextNames) {
+  std::string secret = tmp_.file("secret.txt");
+  testsupport::WriteFileBytes(secret, std::string("not for the other volume"));
+  std::string text = secret + "\r\nrest of the Mac file\r\n";
+  uint32_t num = Put("names a file", text);
+  char path[300];
+  std::snprintf(path, sizeof path, "%s", tmp_.file("copy.txt").c_str());
+  ASSERT_EQ(macCopyExp(0, static_cast<int16_t>(num), 1, "copied", path), 0);
+  uint32_t srcDate = 0, dstDate = 0;
+  ReadOn(0, src_, "names a file", &srcDate);
+  EXPECT_EQ(ReadOn(1, dst_, "copied", &dstDate), text);
+  EXPECT_EQ(dstDate, srcDate);  // the source's dates go with it
+}
+
+TEST_F(CopyBetweenVolumes, CopyThroughAWorkFileLeavesItsNameInPath) {
+  macUmountExp(1);
+  drives_.Add(22, dst_, 0);
+  ASSERT_EQ(macMountExp(22), 0);
+  uint32_t num = Put("through work", "payload of the copy\r\n");
+  char path[300];
+  std::snprintf(path, sizeof path, "%s", tmp_.file("list.txt").c_str());
+  std::string listFile = path;
+  ASSERT_EQ(macCopyExp(0, static_cast<int16_t>(num), 22, "arrived", path), 0);
+  char work[64];
+  std::snprintf(work, sizeof work, "$$%04uMAC_COPY_FILE.TMP", num);
+  std::string workPath = tmp_.path() + "/" + work;
+  EXPECT_EQ(std::string(path), workPath);
+  auto listed = testsupport::ReadFileBytes(listFile);
+  EXPECT_EQ(std::string(listed.begin(), listed.end()), workPath);
+  EXPECT_EQ(ReadOn(22, dst_, "arrived", nullptr), "payload of the copy\r\n");
+  // A later copy of a Mac file naming that work file follows it: the layer made it.
+  testsupport::WriteFileBytes(workPath, std::string("work file contents"));
+  uint32_t pointer = Put("points at work", workPath + "\r\n");
+  std::snprintf(path, sizeof path, "%s", tmp_.file("again.txt").c_str());
+  ASSERT_EQ(macCopyExp(0, static_cast<int16_t>(pointer), 0, "followed", path), 0);
+  EXPECT_EQ(ReadOn(0, src_, "followed", nullptr), "work file contents");
+  macUmountExp(22);
+}
+
+}  // namespace
