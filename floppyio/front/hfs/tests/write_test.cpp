@@ -369,7 +369,7 @@ TEST_F(CopyBetweenVolumes, CopyThroughAWorkFileLeavesItsNameInPath) {
   ASSERT_EQ(macCopyExp(0, static_cast<int16_t>(num), 22, "arrived", path), 0);
   char work[64];
   std::snprintf(work, sizeof work, "$$%04uMAC_COPY_FILE.TMP", num);
-  std::string workPath = tmp_.path() + "/" + work;
+  std::string workPath = tmp_.file(work);
   EXPECT_EQ(std::string(path), workPath);
   auto listed = testsupport::ReadFileBytes(listFile);
   EXPECT_EQ(std::string(listed.begin(), listed.end()), workPath);
