@@ -246,4 +246,101 @@ TEST_F(MadeFloppy, FindingTheVolumeOnItsMedium) {
   EXPECT_EQ(macMountExp(4), 17);  // a CD without a driver descriptor
 }
 
+TEST_F(MadeFloppy, EntriesCarryTheShortDateAndTheListsDescription) {
+  testsupport::TempDir info;
+  testsupport::WriteFileBytes(info.file("MACINFO.MNU"), std::string("1,1,txt,TEXT,ttxt,Plain text,\r\n"));
+  hfs::SetMacInfoFolder(info.path() + "/");
+  drives_.Add(0, made_.image, 0, true);
+  ASSERT_EQ(macMountExp(0), 0);
+  ASSERT_EQ(macDirExp(0), 0);
+  hfs::Volume& v = *hfs::SlotVolume(HFSGetVol(0));
+  std::vector<uint8_t> entries(hfs::kEntrySize * 600);
+  int16_t n = macListExp(0, entries.data(), 0, nullptr);
+  int checked = 0;
+  for (int16_t i = 0; i < n; ++i) {
+    const uint8_t* e = &entries[i * hfs::kEntrySize];
+    std::string name(reinterpret_cast<const char*>(e + 4));
+    hfs::CatRecord r;
+    ASSERT_EQ(v.FindByName(2, name, &r), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 262), 8), hfs::MacDateText(r.mdDate).substr(2, 8));
+    EXPECT_EQ(e[270], 0);
+    std::string text(reinterpret_cast<const char*>(e + 272));
+    if (name == "WithRsrc") {
+      EXPECT_EQ(text, "Plain text [TEXT],[ttxt]");
+      ++checked;
+    } else if (name == "Desk") {
+      EXPECT_EQ(text, " [????],[UNIX]");
+      ++checked;
+    } else if (e[428] == 1) {
+      EXPECT_EQ(text, "");
+    }
+  }
+  EXPECT_EQ(checked, 2);
+  hfs::SetMacInfoFolder("");
+  macUmountExp(0);
+}
+
+TEST(MacCd, DriverDescriptorAndIsoVolumeAreFlagged) {
+  hfstest::MadeVolume cd, fd;
+  if (!hfstest::LoadMadeVolume("cd", &cd) || !hfstest::LoadMadeVolume("fd1440", &fd))
+    GTEST_SKIP() << "the hfsutils volumes were not made";
+  hfstest::ImageDrives drives;
+  drives.Add(7, cd.image, 2, true);
+  drives.Add(8, fd.image, 0, true);
+  ASSERT_EQ(macMountExp(7), 0);
+  ASSERT_EQ(macMountExp(8), 0);
+  int16_t flags = -1;
+  EXPECT_EQ(macCDCheck(HFSGetVol(7), &flags), 0);
+  EXPECT_EQ(flags, 3);
+  EXPECT_EQ(macCDCheck(HFSGetVol(8), &flags), 0);
+  EXPECT_EQ(flags, 0);
+  macUmountExp(7);
+  macUmountExp(8);
+}
+
+// Every name of the export list is one of this layer's functions.
+TEST(ExportList, NamesTheLayersFunctions) {
+  // The fragment has no EXPORTS line of its own: FLOPIO32.DLL's list takes it in.
+  auto bytes = testsupport::ReadFileBytes(testsupport::SourceDir() + "/floppyio/front/hfs/exports.def");
+  std::vector<std::string> names;
+  std::string text(bytes.begin(), bytes.end()), line;
+  for (size_t p = 0; p < text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    line = text.substr(p, e - p);
+    p = e + 1;
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == ';') continue;
+    names.push_back(line.substr(b, line.find_last_not_of(" \t\r") - b + 1));
+  }
+  std::vector<std::pair<std::string, const void*>> fns = {
+      {"HFSMount", reinterpret_cast<const void*>(&HFSMount)},
+      {"HFSUnmount", reinterpret_cast<const void*>(&HFSUnmount)},
+      {"HFSGetVol", reinterpret_cast<const void*>(&HFSGetVol)},
+      {"HFSGetVolumeInformation", reinterpret_cast<const void*>(&HFSGetVolumeInformation)},
+      {"macSetDriveMapExp", reinterpret_cast<const void*>(&macSetDriveMapExp)},
+      {"GetIntelWord", reinterpret_cast<const void*>(&GetIntelWord)},
+      {"macCDCheck", reinterpret_cast<const void*>(&macCDCheck)},
+      {"macMountExp", reinterpret_cast<const void*>(&macMountExp)},
+      {"macUmountExp", reinterpret_cast<const void*>(&macUmountExp)},
+      {"macDirExp", reinterpret_cast<const void*>(&macDirExp)},
+      {"setWpReadWriteFolderMac", reinterpret_cast<const void*>(&setWpReadWriteFolderMac)},
+      {"macListExp", reinterpret_cast<const void*>(&macListExp)},
+      {"mac2dosExp", reinterpret_cast<const void*>(&mac2dosExp)},
+      {"dos2macExp", reinterpret_cast<const void*>(&dos2macExp)},
+      {"macAccExp", reinterpret_cast<const void*>(&macAccExp)},
+      {"macGetFileTypeExp", reinterpret_cast<const void*>(&macGetFileTypeExp)},
+      {"macCopyExp", reinterpret_cast<const void*>(&macCopyExp)},
+      {"macDelExp", reinterpret_cast<const void*>(&macDelExp)},
+      {"macMknmExp", reinterpret_cast<const void*>(&macMknmExp)},
+      {"macSegNameMakeExp", reinterpret_cast<const void*>(&macSegNameMakeExp)},
+      {"macToErrNo", reinterpret_cast<const void*>(&macToErrNo)},
+      {"getWinFileExt", reinterpret_cast<const void*>(&getWinFileExt)},
+      {"getMacFileType", reinterpret_cast<const void*>(&getMacFileType)},
+  };
+  std::vector<std::string> ours;
+  for (const auto& f : fns) ours.push_back(f.first);
+  EXPECT_EQ(names, ours);
+}
+
 }  // namespace
