@@ -245,6 +245,17 @@ TEST_F(WriteVolume, CatalogGrowthCountsNodesOfBlocksLargerThanASector) {
   EXPECT_EQ(Vol().mdb().freeBks, FreeBits());
 }
 
+TEST_F(WriteVolume, LongNamesAreCutTo31BytesBetweenCharacters) {
+  Open("fd1440");
+  ASSERT_EQ(Put(std::string(30, 'n') + "\x82\xA0zz", Bytes(10, 1)), 0);
+  ASSERT_EQ(Put(std::string(40, 'm'), Bytes(11, 1)), 0);
+  Reload();
+  hfs::CatRecord r;
+  EXPECT_EQ(Vol().FindByName(2, std::string(30, 'n'), &r), 0);
+  EXPECT_EQ(Vol().FindByName(2, std::string(31, 'm'), &r), 0);
+  EXPECT_EQ(r.dataLen, 11u);
+}
+
 TEST_F(WriteVolume, AFolderOfTheSameNameIsNotReplaced) {
   Open("fd1440");
   EXPECT_NE(Put("A", Bytes(10, 1)), 0);
