@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,13 @@ class ImageDrives : public hfs::DriveAccess {
   ImageDrives();
   ~ImageDrives() override;
   void Add(int16_t drive, const std::string& path, int16_t kind, bool readOnly = false);
-  bool IsImageDrive(int16_t drive) override { return false; }
+  // A drive known only as an image drive, not in the drive map.
+  void AddImage(int16_t drive, const std::string& path) {
+    drives_[drive] = {path, true};
+    imageDrives.insert(drive);
+  }
+  bool IsImageDrive(int16_t drive) override { return imageDrives.count(drive) > 0; }
+  std::set<int16_t> imageDrives;  // answered as image drives (access kind 0, no map entry)
   hfs::BlockDevice* Open(int16_t drive, int16_t kind, int16_t, int16_t, int16_t, int16_t* err) override;
   int16_t Close(hfs::BlockDevice* dev) override;
   int opens = 0, closes = 0;

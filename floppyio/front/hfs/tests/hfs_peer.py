@@ -75,7 +75,8 @@ def hls_files(p, folder):
 
 
 def catalog_shape(image):
-    """(catalog depth, catalog file size) as the MDB and the header node say."""
+    """(catalog depth, catalog file size, whether the catalog continues in overflow records)
+    as the MDB and the header node say."""
     with open(image, "rb") as f:
         d = f.read(1 << 22)
     m = d[1024:1186]
@@ -84,7 +85,9 @@ def catalog_shape(image):
     with open(image, "rb") as f:
         f.seek((alst + st * blk // 512) * 512)
         hdr = f.read(512)
-    return struct.unpack(">H", hdr[14:16])[0], struct.unpack(">I", m[146:150])[0]
+    size = struct.unpack(">I", m[146:150])[0]
+    in_mdb = sum(struct.unpack(">H", m[152 + 4 * i:154 + 4 * i])[0] for i in range(3)) * blk
+    return struct.unpack(">H", hdr[14:16])[0], size, size > in_mdb
 
 
 def run_volume(p, name, kind, vols):
@@ -93,7 +96,8 @@ def run_volume(p, name, kind, vols):
     written = {}  # (folder, name) -> data
     cmds = []
     names = []
-    count = 300 if name == "blank800" else 150
+    # On the blank volume the catalog grows until its extents go to overflow records.
+    count = 700 if name == "blank800" else 150
     for i in range(count):
         nm = b"peer %03d file" % ((i * 61) % count)
         if i % 10 == 3:
@@ -103,7 +107,7 @@ def run_volume(p, name, kind, vols):
         names.append(nm)
     for i, nm in enumerate(names):
         folder = b"A:B" if i % 3 == 0 and name != "blank800" else b""
-        d = data_for(i, 200 + (i * 131) % (500 if count > 150 else 4000))
+        d = data_for(i, 200 + (i * 131) % (300 if count > 150 else 4000))
         cmds.append("put %s %s %s TEXT R*ch" % (hexs(folder), nm.hex(), p.src("s%d" % i, d)))
         written[(folder, nm)] = (d, b"TEXT", b"R*ch")
     cmds.append("put - %s %s BINA xxxx" % (b"empty new".hex(), p.src("empty", b"")))
@@ -120,8 +124,8 @@ def run_volume(p, name, kind, vols):
     if out.count("ok") != len(cmds):
         p.fail("%s: our writes: %s" % (name, [l for l in out if l != "ok"][:5]))
     after = catalog_shape(image)
-    if name == "blank800" and not (after[0] > before[0] and after[1] > before[1]):
-        p.fail("%s: the catalog did not deepen and grow: %r -> %r" % (name, before, after))
+    if name == "blank800" and not (after[0] > before[0] and after[1] > before[1] and after[2]):
+        p.fail("%s: the catalog did not deepen, grow and overflow: %r -> %r" % (name, before, after))
     p.check(image, "our writes")
 
     # hfsutils lists and copies out every file we wrote.

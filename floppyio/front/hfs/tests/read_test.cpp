@@ -214,6 +214,17 @@ TEST_F(MadeFloppy, SlotsMountingAndUnmounting) {
   EXPECT_EQ(drives_.opens, drives_.closes);
 }
 
+TEST_F(MadeFloppy, ImageDrivesAreFloppiesOutsideTheDriveMap) {
+  drives_.AddImage(9, made_.image);
+  EXPECT_EQ(HFSGetVolumeInformation(9, nullptr), 0);
+  EXPECT_EQ(HFSGetVolumeInformation(10, nullptr), -1);
+  ASSERT_EQ(macMountExp(9), 0);
+  EXPECT_EQ(macDirExp(9), 0);
+  EXPECT_EQ(macAccExp(9, "WithRsrc"), 0);
+  EXPECT_EQ(macAccExp(9, "no such file"), 6);
+  macUmountExp(9);
+}
+
 TEST_F(MadeFloppy, FindingTheVolumeOnItsMedium) {
   testsupport::TempDir tmp;
   std::vector<uint8_t> img = testsupport::ReadFileBytes(made_.image);
