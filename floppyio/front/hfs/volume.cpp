@@ -372,8 +372,20 @@ std::vector<CatRecord> Volume::Children(uint32_t folder) const {
   return out;
 }
 
+std::string CatalogName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    uint8_t c = static_cast<uint8_t>(name[i]);
+    size_t w = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size() ? 2 : 1;
+    if (out.size() + w > 31) break;
+    out.append(name, i, w);
+    i += w;
+  }
+  return out;
+}
+
 int16_t Volume::FindByName(uint32_t folder, const std::string& name, CatRecord* out) const {
-  CatKey want{folder, name};
+  CatKey want{folder, CatalogName(name)};
   bool found = false;
   WalkLeaves(cat_, [&](uint32_t n, uint16_t i) {
     CatRecord r;

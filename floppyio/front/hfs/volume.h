@@ -194,6 +194,9 @@ class Volume {
   Tree cat_, ext_;
 };
 
+// A name as the catalog holds it: 31 bytes at most, a double-byte character never cut in two.
+std::string CatalogName(const std::string& name);
+
 // Catalog key comparison by the classic HFS ordering of names.
 int CompareNames(const std::string& a, const std::string& b);
 int CompareCatKeys(const CatKey& a, const CatKey& b);

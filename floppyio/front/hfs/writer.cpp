@@ -508,15 +508,7 @@ int16_t Volume::WriteFile(uint32_t folder, const std::string& nameIn, std::FILE*
                           const uint8_t type[4], const uint8_t creator[4], uint32_t now, uint32_t* fileNum) {
   if (!loaded_) return kNotHfs;
   if (dev_->ReadOnly()) return 7;
-  // Catalog names hold 31 bytes; a double-byte character is never cut in two.
-  std::string name;
-  for (size_t i = 0; i < nameIn.size();) {
-    uint8_t c = static_cast<uint8_t>(nameIn[i]);
-    size_t w = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < nameIn.size() ? 2 : 1;
-    if (name.size() + w > 31) break;
-    name.append(nameIn, i, w);
-    i += w;
-  }
+  std::string name = CatalogName(nameIn);
   uint64_t blocks64 = (size + mdb_.alBlkSiz - 1) / mdb_.alBlkSiz;
   if (blocks64 > mdb_.nmAlBlks || size > 0xFFFFFFFFull) return kDiskFull;
   uint32_t blocks = static_cast<uint32_t>(blocks64);

@@ -254,6 +254,12 @@ TEST_F(WriteVolume, LongNamesAreCutTo31BytesBetweenCharacters) {
   EXPECT_EQ(Vol().FindByName(2, std::string(30, 'n'), &r), 0);
   EXPECT_EQ(Vol().FindByName(2, std::string(31, 'm'), &r), 0);
   EXPECT_EQ(r.dataLen, 11u);
+  // Asked by the long name, the file is the one written under it.
+  EXPECT_EQ(macAccExp(0, std::string(40, 'm').c_str()), 0);
+  ASSERT_EQ(Put(std::string(35, 'm'), Bytes(12, 1)), 0);
+  Reload();
+  EXPECT_EQ(Vol().FindByName(2, std::string(31, 'm'), &r), 0);
+  EXPECT_EQ(r.dataLen, 12u);
 }
 
 TEST_F(WriteVolume, AFolderOfTheSameNameIsNotReplaced) {
