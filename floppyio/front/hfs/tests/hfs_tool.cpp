@@ -1,6 +1,7 @@
 // Runs the Mac file layer on an image file for the outside checks (hfs_peer.py):
 //
 //     hfs_tool IMAGE KIND < COMMANDS
+//     hfs_tool --macinfo FOLDER        loads the MACINFO lists of FOLDER (merging a newer master)
 //
 // Commands, one a line (folders and names in hex, folders as names joined by ':'):
 //     put FOLDER NAME SRC TYPE CREATOR   dos2macExp
@@ -78,6 +79,13 @@ bool Enter(const std::string& folderHex) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--macinfo") {
+    hfs::SetMacInfoFolder(std::string(argv[2]) + "/");
+    char ext[16], desc[300];
+    int16_t rc = getWinFileExt("TEXT", "ttxt", ext, desc);
+    std::printf("%d %s|%s\n", rc, ext, desc);
+    return rc;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: hfs_tool IMAGE KIND < COMMANDS\n");
     return 2;
