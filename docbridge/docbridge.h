@@ -7,6 +7,70 @@
 
 extern "C" {
 
+// ---- records shared with callers (byte layouts fixed in every build)
+
+// The consumer's option record: 30 words; 0 asks for the conversion of a construct.
+struct RtfjOption {
+  int16_t word[30];  // 10 ruled-row blocks, 11 sizes in rows, 14 line-head alignment, 16 in columns
+};
+static_assert(sizeof(RtfjOption) == 60);
+
+// One character or control mark of a line.
+struct MojiCell {
+  uint16_t code;     // 20 and up a character (21 tab, 22 space); below 20 a control mark
+  int16_t size;      // marks 3, 4, 10, 13-18 keep their 32-bit parameter in hScale and vScale
+  int16_t hScale;
+  int16_t vScale;
+  int16_t font;
+  int16_t mesh;
+  uint32_t packed;   // 0-4 underline, 5-9 kkm, 10-14 strike, 15-23 ktn, 24 Unicode, 25-29 upl
+  uint32_t colour;
+  uint32_t ulColour;
+  uint32_t meshColour;
+  uint32_t strkColour;
+  uint16_t reserved;
+  int16_t width;     // half-width columns
+  uint32_t flags;    // bit 0 JIS code; bits 1-25 the attribute keywords present
+};
+static_assert(sizeof(MojiCell) == 40);
+
+#pragma pack(push, 1)
+struct KeiPattern {
+  uint8_t segments;  // bits: 14, 47, 25, 58, 36, 69, 45, 56
+  uint8_t type[4];   // A (14, 25, 36), B (47, 58, 69), C (45), D (56)
+  uint8_t colour[4][3];  // red, green, blue
+};
+struct KeiSpan {
+  uint16_t textPos;  // first MojiCell of the text, 0xFFFF none
+  int32_t width;
+  uint8_t rest[11];
+};
+// One column position of a ruled row.
+struct KeiCell {
+  uint8_t kind;      // 0 empty, 1/3/4 pattern (kc, kt, ky), 2 pattern without lines,
+                     // 5/6/7 text span (ke, kf, other), 8 end of the row
+  union {
+    KeiPattern pat;
+    KeiSpan span;
+  };
+};
+#pragma pack(pop)
+static_assert(sizeof(KeiCell) == 18);
+
+struct GyoInfo {
+  uint16_t kind;     // 41 kei, 52 keig, 0xFFFF ruled row written as a plain line
+  uint16_t cursor;
+  uint16_t headCode[100];
+  int32_t headParam[100];
+  KeiCell kei[500];
+  MojiCell moji[500];
+};
+static_assert(sizeof(GyoInfo) == 29604);
+static_assert(offsetof(GyoInfo, headParam) == 204 && offsetof(GyoInfo, kei) == 604 &&
+              offsetof(GyoInfo, moji) == 9604);
+static_assert(offsetof(MojiCell, packed) == 12 && offsetof(MojiCell, width) == 34 &&
+              offsetof(MojiCell, flags) == 36);
+
 // ---- file-type checks and small file helpers
 void setToBinHeadNasi();
 void setToBinHeadAri();
@@ -62,5 +126,11 @@ uint16_t isEk2JmsCodeTblSearch();
 uint16_t isJms2ekCodeTblSearch();
 int16_t isSearchCode(uint16_t jis);
 int32_t WritePrivateProfileStringX();
+
+// ---- RTF-J down-conversion and the line-information dump
+// 0 done, 1 input not opened, 2 output not created, 3 format or read error, 4 write or close failed.
+int16_t new2OldReadWrite(const char* inPath, const char* outPath, const RtfjOption* option);
+// 0 written, 1 the dump file cannot be created.
+int16_t gyoInfoFileWrite(const char* title, const GyoInfo* row);
 
 }  // extern "C"

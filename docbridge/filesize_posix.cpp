@@ -51,3 +51,14 @@ uint32_t FirstMatchSize(const char* pattern) {
 }
 
 }  // namespace docbridge
+
+#include <cstdlib>
+
+namespace docbridge {
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+}  // namespace docbridge

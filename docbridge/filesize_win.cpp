@@ -13,3 +13,13 @@ uint32_t FirstMatchSize(const char* pattern) {
 }
 
 }  // namespace docbridge
+
+namespace docbridge {
+
+std::string TempFolder() {
+  char buf[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof buf, buf);
+  return n == 0 || n > MAX_PATH ? std::string() : std::string(buf, n);
+}
+
+}  // namespace docbridge

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sysroster/helpers/cp932data.h"
 #include "sysroster/helpers/zqhelp.h"
@@ -19,6 +20,14 @@ inline const char* ExtPtr(const char* path) { return getExtPtr(const_cast<char*>
 
 // The JIS X 0208 code of a double-byte Shift-JIS code; 0 when it has none.
 uint16_t SjisToJis(uint16_t sjis);
+
+// The system's temporary folder ("" when it has none), and the path separator.
+std::string TempFolder();
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 // The size of the first file that matches a pattern with wildcards; 0 when none does.
 uint32_t FirstMatchSize(const char* pattern);
