@@ -89,6 +89,18 @@ int16_t readCopyOrXfm(const char* path);
 int16_t oasysVerChk(const char* path);
 void rtfjOpenReset();
 
+// ---- sequential-file bridge (requester: the host's result word, 1 without a host)
+int16_t seq1recReadQzvSide(uint32_t request, int16_t length, void* buffer);
+int16_t seqInfoReadQzvSide(uint16_t* info1, uint16_t* info2);
+int16_t seqMultiReadQzvSide(uint16_t* info3, uint32_t* infoDword);
+int16_t readClrQzvSide();
+// Host side: called from the host's WM_COMMAND handler with its own module handle.
+void seq1recReadQzrSide(void* module);
+void seqInfoReadQzrSide(void* module);
+void readClrQzrSide(void* module);
+void segNameMake(char* out, const char* path, int16_t segment);
+uint16_t longFileNameFlgSet(uint16_t flag);
+
 // ---- colour, font and character helpers
 // A row of the caller's font list.
 struct WinFontRow {
