@@ -940,7 +940,11 @@ int16_t nksBlockConv(RtfjFile* in, RtfjFile* out) {
     in->overflow = true;
     result = 2;
   } else {
+    // The second pass starts from the pattern code the first one started from, so that it
+    // reads the block exactly as the first did.
+    int32_t pattern = g_patternCode;
     result = BlockScan(in, src, &table);
+    g_patternCode = pattern;
   }
   if (in->overflow) {
     // A row past its record's limits: the block goes through unchanged, keywords and all.

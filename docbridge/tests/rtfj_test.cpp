@@ -176,6 +176,18 @@ TEST(RtfjBlocks, CellGroupsAndPatterns) {
   }
 }
 
+TEST(RtfjBlocks, ColourOfThePatternCodeGivenLast) {
+  // "\kclr" before any pattern keyword of a row colours the segments of the code given last,
+  // in an earlier row; each conversion starts without one.
+  std::string in = "000\\mjs40 \\nks {\\kei\\kc1701\\ke1\\ke2}\\ks ab\\par "
+                   "{\\kei\\kclr255\\kc1401\\kc4701\\ke1\\ke2}\\ks ab\\par\\nke}";
+  EXPECT_EQ(Convert(in).out,
+            "000\\mjs40 {\\kei \\kc1701 \\ke1 \\ke2 }\\ks ab\\par\n\\pd "
+            "{\\kei \\kc1701 \\kclr255 \\ke1 \\ke2 }\\ks ab\\par\n\\pd }");
+  in = "000\\nks {\\kei\\kclr255\\kc1401\\kc4701\\ke1\\ke2}\\ks ab\\par\\nke}";
+  EXPECT_EQ(Convert(in).out, "000{\\kei \\kc1701 \\ke1 \\ke2 }\\ks ab\\par\n\\pd }");
+}
+
 TEST(RtfjBlocks, WideTextWidensItsColumnInEveryRow) {
   std::string in =
       "000\\mjs40 \\nks "

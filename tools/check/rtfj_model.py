@@ -645,6 +645,9 @@ def to_html(lines, title):
         for c, w, ch, t in l.text:
             if c < len(text):
                 text[c] = ch
+                for k in range(1, w):  # a wide character takes its columns
+                    if c + k < len(text):
+                        text[c + k] = ""
         for s in l.separators:
             if s < len(text):
                 text[s] = "|" if text[s] == " " else text[s]
