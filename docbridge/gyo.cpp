@@ -1,4 +1,5 @@
 // Ruled rows: reading a row into its record, and the blocks of rows widened and written again.
+#include <cstdint>
 #include <cstring>
 
 #include "docbridge/internal.h"
@@ -12,6 +13,11 @@ constexpr uint16_t kNoText = 0xFFFF;
 
 // The pattern code given last by "\kc", "\kt" or "\ky"; it carries over from row to row.
 int32_t g_patternCode = 0;
+
+// Span widths of crafted rows can pass 32 bits; they are held at its ends.
+int32_t Sat(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < -INT32_MAX ? -INT32_MAX : static_cast<int32_t>(v);
+}
 
 bool IsPattern(const KeiCell& c) { return c.kind >= 1 && c.kind <= 4; }
 bool IsSpan(const KeiCell& c) { return c.kind >= 5 && c.kind <= 7; }
@@ -114,7 +120,7 @@ void FixKntWidth(GyoInfo* row, int32_t start, int32_t end, const RtfjFile* in) {
   if (m.code == 3) {
     if (p < used) SetMarkParam(&m, used);
   } else if (m.code == 4) {
-    if (p % 1000 < used) p += used - p % 1000;
+    if (p % 1000 < used) p = Sat(int64_t{p} + used - p % 1000);
     if (in->opt11 == 0) {
       m.code = 3;
       p %= 1000;
@@ -134,9 +140,9 @@ bool SpanRule(GyoInfo* row, int32_t* cursor, uint8_t kind, int32_t v) {
       if (IsPattern(c)) break;
       if (!IsSpan(c)) continue;
       if (c.kind == 6)
-        c.span.width += kind == 5 ? v * 1000 : v;
+        c.span.width = Sat(int64_t{c.span.width} + (kind == 5 ? int64_t{v} * 1000 : v));
       else
-        c.span.width += add;
+        c.span.width = Sat(int64_t{c.span.width} + add);
       int32_t next = s + SpanColumns(c);
       if (next < 0 || next > kCells - 1) return false;
       *cursor = next;
@@ -267,8 +273,8 @@ struct ColumnTable {
   }
 };
 
-int32_t TextWidth(const GyoInfo* row, int32_t pos) {
-  int32_t w = 0;
+int64_t TextWidth(const GyoInfo* row, int32_t pos) {
+  int64_t w = 0;
   bool fixed = false;
   for (int32_t i = pos; i < kCells; ++i) {
     const MojiCell& c = row->moji[i];
@@ -293,10 +299,10 @@ bool RecordNeeds(const GyoInfo* row, int32_t count, ColumnTable* table) {
     const KeiCell& s = row->kei[i];
     if (!IsSpan(s)) continue;
     int32_t columns = SpanColumns(s);
-    int32_t need = s.span.textPos < kNoText ? TextWidth(row, s.span.textPos) : columns;
+    int64_t need = s.span.textPos < kNoText ? TextWidth(row, s.span.textPos) : columns;
     if (columns < need && columns > 0) {
       int32_t c = i + columns - 1;
-      int32_t extra = need - columns;
+      int64_t extra = need - columns;
       if (c >= kCells || extra > 0xFFFF) return false;
       if (!table->Request(c, static_cast<uint16_t>(extra), static_cast<uint16_t>(i))) return false;
     }
@@ -378,14 +384,14 @@ void Expand(const GyoInfo* src, GyoInfo* out, const uint16_t* extra) {
       if (mode == kBefore) put(c);
     } else if (IsSpan(c)) {
       KeiCell s = c;
-      s.span.width += s.kind == 6 ? e * 1000 : e;
+      s.span.width = Sat(int64_t{s.span.width} + (s.kind == 6 ? int64_t{e} * 1000 : e));
       put(s);
     } else {
       for (int32_t k = o - 1; k >= 0; --k) {
         KeiCell& s = out->kei[k];
         if (IsPattern(s)) break;
         if (IsSpan(s)) {
-          s.span.width += s.kind == 6 ? e * 1000 : e;
+          s.span.width = Sat(int64_t{s.span.width} + (s.kind == 6 ? int64_t{e} * 1000 : e));
           break;
         }
       }
@@ -408,10 +414,10 @@ void Expand(const GyoInfo* src, GyoInfo* out, const uint16_t* extra) {
       KeiCell& T = out->kei[j];
       if (!IsSpan(T)) continue;
       if (T.kind == 6) {
-        S.span.width = T.span.width + S.span.width * 1000;
+        S.span.width = Sat(int64_t{T.span.width} + int64_t{S.span.width} * 1000);
         S.kind = 6;
       } else {
-        S.span.width += S.kind == 5 ? T.span.width : T.span.width * 1000;
+        S.span.width = Sat(int64_t{S.span.width} + (S.kind == 5 ? int64_t{T.span.width} : int64_t{T.span.width} * 1000));
       }
       if (T.span.textPos < kNoText) S.span.textPos = T.span.textPos;
       T = KeiCell{};
@@ -558,7 +564,7 @@ void WriteCell(Writer& w, const MojiCell& c) {
   w.Char(c.code);
 }
 
-void WriteSpanText(Writer& w, const GyoInfo* row, int32_t pos, int32_t width, RtfjFile* out) {
+void WriteSpanText(Writer& w, const GyoInfo* row, int32_t pos, int64_t width, RtfjFile* out) {
   MojiCell prev{};
   bool fixed = false;
   int32_t i = pos;
@@ -617,7 +623,7 @@ void WriteSpanText(Writer& w, const GyoInfo* row, int32_t pos, int32_t width, Rt
   }
   static const MojiCell endMark = Mark(1);
   AttrChange(w, prev, i < kCells ? row->moji[i] : endMark);
-  for (int32_t k = 0; k < width; ++k) w.Char(0x20);
+  for (int64_t k = 0; k < width && !w.failed; ++k) w.Char(0x20);
 }
 
 // The segments of a pattern cell as codes: a whole line only where both halves are there with
