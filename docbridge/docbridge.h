@@ -142,7 +142,7 @@ int32_t WritePrivateProfileStringX();
 // ---- RTF-J down-conversion and the line-information dump
 // 0 done, 1 input not opened, 2 output not created, 3 format or read error, 4 write or close failed.
 int16_t new2OldReadWrite(const char* inPath, const char* outPath, const RtfjOption* option);
-// 0 written, 1 the dump file cannot be created.
+// 0 written, 1 the dump file cannot be created or written.
 int16_t gyoInfoFileWrite(const char* title, const GyoInfo* row);
 
 }  // extern "C"

@@ -143,6 +143,8 @@ extern "C" int16_t gyoInfoFileWrite(const char* title, const GyoInfo* row) {
   FILE* f = std::fopen(path.c_str(), "wt");
   if (!f) return 1;
   docbridge::DumpTo(f, title, row);
-  std::fclose(f);
-  return 0;
+  // A dump cut short by a failed write is not reported as written.
+  bool ok = !std::ferror(f);
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? 0 : 1;
 }

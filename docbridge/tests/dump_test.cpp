@@ -1,6 +1,8 @@
 // The line-information dump, byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +47,11 @@ TEST_F(Dump, EdgesOfTheLists) {
   EXPECT_NE(d.find("499 moji:x "), std::string::npos);
   EXPECT_EQ(d.find("500 "), std::string::npos);
   delete row;
+  // A dump that cannot be written whole: 1.
+  unlink(dir_.file("gyoinfo.tmp").c_str());
+  ASSERT_EQ(symlink("/dev/full", dir_.file("gyoinfo.tmp").c_str()), 0);
+  auto bytes = dumprows::SampleRow();
+  EXPECT_EQ(gyoInfoFileWrite("x", reinterpret_cast<const GyoInfo*>(bytes.data())), 1);
   // No folder to write in: 1.
   setenv("TMPDIR", dir_.file("no/such").c_str(), 1);
   GyoInfo empty{};

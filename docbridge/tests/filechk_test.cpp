@@ -1,4 +1,8 @@
 // File-type checks over files of outside writers (tests/data) and hand-made ones.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,6 +184,11 @@ TEST(SmallHelpers, TableOfCases) {
   ASSERT_TRUE(testsupport::WriteFileBytes(dat + "typ", std::vector<uint8_t>{0x05}));
   EXPECT_EQ(readCopyOrXfm(dat.c_str()), 5);
   EXPECT_EQ(writeCopyOrXfm(1, dir.file("no/such/folder/A.DAT").c_str()), 1);
+#ifndef _WIN32
+  // A note that cannot be written is no note.
+  ASSERT_EQ(symlink("/dev/full", dir.file("FULL.DATtyp").c_str()), 0);
+  EXPECT_EQ(writeCopyOrXfm(1, dir.file("FULL.DAT").c_str()), 1);
+#endif
 
   // OASYS generation from the byte at offset 239.
   struct Oa {
