@@ -61,13 +61,17 @@ void setToBinHeadAri() { g_binHead = 1; }
 uint16_t isToBinHeadAri() { return g_binHead; }
 
 int16_t isSeqBinHeadAri(const char* path) {
-  if (!path) return 0;
-  std::string copy(path);
-  const char* ext = docbridge::ExtPtr(copy.c_str());
-  if (*ext != '.' || std::strlen(ext + 1) != 3) return 0;
-  for (int i = 0; i < 3; ++i)
-    if ((ext[1 + i] & ~0x20) != "BIS"[i]) return 0;
-  return 1;
+  try {
+    if (!path) return 0;
+    std::string copy(path);
+    const char* ext = docbridge::ExtPtr(copy.c_str());
+    if (*ext != '.' || std::strlen(ext + 1) != 3) return 0;
+    for (int i = 0; i < 3; ++i)
+      if ((ext[1 + i] & ~0x20) != "BIS"[i]) return 0;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int16_t exclVerChk(const char* path, uint8_t* flag) {
@@ -76,7 +80,7 @@ int16_t exclVerChk(const char* path, uint8_t* flag) {
   int32_t v;
   try {
     v = FirstBofVersion(path);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return 0;
   }
   switch (v) {
@@ -154,32 +158,44 @@ int16_t fileTopTxtGet(const char* path, char* out, int16_t n) {
 }
 
 int16_t fileTopTxtGetDllWp(const char* folderPath, const char* name, char* out, int16_t n) {
-  std::string path(folderPath ? folderPath : "");
-  path.resize(static_cast<size_t>(docbridge::FileNamePtr(path.c_str()) - path.c_str()));
-  path += name ? name : "";
-  return fileTopTxtGet(path.c_str(), out, n);
+  try {
+    std::string path(folderPath ? folderPath : "");
+    path.resize(static_cast<size_t>(docbridge::FileNamePtr(path.c_str()) - path.c_str()));
+    path += name ? name : "";
+    return fileTopTxtGet(path.c_str(), out, n);
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t writeCopyOrXfm(int16_t value, const char* path) {
-  if (!path) return 1;
-  std::string note = std::string(path) + "typ";
-  FILE* f = std::fopen(note.c_str(), "wb");
-  if (!f) return 1;
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8)};
-  bool ok = std::fwrite(b, 1, 2, f) == 2;
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? 0 : 1;
+  try {
+    if (!path) return 1;
+    std::string note = std::string(path) + "typ";
+    FILE* f = std::fopen(note.c_str(), "wb");
+    if (!f) return 1;
+    uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8)};
+    bool ok = std::fwrite(b, 1, 2, f) == 2;
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t readCopyOrXfm(const char* path) {
-  if (!path) return 1;
-  std::string note = std::string(path) + "typ";
-  FILE* f = std::fopen(note.c_str(), "rb");
-  if (!f) return 1;
-  uint8_t b[2] = {1, 0};  // the value starts as 1; what is read replaces its bytes
-  std::fread(b, 1, 2, f);
-  std::fclose(f);
-  return static_cast<int16_t>(b[0] | b[1] << 8);
+  try {
+    if (!path) return 1;
+    std::string note = std::string(path) + "typ";
+    FILE* f = std::fopen(note.c_str(), "rb");
+    if (!f) return 1;
+    uint8_t b[2] = {1, 0};  // the value starts as 1; what is read replaces its bytes
+    std::fread(b, 1, 2, f);
+    std::fclose(f);
+    return static_cast<int16_t>(b[0] | b[1] << 8);
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t oasysVerChk(const char* path) {

@@ -134,17 +134,21 @@ void DumpTo(FILE* f, const char* title, const GyoInfo* row) {
 }  // namespace docbridge
 
 extern "C" int16_t gyoInfoFileWrite(const char* title, const GyoInfo* row) {
-  if (!row) return 1;
-  std::string path = docbridge::TempFolder();
-  // A folder too long for the system's path limit gives no dump rather than a cut name.
-  if (path.empty() || path.size() + 12 > 259) return 1;
-  if (path.back() != '\\' && path.back() != '/') path += docbridge::kSeparator;
-  path += "gyoinfo.tmp";
-  FILE* f = std::fopen(path.c_str(), "wt");
-  if (!f) return 1;
-  docbridge::DumpTo(f, title, row);
-  // A dump cut short by a failed write is not reported as written.
-  bool ok = !std::ferror(f);
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? 0 : 1;
+  try {
+    if (!row) return 1;
+    std::string path = docbridge::TempFolder();
+    // A folder too long for the system's path limit gives no dump rather than a cut name.
+    if (path.empty() || path.size() + 12 > 259) return 1;
+    if (path.back() != '\\' && path.back() != '/') path += docbridge::kSeparator;
+    path += "gyoinfo.tmp";
+    FILE* f = std::fopen(path.c_str(), "wt");
+    if (!f) return 1;
+    docbridge::DumpTo(f, title, row);
+    // A dump cut short by a failed write is not reported as written.
+    bool ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
 }

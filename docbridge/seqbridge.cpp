@@ -70,37 +70,53 @@ using namespace docbridge;
 extern "C" {
 
 int16_t seq1recReadQzvSide(uint32_t request, int16_t length, void* buffer) {
-  Exchange x;
-  if (!x.Run(kSeqRead, request)) return 1;
-  SHDATA* s = x.block();
-  // The record buffer holds 4096 bytes: no more are copied, and a negative length copies none.
-  size_t n = length < 0 ? 0 : length > 4096 ? 4096 : static_cast<size_t>(length);
-  if (buffer && n) std::memcpy(buffer, s->record, n);
-  return static_cast<int16_t>(s->result);
+  try {
+    Exchange x;
+    if (!x.Run(kSeqRead, request)) return 1;
+    SHDATA* s = x.block();
+    // The record buffer holds 4096 bytes: no more are copied, and a negative length copies none.
+    size_t n = length < 0 ? 0 : length > 4096 ? 4096 : static_cast<size_t>(length);
+    if (buffer && n) std::memcpy(buffer, s->record, n);
+    return static_cast<int16_t>(s->result);
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t seqInfoReadQzvSide(uint16_t* info1, uint16_t* info2) {
-  Exchange x;
-  if (!x.Run(kSeqInfo, 0)) return 1;
-  SHDATA* s = x.block();
-  if (info1) *info1 = s->info1;
-  if (info2) *info2 = s->info2;
-  return static_cast<int16_t>(s->result);
+  try {
+    Exchange x;
+    if (!x.Run(kSeqInfo, 0)) return 1;
+    SHDATA* s = x.block();
+    if (info1) *info1 = s->info1;
+    if (info2) *info2 = s->info2;
+    return static_cast<int16_t>(s->result);
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t seqMultiReadQzvSide(uint16_t* info3, uint32_t* infoDword) {
-  Exchange x;
-  if (!x.Run(kSeqInfo, 0)) return 1;
-  SHDATA* s = x.block();
-  if (info3) *info3 = s->info3;
-  if (infoDword) *infoDword = s->infoDword;
-  return static_cast<int16_t>(s->result);
+  try {
+    Exchange x;
+    if (!x.Run(kSeqInfo, 0)) return 1;
+    SHDATA* s = x.block();
+    if (info3) *info3 = s->info3;
+    if (infoDword) *infoDword = s->infoDword;
+    return static_cast<int16_t>(s->result);
+  } catch (...) {
+    return 1;
+  }
 }
 
 int16_t readClrQzvSide() {
-  Exchange x;
-  if (!x.Run(kSeqClear, 0)) return 1;
-  return static_cast<int16_t>(x.block()->result);
+  try {
+    Exchange x;
+    if (!x.Run(kSeqClear, 0)) return 1;
+    return static_cast<int16_t>(x.block()->result);
+  } catch (...) {
+    return 1;
+  }
 }
 
 void seq1recReadQzrSide(void* module) {
@@ -142,40 +158,44 @@ void readClrQzrSide(void* module) {
 uint16_t longFileNameFlgSet(uint16_t flag) { return g_longNames = flag; }
 
 void segNameMake(char* out, const char* path, int16_t n) {
-  if (!out) return;
-  std::string p = path ? path : "";
-  if (n == 0) {
-    std::memcpy(out, p.c_str(), p.size() + 1);
-    return;
+  try {
+    if (!out) return;
+    std::string p = path ? path : "";
+    if (n == 0) {
+      std::memcpy(out, p.c_str(), p.size() + 1);
+      return;
+    }
+    size_t folderLen = static_cast<size_t>(FileNamePtr(p.c_str()) - p.c_str());
+    std::string folder = p.substr(0, folderLen), name = p.substr(folderLen);
+    std::string base, ext;
+    bool dotted = true;
+    if (name.size() >= 4 && name[name.size() - 4] == '.' && name.find('.', name.size() - 3) == std::string::npos) {
+      base = name.substr(0, name.size() - 4);
+      ext = name.substr(name.size() - 3);
+    } else {
+      // No dot and three-character extension: the name up to its last dot is the base.
+      const char* dot = ExtPtr(name.c_str());
+      base = name.substr(0, static_cast<size_t>(dot - name.c_str()));
+      if (*dot)
+        ext = dot + 1;
+      else
+        dotted = false;
+    }
+    size_t limit = g_longNames ? 250 : 6, cut = 0;
+    while (cut < base.size()) {
+      size_t step = IsLead(static_cast<uint8_t>(base[cut])) && cut + 1 < base.size() ? 2 : 1;
+      if (cut + step > limit) break;
+      cut += step;
+    }
+    base.resize(cut);
+    if (n > 99) n = static_cast<int16_t>(n % 99 + 1);
+    char num[16];
+    std::snprintf(num, sizeof num, "%02d", n);
+    std::string r = folder + base + num + (dotted ? "." + ext : "");
+    std::memcpy(out, r.c_str(), r.size() + 1);
+  } catch (...) {
+    // nothing crosses the export
   }
-  size_t folderLen = static_cast<size_t>(FileNamePtr(p.c_str()) - p.c_str());
-  std::string folder = p.substr(0, folderLen), name = p.substr(folderLen);
-  std::string base, ext;
-  bool dotted = true;
-  if (name.size() >= 4 && name[name.size() - 4] == '.' && name.find('.', name.size() - 3) == std::string::npos) {
-    base = name.substr(0, name.size() - 4);
-    ext = name.substr(name.size() - 3);
-  } else {
-    // No dot and three-character extension: the name up to its last dot is the base.
-    const char* dot = ExtPtr(name.c_str());
-    base = name.substr(0, static_cast<size_t>(dot - name.c_str()));
-    if (*dot)
-      ext = dot + 1;
-    else
-      dotted = false;
-  }
-  size_t limit = g_longNames ? 250 : 6, cut = 0;
-  while (cut < base.size()) {
-    size_t step = IsLead(static_cast<uint8_t>(base[cut])) && cut + 1 < base.size() ? 2 : 1;
-    if (cut + step > limit) break;
-    cut += step;
-  }
-  base.resize(cut);
-  if (n > 99) n = static_cast<int16_t>(n % 99 + 1);
-  char num[16];
-  std::snprintf(num, sizeof num, "%02d", n);
-  std::string r = folder + base + num + (dotted ? "." + ext : "");
-  std::memcpy(out, r.c_str(), r.size() + 1);
 }
 
 }  // extern "C"

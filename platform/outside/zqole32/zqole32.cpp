@@ -47,7 +47,7 @@ int16_t ZQOLE_Alloc(int16_t reader) {
   try {
     Release(r);
     r->file = std::make_unique<cfb::File>();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return ZQOLE_NOMEM;
   }
   return ZQOLE_OK;
@@ -61,7 +61,7 @@ int16_t ZQOLE_OpenR(int16_t reader, const char* path) {
     int32_t st = r->file->OpenRead(path);
     if (st == cfb::kOk) return ZQOLE_OK;
     return st == cfb::kErrInvalidHeader || st == cfb::kErrCorrupt ? ZQOLE_NOTCFB : ZQOLE_NOFILE;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return ZQOLE_NOMEM;
   }
 }
@@ -77,7 +77,7 @@ int16_t ZQOLE_StmR(int16_t reader, int16_t stream, const char* name) {
     if (r->file->OpenStream(wide, &s) != cfb::kOk || !s) return ZQOLE_NOSTREAM;
     r->streams[stream] = s;
     return ZQOLE_OK;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return ZQOLE_NOMEM;
   }
 }
@@ -96,7 +96,7 @@ int16_t ZQOLE_Read(int16_t reader, int16_t stream, void* buf, uint32_t n, uint32
   uint32_t count = 0;
   try {
     if (s->Read(buf, n, &count) != cfb::kOk) return ZQOLE_READERR;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return ZQOLE_NOMEM;
   }
   if (got) *got = count;
