@@ -3,6 +3,11 @@
 // database made from each template, and imported back to the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "common/osfile_fault.h"
+
 #include "engine/datafile/access/tests/acstest.h"
 #include "engine/datafile/access/tests/mediajob.h"
 
@@ -111,4 +116,46 @@ TEST_F(AccessJob, CancelledExportLeavesTheDatabase) {
   EXPECT_EQ(acstest::Rows(db, "得意先").size(), 2u * f.records);
 }
 
+
+std::vector<std::string> FilesUnder(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Each write, flush, close and rename of an export fails in turn (the template copy, the
+// database written beside and renamed over): the entry ends with the failure, a database
+// that was there is byte for byte as it was, one the run made is gone, nothing is left.
+TEST_F(AccessJob, AFailureAtEachStepLeavesTheDatabase) {
+  fields_ = CustomerFields();
+  const OfficeFile& f = kFiles[0];
+  const std::string made = dir_.file("made.mdb"), kept = dir_.file("kept.mdb");
+  ASSERT_EQ(Convert(0x81100003u, f, f.name, kept, "得意先", 7), 0u);
+  const auto before = testsupport::ReadFileBytes(kept);
+  for (const std::string* db : {&made, &kept}) {
+    uint32_t steps = 0;
+    {
+      osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+      ASSERT_EQ(Convert(0x81100003u, f, f.name, *db, "得意先", 7, 3), 0u);
+      steps = osfile::fault::Seen();
+    }
+    ASSERT_GE(steps, 3u);
+    if (db == &made) std::remove(made.c_str());
+    else ASSERT_TRUE(testsupport::WriteFileBytes(kept, before));
+    const auto files = FilesUnder(dir_.path());
+    for (uint32_t n = 1; n <= steps; ++n) {
+      uint32_t r;
+      {
+        osfile::fault::Scope fail(osfile::fault::kAnyOp, n);
+        r = Convert(0x81100003u, f, f.name, *db, "得意先", 7, 3);
+      }
+      const std::string at = *db + " step " + std::to_string(n) + " of " + std::to_string(steps);
+      // A write error (29), or the template that could not be copied (258).
+      EXPECT_TRUE(r == 29 || r == 258) << at << ": " << r;
+      if (db == &kept) EXPECT_TRUE(testsupport::ReadFileBytes(kept) == before) << at;
+      EXPECT_EQ(FilesUnder(dir_.path()), files) << at;
+    }
+  }
+}
 }  // namespace
