@@ -3,7 +3,7 @@
 
   flat_peer.py dbf FILE EXPECTED [DATE]   python3-dbfread (cp932) against the expected fields
                                           and, given as YYYY-MM-DD, the header's date
-  flat_peer.py wk1 FILE EXPECTED   LibreOffice (headless) against the expected cells
+  flat_peer.py wk1 FILE EXPECTED   gnumeric's ssconvert against the expected cells
   flat_peer.py cobol FILE RECLEN COPYBOOK EXPECTED
                                    a GnuCOBOL program (cobc) built over the copybook reads
                                    the fixed-length records and shows every field
@@ -80,28 +80,34 @@ def dbf(path, want_path, want_date=None):
 
 
 def wk1(path, want_path):
-    tool = shutil.which("soffice") or shutil.which("libreoffice")
+    tool = shutil.which("ssconvert")
     if not tool:
-        print("SKIP: LibreOffice (soffice) is not installed (tools/setup installs it)")
+        print("SKIP: ssconvert (gnumeric) is not installed (tools/setup installs it)")
         return 77
-    # The file is read exactly as written: LibreOffice's Lotus filter knows the Japanese
-    # release's beginning record and takes the labels as Shift-JIS.
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    # The readers know the beginning record of 1-2-3 release 2 (0x0406) only, not the
+    # Japanese release's version codes {0-2, 6}; everything after it is read as written.
+    if data[:4] != b"\x00\x00\x02\x00" or data[5] != 6:
+        print("not a worksheet of this system")
+        return 1
+    data[4:6] = b"\x06\x04"
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "in.wk1")
-        shutil.copyfile(path, src)
-        profile = "file://" + os.path.join(tmp, "profile")
-        r = subprocess.run([tool, "-env:UserInstallation=" + profile, "--headless", "--norestore",
-                            "--infilter=Lotus", "--convert-to",
-                            "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
-                            "--outdir", tmp, src],
-                           capture_output=True, text=True, timeout=240)
-        out = os.path.join(tmp, "in.csv")
+        out = os.path.join(tmp, "out.csv")
+        with open(src, "wb") as f:
+            f.write(data)
+        r = subprocess.run([tool, "-I", "Gnumeric_lotus:lotus", src, out],
+                           capture_output=True, text=True)
         if r.returncode != 0 or not os.path.exists(out):
-            print("LibreOffice failed:", r.stdout, r.stderr)
+            print("ssconvert failed:", r.stderr)
             return 1
-        with open(out, encoding="utf-8-sig", newline="") as f:
+        with open(out, encoding="utf-8", newline="") as f:
             text = f.read()
-    rows = [row for row in csv.reader(io.StringIO(text))]
+    # gnumeric takes the label bytes as code page 437; back to bytes and read as CP932.
+    rows = []
+    for row in csv.reader(io.StringIO(text)):
+        rows.append([c.encode("cp437").decode("cp932") for c in row])
     while rows and not any(rows[-1]):
         rows.pop()
     return compare(rows, expected(want_path))
