@@ -64,9 +64,18 @@ bool IsChar(int8_t a) {
 }
 bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
 
-bool CurrencyFits(double d) {
-  const double scaled = d * 10000;
-  return scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0;
+// A number as Currency (the amount times 10,000 in 64 bits): the whole part and the
+// fraction scaled apart, so whole amounts up to 2^53 stay exact; false beyond the range.
+bool ToCurrency(double d, int64_t* out) {
+  if (!std::isfinite(d)) return false;
+  const double w = std::trunc(d);
+  if (std::fabs(w) > 922337203685477.0) return false;
+  const int64_t whole = static_cast<int64_t>(w);
+  const int64_t frac = std::llround((d - w) * 10000);
+  int64_t cy = 0;
+  if (__builtin_mul_overflow(whole, int64_t(10000), &cy) || __builtin_add_overflow(cy, frac, &cy)) return false;
+  *out = cy;
+  return true;
 }
 
 std::string TempFld() {
@@ -336,11 +345,12 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
       else if (type == kCur) {
         // Currency holds the amount times 10,000 in 64 bits: a value beyond that is the
         // field's error, never a wrapped amount.
-        if (!CurrencyFits(d)) {
+        int64_t cy = 0;
+        if (!ToCurrency(d, &cy)) {
           fault = AR_FIELD;
           break;
         }
-        v = COleVariant::Currency(std::llround(d * 10000));
+        v = COleVariant::Currency(cy);
       } else {
         v = COleVariant::Double(d);
       }
