@@ -38,7 +38,9 @@ TEST(OsFileFault, ThePlanPicksTheCallsThatFail) {
       osfile::fault::Scope plan(c.ops, c.nth, osfile::kErrDiskFull, c.sticky);
       auto mark = [&](bool ok) {
         got += ok ? '.' : 'x';
-        if (!ok) EXPECT_EQ(osfile::LastError(), osfile::kErrDiskFull);
+        if (!ok) {
+          EXPECT_EQ(osfile::LastError(), osfile::kErrDiskFull);
+        }
       };
       mark(osfile::Write(h, "ab", 2, &put));
       mark(osfile::Write(h, "cd", 2, &put));

@@ -348,7 +348,9 @@ TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
         }
         EXPECT_LT(r, 0) << "step " << n;
         // The rename is the last step: refused, it is not a write failure of the disk.
-        if (n < steps) EXPECT_EQ(r, k.status) << "step " << n;
+        if (n < steps) {
+          EXPECT_EQ(r, k.status) << "step " << n;
+        }
         if (existing) {
           EXPECT_EQ(ReadFileBytes(path), before) << "step " << n;
           EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"}) << "step " << n;

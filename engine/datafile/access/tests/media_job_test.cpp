@@ -153,7 +153,9 @@ TEST_F(AccessJob, AFailureAtEachStepLeavesTheDatabase) {
       const std::string at = *db + " step " + std::to_string(n) + " of " + std::to_string(steps);
       // A write error (29), or the template that could not be copied (258).
       EXPECT_TRUE(r == 29 || r == 258) << at << ": " << r;
-      if (db == &kept) EXPECT_TRUE(testsupport::ReadFileBytes(kept) == before) << at;
+      if (db == &kept) {
+        EXPECT_TRUE(testsupport::ReadFileBytes(kept) == before) << at;
+      }
       EXPECT_EQ(FilesUnder(dir_.path()), files) << at;
     }
   }

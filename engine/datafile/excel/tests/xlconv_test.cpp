@@ -627,7 +627,9 @@ TEST_F(XlJobs, AFailureAtEachStepLeavesTheFileAsItWas) {
   for (uint32_t error : {osfile::kErrDiskFull, osfile::kErrGenFailure}) {
     for (uint32_t n = 1; n <= steps; ++n) {
       for (bool existing : {false, true}) {
-        if (existing) ASSERT_TRUE(testsupport::WriteFileBytes(book, old));
+        if (existing) {
+          ASSERT_TRUE(testsupport::WriteFileBytes(book, old));
+        }
         std::vector<uint32_t> r;
         {
           osfile::fault::Scope fail(osfile::fault::kAnyOp, n, error);
@@ -648,7 +650,9 @@ TEST_F(XlJobs, AFailureAtEachStepLeavesTheFileAsItWas) {
           // The first failing entry ends with a write error: of a work file (76), of the
           // workbook (29), or the workbook could not be made (26).
           EXPECT_TRUE(first == 76 || first == 29 || first == 26) << at << ": " << first;
-          if (existing) EXPECT_EQ(testsupport::ReadFileBytes(book), old) << at;
+          if (existing) {
+            EXPECT_EQ(testsupport::ReadFileBytes(book), old) << at;
+          }
         }
         if (existing) std::remove(book.c_str());
         EXPECT_EQ(FilesUnder(dir_.path()), before) << at;
