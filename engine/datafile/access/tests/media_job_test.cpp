@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "common/osfile_fault.h"
+#include "common/osfile_target.h"
 
 #include "engine/datafile/access/tests/acstest.h"
 #include "engine/datafile/access/tests/mediajob.h"
@@ -158,6 +160,55 @@ TEST_F(AccessJob, AFailureAtEachStepLeavesTheDatabase) {
       }
       EXPECT_EQ(FilesUnder(dir_.path()), files) << at;
     }
+  }
+}
+
+// Damaged media: random bytes over the sample diskette's sectors, a garbled partition table
+// of the hard disk, a hard-disk image cut short. Each export ends with its failure, the
+// engine's log has the entry's line, and the run leaves no database behind.
+TEST_F(AccessJob, DamagedMediaFailCleanlyAndSayWhat) {
+  fields_ = CustomerFields();
+  log_ = dir_.file("convert.log");
+  const auto ini = testsupport::ReadFileBytes(dir_.file("rawfdd.ini"));
+  const std::string sample = testsupport::BinaryDir() + "/samples/";
+  struct Case {
+    const char* what;
+    const OfficeFile& file;
+    const char* image;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } const cases[] = {
+      {"random bytes in the diskette image", kFiles[1], "ibmdisk.d88",
+       [](std::vector<uint8_t>& b) {
+         uint32_t x = 12345;
+         for (size_t i = 0x2B0; i < b.size(); ++i) b[i] = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+       }},
+      {"a garbled partition table", kFiles[0], "ptos.hdd",
+       [](std::vector<uint8_t>& b) {
+         uint32_t x = 777;
+         for (size_t i = 0x400; i < 0x600; ++i) b[i] = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+       }},
+      {"a truncated image", kFiles[0], "ptos.hdd", [](std::vector<uint8_t>& b) { b.resize(0x8000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"ibmdisk.d88", "ptos.hdd"})
+      ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(f), testsupport::ReadFileBytes(sample + f)));
+    auto bytes = testsupport::ReadFileBytes(dir_.file(c.image));
+    c.damage(bytes);
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(c.image), bytes));
+    ptosimg::UseImages(dir_, {std::string(ini.begin(), ini.end())});
+    std::remove(log_.c_str());
+    const auto files = FilesUnder(dir_.path());
+    const std::string db = dir_.file("damaged.mdb");
+    const uint32_t r = Convert(0x81100003u, c.file, c.file.name, db, "得意先", 7);
+    EXPECT_NE(r, 0u);
+    EXPECT_FALSE(osfile::NewTarget::Exists(db));
+    const auto log = testsupport::ReadFileBytes(log_);
+    EXPECT_EQ(std::string(log.begin(), log.end()),
+              "\"PGIBTOACS\",\"" + std::string(c.file.name) + "\"," + std::to_string(r) + "\r\n");
+    auto after = FilesUnder(dir_.path());
+    after.erase(std::remove(after.begin(), after.end(), log_), after.end());
+    EXPECT_EQ(after, files);
   }
 }
 }  // namespace
