@@ -126,7 +126,11 @@ int32_t OleStorage::SeekStream(cfb::Stream* stream, uint32_t position) {
 // ---------------------------------------------------------------------------------------
 // Container
 
-XlBook::~XlBook() { Close(); }
+// A workbook being written that nobody closed was not finished: it does not replace the file.
+XlBook::~XlBook() {
+  if (writing_) Abandon();
+  else Close();
+}
 
 int XlBook::OpenRead(const char* path) {
   writing_ = false;

@@ -618,6 +618,26 @@ TEST(XlLayer, OpenForWritingRefusesAnExistingFileInMode1) {
   XL_End();
 }
 
+// A workbook job that ends without its close was not finished: the file of its name stays
+// as it was (or absent), and nothing is left beside it.
+TEST(XlLayer, AJobEndedWithoutItsCloseLeavesTheFile) {
+  TempDir dir;
+  static XlRow row;
+  std::memset(&row, 0, sizeof row);
+  row.flavour = 7;
+  const char* names[] = {"S", nullptr};
+  for (bool existing : {false, true}) {
+    std::string path = dir.file("unfinished.xls");
+    if (existing) testsupport::WriteFileBytes(path, std::string("mine"));
+    ASSERT_EQ(XL_Begin(), 0);
+    ASSERT_EQ(XL_Write_Init2(path.c_str(), names, &row), 0);
+    XL_End();
+    const std::vector<uint8_t> want = existing ? std::vector<uint8_t>{'m', 'i', 'n', 'e'} : std::vector<uint8_t>();
+    EXPECT_EQ(testsupport::ReadFileBytes(path), want);
+    EXPECT_TRUE(testsupport::ReadFileBytes(path + ".~cf").empty());
+  }
+}
+
 TEST(XlLayer, ChkHaniLimitsByKind) {
   struct Case {
     int kind;
