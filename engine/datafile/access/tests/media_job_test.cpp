@@ -191,6 +191,8 @@ TEST_F(AccessJob, DamagedMediaFailCleanlyAndSayWhat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The driver lets go of the images (Windows opens them without sharing) before they change.
+    ptosimg::UseImages(dir_, {std::string(ini.begin(), ini.end())});
     for (const char* f : {"ibmdisk.d88", "ptos.hdd"})
       ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(f), testsupport::ReadFileBytes(sample + f)));
     auto bytes = testsupport::ReadFileBytes(dir_.file(c.image));
