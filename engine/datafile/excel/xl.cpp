@@ -55,6 +55,7 @@ Job g_job;
 int32_t g_highRow = 0;
 int32_t g_mode95 = 0;
 XlSpoolFn g_spool = nullptr;
+XlOpenFailure g_openFailure = kXlOpenNone;
 
 bool HaveJob() { return g_job.book || g_job.sst || g_job.reader; }
 
@@ -629,6 +630,8 @@ int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
 
 void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
 
+XlOpenFailure XlLastOpenFailure() { return g_openFailure; }
+
 void XlAbandon() {
   if (g_job.book) g_job.book->Abandon();
   EndJob();
@@ -661,7 +664,14 @@ int16_t XL_Open(const char* path, XlRow* row, int16_t mode) try {
   g_job.reader = std::make_unique<SstReader>();
   g_job.book = std::make_unique<XlBook>();
   if (mode == 0) {
-    if (g_job.book->OpenRead(path) != 0) {
+    g_openFailure = kXlOpenNone;
+    if (int r = g_job.book->OpenRead(path)) {
+      const int32_t status = g_job.book->result;
+      g_openFailure = r == 1    ? kXlOpenNoSheet
+                      : r == -2 ? kXlOpenNotWorkbook
+                      : status == cfb::kErrInvalidHeader ? kXlOpenNotWorkbook
+                      : status == cfb::kErrCorrupt || status == cfb::kErrReadFault ? kXlOpenDamaged
+                                                                                   : kXlOpenCannot;
       EndJob();
       return -1;
     }

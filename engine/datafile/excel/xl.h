@@ -81,6 +81,11 @@ void XlSetSpool(XlSpoolFn fn);
 // its name stays as it was.
 void XlAbandon();
 
+// Why the last XL_Open for reading failed, so that callers can tell a file that is not a
+// workbook from a damaged one and from one that cannot be opened.
+enum XlOpenFailure : int32_t { kXlOpenNone = 0, kXlOpenCannot, kXlOpenNotWorkbook, kXlOpenDamaged, kXlOpenNoSheet };
+XlOpenFailure XlLastOpenFailure();
+
 // The formula translator's flavour switch (1 BIFF5 token layout, 0 BIFF8).
 int32_t XlMode95();
 

@@ -90,7 +90,8 @@ int OleStorage::Open(const char* path) {
   if (storage) return -1;
   names.ToWide(path);
   auto f = std::make_unique<cfb::File>();
-  if (!path || f->OpenRead(path) != cfb::kOk) return -1;
+  result = path ? f->OpenRead(path) : cfb::kErrInvalidParameter;
+  if (result != cfb::kOk) return -1;
   storage = std::move(f);
   return 0;
 }

@@ -197,7 +197,15 @@ int16_t ImportOpen(ibxfmprm_s* prm, xlsprm_s* xls) {
   int16_t v = XL_VerChk(prm->pcpath);
   if (v == -1) return datafile::XR_PCNOTFOUND;
   if (v < 3 || v > 5) return xlconv::XC_NOTBOOK;
-  if (XL_Open(prm->pcpath, g.row, 0) != 0) return datafile::XR_PCNOTFOUND;
+  if (XL_Open(prm->pcpath, g.row, 0) != 0) {
+    // Graded: not a workbook, a damaged one (or one that cannot be read), no sheet in it.
+    switch (XlLastOpenFailure()) {
+      case kXlOpenNotWorkbook: return xlconv::XC_NOTBOOK;
+      case kXlOpenDamaged: return xlconv::XC_READ;
+      case kXlOpenNoSheet: return xlconv::XC_SHEET;
+      default: return datafile::XR_PCNOTFOUND;
+    }
+  }
   g.bookOpen = true;
   auto fail = [&](int16_t code) {
     XL_Close(g.row);

@@ -23,6 +23,7 @@
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/media.h"
+#include "platform/cfb/cfb.h"
 #include "platterlib/codes/kanji.h"
 
 extern uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last);
@@ -364,11 +365,33 @@ TEST_F(XlConv, ImportFailures) {
   Export({{"SALES", kSheet1}}, book, 7);
   const std::string text = dir_.file("plain.xls");
   testsupport::WriteFileBytes(text, std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+  // Graded: a compound file's signature over other bytes, and a compound file without a
+  // workbook stream, are no workbook; a workbook whose FAT lies outside it is damaged.
+  const std::string header = dir_.file("header.xls"), other = dir_.file("other.xls"),
+                    damaged = dir_.file("damaged.xls");
+  std::vector<uint8_t> sig = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  sig.resize(1024, 0x55);
+  testsupport::WriteFileBytes(header, sig);
+  {
+    cfb::File f;
+    cfb::Stream* st = nullptr;
+    ASSERT_EQ(f.Create(other.c_str()), cfb::kOk);
+    ASSERT_EQ(f.CreateStream(u"Other", &st), cfb::kOk);
+    uint32_t put = 0;
+    st->Write("x", 1, &put);
+    ASSERT_EQ(f.Close(), cfb::kOk);
+  }
+  std::vector<uint8_t> bytes = testsupport::ReadFileBytes(book);
+  for (int i = 0; i < 4; ++i) bytes[76 + i] = uint8_t(0xFFFFFF00u >> (8 * i));
+  testsupport::WriteFileBytes(damaged, bytes);
   struct Case {
     std::string path, sheet;
     int16_t want;
   } cases[] = {{dir_.file("none.xls"), kSheet1, 1200},
                {text, kSheet1, xlconv::XC_NOTBOOK},
+               {header, kSheet1, xlconv::XC_NOTBOOK},
+               {other, kSheet1, xlconv::XC_NOTBOOK},
+               {damaged, kSheet1, xlconv::XC_READ},
                {book, "NOSUCH", xlconv::XC_SHEET}};
   for (const Case& k : cases) {
     EXPECT_EQ(Import(k.path, k.sheet, "BACK"), k.want) << k.path;
