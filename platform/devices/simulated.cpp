@@ -137,6 +137,21 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
         if (lv == "at") cfg.keyboardType = 4, cfg.keyboardSubtype = 0;
         else if (lv == "pc98") cfg.keyboardType = 7, cfg.keyboardSubtype = 0x0D01;
         else return Fail(why, lineNo, "unknown keyboard " + value);
+      } else if (key == "floppydriver") {
+        if (lv == "zqflpy") cfg.zqflpy = true;
+        else if (lv == "standard") cfg.zqflpy = false;
+        else return Fail(why, lineNo, "floppydriver is zqflpy or standard");
+      } else if (key == "driverversion") {
+        if (!Number(value, 0xFFFFFFFFu, &n)) return Fail(why, lineNo, "bad driverversion");
+        cfg.driverVersion = n;
+      } else if (key == "vxds") {
+        if (!Flag(lv, &cfg.vxds)) return Fail(why, lineNo, "vxds is 0 or 1");
+      } else if (key == "floppydesc" || key == "fdcdesc") {
+        (key == "floppydesc" ? cfg.floppyClass : cfg.fdcClass).description = value;
+      } else if (key == "floppyservice" || key == "fdcservice") {
+        (key == "floppyservice" ? cfg.floppyClass : cfg.fdcClass).service = value;
+      } else if (key == "floppyimagepath" || key == "fdcimagepath") {
+        (key == "floppyimagepath" ? cfg.floppyClass : cfg.fdcClass).imagePath = value;
       } else {
         return Fail(why, lineNo, "unknown key " + key);
       }
@@ -173,6 +188,12 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
       d.product = value.substr(0, 16);
     } else if (key == "revision") {
       d.revision = value.substr(0, 4);
+    } else if (key == "threemode") {
+      if (!Flag(lv, &d.threeMode)) return Fail(why, lineNo, "threemode is 0 or 1");
+    } else if (key == "attachfails") {
+      if (!Flag(lv, &d.attachFails)) return Fail(why, lineNo, "attachfails is 0 or 1");
+    } else if (key == "dosdevice") {
+      d.dosDevice = value;
     } else if (key == "shellname") {
       d.shellName = value;
     } else if (key == "adapter" || key == "target" || key == "lun") {
@@ -250,12 +271,22 @@ bool SimulatedSystem::MediaTypes(int drive, std::vector<uint32_t>* types) {
 
 bool SimulatedSystem::RegistryKeyExists(const std::string& key) {
   if (SameKey(key, "SYSTEM\\MountedDevices")) return true;
+  for (const ClassDevice* c : {&cfg_.floppyClass, &cfg_.fdcClass})
+    if (!c->service.empty() && SameKey(key, "SYSTEM\\CurrentControlSet\\Services\\" + c->service))
+      return true;
   std::vector<uint8_t> unused;
   return RegistryValue(key, "Class", &unused);
 }
 
 bool SimulatedSystem::RegistryValue(const std::string& key, const std::string& name,
                                     std::vector<uint8_t>* data) {
+  for (const ClassDevice* c : {&cfg_.floppyClass, &cfg_.fdcClass}) {
+    if (!c->service.empty() && !c->imagePath.empty() && SameKey(name, "ImagePath") &&
+        SameKey(key, "SYSTEM\\CurrentControlSet\\Services\\" + c->service)) {
+      PutString(data, c->imagePath);
+      return true;
+    }
+  }
   for (int i = 0; i < 26; ++i) {
     SimDevice* d = dev_[i].get();
     if (!d || !IsFloppyPath(d->config().kind)) continue;
