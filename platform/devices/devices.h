@@ -26,6 +26,7 @@ struct OsVersion {
   uint32_t platform = 2;
   uint32_t major = 5;
   uint32_t minor = 1;
+  std::string service;  // szCSDVersion
 };
 
 class SystemQueries {

@@ -31,7 +31,7 @@ class WinQueries : public SystemQueries {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     GetVersionExA(&v);
 #pragma GCC diagnostic pop
-    return OsVersion{v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion};
+    return OsVersion{v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, v.szCSDVersion};
   }
   int KeyboardType(int which) override { return GetKeyboardType(which); }
   uint32_t LogicalDrives() override { return GetLogicalDrives(); }

@@ -62,6 +62,21 @@ bool Flag(const std::string& v, bool* out) {
   return false;
 }
 
+}  // namespace
+
+// The kinds whose volume device the system names \Device\FloppyN (the standard controller's
+// drives and the SCSI floppy class: USB units and LS drives).
+bool IsFloppyDeviceKind(DeviceKind k) {
+  switch (k) {
+    case DeviceKind::kFloppy35: case DeviceKind::kFloppy525: case DeviceKind::kUsbFloppy:
+    case DeviceKind::kUsbFdu: case DeviceKind::kLs120: case DeviceKind::kLs120Old:
+    case DeviceKind::kLs240: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
 bool IsFloppyPath(DeviceKind k) {
   return k == DeviceKind::kFloppy35 || k == DeviceKind::kFloppy525 ||
          k == DeviceKind::kUsbFloppy;
@@ -131,8 +146,11 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
         if (lv == "nt5") cfg.os = {2, 5, 1};
         else if (lv == "nt4") cfg.os = {2, 4, 0};
         else if (lv == "9x") cfg.os = {1, 4, 10};
+        else if (lv == "95") cfg.os = {1, 4, 0};
         else if (lv == "win32s") cfg.os = {0, 3, 10};
         else return Fail(why, lineNo, "unknown os " + value);
+      } else if (key == "service") {
+        cfg.os.service = value;
       } else if (key == "keyboard") {
         if (lv == "at") cfg.keyboardType = 4, cfg.keyboardSubtype = 0;
         else if (lv == "pc98") cfg.keyboardType = 7, cfg.keyboardSubtype = 0x0D01;

@@ -9,6 +9,7 @@
 #include "platform/media/drive.h"
 
 namespace devices {
+bool IsFloppyDeviceKind(DeviceKind k);
 namespace {
 
 constexpr uint32_t kGenericWrite = 0x40000000u;
@@ -327,12 +328,12 @@ bool SimulatedSystem::QueryDosDevice(const std::string& name, std::string* targe
     SimDevice* d = Device(i);
     if (!d) continue;
     DeviceKind k = d->config().kind;
-    if (IsFloppyKind(k)) ++floppies;
+    if (IsFloppyDeviceKind(k)) ++floppies;
     else if (k == DeviceKind::kCdrom) ++cds;
     else ++volumes;
   }
   char b[64];
-  if (IsFloppyKind(c.kind))
+  if (IsFloppyDeviceKind(c.kind))
     std::snprintf(b, sizeof b, "\\Device\\Floppy%d", floppies);
   else if (c.kind == DeviceKind::kCdrom)
     std::snprintf(b, sizeof b, "\\Device\\CdRom%d", cds);

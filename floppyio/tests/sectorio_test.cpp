@@ -1,0 +1,1 @@
+#include "floppyio/tests/fd_env.h"
