@@ -76,7 +76,7 @@ class FdTest : public ::testing::Test {
 
   // A diskette image file of a geometry, every sector filled with fill.
   std::string Diskette(const std::string& name, const media::RawGeometry& g, uint8_t fill = 0xE5,
-                       media::ImageFormat fmt = media::ImageFormat::kD88) {
+                       media::ImageFormat fmt = media::ImageFormat::kImd) {
     media::FloppyImage img = media::NewFloppyImage(fmt, g, fill);
     std::string p = tmp_.file(name);
     EXPECT_EQ(media::SaveFloppyImage(img, p), media::ImageError::kOk);

@@ -86,7 +86,10 @@ SimDevice::SimDevice(const DriveConfig& cfg) : cfg_(cfg) { OpenMedium(); }
 SimDevice::~SimDevice() = default;
 
 bool SimDevice::IsScsi() const { return Info(cfg_.kind).scsi; }
-bool SimDevice::HasMedium() const { return present_; }
+bool SimDevice::HasMedium() const { return Present(); }
+
+// A diskette may be taken out under the drive (tests set the drive's medium absent).
+bool SimDevice::Present() const { return present_ && (!floppy_ || floppy_->HasMedium()); }
 
 void SimDevice::OpenMedium() {
   present_ = false;
@@ -161,7 +164,7 @@ bool SimDevice::TakeAttention() {
 uint32_t SimDevice::RawIo(bool write, uint64_t offset, uint8_t* buf, uint32_t n,
                           uint32_t* done) {
   *done = 0;
-  if (!present_) return kErrNotReady;
+  if (!Present()) return kErrNotReady;
   const uint32_t bs = BlockBytes();
   if (offset % bs || n % bs) return kErrInvalidParameter;
   uint64_t first = offset / bs, count = n / bs, total = BlockCount();
@@ -183,7 +186,7 @@ uint32_t SimDevice::RawIo(bool write, uint64_t offset, uint8_t* buf, uint32_t n,
 
 uint8_t SimDevice::MediumTypeByte() const {
   if (cfg_.mediumType >= 0) return static_cast<uint8_t>(cfg_.mediumType);
-  if (!present_) return 0x70;  // no medium
+  if (!Present()) return 0x70;  // no medium
   if (floppy_) return 0x24;    // a 2HD diskette
   if (cfg_.kind == DeviceKind::kLs240) return 0x26;  // a large medium
   return 0x00;
@@ -307,10 +310,10 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
       return 0;
     case 0x00:  // TEST UNIT READY
     case 0x01:  // REZERO UNIT
-      if (!present_) return Check(sense, senseLen, 2, 0x3A, 0);
+      if (!Present()) return Check(sense, senseLen, 2, 0x3A, 0);
       return 0;
     case 0x25: {  // READ CAPACITY
-      if (!present_) return Check(sense, senseLen, 2, 0x3A, 0);
+      if (!Present()) return Check(sense, senseLen, 2, 0x3A, 0);
       uint8_t d[8];
       uint32_t count = BlockCount();
       Be32(d, count ? count - 1 : 0);
@@ -319,7 +322,7 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
       return 0;
     }
     case 0x5A: {  // MODE SENSE(10): the header's medium-type byte
-      if (!present_) return Check(sense, senseLen, 2, 0x3A, 0);
+      if (!Present()) return Check(sense, senseLen, 2, 0x3A, 0);
       uint8_t d[24] = {};
       d[1] = 22;
       d[2] = MediumTypeByte();
@@ -333,7 +336,7 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
     }
     case 0x28:
     case 0x2A: {  // READ(10), WRITE(10)
-      if (!present_) return Check(sense, senseLen, 2, 0x3A, 0);
+      if (!Present()) return Check(sense, senseLen, 2, 0x3A, 0);
       if (cdbLen < 10 || dataIn != (op == 0x28)) return Check(sense, senseLen, 5, 0x24, 0);
       uint32_t lba = GetBe32(cdb + 2);
       uint32_t blocks = (uint32_t{cdb[7]} << 8) | cdb[8];
@@ -365,7 +368,7 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
         return LsCommand(cdb, cdbLen, dataIn, buf, len, sense, senseLen);
       if (IsLsDrive(cfg_.kind) &&
           (op == 0x3C || op == 0x3D || op == 0x3E || op == 0x55 || (op >= 0xC2 && op <= 0xCF))) {
-        if (!present_) return Check(sense, senseLen, 2, 0x3A, 0);
+        if (!Present()) return Check(sense, senseLen, 2, 0x3A, 0);
         if (buf && dataIn) std::memset(buf, 0, len);
         return 0;
       }
@@ -384,7 +387,7 @@ uint8_t SimDevice::LsCommand(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, ui
   if (cdbLen < 10) return Check(sense, senseLen, 5, 0x24, 0);
   if (op == 0xC0) {
     uint8_t st[2] = {0, 0};
-    if (!present_) {
+    if (!Present()) {
       st[0] = 1;
     } else {
       if (cfg_.protect || (floppy_ && floppy_->WriteProtected())) st[0] |= 2;
@@ -404,7 +407,7 @@ uint8_t SimDevice::LsCommand(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, ui
     if (buf) std::memcpy(buf, st, std::min<uint32_t>(len, 2));
     return 0;
   }
-  if (!present_ || !floppy_) return Check(sense, senseLen, 2, 0x3A, 0);
+  if (!Present() || !floppy_) return Check(sense, senseLen, 2, 0x3A, 0);
   lsCyl_ = static_cast<uint8_t>(cdb[2] >> 1);
   lsHead_ = cdb[2] & 1;
   if (op == 0xCB || op == 0xC4) return 0;

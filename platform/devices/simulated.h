@@ -94,6 +94,7 @@ class SimDevice {
   void ChangeMedium(const std::string& image, bool diskette);
   void RemoveMedium();
   bool HasMedium() const;
+  bool Present() const;
 
   // After `skip` matching commands, the next `times` commands with this operation code
   // (-1: any) fail with the sense; times -1 keeps failing for ever.
