@@ -89,6 +89,7 @@ class SectorIo : public FdTest {
   }
   // The sector as the diskette image file holds it now.
   std::vector<uint8_t> OnDisk(uint16_t cyl, uint8_t head, uint8_t r, uint8_t n) {
+    sim_->FlushAll();
     media::FloppyImage img;
     EXPECT_EQ(media::OpenFloppyImage(image_, media::OpenOptions(), &img), media::ImageError::kOk);
     const media::Track* t = img.disk().FindTrack(cyl, head);

@@ -83,7 +83,12 @@ bool DeviceKindByName(const std::string& name, DeviceKind* k) {
 }
 
 SimDevice::SimDevice(const DriveConfig& cfg) : cfg_(cfg) { OpenMedium(); }
-SimDevice::~SimDevice() = default;
+SimDevice::~SimDevice() { Flush(); }
+
+uint32_t SimDevice::Flush() {
+  if (floppy_ && floppy_->Flush() != media::Status::kOk) return kErrGenFailure;
+  return 0;
+}
 
 bool SimDevice::IsScsi() const { return Info(cfg_.kind).scsi; }
 bool SimDevice::HasMedium() const { return Present(); }
@@ -112,6 +117,7 @@ void SimDevice::OpenMedium() {
 }
 
 void SimDevice::ChangeMedium(const std::string& image, bool diskette) {
+  Flush();
   cfg_.image = image;
   cfg_.diskette = diskette;
   OpenMedium();
@@ -119,6 +125,7 @@ void SimDevice::ChangeMedium(const std::string& image, bool diskette) {
 }
 
 void SimDevice::RemoveMedium() {
+  Flush();
   cfg_.image.clear();
   OpenMedium();
   attention_ = true;
@@ -254,7 +261,6 @@ bool SimDevice::BlockIo(bool write, uint32_t lba, uint32_t blocks, uint8_t* buf,
     media::Request q = media::Request::At(cyl, head, r, n, media::Encoding::MFM);
     media::Status st = write ? floppy_->Write(q, buf + uint64_t{i} * size)
                              : floppy_->Read(q, buf + uint64_t{i} * size);
-    if (write && st == media::Status::kOk) st = floppy_->Flush();
     if (st == media::Status::kOk) continue;
     switch (st) {
       case media::Status::kNotReady: *key = 2; *asc = 0x3A; break;
@@ -343,6 +349,8 @@ uint8_t SimDevice::Execute(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, uint
       uint8_t key = 0, asc = 0;
       if (!BlockIo(op == 0x2A, lba, blocks, buf, len, &key, &asc))
         return Check(sense, senseLen, key, asc, 0);
+      // SCSI writes reach the diskette's file at once.
+      if (op == 0x2A && Flush() != 0) return Check(sense, senseLen, 3, 0x03, 0);
       return 0;
     }
     case 0xC0:
@@ -421,7 +429,6 @@ uint8_t SimDevice::LsCommand(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, ui
   if (op == 0xCF) {
     if (count == 0 || count > 255) return Check(sense, senseLen, 5, 0x24, 0);
     media::Status st = floppy_->FormatTrack(lsCyl_, lsHead_, enc, rate, n, count, 0);
-    if (st == media::Status::kOk) st = floppy_->Flush();
     if (st == media::Status::kWriteProtected) return Check(sense, senseLen, 7, 0x27, 0);
     if (st != media::Status::kOk) return Check(sense, senseLen, 3, 0x31, 0);
     return 0;
@@ -435,7 +442,6 @@ uint8_t SimDevice::LsCommand(const uint8_t* cdb, uint8_t cdbLen, bool dataIn, ui
     q.rate = rate;
     media::Status st = op == 0xC8 ? floppy_->Read(q, buf + uint64_t{i} * size)
                                   : floppy_->Write(q, buf + uint64_t{i} * size);
-    if (st == media::Status::kOk && op == 0xCA) st = floppy_->Flush();
     switch (st) {
       case media::Status::kOk: continue;
       case media::Status::kNotReady: return Check(sense, senseLen, 2, 0x3A, 0);

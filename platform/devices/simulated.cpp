@@ -371,6 +371,11 @@ bool SimulatedSystem::Open(int drive, bool readWrite) {
   return true;
 }
 
+void SimulatedSystem::Close() {
+  if (SimDevice* d = Device(open_)) d->Flush();
+  open_ = -1;
+}
+
 bool SimulatedSystem::Send(PassThrough& req) {
   SimDevice* d = Device(open_);
   if (!d || !d->IsScsi()) return false;

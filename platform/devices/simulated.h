@@ -93,6 +93,9 @@ class SimDevice {
   // Medium handling: a change (or removal) raises a unit attention for the next command.
   void ChangeMedium(const std::string& image, bool diskette);
   void RemoveMedium();
+  // Diskette changes are kept in memory and saved to the image file here, when a volume
+  // handle closes, and when the device goes; a Windows error when the save failed.
+  uint32_t Flush();
   bool HasMedium() const;
   bool Present() const;
 
@@ -185,7 +188,7 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
 
   // ScsiTransport
   bool Open(int drive, bool readWrite) override;
-  void Close() override { open_ = -1; }
+  void Close() override;
   bool IsOpen() const override { return open_ >= 0; }
   bool Send(PassThrough& req) override;
   int OpenDrive() const { return open_; }
@@ -206,6 +209,7 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
   std::vector<DeviceCall>& Calls() { return calls_; }
   std::vector<std::string>& Opens() { return opens_; }
   size_t OpenHandles() const;
+  void FlushAll();
   // The next n VWIN32 requests answer with the carry flag set.
   int vwin32Carry = 0;
 

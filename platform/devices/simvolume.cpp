@@ -116,8 +116,14 @@ uint32_t SimulatedSystem::Open(const std::string& path, uint32_t access, uint32_
 uint32_t SimulatedSystem::Close(uint32_t key) {
   VolumeHandle* h = Handle(key);
   if (!h) return kErrInvalidHandle;
+  int drive = h->drive;
   *h = VolumeHandle();
-  return 0;
+  return drive >= 0 ? Device(drive)->Flush() : 0;
+}
+
+void SimulatedSystem::FlushAll() {
+  for (auto& d : dev_)
+    if (d) d->Flush();
 }
 
 uint32_t SimulatedSystem::Control(uint32_t key, uint32_t code, const void* in, uint32_t inLen,
@@ -203,7 +209,6 @@ uint32_t SimulatedSystem::DriverRequest(int drive, uint32_t code, const uint8_t*
       uint32_t done = 0;
       media::Status s = code == kReadSectors ? f->ReadSectors(q, count, out, &done)
                                              : f->WriteSectors(q, count, out, &done);
-      if (s == media::Status::kOk && code == kWriteSectors) s = f->Flush();
       if (returned) *returned = done * media::SectorBytes(n);
       return WinErrorOf(s);
     }
@@ -223,7 +228,6 @@ uint32_t SimulatedSystem::DriverRequest(int drive, uint32_t code, const uint8_t*
       media::Status s = f->FormatTrack(static_cast<uint16_t>(cyl), static_cast<uint8_t>(head),
                                        n == 0 ? media::Encoding::FM : media::Encoding::MFM, rate,
                                        static_cast<uint8_t>(n), spt, fill);
-      if (s == media::Status::kOk) s = f->Flush();
       return s == media::Status::kBadRequest ? uint32_t{kErrGenFailure} : WinErrorOf(s);
     }
     case kReadId: {

@@ -55,6 +55,7 @@ int32_t CUFI_SLIB::ufi_Open(const char* drive) {
 }
 
 int32_t CUFI_SLIB::ufi_Close() {
+  if (devices::SimDevice* u = Unit(drive_)) u->Flush();
   drive_ = -1;
   return 0;
 }
@@ -96,7 +97,6 @@ uint32_t CUFI_SLIB::ufi_IO(int16_t cmd, void* buffer) {
                                           static_cast<uint8_t>(modeN_), media::Encoding::MFM);
     q.rate = modeRate_ == 250 ? media::DataRate::k250 : media::DataRate::k500;
     media::Status st = cmd == 6 ? f->Read(q, p + uint64_t{i} * size) : f->Write(q, p + uint64_t{i} * size);
-    if (st == media::Status::kOk && cmd == 5) st = f->Flush();
     if (st != media::Status::kOk) return SenseOf(st);
   }
   return 0;
@@ -113,7 +113,6 @@ uint32_t CUFI_SLIB::ufi_Format(uint8_t fill) {
                                     modeRate_ == 250 ? media::DataRate::k250 : media::DataRate::k500,
                                     static_cast<uint8_t>(modeN_), static_cast<uint32_t>(modeSpt_),
                                     fill);
-  if (st == media::Status::kOk) st = f->Flush();
   if (st == media::Status::kWriteProtected) return kProtected;
   return st == media::Status::kOk ? 0 : kFormatFailed;
 }
