@@ -30,6 +30,36 @@ inline std::vector<uint32_t>& Pauses() {
 }
 inline void RecordPause(uint32_t ms) { Pauses().push_back(ms); }
 
+// The front end's system over the test's host: folders from it, files from the disk.
+class HostSystem : public front::System {
+ public:
+  explicit HostSystem(sysroster::FileHost* h) : h_(h) {}
+  std::string WindowsDir() override { return h_->windowsDir; }
+  std::string ProgramDirShort() override {
+    size_t slash = h_->programFile.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : h_->programFile.substr(0, slash);
+  }
+  bool FindFile(const std::string& path, FileFacts* f) override {
+    if (h_->Look(path) != sysroster::Host::kFile) return false;
+    *f = facts;
+    f->size = static_cast<uint32_t>(testsupport::ReadFileBytes(path).size());
+    return true;
+  }
+  std::string ExpandEnvironment(const std::string& text) override {
+    std::string out = text;
+    for (const auto& [k, v] : env) {
+      size_t at;
+      while ((at = out.find(k)) != std::string::npos) out.replace(at, k.size(), v);
+    }
+    return out;
+  }
+  FileFacts facts{2001, 2, 3, 0};
+  std::vector<std::pair<std::string, std::string>> env;
+
+ private:
+  sysroster::FileHost* h_;
+};
+
 class FdTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +73,7 @@ class FdTest : public ::testing::Test {
     for (const char* d : {"/WINDOWS", "/WINDOWS/SYSTEM32", "/TEMP", "/Desktop", "/PROG"})
       host_.MakeFolder(t + d);
     sysroster::SetHost(&host_);
+    front::SetSystem(&sys_);
     Pauses().clear();
     sysclock::SetPauseHook(RecordPause);
     front::BindBackEnd(w2k::Table());
@@ -53,6 +84,7 @@ class FdTest : public ::testing::Test {
     sysroster::ResetAtaspiForTests();
     w2k::SetProcesses(nullptr);
     devices::SetSimulated(nullptr);
+    front::SetSystem(nullptr);
     sysroster::SetHost(nullptr);
     sysclock::SetPauseHook(nullptr);
   }
@@ -86,6 +118,7 @@ class FdTest : public ::testing::Test {
 
   testsupport::TempDir tmp_;
   sysroster::FileHost host_;
+  HostSystem sys_{&host_};
   std::unique_ptr<devices::SimulatedSystem> sim_;
 };
 

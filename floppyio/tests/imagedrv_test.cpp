@@ -185,6 +185,9 @@ TEST_F(ImageDrive, WritesStampTheHeaderAtRelease) {
 TEST_F(ImageDrive, AReadOnlyImageMountsAndRefusesWrites) {
   std::vector<uint8_t> b = Bin(k9, k9, k9, 2, 1);
   std::string p = Put("ro.bin", b);
+#ifdef _WIN32
+  GTEST_SKIP() << "the file's mode is set natively";
+#endif
   ASSERT_EQ(std::system(("chmod a-w '" + p + "'").c_str()), 0);
   if (std::FILE* f = std::fopen(p.c_str(), "r+b")) {  // running as a user files cannot stop
     std::fclose(f);
@@ -209,6 +212,9 @@ TEST_F(ImageDrive, DrivesWithoutImages) {
 // One description, four files: D88, IMD and raw in a simulated drive, and a .BIN as an image
 // drive, read sector by sector through the front end, give the same bytes.
 TEST_F(ImageDrive, OneDescriptionReadsTheSameEverywhere) {
+#ifdef _WIN32
+  GTEST_SKIP() << "tools/mkimage runs natively";
+#endif
   std::vector<uint8_t> pattern(1474560);
   for (size_t i = 0; i < pattern.size(); ++i)
     pattern[i] = static_cast<uint8_t>(i * 13 + i / 512 + i / 9216);

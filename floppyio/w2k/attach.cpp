@@ -94,7 +94,7 @@ int16_t IsFloppyDevice(int16_t drive) {
   char name[3] = {static_cast<char>('a' + drive), ':', 0};
   std::string target;
   uint32_t err = 0;
-  if (!devices::Volumes().QueryDosDevice(name, &target, &err)) return 0;
+  if (!devices::Volumes().DosDeviceName(name, &target, &err)) return 0;
   // The answer must hold the seven characters "FloppyN" at its end, within 255 bytes.
   if (target.size() < 7 || target.size() > 255) return 0;
   std::string six = target.substr(target.size() - 7, 6);

@@ -96,7 +96,7 @@ class VolumeDevices {
   virtual uint32_t Write(uint32_t handle, const void* buf, uint32_t n, uint32_t* done) = 0;
   virtual uint32_t Close(uint32_t handle) = 0;
   // QueryDosDevice of a name such as "a:": the first target; false with the error.
-  virtual bool QueryDosDevice(const std::string& name, std::string* target, uint32_t* error) = 0;
+  virtual bool DosDeviceName(const std::string& name, std::string* target, uint32_t* error) = 0;
 };
 
 // Windows error codes the device calls give.

@@ -193,7 +193,7 @@ class WinVolumes : public VolumeDevices {
     slots_[handle - 1] = nullptr;
     return CloseHandle(h) ? 0 : GetLastError();
   }
-  bool QueryDosDevice(const std::string& name, std::string* target, uint32_t* error) override {
+  bool DosDeviceName(const std::string& name, std::string* target, uint32_t* error) override {
     char b[1024];
     DWORD n = QueryDosDeviceA(name.c_str(), b, sizeof b);
     if (n == 0) {

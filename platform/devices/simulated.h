@@ -203,7 +203,7 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
   uint32_t Read(uint32_t handle, void* buf, uint32_t n, uint32_t* done) override;
   uint32_t Write(uint32_t handle, const void* buf, uint32_t n, uint32_t* done) override;
   uint32_t Close(uint32_t handle) override;
-  bool QueryDosDevice(const std::string& name, std::string* target, uint32_t* error) override;
+  bool DosDeviceName(const std::string& name, std::string* target, uint32_t* error) override;
 
   // Every device call, every open path, and the handles still open (tests).
   std::vector<DeviceCall>& Calls() { return calls_; }

@@ -314,7 +314,7 @@ uint32_t SimulatedSystem::Write(uint32_t key, const void* buf, uint32_t n, uint3
   return e;
 }
 
-bool SimulatedSystem::QueryDosDevice(const std::string& name, std::string* target,
+bool SimulatedSystem::DosDeviceName(const std::string& name, std::string* target,
                                      uint32_t* error) {
   std::string p = Lower(name);
   if (p.size() != 2 || p[1] != ':' || p[0] < 'a' || p[0] > 'z' || !Device(p[0] - 'a')) {
