@@ -39,7 +39,12 @@ class HostSystem : public front::System {
     size_t slash = h_->programFile.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : h_->programFile.substr(0, slash);
   }
-  bool FindFile(const std::string& path, FileFacts* f) override {
+  bool FindFile(const std::string& p, FileFacts* f) override {
+    std::string path = p;
+#ifndef _WIN32
+    for (char& c : path)
+      if (c == '\\') c = '/';
+#endif
     if (h_->Look(path) != sysroster::Host::kFile) return false;
     *f = facts;
     f->size = static_cast<uint32_t>(testsupport::ReadFileBytes(path).size());
