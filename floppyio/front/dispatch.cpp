@@ -51,6 +51,7 @@ bool BindByNames(ProcLookup lookup, void* ctx) {
 }
 
 System& DefaultSystem();
+void HandDriveMapToMacLayer();
 namespace {
 System* g_sys = nullptr;
 }
@@ -122,7 +123,12 @@ int16_t readId(int16_t drive, int16_t unused, void* request, void* answer) {
 }
 int16_t readIdOpen(int16_t drive, int16_t unused) { return g.be.readIdOpen(drive, unused); }
 int16_t readIdClose() { return g.be.readIdClose(); }
-int16_t startDisk() { return g.be.startDisk(); }
+int16_t startDisk() {
+#ifdef FLOPIO_WITH_HFS
+  front::HandDriveMapToMacLayer();
+#endif
+  return g.be.startDisk();
+}
 int16_t stopDisk() { return g.be.stopDisk(); }
 int16_t attachDisk(int16_t drive) { return g.be.attachDisk(drive); }
 int16_t detachDisk(int16_t drive) { return g.be.detachDisk(drive); }
