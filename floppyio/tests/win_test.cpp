@@ -40,7 +40,7 @@ std::string Get(const std::string& path) {
 }
 
 const char* const kLibraries[] = {"FLOPIO32.DLL", "FLOPW2K.DLL", "SYSROSTER.DLL", "VMDEVICES.DLL",
-                                  "UFI_SLIB.dll"};
+                                  "UFI_SLIB.dll", "docbridge.dll", "Zqole_32.dll"};
 
 template <typename F>
 F Proc(HMODULE m, const char* name) {
