@@ -123,6 +123,24 @@ TEST(FlopioLoad, ABackEndLackingOneNameFailsTheLoad) {
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 
+// Windows 9x through FLOPW95.DLL and the devices: speed up, 2DD (lamp, normal speed), back,
+// then the volume lock, in this order.
+TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
+  std::string dir = TempFolder("9x");
+  std::string log = dir + "calls.txt";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
+  Put(dir + "devices.ini", "[system]\nos = 9x\n[A]\nkind = floppy35\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "speed9x"),
+            "CHG_RPM.VXD 1 1\nCHG_RPM.VXD 2 1\nCHG_RPM.VXD 1 2\nCHG_RPM.VXD 2 1\n"
+            "CHG_RPM.VXD 1 2\nvwin32 1 84B\nvwin32 1 84B\nvwin32 1 86B\n");
+  EXPECT_EQ(Get(log),
+            "FLOPW95 chgRpmWin 1\nFLOPW95 chgFddSpdSet 1\nFLOPW95 chgRpmWin 0\n"
+            "FLOPW95 chgFddSpdSet 0\nFLOPW95 chgRpmWin 0\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
 TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
   std::string dir = TempFolder("attach") + "Floppy Probe\\";
   CreateDirectoryA(dir.c_str(), nullptr);
