@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "platterlib/fields/dblfmt.h"
 
 namespace {
@@ -108,6 +109,186 @@ int HexNibble(char c) {
 namespace platter {
 const FieldSettings& CurrentFieldSettings() { return g; }
 void ResetFieldSettings() { g = FieldSettings{}; }
+
+bool ZonedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
+  *out = FieldDigits{};
+  if (n < 1 || n > kMaxDigits) return false;
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return true;
+    v = v * 10 + (field[i] & 0x0F) % 10;
+  }
+  out->mag = v;
+  out->neg = IsMinusZone(field[n - 1] & 0xF0);
+  return true;
+}
+
+bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
+  *out = FieldDigits{};
+  if (n < 1 || n > kMaxDigits) return false;
+  int bytes = n / 2 + 1;
+  uint8_t sign = field[bytes - 1] & 0x0F;
+  if (g.check && !PackedSignOk(sign)) return true;
+  uint64_t v = 0;  // at most 19 digits: below 2^64
+  for (int i = 0; i < bytes; ++i) {
+    v = v * 10 + (field[i] >> 4) % 10;
+    if (i < bytes - 1) v = v * 10 + (field[i] & 0x0F) % 10;
+  }
+  out->mag = v;
+  out->neg = IsMinusNibble(sign);
+  return true;
+}
+
+int FormatDigits(char* out, uint64_t mag, bool neg, int scale, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (scale < 0) scale = 0;
+  if (decimals > kMaxDigits + 1) decimals = kMaxDigits + 1;
+  if (scale > decimals) {
+    // Cut to the decimals asked for, half away from zero.
+    int drop = scale - decimals;
+    if (drop > 20) {
+      mag = 0;
+    } else {
+      unsigned __int128 p = 1;
+      for (int i = 0; i < drop; ++i) p *= 10;
+      unsigned __int128 q = mag / p, r = mag % p;
+      mag = uint64_t(q + (r * 2 >= p ? 1 : 0));
+    }
+    scale = decimals;
+  }
+  char digits[48];
+  int k = sizeof(digits);
+  do {
+    digits[--k] = char('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  // Zeros after the value's own decimals, then enough in front for "0." forms.
+  int extra = decimals - scale;
+  while (int(sizeof(digits)) - k <= scale) digits[--k] = '0';
+  const int count = int(sizeof(digits)) - k, whole = count - scale;
+  int len = 0;
+  if (neg) out[len++] = '-';
+  std::memcpy(out + len, digits + k, size_t(whole));
+  len += whole;
+  if (decimals > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, digits + k + whole, size_t(scale));
+    len += scale;
+    std::memset(out + len, '0', size_t(extra));
+    len += extra;
+  }
+  return len;
+}
+
+DecimalText ParseDecimal(const char* text, int16_t n) {
+  DecimalText d;
+  if (!text || n <= 0) return d;
+  int len = 0;
+  while (len < n && text[len]) ++len;
+  int i = 0;
+  for (;;) {
+    if (i < len && text[i] == ' ') {
+      ++i;
+    } else if (i + 1 < len && uint8_t(text[i]) == 0x81 && uint8_t(text[i + 1]) == 0x40) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool neg = false;
+  if (i < len && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  int w0 = i;
+  while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
+  int w1 = i;
+  int f0 = i, f1 = i;
+  if (i < len && text[i] == '.') {
+    f0 = ++i;
+    while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
+    f1 = i;
+  }
+  if (w1 == w0 && f1 == f0) return d;  // no digits: zero
+  if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+    int j = i + 1;
+    if (j < len && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < len && text[j] >= '0' && text[j] <= '9') d.exponent = true;
+  }
+  while (w0 < w1 && text[w0] == '0') ++w0;
+  d.neg = neg;
+  d.whole = text + w0;
+  d.wholeLen = w1 - w0;
+  d.frac = text + f0;
+  d.fracLen = f1 - f0;
+  return d;
+}
+
+}  // namespace platter
+
+namespace {
+
+// The decimal scaled by `decimals` and rounded half away from zero, below `limit`.
+bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128 limit,
+                  uint64_t* out) {
+  if (v.wholeLen + decimals > 40) return false;
+  unsigned __int128 q = 0;
+  for (int i = 0; i < v.wholeLen; ++i) {
+    q = q * 10 + unsigned(v.whole[i] - '0');
+    if (q >= limit) return false;
+  }
+  for (int i = 0; i < decimals; ++i) {
+    q = q * 10 + (i < v.fracLen ? unsigned(v.frac[i] - '0') : 0u);
+    if (q >= limit) return false;
+  }
+  if (decimals < v.fracLen && v.frac[decimals] >= '5') ++q;
+  if (q >= limit) return false;
+  *out = uint64_t(q);
+  return true;
+}
+
+unsigned __int128 Pow10(int n) {
+  unsigned __int128 p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+}  // namespace
+
+namespace platter {
+
+int16_t ZonedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
+                         int16_t signFlag) {
+  if (n < 1) return 0;
+  std::memset(field, DigitZone(), static_cast<size_t>(n));
+  if (n > kMaxDigits || decimals < 0) return 0;
+  uint64_t q;
+  if (!DecimalUnits(v, decimals, Pow10(n), &q)) return 0;
+  Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
+  for (int i = n - 1; i >= 0 && q; --i, q /= 10) field[i] |= static_cast<uint8_t>(q % 10);
+  uint8_t& last = field[n - 1];
+  if (sign == Sign::Plus && !g.lanfile) last = (last & 0x0F) | PlusZone();
+  if (sign == Sign::Minus) last = (last & 0x0F) | MinusZone();
+  return n;
+}
+
+int16_t PackedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
+                          int16_t signFlag) {
+  if (n < 1) return 0;
+  int digits = n | 1;
+  int bytes = digits / 2 + 1;
+  std::memset(field, 0, static_cast<size_t>(bytes));
+  if (n > kMaxDigits || decimals < 0) return 0;
+  uint64_t q;
+  if (!DecimalUnits(v, decimals, Pow10(digits), &q)) return 0;
+  Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
+  for (int i = digits - 1; i >= 0 && q; --i, q /= 10) {
+    uint8_t d = static_cast<uint8_t>(q % 10);
+    field[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : d;
+  }
+  uint8_t nib = sign == Sign::Plus ? PlusNibble() : sign == Sign::Minus ? MinusNibble() : UnsignedNibble();
+  field[bytes - 1] = (field[bytes - 1] & 0xF0) | nib;
+  return static_cast<int16_t>(bytes);
+}
+
 }  // namespace platter
 
 extern "C" {
@@ -184,27 +365,27 @@ int16_t b1_im(double* out, const uint8_t* f) {
   return 8;
 }
 int16_t b2_im(double* out, const uint8_t* f) {
-  *out = static_cast<int16_t>(f[0] << 8 | f[1]);
+  *out = static_cast<int16_t>(byteorder::GetBe16(f));
   return 8;
 }
 int16_t b3_im(double* out, const uint8_t* f) {
-  *out = static_cast<double>(static_cast<uint32_t>(f[0]) << 16 | f[1] << 8 | f[2]);
+  *out = static_cast<double>(byteorder::GetBe24(f));
   return 8;
 }
 int16_t b4_im(double* out, const uint8_t* f) {
-  *out = static_cast<int32_t>(static_cast<uint32_t>(f[0]) << 24 | f[1] << 16 | f[2] << 8 | f[3]);
+  *out = static_cast<int32_t>(byteorder::GetBe32(f));
   return 8;
 }
 int16_t bi_im(double* out, const uint8_t* f) {
-  *out = static_cast<int16_t>(f[1] << 8 | f[0]);
+  *out = static_cast<int16_t>(byteorder::GetLe16(f));
   return 8;
 }
 int16_t bl_im(double* out, const uint8_t* f) {
-  *out = static_cast<int32_t>(static_cast<uint32_t>(f[3]) << 24 | f[2] << 16 | f[1] << 8 | f[0]);
+  *out = static_cast<int32_t>(byteorder::GetLe32(f));
   return 8;
 }
 int16_t i3_im(double* out, const uint8_t* f) {
-  *out = static_cast<double>(static_cast<uint32_t>(f[2]) << 16 | f[1] << 8 | f[0]);
+  *out = static_cast<double>(byteorder::GetLe24(f));
   return 8;
 }
 

@@ -56,4 +56,45 @@ struct FieldSettings {
 const FieldSettings& CurrentFieldSettings();
 void ResetFieldSettings();
 
+// Exact forms of the zoned and packed routines for the text formats: the digits of a
+// field as a 64-bit integer (no double, so 16 to 18 digits keep every digit).
+//
+// Readers: the digits of the field (packed fields of an even n carry n + 1 digits), under
+// the same digit check and sign rules as u_im / p_im: a bad digit gives 0 and no sign; a
+// minus zone or nibble gives neg even for zero (u_im gives -0.0 there). false for a length
+// outside 1 to 18.
+struct FieldDigits {
+  uint64_t mag = 0;
+  bool neg = false;
+};
+bool ZonedDigits(const uint8_t* field, int16_t n, FieldDigits* out);
+bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out);
+
+// "%.*f" of (neg ? -1 : 1) * mag / 10^scale with `decimals` places (decimals >= scale; a
+// larger scale is cut to decimals by rounding half away from zero). At most
+// kDigitsTextMax bytes, no NUL. Returns the length.
+constexpr int kDigitsTextMax = 64;
+int FormatDigits(char* out, uint64_t mag, bool neg, int scale, int decimals);
+
+// A number in the text form that atofn reads: blanks (half- and full-width) and white space
+// in front, a sign, digits with an optional point; what follows is ignored and the text ends
+// at a NUL. No digits at all is zero. `exponent` is set when an exponent follows the digits:
+// such texts are read by atofn, not here.
+struct DecimalText {
+  bool neg = false;
+  bool exponent = false;
+  const char* whole = nullptr;  // integer digits, leading zeros passed over
+  int wholeLen = 0;
+  const char* frac = nullptr;   // digits after the point
+  int fracLen = 0;
+};
+DecimalText ParseDecimal(const char* text, int16_t n);
+
+// u_mi / p_mi from an exact decimal: the value rounded half away from zero to the decimals,
+// the same field and result for every value u_mi / p_mi take exactly.
+int16_t ZonedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
+                         int16_t signFlag);
+int16_t PackedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
+                          int16_t signFlag);
+
 }  // namespace platter

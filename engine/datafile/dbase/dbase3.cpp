@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "common/clock.h"
 #include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/recfld.h"
@@ -29,16 +30,10 @@ struct DbfState {
 };
 DbfState s;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+using byteorder::GetLe16;
+using byteorder::GetLe32;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
 bool IsText(int8_t a) {
@@ -130,9 +125,9 @@ int16_t dbf_ctlred(CBufFile* file, dbfctl_s* ctl) {
   uint8_t h[32];
   if (file->Seek(0, 0) != 0 || file->Read(h, 32) != 32) return -1;
   if (h[0] != 0x03 && h[0] != 0x83) return -1;
-  ctl->reccount = Get32(h + 4);
-  ctl->hdrlen = uint16_t(Get16(h + 8));
-  ctl->reclen = uint16_t(Get16(h + 10));
+  ctl->reccount = GetLe32(h + 4);
+  ctl->hdrlen = uint16_t(GetLe16(h + 8));
+  ctl->reclen = uint16_t(GetLe16(h + 10));
   uint32_t at = 32;
   while (at + 32 <= ctl->hdrlen) {
     if (ctl->count >= kDbfFieldMax) return -1;
@@ -152,9 +147,9 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
   h[1] = uint8_t(year);
   h[2] = uint8_t(month);
   h[3] = uint8_t(day);
-  Put32(h + 4, 0);
-  Put16(h + 8, 32u * (ctl->count + 1u) + 2u);
-  Put16(h + 10, ctl->reclen);
+  PutLe32(h + 4, 0);
+  PutLe16(h + 8, 32u * (ctl->count + 1u) + 2u);
+  PutLe16(h + 10, ctl->reclen);
   if (ms_write(file, h, 32) != 32) return -1;
   for (int i = 0; i < ctl->count; ++i)
     if (ms_write(file, &ctl->desc[i], 32) != 32) return -1;
@@ -164,7 +159,7 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
 int16_t dbf_cntchg(CBufFile* file, uint32_t count) {
   if (!file || ms_bufput(file) != 0) return -1;
   uint8_t b[4];
-  Put32(b, count);
+  PutLe32(b, count);
   if (file->Seek(4, 0) != 4 || file->Write(b, 4) != 4) return -1;
   file->Seek(0, 2);
   return 0;
