@@ -110,118 +110,6 @@ namespace platter {
 const FieldSettings& CurrentFieldSettings() { return g; }
 void ResetFieldSettings() { g = FieldSettings{}; }
 
-bool ZonedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
-  *out = FieldDigits{};
-  if (n < 1 || n > kMaxDigits) return false;
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return true;
-    v = v * 10 + (field[i] & 0x0F) % 10;
-  }
-  out->mag = v;
-  out->neg = IsMinusZone(field[n - 1] & 0xF0);
-  return true;
-}
-
-bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
-  *out = FieldDigits{};
-  if (n < 1 || n > kMaxDigits) return false;
-  int bytes = n / 2 + 1;
-  uint8_t sign = field[bytes - 1] & 0x0F;
-  if (g.check && !PackedSignOk(sign)) return true;
-  uint64_t v = 0;  // at most 19 digits: below 2^64
-  for (int i = 0; i < bytes; ++i) {
-    v = v * 10 + (field[i] >> 4) % 10;
-    if (i < bytes - 1) v = v * 10 + (field[i] & 0x0F) % 10;
-  }
-  out->mag = v;
-  out->neg = IsMinusNibble(sign);
-  return true;
-}
-
-int FormatDigits(char* out, uint64_t mag, bool neg, int scale, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (scale < 0) scale = 0;
-  if (decimals > kMaxDigits + 1) decimals = kMaxDigits + 1;
-  if (scale > decimals) {
-    // Cut to the decimals asked for, half away from zero.
-    int drop = scale - decimals;
-    if (drop > 20) {
-      mag = 0;
-    } else {
-      unsigned __int128 p = 1;
-      for (int i = 0; i < drop; ++i) p *= 10;
-      unsigned __int128 q = mag / p, r = mag % p;
-      mag = uint64_t(q + (r * 2 >= p ? 1 : 0));
-    }
-    scale = decimals;
-  }
-  char digits[48];
-  int k = sizeof(digits);
-  do {
-    digits[--k] = char('0' + mag % 10);
-    mag /= 10;
-  } while (mag);
-  // Zeros after the value's own decimals, then enough in front for "0." forms.
-  int extra = decimals - scale;
-  while (int(sizeof(digits)) - k <= scale) digits[--k] = '0';
-  const int count = int(sizeof(digits)) - k, whole = count - scale;
-  int len = 0;
-  if (neg) out[len++] = '-';
-  std::memcpy(out + len, digits + k, size_t(whole));
-  len += whole;
-  if (decimals > 0) {
-    out[len++] = '.';
-    std::memcpy(out + len, digits + k + whole, size_t(scale));
-    len += scale;
-    std::memset(out + len, '0', size_t(extra));
-    len += extra;
-  }
-  return len;
-}
-
-DecimalText ParseDecimal(const char* text, int16_t n) {
-  DecimalText d;
-  if (!text || n <= 0) return d;
-  int len = 0;
-  while (len < n && text[len]) ++len;
-  int i = 0;
-  for (;;) {
-    if (i < len && text[i] == ' ') {
-      ++i;
-    } else if (i + 1 < len && uint8_t(text[i]) == 0x81 && uint8_t(text[i + 1]) == 0x40) {
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool neg = false;
-  if (i < len && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
-  int w0 = i;
-  while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
-  int w1 = i;
-  int f0 = i, f1 = i;
-  if (i < len && text[i] == '.') {
-    f0 = ++i;
-    while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
-    f1 = i;
-  }
-  if (w1 == w0 && f1 == f0) return d;  // no digits: zero
-  if (i < len && (text[i] == 'e' || text[i] == 'E')) {
-    int j = i + 1;
-    if (j < len && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < len && text[j] >= '0' && text[j] <= '9') d.exponent = true;
-  }
-  while (w0 < w1 && text[w0] == '0') ++w0;
-  d.neg = neg;
-  d.whole = text + w0;
-  d.wholeLen = w1 - w0;
-  d.frac = text + f0;
-  d.fracLen = f1 - f0;
-  return d;
-}
-
 }  // namespace platter
 
 namespace {
@@ -253,10 +141,47 @@ unsigned __int128 Pow10(int n) {
 
 }  // namespace
 
-namespace platter {
+extern "C" {
 
-int16_t ZonedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
-                         int16_t signFlag) {
+int16_t u_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
+  *mag = 0;
+  *neg = 0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return 1;
+    v = v * 10 + (field[i] & 0x0F) % 10;
+  }
+  *mag = v;
+  *neg = IsMinusZone(field[n - 1] & 0xF0) ? 1 : 0;
+  return 1;
+}
+
+int16_t p_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
+  *mag = 0;
+  *neg = 0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  int bytes = n / 2 + 1;
+  uint8_t sign = field[bytes - 1] & 0x0F;
+  if (g.check && !PackedSignOk(sign)) return 1;
+  uint64_t v = 0;  // at most 19 digits: below 2^64
+  for (int i = 0; i < bytes; ++i) {
+    v = v * 10 + (field[i] >> 4) % 10;
+    if (i < bytes - 1) v = v * 10 + (field[i] & 0x0F) % 10;
+  }
+  *mag = v;
+  *neg = IsMinusNibble(sign) ? 1 : 0;
+  return 1;
+}
+
+int16_t u_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag) {
+  platter::DecimalText v;
+  v.neg = negative != 0;
+  v.whole = whole;
+  v.wholeLen = wholeLen;
+  v.frac = frac;
+  v.fracLen = fracLen;
   if (n < 1) return 0;
   std::memset(field, DigitZone(), static_cast<size_t>(n));
   if (n > kMaxDigits || decimals < 0) return 0;
@@ -270,8 +195,14 @@ int16_t ZonedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_
   return n;
 }
 
-int16_t PackedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16_t decimals,
-                          int16_t signFlag) {
+int16_t p_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag) {
+  platter::DecimalText v;
+  v.neg = negative != 0;
+  v.whole = whole;
+  v.wholeLen = wholeLen;
+  v.frac = frac;
+  v.fracLen = fracLen;
   if (n < 1) return 0;
   int digits = n | 1;
   int bytes = digits / 2 + 1;
@@ -289,7 +220,7 @@ int16_t PackedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n, int16
   return static_cast<int16_t>(bytes);
 }
 
-}  // namespace platter
+}  // extern "C"
 
 extern "C" {
 
