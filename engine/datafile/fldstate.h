@@ -20,6 +20,7 @@ struct KeptLayout {
   int16_t result = 0;
   int16_t count = 0, reclen = 0;
   uint32_t serial = 0;  // of the table it built
+  int16_t setCount = 0;  // the set's record count (fldcnt_get) as built
   std::vector<fldent_s> ents;
 };
 

@@ -265,11 +265,12 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
     k.reclen = s.tbl->reclen;
     k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
     k.serial = s.serial;
+    k.setCount = s.set->count;
     k.kanji = kanji;
     k.skflag = skflag;
     k.built = true;
   } else {
-    fldcnt_get();
+    s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
     int16_t old = s.tbl->count;
     s.tbl->count = k.count;
     s.tbl->reclen = k.reclen;

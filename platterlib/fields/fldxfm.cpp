@@ -37,6 +37,17 @@ bool PackedSignOk(uint8_t nib) { return nib == 0xF || nib == PlusNibble() || IsM
 
 constexpr int kMaxDigits = 18;
 
+// A digit nibble's value (modulo 10), and a byte of two digit nibbles as a number 0-99.
+constexpr uint8_t kDigit[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5};
+struct PairTable {
+  uint8_t v[256];
+  constexpr PairTable() : v() {
+    for (int b = 0; b < 256; ++b) v[b] = uint8_t(kDigit[b >> 4] * 10 + kDigit[b & 0x0F]);
+  }
+};
+constexpr PairTable kPairTable;
+constexpr const uint8_t* kPair = kPairTable.v;
+
 double Scale(double v, int16_t decimals) {
   for (int i = 0; i < decimals; ++i) v /= 10.0;
   return v;
@@ -147,11 +158,11 @@ int16_t u_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
   *mag = 0;
   *neg = 0;
   if (n < 1 || n > kMaxDigits) return 0;
+  if (g.check)
+    for (int i = 0; i < n; ++i)
+      if (!ZonedByteOk(field[i], i == n - 1)) return 1;
   uint64_t v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return 1;
-    v = v * 10 + (field[i] & 0x0F) % 10;
-  }
+  for (int i = 0; i < n; ++i) v = v * 10 + kDigit[field[i] & 0x0F];
   *mag = v;
   *neg = IsMinusZone(field[n - 1] & 0xF0) ? 1 : 0;
   return 1;
@@ -165,10 +176,8 @@ int16_t p_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
   uint8_t sign = field[bytes - 1] & 0x0F;
   if (g.check && !PackedSignOk(sign)) return 1;
   uint64_t v = 0;  // at most 19 digits: below 2^64
-  for (int i = 0; i < bytes; ++i) {
-    v = v * 10 + (field[i] >> 4) % 10;
-    if (i < bytes - 1) v = v * 10 + (field[i] & 0x0F) % 10;
-  }
+  for (int i = 0; i < bytes - 1; ++i) v = v * 100 + kPair[field[i]];
+  v = v * 10 + kDigit[field[bytes - 1] >> 4];
   *mag = v;
   *neg = IsMinusNibble(sign) ? 1 : 0;
   return 1;
@@ -250,10 +259,18 @@ int16_t fldxfm_init2(int16_t codeSet, int16_t check, int16_t lock) {
 int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   *out = 0.0;
   if (n < 1 || n > kMaxDigits) return 0;
-  double v = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return 8;
-    v = v * 10.0 + (field[i] & 0x0F) % 10;
+  if (g.check)
+    for (int i = 0; i < n; ++i)
+      if (!ZonedByteOk(field[i], i == n - 1)) return 8;
+  double v;
+  if (n <= 15) {
+    // Below 2^53 every step of the double sum is exact: the integer gives the same value.
+    uint64_t q = 0;
+    for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
+    v = static_cast<double>(q);
+  } else {
+    v = 0.0;
+    for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
   *out = IsMinusZone(field[n - 1] & 0xF0) ? -v : v;
@@ -266,10 +283,18 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   int bytes = n / 2 + 1;
   uint8_t sign = field[bytes - 1] & 0x0F;
   if (g.check && !PackedSignOk(sign)) return 8;
-  double v = 0.0;
-  for (int i = 0; i < bytes; ++i) {
-    v = v * 10.0 + (field[i] >> 4) % 10;
-    if (i < bytes - 1) v = v * 10.0 + (field[i] & 0x0F) % 10;
+  double v;
+  if (2 * bytes - 1 <= 15) {
+    uint64_t q = 0;  // exact below 2^53, as the double sum is
+    for (int i = 0; i < bytes - 1; ++i) q = q * 100 + kPair[field[i]];
+    q = q * 10 + kDigit[field[bytes - 1] >> 4];
+    v = static_cast<double>(q);
+  } else {
+    v = 0.0;
+    for (int i = 0; i < bytes; ++i) {
+      v = v * 10.0 + kDigit[field[i] >> 4];
+      if (i < bytes - 1) v = v * 10.0 + kDigit[field[i] & 0x0F];
+    }
   }
   v = Scale(v, decimals);
   *out = IsMinusNibble(sign) ? -v : v;
