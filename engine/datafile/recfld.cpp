@@ -203,6 +203,17 @@ int16_t SetNumberText(uint8_t* record, int16_t index, const char* text, int16_t 
                                      : platter::PackedFromDecimal(f, v, d, s, sign));
     }
   }
+  if (a >= FA_B1 && a <= FA_I3) {
+    // Whole numbers (the usual binary texts) without strtod: the same double atofn gives.
+    platter::DecimalText v = platter::ParseDecimal(text, len);
+    bool whole = !v.exponent && v.wholeLen <= 15;
+    for (int i = 0; whole && i < v.fracLen; ++i) whole = v.frac[i] == '0';
+    if (whole) {
+      int64_t w = 0;
+      for (int i = 0; i < v.wholeLen; ++i) w = w * 10 + (v.whole[i] - '0');
+      return NumSet(record, index, double(v.neg ? -w : w));
+    }
+  }
   return NumSet(record, index, atofn(text, len));
 }
 
