@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/datafile/csv/csc.h"
+#include "engine/datafile/csv/csvread.h"
 #include "engine/datafile/csv/csvtkn.h"
 #include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/fldplan.h"
@@ -39,10 +40,7 @@ struct CscState {
   std::vector<uint8_t> blank;
   const FieldPlan* blankPlan = nullptr;
   uint32_t blankSerial = 0;
-  // Read-ahead of the CSV reader.
-  std::vector<char> in;
-  size_t inPos = 0, inLen = 0;
-  bool inEnd = false;
+  CsvRecordReader reader;  // the CSV import's records
 };
 CscState g_c;
 
@@ -232,86 +230,8 @@ int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* len) {
 
 // ---- import ----
 
-// Fills the read-ahead when it is used up; false at the end of the file.
-bool Refill() {
-  CscState& s = g_c;
-  if (s.inPos < s.inLen) return true;
-  if (s.inEnd) return false;
-  ibxfmctx_s* c = ibxfm_getxfm();
-  s.inLen = c->pcfile->Read(s.in.data(), uint32_t(s.in.size()));
-  s.inPos = 0;
-  if (s.inLen == 0) s.inEnd = true;
-  return s.inLen > 0;
-}
-
-// One CSV record: a line, or several when a quoted field holds line breaks. 1 a record,
-// 0 the end, 2 too long for the buffer (the record has been stepped over). The read-ahead
-// is scanned in place, runs inside quotes with memchr, and the bytes are copied by run.
-int ReadCsvRecord(int mode, char sep, int* outLen) {
-  enum { kStart, kPlain, kQuoted, kQuoteInQuoted } st = kStart;
-  CscState& s = g_c;
-  char* line = s.line.data();
-  const size_t cap = size_t(s.lineCap);
-  const uint8_t sp = uint8_t(sep);
-  size_t n = 0;
-  bool tooLong = false, any = false, done = false;
-  while (!done && Refill()) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(s.in.data()) + s.inPos;
-    const uint8_t* e = reinterpret_cast<const uint8_t*>(s.in.data()) + s.inLen;
-    if (!any && *p == 0x1A) {
-      ++s.inPos;
-      return 0;
-    }
-    any = true;
-    const uint8_t* q = p;
-    while (q < e) {
-      if (st == kQuoted) {
-        // Everything up to the next quote belongs to the field, line breaks included.
-        const void* z = std::memchr(q, 0x22, size_t(e - q));
-        if (!z) {
-          q = e;
-          break;
-        }
-        q = static_cast<const uint8_t*>(z) + 1;
-        st = kQuoteInQuoted;
-        continue;
-      }
-      const uint8_t c = *q++;
-      if (c == '\n') {
-        done = true;
-        break;
-      }
-      switch (st) {
-        case kStart:
-          if (c == 0x22) st = kQuoted;
-          else if (c != sp && !(mode != 2 && c == ' ')) st = kPlain;
-          break;
-        case kPlain:
-          if (c == sp) st = kStart;
-          break;
-        case kQuoteInQuoted:
-          st = c == 0x22 ? kQuoted : c == sp ? kStart : kPlain;
-          break;
-        case kQuoted:
-          break;
-      }
-    }
-    size_t take = size_t(q - p) - (done ? 1 : 0);
-    size_t room = n < cap ? cap - n : 0;
-    if (take > room) {
-      tooLong = true;
-      take = room;
-    }
-    std::memcpy(line + n, p, take);
-    n += take;
-    s.inPos += size_t(q - p);
-  }
-  if (!any) return 0;
-  if (tooLong) return 2;
-  if (n > 0 && line[n - 1] == '\r') --n;
-  line[n] = 0;
-  *outLen = int(n);
-  return 1;
+uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
+  return static_cast<CBufFile*>(ctx)->Read(buf, size);
 }
 
 int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
@@ -320,7 +240,7 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
     for (;;) {
       if (Load(&prm->reccount) > prm->endrec) return 0;
       int n;
-      int r = ReadCsvRecord(csc->dq, sep, &n);
+      int r = g_c.reader.Next(csc->dq, sep, g_c.line.data(), size_t(g_c.lineCap), &n);
       if (r == 0) return 0;
       Store(&prm->reccount, Load(&prm->reccount) + 1);
       if (Load(&prm->reccount) < prm->startrec) continue;
@@ -542,9 +462,8 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   g_c.cobol = csc->mode == 3;
   if (csc->mode == 3 && csc->mr > 0) g_c.lineCap = csc->mr < kLineMax ? csc->mr : kLineMax;
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
-  g_c.in.assign(mode == 1 && csc->mode == 1 ? size_t(1) << 20 : 0, 0);  // large reads
-  g_c.inPos = g_c.inLen = 0;
-  g_c.inEnd = false;
+  if (mode == 1 && csc->mode == 1)
+    g_c.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
   return 0;
 }
 
