@@ -175,8 +175,11 @@ int16_t CheckFieldRecord(const fldrec_s& r) {
 int16_t CheckFieldEntry(const fldent_s& e) {
   int max = MaxDigits(e.attr);
   if (max < 0) return 0;
+  // Tables made by other means (the LANFILE directory) may show a binary wider than its
+  // widest value and more decimals than digits; what must hold is what sizes buffers.
+  if (e.attr >= FA_B1 && e.attr <= FA_I3) max = 18;
   if (e.digits > max) return -1;
-  if (DecimalsKept(e.attr) && e.decimals > e.digits) return -1;
+  if (DecimalsKept(e.attr) && e.decimals > 18) return -1;
   // Widths as the attribute derives them at most (kanji shift codes come on top of the
   // office length of N1-N3).
   fldrec_s r{};
@@ -187,6 +190,10 @@ int16_t CheckFieldEntry(const fldent_s& e) {
   if (e.pclen > r.pclen) return -1;
   const int shift = (e.attr >= FA_N1 && e.attr <= FA_N3) ? 8 : 0;
   if (e.ibmlen > r.ibmlen + shift && e.attr != FA_SK) return -1;
+  // Numbers and BCD are read by their digits: the field must hold that many bytes.
+  const bool byDigits = (e.attr >= FA_NU && e.attr <= FA_I3) || (e.attr >= FA_NZ && e.attr <= FA_S0) ||
+                        e.attr == FA_NX || e.attr == FA_SX || e.attr == FA_BD || e.attr == FA_BP;
+  if (byDigits && e.ibmlen < r.ibmlen) return -1;
   if (e.offset < 0 || e.offset + e.ibmlen > kFldRecLenMax) return -1;
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/datafile/csv/csc.h"
 #include "engine/datafile/fldplan.h"
+#include "engine/datafile/fldstate.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/dftest.h"
 
@@ -228,16 +229,21 @@ TEST_F(RecordForms, RecordsNearTheLineMaximum) {
 TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
   struct Case {
     Field f;
-    bool ok;
+    bool ok;     // taken from a field file
+    bool entry;  // compiles when put into a table directly
   } cases[] = {
-      {{"X", "NU", 18, 18}, true},  {{"X", "NU", 19}, false},   {{"X", "SP", 18, 9}, true},
-      {{"X", "SP", 7, 500}, false}, {{"X", "SU", 5, 6}, false}, {{"X", "B1", 3}, true},
-      {{"X", "B1", 4}, false},      {{"X", "B1", 60000}, false}, {{"X", "B2", 6}, false},
-      {{"X", "BI", 5}, true},       {{"X", "B3", 9}, false},    {{"X", "I3", 8}, true},
-      {{"X", "B4", 11}, false},     {{"X", "BL", 10}, true},    {{"X", "AK", 8192}, true},
-      {{"X", "AK", 8193}, false},   {{"X", "SK", 9000}, false}, {{"X", "BD", 512}, true},
-      {{"X", "BD", 514}, false},    {{"X", "BP", 257}, false},  {{"X", "NZ", 3, 4}, false},
-      {{"X", "N2", 60000}, false},  {{"X", "BD", 4, 5}, false}, {{"X", "??", 60000}, true},
+      {{"X", "NU", 18, 18}, true, true},  {{"X", "NU", 19}, false, false},
+      {{"X", "SP", 18, 9}, true, true},   {{"X", "SP", 7, 500}, false, false},
+      {{"X", "SU", 5, 6}, false, true},   {{"X", "B1", 3}, true, true},
+      {{"X", "B1", 4}, false, true},      {{"X", "B1", 60000}, false, false},
+      {{"X", "B2", 6}, false, true},      {{"X", "BI", 5}, true, true},
+      {{"X", "B3", 9}, false, true},      {{"X", "I3", 8}, true, true},
+      {{"X", "B4", 11}, false, true},     {{"X", "BL", 10}, true, true},
+      {{"X", "AK", 8192}, true, true},    {{"X", "AK", 8193}, false, false},
+      {{"X", "SK", 9000}, false, false},  {{"X", "BD", 512}, true, true},
+      {{"X", "BD", 514}, false, false},   {{"X", "BP", 257}, false, false},
+      {{"X", "NZ", 3, 4}, false, true},   {{"X", "N2", 60000}, false, false},
+      {{"X", "BD", 4, 5}, false, true},   {{"X", "??", 60000}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.f.attr) + " " + std::to_string(c.f.digits) + "," +
@@ -254,13 +260,22 @@ TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
     e.attr = int8_t(fldattr(c.f.attr));
     e.digits = c.f.digits;
     e.decimals = c.f.decimals;
-    e.offset = 2;
-    e.ibmlen = 1;
-    e.pclen = 1;
+    e.offset = 0;  // beside the first field: room for a whole record
+    fldrec_s r = dftest::Rec(c.f);
+    datafile::DeriveLengths(r);
+    e.ibmlen = uint16_t(r.ibmlen);
+    e.pclen = r.pclen;
     t->count = 2;
     datafile::TableChanged();
     datafile::FieldPlan plan;
-    if (!c.ok) EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), c.entry ? 0 : -1);
+    e.pclen = 60001;  // a width past what the digits give is never taken
+    if (e.attr > 0) EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    if (c.entry && e.attr >= FA_NU && e.attr <= FA_SP) {
+      e.pclen = r.pclen;
+      e.ibmlen = uint16_t(r.ibmlen - 1);  // one byte short of its digits
+      EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    }
     datafile::ResetFieldState();
   }
 }
