@@ -179,7 +179,8 @@ int16_t CheckFieldEntry(const fldent_s& e) {
   // widest value and more decimals than digits; what must hold is what sizes buffers.
   if (e.attr >= FA_B1 && e.attr <= FA_I3) max = 18;
   if (e.digits > max) return -1;
-  if (DecimalsKept(e.attr) && e.decimals > 18) return -1;
+  // Decimals place the point of numbers (BCD keeps them without using them).
+  if (DecimalsKept(e.attr) && e.attr != FA_BD && e.attr != FA_BP && e.decimals > 18) return -1;
   // Widths as the attribute derives them at most (kanji shift codes come on top of the
   // office length of N1-N3).
   fldrec_s r{};

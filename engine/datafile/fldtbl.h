@@ -112,8 +112,8 @@ void ResetFieldState();
 // decimals not above the digits; -1 otherwise. Groups and unknown attributes pass.
 int16_t CheckFieldRecord(const fldrec_s& r);
 // The limits that size the converters' buffers, for an entry of a table built by other
-// means: digits as above but binaries up to 18, decimals up to 18, and the widths (PC width
-// and office length) not above what the attribute derives from its digits.
+// means: digits as above but binaries up to 18, decimals of numbers up to 18, the widths
+// (PC width and office length) not above what the attribute derives from its digits.
 int16_t CheckFieldEntry(const fldent_s& e);
 // A number that changes whenever the live table's contents do (a build, a layout switch,
 // TableChanged): what a compiled plan of the table is kept by.
