@@ -157,7 +157,8 @@ inline DecimalText ParseDecimal(const char* text, int16_t n) {
   for (;;) {
     if (i < len && text[i] == ' ') {
       ++i;
-    } else if (i + 1 < len && uint8_t(text[i]) == 0x81 && uint8_t(text[i + 1]) == 0x40) {
+    } else if (i + 1 < len && (uint8_t(text[i]) == 0x81 || uint8_t(text[i]) == 0x86) &&
+               uint8_t(text[i + 1]) == 0x40) {  // the full-width blanks
       i += 2;
     } else {
       break;

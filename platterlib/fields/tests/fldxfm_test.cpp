@@ -442,7 +442,8 @@ TEST_F(ExactFields, ParserReadsWhatAtofnReads) {
   } cases[] = {
       {"123456789012345678", false, false, "123456789012345678", ""},
       {"  -0012.50", true, false, "12", "50"},
-      {"\x81\x40 +7", false, false, "7", ""},  // full-width blank in front
+      {"\x81\x40 +7", false, false, "7", ""},  // full-width blanks in front
+      {"\x86\x40\x81\x40-8", true, false, "8", ""},
       {" \t.5", false, false, "", "5"},
       {"-", false, false, "", ""},             // no digits: zero
       {"1e5", false, true, "1", ""},           // exponent: read by atofn
