@@ -20,34 +20,37 @@ bool IsShiftKind(int16_t kind) { return kind >= 2 && kind <= 10; }
 // Kind 10 counts its run in one byte: the longest run it can announce.
 constexpr int kMaxCountedRun = 254;
 
-void BlankControls(char* out, int n) {
-  for (int i = 0; i < n; ++i)
+void BlankControls(char* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
     if (static_cast<uint8_t>(out[i]) < 0x20) out[i] = ' ';
 }
 
-void PairToSjis(char* out, const uint8_t* office, int16_t kind) {
-  uint8_t off[2] = {office[0], office[1]};
-  uint8_t sj[2];
-  if (!kstmxfm(0, off, sj, kind)) kstm_tosj(sj, off, kind);
-  out[0] = static_cast<char>(sj[0]);
-  out[1] = static_cast<char>(sj[1]);
+inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
+  std::memcpy(out, table + (a << 8 | b), 2);
 }
 
-void PairFromSjis(uint8_t* field, const char* text, int16_t kind) {
-  uint8_t sj[2] = {static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1])};
-  uint8_t off[2];
-  if (!kstmxfm(1, off, sj, kind)) kstm_fromsj(off, sj, kind);
-  field[0] = off[0];
-  field[1] = off[1];
+// As struprn, over 32-bit lengths.
+void UpperRun(uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  while (i < n && s[i] != 0) {
+    if (i + 1 < n && cp932::IsLead(s[i]) && s[i + 1] != 0) {
+      i += 2;
+      continue;
+    }
+    uint8_t c = s[i];
+    if (c >= 'a' && c <= 'z') s[i] = static_cast<uint8_t>(c - 'a' + 'A');
+    else if (c == '|' || c == '{' || c == '~' || c == '`') s[i] = ' ';
+    ++i;
+  }
 }
 
 enum class IntMode { kStd, kKeepFound, kPlain };
 
-int16_t SjToInt(uint8_t* out, const char* text, int16_t n, int16_t flag, IntMode mode) {
+int32_t SjToInt(uint8_t* out, const char* text, int32_t n, int16_t flag, IntMode mode) {
   if (!out || !text || n <= 0) return n > 0 ? n : 0;
   std::memmove(out, text, static_cast<size_t>(n));
-  if (mode == IntMode::kStd) struprn(reinterpret_cast<char*>(out), n);
-  int i = 0;
+  if (mode == IntMode::kStd) UpperRun(out, n);
+  int32_t i = 0;
   while (i < n - 1) {
     uint8_t c = out[i];
     if (!cp932::IsLead(c)) {
@@ -107,247 +110,12 @@ int InternalPairToJis(uint8_t first, uint8_t second, uint8_t* row, uint8_t* cell
   return 0;
 }
 
-int16_t SjToIb(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind, bool v2) {
-  if (!field || !text || t < 0 || f < 0) return 0;
-  int n = std::min<int>(t, f);
-  if (kind == KC_NO) {
-    atoen2(field, text, static_cast<int16_t>(n));
-    return static_cast<int16_t>(n);
-  }
-  if (kind == KC_INTERNAL) {
-    if (v2)
-      sjtoint2(field, text, static_cast<int16_t>(n), 1);
-    else
-      sjtoint(field, text, static_cast<int16_t>(n), 1);
-    return static_cast<int16_t>(n);
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const bool counted = kind == KC_JISCOUNT;
-  const int inLen = codes::ShiftLen(kind);
-  const int outLen = counted ? 0 : inLen;
-  const auto* s = reinterpret_cast<const uint8_t*>(text);
-  int w = 0, i = 0;
-  bool inRun = false;
-  int runLeft = 0;  // kind 10: bytes the current shift-in still announces
-  while (i < t) {
-    uint8_t c = s[i];
-    if (!cp932::IsLead(c)) {
-      if (inRun) {
-        w += kio_out_set(field + w, kind);
-        inRun = false;
-      }
-      if (c == 0 && !v2) break;
-      if (w >= f) break;
-      field[w++] = a_i2(c);
-      ++i;
-      continue;
-    }
-    if (!inRun) {
-      if (w + inLen + 2 + outLen > f) break;
-      kio_in_set(field + w, kind);
-      w += inLen;
-      inRun = true;
-      if (counted) {
-        int count = 0;
-        for (int j = i; j + 1 < t && cp932::IsLead(s[j]) && w + count + 2 <= f &&
-                        count + 2 <= kMaxCountedRun;
-             j += 2)
-          count += 2;
-        if (!v2) field[w - 1] = static_cast<uint8_t>(field[w - 1] + count);
-        runLeft = count;
-      }
-    }
-    if (w + 2 + outLen > f || i + 1 >= t) break;
-    PairFromSjis(field + w, text + i, kind);
-    w += 2;
-    i += 2;
-    if (counted && (runLeft -= 2) <= 0) inRun = false;  // a longer run needs a new shift-in
-  }
-  if (inRun) w += kio_out_set(field + w, kind);
-  if (w < n) {
-    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
-    return static_cast<int16_t>(n);
-  }
-  return static_cast<int16_t>(w);
-}
-
-}  // namespace
-
-extern "C" {
-
-int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
-  if (!out || !field || m < 0 || o < 0) return 0;
-  const int n = std::min<int>(m, o);
-  if (kind == KC_NO || kind == KC_INTERNAL) {
-    if (kind == KC_NO)
-      etoan2(out, field, static_cast<int16_t>(n));
-    else
-      inttosj(out, field, static_cast<int16_t>(n), 1);
-    BlankControls(out, n);
-    return static_cast<int16_t>(n);
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const auto& st = St();
-  const uint8_t* single = codes::SingleToPcTable();
-  const codes::ShiftBytes sc = codes::Shift(kind);
-  const bool counted = kind == KC_JISCOUNT;
-  // IBM kanji without special kanji or substitution: straight through JIS.TBL.
-  const bool plainIbm = kind == KC_IBM && st.gaijiMode == 0 && st.substitute != 1;
-  const uint16_t* jisTbl = st.jisTbl.get();
-  auto* o8 = reinterpret_cast<uint8_t*>(out);
-  int i = 0, w = 0;
-  bool inRun = false;
-  for (;;) {
-    if (!inRun) {
-      if (i + sc.len <= m && field[i] == sc.in[0] &&
-          (counted ? codes::InCheck(field + i, m - i, kind) != 0
-                   : std::memcmp(field + i, sc.in, static_cast<size_t>(sc.len)) == 0)) {
-        i += sc.len;
-        inRun = true;
-        continue;
-      }
-      if (i >= m || w >= o) break;
-      uint8_t c = single[field[i++]];
-      o8[w++] = c < 0x20 ? 0x20 : c;
-    } else {
-      if (counted) {
-        if (codes::OutCheck(nullptr, 0, kind)) {  // ends by count, nothing to skip
-          inRun = false;
-          continue;
-        }
-      } else if (i + sc.len <= m && field[i] == sc.out[0] &&
-                 std::memcmp(field + i, sc.out, static_cast<size_t>(sc.len)) == 0) {
-        i += sc.len;
-        inRun = false;
-        continue;
-      }
-      if (i + 2 > m || w + 2 > o) break;
-      const uint8_t a = field[i], b = field[i + 1];
-      if (plainIbm && a >= 0x41 && a <= 0x68 && b >= 0x41 && b <= 0xFE && !(a == 0x67 && b == 0x6B)) {
-        uint16_t code = jisTbl[190 * (a - 0x41) + (b - 0x41)];
-        o8[w] = static_cast<uint8_t>(code >> 8);
-        o8[w + 1] = static_cast<uint8_t>(code);
-      } else {
-        PairToSjis(out + w, field + i, kind);
-      }
-      if (o8[w] < 0x20) o8[w] = 0x20;
-      if (o8[w + 1] < 0x20) o8[w + 1] = 0x20;
-      i += 2;
-      w += 2;
-    }
-  }
-  // Every byte written is already blank for controls; pad up to n.
-  std::memset(out + w, ' ', static_cast<size_t>(n - std::min(n, w)));
-  return static_cast<int16_t>(n);
-}
-
-int16_t sjtoib(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
-  return SjToIb(field, text, t, f, kind, false);
-}
-
-int16_t sjtoib2(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
-  return SjToIb(field, text, t, f, kind, true);
-}
-
-int16_t ibtosj_f(char* out, const uint8_t* field, int16_t o, int16_t m, int16_t kind,
-                 int16_t layout) {
-  if (!out || !field || o < 0 || m < 0) return 0;
-  const int L = kiolen(kind);
-  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
-  int kb = m - (layout != 3 ? codeBytes : 0);
-  kb = std::max(0, std::min<int>(kb, o));
-  if (kind == KC_NO) {
-    etoan2(out, field, static_cast<int16_t>(kb));
-    std::memset(out + kb, ' ', static_cast<size_t>(o - kb));
-    BlankControls(out, o);
-    return o;
-  }
-  if (kind == KC_INTERNAL) {
-    inttosj(out, field, static_cast<int16_t>(kb), 1);
-    kspcset(out + kb, static_cast<int16_t>(o - kb));
-    BlankControls(out, o);
-    return o;
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const bool shifted = layout == 1 || layout == 2;
-  const int start = shifted ? L : 0;
-  const int end = start + kb;  // field bytes of the characters
-  // Layouts 1 and 2 add the blanks of the shift codes beyond the output length (the callers
-  // size the buffer and the expected width for them).
-  int w = 0;
-  auto blanks = [&](int count) {
-    for (; count > 0; --count) out[w++] = ' ';
-  };
-  if (layout == 1) blanks(L);
-  int fi = start;
-  for (int k = 0; k < o / 2; ++k) {
-    if (fi + 2 <= end) {
-      PairToSjis(out + w, field + fi, kind);
-      fi += 2;
-    } else {
-      out[w] = static_cast<char>(0x81);
-      out[w + 1] = 0x40;
-    }
-    w += 2;
-  }
-  if (layout == 1 && kind != KC_JISCOUNT) blanks(L);
-  if (layout == 2) blanks(codeBytes);
-  BlankControls(out, std::min<int>(w, o));
-  return static_cast<int16_t>(w);
-}
-
-int16_t sjtoib_f(uint8_t* field, const char* text, int16_t f, int16_t t, int16_t kind,
-                 int16_t layout, int16_t internalMode) {
-  if (!field || f < 0) return -1;
-  const int L = kiolen(kind);
-  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
-  const int k = f - (layout != 3 ? codeBytes : 0);
-  if (k < 0) return -1;
-  const int n = text ? std::max(0, std::min<int>(t, k)) : 0;
-  if (kind == KC_NO) {
-    atoen2(field, text, static_cast<int16_t>(n));
-    std::memset(field + n, 0x40, static_cast<size_t>(k - n));
-    return static_cast<int16_t>(k);
-  }
-  if (kind == KC_INTERNAL) {
-    const int16_t flag = internalMode == 1 ? 2 : 1;
-    sjtoint(field, text, static_cast<int16_t>(n), flag);
-    if (n < k) {
-      std::string pad(static_cast<size_t>(k - n), ' ');
-      kspcset(pad.data(), static_cast<int16_t>(k - n));
-      sjtoint(field + n, pad.data(), static_cast<int16_t>(k - n), flag);
-    }
-    return static_cast<int16_t>(k);
-  }
-  if (!IsShiftKind(kind)) return -2;
-  if (kind == KC_IBM && !codes::KanLoaded()) return -3;
-  int w = 0;
-  if (layout != 3) {
-    w += kio_in_set(field, kind);
-    if (kind == KC_JISCOUNT) field[2] = static_cast<uint8_t>(std::min(k & ~1, kMaxCountedRun));
-  }
-  static const char kBlank[2] = {static_cast<char>(0x81), 0x40};
-  int ti = 0;
-  for (int p = 0; p < k / 2; ++p) {
-    if (ti + 2 <= n) {
-      PairFromSjis(field + w, text + ti, kind);
-      ti += 2;
-    } else {
-      PairFromSjis(field + w, kBlank, kind);
-    }
-    w += 2;
-  }
-  if (layout == 3) return static_cast<int16_t>(w);
-  w += kio_out_set(field + w, kind);
-  return static_cast<int16_t>(w);
-}
-
-int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
+int32_t IntToSj(char* out, const uint8_t* field, int32_t n, int16_t flag) {
   if (!out || !field || n <= 0) return n > 0 ? n : 0;
   std::memmove(out, field, static_cast<size_t>(n));
   auto* p = reinterpret_cast<uint8_t*>(out);
   const auto& st = St();
-  int i = 0;
+  int32_t i = 0;
   while (i < n - 1) {
     uint8_t sj[2];
     if (st.gaijiMode == 1) {
@@ -383,14 +151,349 @@ int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
   return n;
 }
 
+// Free-form field -> Shift-JIS for the kinds with shift codes: the bytes written (no blank
+// fill). Once the output is full nothing more is written, so the walk
+// stops there.
+int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, int16_t kind) {
+  const uint8_t* single = codes::SingleToPcBlanked();
+  const uint16_t* pairs = codes::ToSjisPairsBlanked(kind);
+  const codes::ShiftBytes sc = codes::Shift(kind);
+  const int32_t L = sc.len;
+  int32_t i = 0, w = 0;
+  if (kind == KC_JISCOUNT) {
+    // Runs end by count: the count is the layer's, kept as kio_out_chk keeps it.
+    bool inRun = false;
+    for (;;) {
+      if (!inRun) {
+        if (codes::InCheck(field + i, m - i, kind)) {
+          i += L;
+          inRun = true;
+          continue;
+        }
+        if (i >= m || w >= o) break;
+        o8[w++] = single[field[i++]];
+      } else {
+        if (codes::OutCheck(nullptr, 0, kind)) {
+          inRun = false;
+          continue;
+        }
+        if (i + 2 > m || w + 2 > o) break;
+        PutPair(o8 + w, pairs, field[i], field[i + 1]);
+        i += 2;
+        w += 2;
+      }
+    }
+    return w;
+  }
+  const uint8_t in0 = sc.in[0], out0 = sc.out[0];
+  while (w < o && i < m) {
+    // Single bytes up to the next byte that may begin a shift-in.
+    const void* hit = std::memchr(field + i, in0, static_cast<size_t>(m - i));
+    const int32_t stop = hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - field) : m;
+    const int32_t k = std::min(stop - i, o - w);
+    for (int32_t j = 0; j < k; ++j) o8[w + j] = single[field[i + j]];
+    i += k;
+    w += k;
+    if (i < stop || i >= m) break;  // output full, or the field ends
+    if (i + L > m || std::memcmp(field + i, sc.in, static_cast<size_t>(L)) != 0) {
+      if (w >= o) break;
+      o8[w++] = single[field[i++]];
+      continue;
+    }
+    i += L;
+    // A kanji run: pairs up to the shift-out, which counts only where a pair would begin.
+    for (;;) {
+      const void* end = std::memchr(field + i, out0, static_cast<size_t>(m - i));
+      const int32_t e = end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - field) : m;
+      int32_t pairsTo = std::min(e - (e - i) % 2, m - (m - i) % 2);
+      pairsTo = std::min(pairsTo, i + ((o - w) & ~1));
+      while (i < pairsTo) {
+        PutPair(o8 + w, pairs, field[i], field[i + 1]);
+        i += 2;
+        w += 2;
+      }
+      if (i != e) {
+        // The shift-out byte is the second byte of a pair, or the field or output ended.
+        if (i + 2 > m || w + 2 > o) return w;
+        PutPair(o8 + w, pairs, field[i], field[i + 1]);
+        i += 2;
+        w += 2;
+        continue;
+      }
+      if (i + L <= m && std::memcmp(field + i, sc.out, static_cast<size_t>(L)) == 0) {
+        i += L;
+        break;
+      }
+      if (i + 2 > m || w + 2 > o) return w;
+      PutPair(o8 + w, pairs, field[i], field[i + 1]);
+      i += 2;
+      w += 2;
+    }
+  }
+  // With the output full, a shift-in or shift-out still waiting changes nothing written.
+  return w;
+}
+
+// The bytes written before any blank fill (also in *converted), or -1 when nothing is
+// converted at all (bad arguments, a kind without support, IBM kanji without the tables).
+int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t kind,
+               int32_t* converted) {
+  if (converted) *converted = 0;
+  if (!out || !field || m < 0 || o < 0) return -1;
+  const int32_t n = std::min(m, o);
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleToPcBlanked();
+    auto* o8 = reinterpret_cast<uint8_t*>(out);
+    for (int32_t i = 0; i < n; ++i) o8[i] = single[field[i]];
+    if (converted) *converted = n;
+    return n;
+  }
+  if (kind == KC_INTERNAL) {
+    IntToSj(out, field, n, 1);
+    BlankControls(out, n);
+    if (converted) *converted = n;
+    return n;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return -1;
+  const int32_t w = IbToSjShifted(reinterpret_cast<uint8_t*>(out), field, m, o, kind);
+  if (converted) *converted = w;
+  return w;
+}
+
+int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t kind, bool v2) {
+  if (!field || !text || t < 0 || f < 0) return 0;
+  const int32_t n = std::min(t, f);
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleFromPc();
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    for (int32_t i = 0; i < n; ++i) field[i] = single[s[i]];
+    return n;
+  }
+  if (kind == KC_INTERNAL) {
+    SjToInt(field, text, n, 1, v2 ? IntMode::kKeepFound : IntMode::kStd);
+    return n;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
+  const uint8_t* single = codes::SingleFromPc();
+  const uint16_t* pairs = codes::FromSjisPairs(kind);
+  const codes::ShiftBytes sc = codes::Shift(kind);
+  const bool counted = kind == KC_JISCOUNT;
+  const int32_t inLen = sc.len;
+  const int32_t outLen = counted ? 0 : inLen;
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int32_t w = 0, i = 0;
+  if (counted) {
+    bool inRun = false;
+    int32_t runLeft = 0;  // bytes the current shift-in still announces
+    while (i < t) {
+      uint8_t c = s[i];
+      if (!cp932::IsLead(c)) {
+        inRun = false;
+        if (c == 0 && !v2) break;
+        if (w >= f) break;
+        field[w++] = single[c];
+        ++i;
+        continue;
+      }
+      if (!inRun) {
+        if (w + inLen + 2 > f) break;
+        std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+        w += inLen;
+        inRun = true;
+        int32_t count = 0;
+        for (int32_t j = i; j + 1 < t && cp932::IsLead(s[j]) && w + count + 2 <= f &&
+                            count + 2 <= kMaxCountedRun;
+             j += 2)
+          count += 2;
+        if (!v2) field[w - 1] = static_cast<uint8_t>(field[w - 1] + count);
+        runLeft = count;
+      }
+      if (w + 2 > f || i + 1 >= t) break;
+      PutPair(field + w, pairs, s[i], s[i + 1]);
+      w += 2;
+      i += 2;
+      if ((runLeft -= 2) <= 0) inRun = false;  // a longer run needs a new shift-in
+    }
+  } else {
+    while (i < t) {
+      // Single bytes up to the next double-byte character.
+      bool end = false;
+      while (i < t) {
+        const uint8_t c = s[i];
+        if (cp932::IsLead(c)) break;
+        if ((c == 0 && !v2) || w >= f) {
+          end = true;
+          break;
+        }
+        field[w++] = single[c];
+        ++i;
+      }
+      if (end || i >= t) break;
+      if (w + inLen + 2 + outLen > f) break;
+      std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+      w += inLen;
+      const int32_t room = f - outLen;  // the shift-out always fits behind the run
+      while (i < t && cp932::IsLead(s[i])) {
+        if (w + 2 > room || i + 1 >= t) {
+          end = true;
+          break;
+        }
+        PutPair(field + w, pairs, s[i], s[i + 1]);
+        w += 2;
+        i += 2;
+      }
+      std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
+      w += outLen;
+      if (end) break;
+    }
+  }
+  if (w < n) {
+    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
+    return n;
+  }
+  return w;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+  int32_t w = IbToSj(out, field, m, o, kind, nullptr);
+  if (w < 0) return 0;
+  const int32_t n = std::min(m, o);
+  if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
+  return static_cast<int16_t>(n);
+}
+
+int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
+                   int16_t kind) {
+  int32_t converted = 0;
+  IbToSj(out, field, fieldLen, outLen, kind, &converted);
+  return converted;
+}
+
+int16_t sjtoib(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
+  return static_cast<int16_t>(SjToIb(field, text, t, f, kind, false));
+}
+
+int16_t sjtoib2(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
+  return static_cast<int16_t>(SjToIb(field, text, t, f, kind, true));
+}
+
+int32_t sjtoib_run(uint8_t* field, const char* text, int32_t textLen, int32_t fieldLen,
+                   int16_t kind) {
+  return SjToIb(field, text, textLen, fieldLen, kind, false);
+}
+
+int16_t ibtosj_f(char* out, const uint8_t* field, int16_t o, int16_t m, int16_t kind,
+                 int16_t layout) {
+  if (!out || !field || o < 0 || m < 0) return 0;
+  const int L = kiolen(kind);
+  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
+  int kb = m - (layout != 3 ? codeBytes : 0);
+  kb = std::max(0, std::min<int>(kb, o));
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleToPcBlanked();
+    for (int i = 0; i < kb; ++i) out[i] = static_cast<char>(single[field[i]]);
+    std::memset(out + kb, ' ', static_cast<size_t>(o - kb));
+    return o;
+  }
+  if (kind == KC_INTERNAL) {
+    IntToSj(out, field, kb, 1);
+    kspcset(out + kb, static_cast<int16_t>(o - kb));
+    BlankControls(out, o);
+    return o;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
+  const uint16_t* pairs = codes::ToSjisPairs(kind);
+  const bool shifted = layout == 1 || layout == 2;
+  const int start = shifted ? L : 0;
+  const int end = start + kb;  // field bytes of the characters
+  // Layouts 1 and 2 add the blanks of the shift codes beyond the output length (the callers
+  // size the buffer and the expected width for them).
+  int w = 0;
+  auto blanks = [&](int count) {
+    for (; count > 0; --count) out[w++] = ' ';
+  };
+  if (layout == 1) blanks(L);
+  int fi = start;
+  for (int k = 0; k < o / 2; ++k) {
+    if (fi + 2 <= end) {
+      PutPair(out + w, pairs, field[fi], field[fi + 1]);
+      fi += 2;
+    } else {
+      out[w] = static_cast<char>(0x81);
+      out[w + 1] = 0x40;
+    }
+    w += 2;
+  }
+  if (layout == 1 && kind != KC_JISCOUNT) blanks(L);
+  if (layout == 2) blanks(codeBytes);
+  BlankControls(out, std::min<int>(w, o));
+  return static_cast<int16_t>(w);
+}
+
+int16_t sjtoib_f(uint8_t* field, const char* text, int16_t f, int16_t t, int16_t kind,
+                 int16_t layout, int16_t internalMode) {
+  if (!field || f < 0) return -1;
+  const int L = kiolen(kind);
+  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
+  const int k = f - (layout != 3 ? codeBytes : 0);
+  if (k < 0) return -1;
+  const int n = text ? std::max(0, std::min<int>(t, k)) : 0;
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleFromPc();
+    for (int i = 0; i < n; ++i) field[i] = single[static_cast<uint8_t>(text[i])];
+    std::memset(field + n, 0x40, static_cast<size_t>(k - n));
+    return static_cast<int16_t>(k);
+  }
+  if (kind == KC_INTERNAL) {
+    const int16_t flag = internalMode == 1 ? 2 : 1;
+    SjToInt(field, text, n, flag, IntMode::kStd);
+    if (n < k) {
+      std::string pad(static_cast<size_t>(k - n), ' ');
+      kspcset(pad.data(), static_cast<int16_t>(k - n));
+      SjToInt(field + n, pad.data(), k - n, flag, IntMode::kStd);
+    }
+    return static_cast<int16_t>(k);
+  }
+  if (!IsShiftKind(kind)) return -2;
+  if (kind == KC_IBM && !codes::KanLoaded()) return -3;
+  const uint16_t* pairs = codes::FromSjisPairs(kind);
+  int w = 0;
+  if (layout != 3) {
+    w += kio_in_set(field, kind);
+    if (kind == KC_JISCOUNT) field[2] = static_cast<uint8_t>(std::min(k & ~1, kMaxCountedRun));
+  }
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int ti = 0;
+  for (int p = 0; p < k / 2; ++p) {
+    if (ti + 2 <= n) {
+      PutPair(field + w, pairs, s[ti], s[ti + 1]);
+      ti += 2;
+    } else {
+      PutPair(field + w, pairs, 0x81, 0x40);  // the Shift-JIS blank
+    }
+    w += 2;
+  }
+  if (layout == 3) return static_cast<int16_t>(w);
+  w += kio_out_set(field + w, kind);
+  return static_cast<int16_t>(w);
+}
+
+int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
+  return static_cast<int16_t>(IntToSj(out, field, n, flag));
+}
+
 int16_t sjtoint(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kStd);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kStd));
 }
 int16_t sjtoint2(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kKeepFound);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kKeepFound));
 }
 int16_t sjtoint3(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kPlain);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kPlain));
 }
 
 void jCodetoiCode(uint8_t* buf, int16_t n, int16_t flag) {

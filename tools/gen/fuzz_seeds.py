@@ -21,6 +21,7 @@ Kinds:
     fields                    zoned, packed and binary fields with their settings bytes
     kanji                     fields of EBCDIC text, shifted kanji runs and Shift-JIS text behind
                               the kanji-field header bytes of every kind
+    kanji-tables              the same fields behind settings bytes and special-kanji entries
 """
 import os
 import shutil
@@ -129,6 +130,13 @@ def fields():
     return seeds
 
 
+# Fields of EBCDIC text, a JEF run, an IBM SO/SI run and Shift-JIS text.
+KANJI_BODIES = [b"TANAKA SHOJI".decode().encode("cp037"),
+                bytes.fromhex("E3C1D5C1D2C1 28C5C4C3E6BEA6BBF629 40F1F2"),
+                bytes.fromhex("0E4FF0 4F4F 0F C1C2"),
+                "タナカ　商事 ABC".encode("cp932")]
+
+
 def main(argv):
     if len(argv) < 2:
         sys.stdout.write(__doc__)
@@ -183,13 +191,17 @@ def main(argv):
         elif kind == "fields":
             seeds = fields()
         elif kind == "kanji":
-            bodies = [b"TANAKA SHOJI".decode().encode("cp037"),
-                      bytes.fromhex("E3C1D5C1D2C1 28C5C4C3E6BEA6BBF629 40F1F2"),  # JEF run
-                      bytes.fromhex("0E4FF0 4F4F 0F C1C2"),                      # SO/SI run
-                      "タナカ　商事 ABC".encode("cp932")]
             for k in range(12):
-                for b in bodies:
+                for b in KANJI_BODIES:
                     seeds.append(bytes([k, 1 + k % 3 | (k & 1) << 7, 40]) + b)
+        elif kind == "kanji-tables":
+            entries = b"".join(struct.pack("<HH", sj, office) for sj, office in
+                               ((0x8D82, 0x676B), (0x8760, 0x76DC), (0xF040, 0x7921)))
+            for k in range(12):
+                for b in KANJI_BODIES:
+                    for bits in (0x10, 0x13, 0x34 | 0x80):
+                        seeds.append(bytes([k, bits, 40, 3 if bits & 2 else 0]) +
+                                     (entries if bits & 2 else b"") + b)
         else:
             sys.stderr.write("fuzz_seeds: unknown kind %s\n" % kind)
             return 2
