@@ -104,7 +104,7 @@ constexpr struct Identity {
 
 const uint8_t* codes::SingleToPcTable() { return St().codeKind == 0 ? EtoaTable2() : kIdentity.t; }
 
-const uint8_t* codes::SingleToPcBlanked() {
+const uint8_t* codes::MakeSingleToPcBlanked() {
   auto& st = St();
   if (st.singleToPcGen != st.generation) {
     const uint8_t* t = SingleToPcTable();

@@ -260,7 +260,7 @@ const uint16_t* ToSjisPairs(int16_t kind) {
   return Cached(St().toSjis[kind], kind, MakeToSjis);
 }
 
-const uint16_t* ToSjisPairsBlanked(int16_t kind) {
+const uint16_t* MakeToSjisPairsBlanked(int16_t kind) {
   if (kind < 2 || kind > 10) return nullptr;
   auto& slot = St().toSjisBlanked[kind];
   if (slot.generation == St().generation && slot.table) return slot.table.get();

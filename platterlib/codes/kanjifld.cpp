@@ -1,8 +1,13 @@
 #include "platterlib/codes/kanjifld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/cp932.h"
 #include "platterlib/codes/codes_internal.h"
@@ -27,6 +32,30 @@ void BlankControls(char* out, int32_t n) {
 
 inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
   std::memcpy(out, table + (a << 8 | b), 2);
+}
+
+// 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
+// one 16-byte store through the stack stall on the store forwarding).
+inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int half = 0; half < 16; half += 8) {
+      uint64_t v = 0;
+      for (int k = 7; k >= 0; --k) v = v << 8 | single[p[half + k]];
+      std::memcpy(q + half, &v, 8);  // byte k of v is output byte k
+    }
+  } else {
+    for (int k = 0; k < 16; ++k) q[k] = single[p[k]];
+  }
+}
+
+// Whether a shift code of len bytes (1 to 3) begins at p, with avail bytes there.
+inline bool Starts(const uint8_t* p, int32_t avail, const uint8_t* code, int32_t len) {
+  if (avail < len) return false;
+  switch (len) {
+    case 1: return p[0] == code[0];
+    case 2: return p[0] == code[0] && p[1] == code[1];
+    default: return p[0] == code[0] && p[1] == code[1] && p[2] == code[2];
+  }
 }
 
 // As struprn, over 32-bit lengths.
@@ -151,10 +180,130 @@ int32_t IntToSj(char* out, const uint8_t* field, int32_t n, int16_t flag) {
   return n;
 }
 
-// Free-form field -> Shift-JIS for the kinds with shift codes: the bytes written (no blank
-// fill). Once the output is full nothing more is written, so the walk
+// Bit k set where p[k] == c, over the 16 bytes at p.
+inline uint32_t Mask16(const uint8_t* p, uint8_t c) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+#else
+  uint32_t mask = 0;
+  for (int k = 0; k < 16; ++k) mask |= static_cast<uint32_t>(p[k] == c) << k;
+  return mask;
+#endif
+}
+
+// Kinds whose shift codes are one byte: each step converts a whole 16-byte window (16
+// single bytes or 8 pairs) into the output and keeps what lies before the first shift code,
+// so the short stretches of a record cost no branch each. It runs while 16 field bytes and
+// 16 bytes of the output up to n (the result length) remain, and leaves the rest, with the
+// position and the run state, to the byte-exact walk. Bytes written beyond the kept ones lie
+// before n and are overwritten by what follows or by the blank fill.
+void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const uint8_t* single,
+                 const uint16_t* pairs, uint8_t in0, uint8_t out0, int32_t* pi, int32_t* pw,
+                 bool* inRun) {
+  int32_t i = *pi, w = *pw;
+  bool run = *inRun;
+  // A stretch of single bytes, then a run, then again; each mostly within one window.
+  for (;;) {
+    if (!run) {
+      for (;;) {
+        if (i + 16 > m || w + 16 > n) goto done;
+        const uint8_t* p = field + i;
+        uint8_t* q = o8 + w;
+        const uint32_t mask = Mask16(p, in0);
+        Singles16(q, p, single);
+        if (mask != 0) {
+          const int32_t k = __builtin_ctz(mask);
+          i += k + 1;  // past the shift-in
+          w += k;
+          break;
+        }
+        i += 16;
+        w += 16;
+      }
+    }
+    run = true;
+    for (;;) {
+      if (i + 16 > m || w + 16 > n) goto done;
+      const uint8_t* p = field + i;
+      uint8_t* q = o8 + w;
+      const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
+      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        i += k + 1;  // past the shift-out
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+    run = false;
+  }
+done:
+  *pi = i;
+  *pw = w;
+  *inRun = run;
+}
+
+// The same for a whole field whose output takes all of it (at most kWholeField bytes):
+// copied behind sentinels (a shift-in at its end, shift-outs after it), every step converts a
+// whole window up to the field's end and no byte-exact walk is left. The output gets the
+// converted bytes and blanks up to m; the result is the count of converted bytes.
+constexpr int32_t kWholeField = 1024;
+
+// Blanks from w up to m in a buffer with 16 bytes to spare, then m bytes to the output.
+int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
+  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
+  std::memcpy(o8, dst, static_cast<size_t>(m));
+  return w;
+}
+int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                   const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  uint8_t src[kWholeField + 32], dst[kWholeField + 32];
+  std::memcpy(src, field, static_cast<size_t>(m));
+  std::memset(src + m, out0, 32);
+  src[m] = in0;
+  int32_t i = 0, w = 0;
+  for (;;) {
+    for (;;) {
+      const uint8_t* p = src + i;
+      uint8_t* q = dst + w;
+      const uint32_t mask = Mask16(p, in0);
+      Singles16(q, p, single);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        if (i + k >= m) return Finish(o8, dst, w + m - i, m);
+        i += k + 1;  // past the shift-in
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+    for (;;) {
+      const uint8_t* p = src + i;
+      uint8_t* q = dst + w;
+      const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
+      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        if (i + k >= m) return Finish(o8, dst, w + ((m - i) & ~1), m);  // a last byte alone is no pair
+        i += k + 1;  // past the shift-out
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+  }
+}
+
+// Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
+// is set when the blank fill up to min(m, o) is written too. Once the output is full nothing more is written, so the walk
 // stops there.
-int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, int16_t kind) {
+int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, int16_t kind,
+                      int32_t* filled) {
   const uint8_t* single = codes::SingleToPcBlanked();
   const uint16_t* pairs = codes::ToSjisPairsBlanked(kind);
   const codes::ShiftBytes sc = codes::Shift(kind);
@@ -186,56 +335,63 @@ int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, i
     return w;
   }
   const uint8_t in0 = sc.in[0], out0 = sc.out[0];
-  while (w < o && i < m) {
-    // Single bytes up to the next byte that may begin a shift-in.
-    const void* hit = std::memchr(field + i, in0, static_cast<size_t>(m - i));
-    const int32_t stop = hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - field) : m;
-    const int32_t k = std::min(stop - i, o - w);
-    for (int32_t j = 0; j < k; ++j) o8[w + j] = single[field[i + j]];
-    i += k;
-    w += k;
-    if (i < stop || i >= m) break;  // output full, or the field ends
-    if (i + L > m || std::memcmp(field + i, sc.in, static_cast<size_t>(L)) != 0) {
-      if (w >= o) break;
-      o8[w++] = single[field[i++]];
-      continue;
+  bool inRun = false;
+  // One-byte shift codes: whole 16-byte windows first, while both field and output have them.
+  if (L == 1) {
+    if (o >= m && m <= kWholeField) {
+      *filled = m;
+      return WholeField(o8, field, m, single, pairs, in0, out0);
     }
-    i += L;
-    // A kanji run: pairs up to the shift-out, which counts only where a pair would begin.
-    for (;;) {
-      const void* end = std::memchr(field + i, out0, static_cast<size_t>(m - i));
-      const int32_t e = end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - field) : m;
-      int32_t pairsTo = std::min(e - (e - i) % 2, m - (m - i) % 2);
-      pairsTo = std::min(pairsTo, i + ((o - w) & ~1));
-      while (i < pairsTo) {
-        PutPair(o8 + w, pairs, field[i], field[i + 1]);
-        i += 2;
-        w += 2;
-      }
-      if (i != e) {
-        // The shift-out byte is the second byte of a pair, or the field or output ended.
-        if (i + 2 > m || w + 2 > o) return w;
-        PutPair(o8 + w, pairs, field[i], field[i + 1]);
-        i += 2;
-        w += 2;
+    FastWindows(o8, field, m, std::min(m, o), single, pairs, in0, out0, &i, &w, &inRun);
+  }
+  for (;;) {
+    if (!inRun) {
+      if (w >= o || i >= m) break;
+      // Single bytes up to the next byte that may begin a shift-in.
+      const void* hit = std::memchr(field + i, in0, static_cast<size_t>(m - i));
+      const int32_t stop = hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - field) : m;
+      const int32_t k = std::min(stop - i, o - w);
+      for (int32_t j = 0; j < k; ++j) o8[w + j] = single[field[i + j]];
+      i += k;
+      w += k;
+      if (i < stop || i >= m) break;  // output full, or the field ends
+      if (!Starts(field + i, m - i, sc.in, L)) {
+        if (w >= o) break;
+        o8[w++] = single[field[i++]];
         continue;
       }
-      if (i + L <= m && std::memcmp(field + i, sc.out, static_cast<size_t>(L)) == 0) {
-        i += L;
-        break;
-      }
-      if (i + 2 > m || w + 2 > o) return w;
-      PutPair(o8 + w, pairs, field[i], field[i + 1]);
-      i += 2;
-      w += 2;
+      i += L;
+      inRun = true;
     }
+    // A kanji run: pairs up to the shift-out, which counts only where a pair would begin.
+    const int32_t pairs2 = 2 * std::min((m - i) / 2, (o - w) / 2);
+    const uint8_t* p = field + i;
+    const uint8_t* const pe = p + pairs2;
+    uint8_t* q = o8 + w;
+    while (p < pe && *p != out0) {
+      PutPair(q, pairs, p[0], p[1]);
+      p += 2;
+      q += 2;
+    }
+    i = static_cast<int32_t>(p - field);
+    w = static_cast<int32_t>(q - o8);
+    if (Starts(p, m - i, sc.out, L)) {
+      i += L;
+      inRun = false;
+      continue;
+    }
+    if (p == pe) break;  // no room for another pair, or the field ends
+    PutPair(q, pairs, p[0], p[1]);  // the first byte of the shift-out alone is a pair
+    i += 2;
+    w += 2;
   }
   // With the output full, a shift-in or shift-out still waiting changes nothing written.
   return w;
 }
 
-// The bytes written before any blank fill (also in *converted), or -1 when nothing is
-// converted at all (bad arguments, a kind without support, IBM kanji without the tables).
+// The bytes of the output that are final (*converted of them converted, the rest blank
+// fill), or -1 when nothing is converted at all (bad arguments, a kind without support, IBM
+// kanji without the tables).
 int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t kind,
                int32_t* converted) {
   if (converted) *converted = 0;
@@ -255,9 +411,10 @@ int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t ki
     return n;
   }
   if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return -1;
-  const int32_t w = IbToSjShifted(reinterpret_cast<uint8_t*>(out), field, m, o, kind);
+  int32_t filled = 0;
+  const int32_t w = IbToSjShifted(reinterpret_cast<uint8_t*>(out), field, m, o, kind, &filled);
   if (converted) *converted = w;
-  return w;
+  return std::max(w, filled);
 }
 
 int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t kind, bool v2) {

@@ -3,6 +3,7 @@
 // code-table files and the code kind; and the tables made again when a setting changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,7 +92,8 @@ void Compare(const std::vector<uint8_t>& field, const std::string& text, int16_t
     int32_t written = ibtosj_run(c.data(), field.data(), m, outLen, kind);
     ASSERT_LE(written, ra) << "ibtosj_run";
     ASSERT_EQ(Hex(c.data(), static_cast<size_t>(written)), Hex(b.data(), static_cast<size_t>(written)));
-    ASSERT_EQ(c.find_first_not_of('#', static_cast<size_t>(written)), std::string::npos);
+    // Beyond the result length nothing is touched; between, ibtosj has only its blank fill.
+    ASSERT_EQ(c.find_first_not_of('#', static_cast<size_t>(std::max<int16_t>(ra, 0))), std::string::npos);
     for (size_t k = static_cast<size_t>(written); k < static_cast<size_t>(ra); ++k)
       ASSERT_EQ(b[k], ' ') << "only blank fill after what ibtosj_run writes";
   }
@@ -132,8 +134,9 @@ void CompareMany(uint32_t seed, int rounds) {
   for (int16_t kind = 0; kind <= 11; ++kind) {
     SCOPED_TRACE(testing::Message() << "kind " << kind);
     for (int r = 0; r < rounds; ++r) {
-      const int len = static_cast<int>(Next(seed) % 48);
-      const int16_t outLen = static_cast<int16_t>(Next(seed) % 52);
+      // Short fields and ones long enough for several 16-byte windows.
+      const int len = static_cast<int>(Next(seed) % (r % 2 ? 48 : 100));
+      const int16_t outLen = static_cast<int16_t>(Next(seed) % (r % 3 ? len + 6 : 104));
       std::vector<uint8_t> field = OfficeBytes(seed, kind, len);
       std::string text = SjisText(seed, len);
       ASSERT_NO_FATAL_FAILURE(Compare(field, text, outLen, kind)) << "round " << r;
