@@ -15,7 +15,7 @@ Kinds:
     settings                  rawfdd.ini texts: every key, comments, a bad line
     prefix HEX FILE...        each file behind the bytes HEX (the target's own parameters)
     diskette HEX DESC...      HEX, then the 8-inch image of the description as a raw image
-    ptos-volume DESC...       geometry bytes, partition table and the volume's system sectors
+    ptos-volume DESC...       geometry bytes, partition table and every sector of the volumes
     ptos-devlist DESC...      device-list bytes, then the disk image for both disks
     ktb                       .KTB tables: empty, one entry, several, a full count claim
     fields                    zoned, packed and binary fields with their settings bytes
@@ -80,22 +80,27 @@ def hdd_image(desc, tmp):
 
 
 def ptos_volume(desc, tmp):
+    """The volume fuzz target's form of an image: geometry and partition index, the partition
+    table, then every PTOS sector that is not all zeros, numbered from the first cylinder of
+    the first PTOS partition. One seed for each PTOS partition of the disk."""
     disk, sec, heads, spt, cyls = hdd_image(desc, tmp)
+    # Geometry as the target derives it: heads 1 + b % 4, sectors 1 + b % 32, cylinders
+    # 2 + b % 64.
+    if not (heads <= 4 and spt <= 32 and 2 <= cyls <= 65):
+        return []
     table = disk[sec:2 * sec]
-    # The target lays its sectors over the first PTOS partition of the table.
-    for e in range(sec // 32):
-        if table[e * 32 + 1] != 0xA0:
-            continue
-        first = struct.unpack_from("<H", table, e * 32 + 10)[0]
-        base = first * heads * spt * sec
-        pieces = b"".join(disk[base + s * 256:base + s * 256 + 256]
-                          for s in (3, 6, 7, 416, 417, 480, 481, 520, 521, 522, 523, 524, 525))
-        # Geometry as the target derives it: heads 1 + b % 4, sectors 1 + b % 32, cylinders
-        # 2 + b % 64; partition index 0.
-        if heads <= 4 and spt <= 32 and 2 <= cyls <= 65:
-            return [bytes([1 if sec == 512 else 0, heads - 1, spt - 1, cyls - 2, 0]) + table + pieces]
-        break
-    return []
+    firsts = [struct.unpack_from("<H", table, e * 32 + 10)[0]
+              for e in range(sec // 32) if table[e * 32 + 1] == 0xA0]
+    if not firsts:
+        return []
+    base = firsts[0] * heads * spt * sec
+    pieces = b""
+    for n in range(min(65536, (len(disk) - base) // 256)):
+        piece = disk[base + n * 256:base + n * 256 + 256]
+        if any(piece):
+            pieces += struct.pack(">H", n) + piece
+    return [bytes([1 if sec == 512 else 0, heads - 1, spt - 1, cyls - 2, index]) + table + pieces
+            for index in range(min(len(firsts), 4))]
 
 
 def ptos_devlist(desc, tmp):
