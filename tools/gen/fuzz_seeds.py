@@ -17,6 +17,8 @@ Kinds:
     diskette HEX DESC...      HEX, then the 8-inch image of the description as a raw image
     ptos-volume DESC...       geometry bytes, partition table and every sector of the volumes
     ptos-devlist DESC...      device-list bytes, then the disk image for both disks
+    sul-library DESC...       each SUL/JML library file of the descriptions (as tools/mkptos
+                              lays it) behind its member count (2 bytes, big-endian)
     ktb                       .KTB tables: empty, one entry, several, a full count claim
     fields                    zoned, packed and binary fields with their settings bytes
     kanji                     fields of EBCDIC text, shifted kanji runs and Shift-JIS text behind
@@ -112,6 +114,32 @@ def ptos_devlist(desc, tmp):
     return [g + g + bytes([0, 0x80, 0x00]) + disk + disk]
 
 
+def mkptos_files(desc):
+    """The files of a description as tools/mkptos holds them (each with .records)."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("mkptos", os.path.join(ROOT, "tools", "mkptos"))
+    spec = importlib.util.spec_from_loader("mkptos", loader)
+    mk = importlib.util.module_from_spec(spec)
+    loader.exec_module(mk)
+    img = mk.Image()
+    with open(desc, encoding="utf-8") as f:
+        for words in mk.statements(f.read()):
+            img.statement(words)
+    return [f for e in img.entries if e[0] == "ptos" for f in e[1].files], mk
+
+
+def sul_libraries(desc):
+    files, mk = mkptos_files(desc)
+    seeds = []
+    for f in files:
+        if isinstance(getattr(f, "library", None), mk.SulLibrary):
+            data = b"".join(f.records)
+            members = int.from_bytes(data[57:60], "big")
+            seeds.append(struct.pack(">H", members) + data)
+    return seeds
+
+
 def ktb(entries, count=None, settings=True):
     n = len(entries) if count is None else count
     out = bytearray(b"ETK" + struct.pack("<H", n))
@@ -189,6 +217,9 @@ def main(argv):
         elif kind == "ptos-devlist":
             for p in args:
                 seeds += ptos_devlist(p, tmp)
+        elif kind == "sul-library":
+            for p in args:
+                seeds += sul_libraries(p)
         elif kind == "ktb":
             seeds = [ktb([]), ktb([(0xF040, 0x7921)]),
                      ktb([(0xF040 + i, 0x7921 + i) for i in range(40)]),
