@@ -7,7 +7,6 @@
 //                                              converter does it, for timing beside iconv
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,41 +113,42 @@ void BM_SjisToIbm(benchmark::State& state) {
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Every record of IN through ibtosj or sjtoib into OUT, through one 1 MB output buffer.
+// Every record of IN through ibtosj or sjtoib into OUT, read and written through 1 MB
+// buffers (memory stays flat whatever the file's size).
 int Convert(const char* way, const char* in, const char* out) {
   const bool toSjis = std::strcmp(way, "ibm2sj") == 0;
   if (!toSjis && std::strcmp(way, "sj2ibm") != 0) return 2;
   if (kan_init(VELMORA_BIN_DIR) != 0) return 1;
   int fd = open(in, O_RDONLY);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return 1;
-  const size_t size = size_t(st.st_size);
-  const uint8_t* data = size ? static_cast<const uint8_t*>(
-                                   mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0))
-                             : nullptr;
-  if (size && data == MAP_FAILED) return 1;
+  if (fd < 0) return 1;
   int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ofd < 0) return 1;
-  std::vector<uint8_t> buf(size_t(1) << 20);
-  size_t used = 0;
-  auto flush = [&] {
-    for (size_t at = 0; at < used;) {
-      ssize_t k = write(ofd, buf.data() + at, used - at);
-      if (k <= 0) return false;
+  constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
+  std::vector<uint8_t> src(kChunk), dst(kChunk);
+  for (;;) {
+    size_t got = 0;
+    while (got < kChunk) {
+      ssize_t k = read(fd, src.data() + got, kChunk - got);
+      if (k < 0) return 1;
+      if (k == 0) break;
+      got += size_t(k);
+    }
+    const size_t whole = got / kRecLen * kRecLen;
+    for (size_t at = 0; at < whole; at += kRecLen) {
+      if (toSjis)
+        ibtosj(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen, KC_IBM);
+      else
+        sjtoib(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen, kRecLen,
+               KC_IBM);
+    }
+    for (size_t at = 0; at < whole;) {
+      ssize_t k = write(ofd, dst.data() + at, whole - at);
+      if (k <= 0) return 1;
       at += size_t(k);
     }
-    used = 0;
-    return true;
-  };
-  for (size_t at = 0; at + kRecLen <= size; at += kRecLen) {
-    if (used + kRecLen > buf.size() && !flush()) return 1;
-    if (toSjis)
-      ibtosj(reinterpret_cast<char*>(buf.data() + used), data + at, kRecLen, kRecLen, KC_IBM);
-    else
-      sjtoib(buf.data() + used, reinterpret_cast<const char*>(data + at), kRecLen, kRecLen, KC_IBM);
-    used += kRecLen;
+    if (got < kChunk) break;
   }
-  if (!flush() || close(ofd) != 0) return 1;
+  if (close(ofd) != 0) return 1;
   close(fd);
   return 0;
 }
