@@ -43,6 +43,10 @@ struct State {
     uint32_t generation = 0;
   };
   Pairs toSjis[11], toSjisBlanked[11], fromSjis[11];
+  // What those start from: kstm_tosj (by substitution flag, raw and blanked) and kstm_fromsj
+  // of every pair, valid while the kanji tables stay (kanGeneration).
+  uint32_t kanGeneration = 1;
+  Pairs toSjisBase[11][2][2], fromSjisBase[11];
   uint8_t singleToPc[256] = {};    // i_a2, bytes below 0x20 made blanks
   uint8_t singleFromPc[256] = {};  // a_i2
   uint32_t singleToPcGen = 0, singleFromPcGen = 0;

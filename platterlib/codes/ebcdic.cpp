@@ -177,7 +177,7 @@ void etoan2(void* dst, const void* src, int16_t n) {
 
 int16_t code_tblset(const char* folder, int16_t flag) {
   auto& st = St();
-  codes::TablesChanged();
+  if (flag != 0 || st.etoaLoaded || st.atoeLoaded) codes::TablesChanged();
   st.etoaLoaded = false;
   st.atoeLoaded = false;
   if (flag == 0) return 0;

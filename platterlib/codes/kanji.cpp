@@ -204,50 +204,60 @@ uint16_t Stored(const uint8_t* pair) {
   return v;
 }
 
-std::unique_ptr<uint16_t[]> MakeToSjis(int16_t kind) {
+uint16_t Blanked(uint16_t v) {
+  uint8_t p[2];
+  std::memcpy(p, &v, 2);
+  if (p[0] < 0x20) p[0] = 0x20;
+  if (p[1] < 0x20) p[1] = 0x20;
+  return Stored(p);
+}
+
+// kstm_tosj or kstm_fromsj of every pair: what depends only on the kind, the kanji tables and
+// (to Shift-JIS) the substitution flag, kept while those stay, so that a change of the special
+// kanji or the gaiji mode costs a copy.
+const uint16_t* Base(int16_t kind, int direction, bool blanked) {
+  auto& st = St();
+  const int subst = direction == 0 && st.substitute == 1 ? 1 : 0;
+  State::Pairs& slot = direction == 0 ? st.toSjisBase[kind][subst][blanked] : st.fromSjisBase[kind];
+  if (slot.table && slot.generation == st.kanGeneration) return slot.table.get();
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   for (int c = 0; c < 65536; ++c) {
-    const uint8_t office[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
-    uint8_t sj[2];
-    kstm_tosj(sj, office, kind);
-    t[c] = Stored(sj);
+    const uint8_t in[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+    uint8_t out[2];
+    if (direction == 0)
+      kstm_tosj(out, in, kind);
+    else
+      kstm_fromsj(out, in, kind);
+    t[c] = blanked ? Blanked(Stored(out)) : Stored(out);
   }
+  slot.table = std::move(t);
+  slot.generation = st.kanGeneration;
+  return slot.table.get();
+}
+
+// The base, then the kind's built-in pairs, then the special-kanji table in use.
+std::unique_ptr<uint16_t[]> Make(int16_t kind, int direction, bool blanked) {
+  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
+  std::memcpy(t.get(), Base(kind, direction, blanked), 65536 * sizeof(uint16_t));
+  auto put = [&](uint16_t key, const uint8_t* code) {
+    t[key] = blanked ? Blanked(Stored(code)) : Stored(code);
+  };
   size_t n;
   const SpecialPair* sp = SpecialTable(kind, &n);
-  for (size_t i = n; i-- > 0;) {  // the first pair of an office code wins
-    uint8_t sj[2];
-    Put(sj, sp[i].sjis);
-    t[sp[i].office] = Stored(sj);
+  for (size_t i = n; i-- > 0;) {  // the first pair of a code wins
+    if (direction == 1 && sp[i].oneWay) continue;
+    uint8_t code[2];
+    Put(code, direction == 0 ? sp[i].sjis : sp[i].office);
+    put(direction == 0 ? sp[i].office : sp[i].sjis, code);
   }
-  KtbOverrides(0, [&](uint16_t key, const uint8_t* code) { t[key] = Stored(code); });
+  KtbOverrides(int16_t(direction), put);
   return t;
 }
 
-std::unique_ptr<uint16_t[]> MakeFromSjis(int16_t kind) {
-  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
-  for (int c = 0; c < 65536; ++c) {
-    const uint8_t sj[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
-    uint8_t office[2];
-    kstm_fromsj(office, sj, kind);
-    t[c] = Stored(office);
-  }
-  size_t n;
-  const SpecialPair* sp = SpecialTable(kind, &n);
-  for (size_t i = n; i-- > 0;) {
-    if (sp[i].oneWay) continue;
-    uint8_t office[2];
-    Put(office, sp[i].office);
-    t[sp[i].sjis] = Stored(office);
-  }
-  KtbOverrides(1, [&](uint16_t key, const uint8_t* code) { t[key] = Stored(code); });
-  return t;
-}
-
-const uint16_t* Cached(State::Pairs& slot, int16_t kind,
-                       std::unique_ptr<uint16_t[]> (*make)(int16_t)) {
+const uint16_t* Cached(State::Pairs& slot, int16_t kind, int direction, bool blanked) {
   const uint32_t gen = St().generation;
   if (slot.generation != gen || !slot.table) {
-    slot.table = make(kind);
+    slot.table = Make(kind, direction, blanked);
     slot.generation = gen;
   }
   return slot.table.get();
@@ -257,30 +267,17 @@ const uint16_t* Cached(State::Pairs& slot, int16_t kind,
 
 const uint16_t* ToSjisPairs(int16_t kind) {
   if (kind < 2 || kind > 10) return nullptr;
-  return Cached(St().toSjis[kind], kind, MakeToSjis);
+  return Cached(St().toSjis[kind], kind, 0, false);
 }
 
 const uint16_t* MakeToSjisPairsBlanked(int16_t kind) {
   if (kind < 2 || kind > 10) return nullptr;
-  auto& slot = St().toSjisBlanked[kind];
-  if (slot.generation == St().generation && slot.table) return slot.table.get();
-  const uint16_t* raw = ToSjisPairs(kind);
-  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
-  for (int c = 0; c < 65536; ++c) {
-    uint8_t p[2];
-    std::memcpy(p, raw + c, 2);
-    if (p[0] < 0x20) p[0] = 0x20;
-    if (p[1] < 0x20) p[1] = 0x20;
-    t[c] = Stored(p);
-  }
-  slot.table = std::move(t);
-  slot.generation = St().generation;
-  return slot.table.get();
+  return Cached(St().toSjisBlanked[kind], kind, 0, true);
 }
 
 const uint16_t* FromSjisPairs(int16_t kind) {
   if (kind < 2 || kind > 10) return nullptr;
-  return Cached(St().fromSjis[kind], kind, MakeFromSjis);
+  return Cached(St().fromSjis[kind], kind, 1, false);
 }
 
 }  // namespace codes
@@ -299,6 +296,7 @@ int16_t kan_init(const char* folder) {
   if (rc == 0) rc = ReadTable(dir + "IBM.TBL", ibm.get(), codes::kIbmTblEntries, -5, -6);
   if (rc != 0) return rc;
   codes::TablesChanged();
+  ++st.kanGeneration;
   st.jisTbl = std::move(jis);
   st.ibmTbl = std::move(ibm);
   st.kanLoaded = true;
@@ -307,7 +305,10 @@ int16_t kan_init(const char* folder) {
 
 int16_t kan_term(void) {
   auto& st = St();
-  if (st.kanLoaded) codes::TablesChanged();
+  if (st.kanLoaded) {
+    codes::TablesChanged();
+    ++st.kanGeneration;
+  }
   st.jisTbl.reset();
   st.ibmTbl.reset();
   st.kanLoaded = false;
@@ -385,7 +386,7 @@ int16_t etcknj_bufinit(const char* file, int16_t mode, uint16_t officeStart, uin
 
 int16_t etcknj_bufterm(void) {
   auto& st = St();
-  codes::TablesChanged();
+  if (st.ktb || st.gaijiMode != 0) codes::TablesChanged();
   st.officeGaijiStart = 0;
   st.pcGaijiStart = 0x7621;
   st.gaijiHandling = 0;
