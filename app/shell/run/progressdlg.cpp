@@ -230,6 +230,9 @@ void CProgressDlg::RunConvert() {
   block.list = list_ ? list_->List() : nullptr;
   int32_t r = static_cast<int32_t>(CallConvertDLL(&block));
   if (r == 0) r = 84;
+  // "全て中止" stops the whole run: the engine reports the refusal of the entry it asked
+  // about, but the user stopped it.
+  if (stopAll_ && r != 84) r = 85;
   SetLastRunResult(r);
   PrmMain(0)->result = static_cast<uint32_t>(r);
   running_ = 0;
@@ -260,6 +263,7 @@ LRESULT CProgressDlg::OnAsk(int32_t number) {
   int answer = ShowMessage(n);
   if (answer == 910) {
     abort_ = 1;
+    stopAll_ = 1;
     SetListComment("中断中");
   }
   return answer;

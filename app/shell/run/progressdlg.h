@@ -70,6 +70,8 @@ class CProgressDlg : public CDlgBase {
   uint32_t job_ = 0;
   int32_t counter_ = 0;
   int32_t abort_ = 0;
+  int32_t stopAll_ = 0;  // the abort came from "全て中止"
+
   int32_t running_ = 0;
   CRecordCounter* counterCtl_ = nullptr;
   CConvListWnd* list_ = nullptr;

@@ -27,7 +27,8 @@ add_dependencies(Zelk32 shell_bitmaps)
 set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS "${shell_bitmap_files}")
 
 velmora_add_test(shell_run_tests
-  SOURCES tests/ui_test_env.cpp tests/controls_test.cpp tests/progress_test.cpp tests/run_test.rc
+  SOURCES tests/ui_test_env.cpp tests/controls_test.cpp tests/progress_test.cpp
+          tests/progress_engine_test.cpp tests/run_test.rc
   LIBS shell_run shell_ui guidrive testsupport)
 set_target_properties(shell_run_tests PROPERTIES WIN32_EXECUTABLE OFF)
 target_include_directories(shell_run_tests PRIVATE ${shell_gen})
@@ -35,3 +36,9 @@ add_dependencies(shell_run_tests shell_bitmaps)
 set_source_files_properties(tests/run_test.rc PROPERTIES OBJECT_DEPENDS "${shell_bitmap_files}")
 set_tests_properties(shell_run_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
                      RUN_SERIAL TRUE)
+# Python's csv module reads the export the progress tests made, and PIL their pictures.
+set_tests_properties(shell_run_tests PROPERTIES FIXTURES_SETUP shell_run_output)
+add_test(NAME shell_run_progress_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/progress_peer.py ${PROJECT_BINARY_DIR})
+set_tests_properties(shell_run_progress_peer PROPERTIES LABELS peer SKIP_RETURN_CODE 77
+                     FIXTURES_REQUIRED shell_run_output)
