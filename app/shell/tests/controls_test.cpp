@@ -2,6 +2,8 @@
 // host, the image buttons and the arrow, the drive strip and its hard-disk list, the counter.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/shell/controls/ctlmsg.h"
@@ -13,6 +15,7 @@
 #include "app/shell/tests/framework_test.h"
 #include "app/shell/tests/run_test.h"
 #include "testsupport/gui/guidrive.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -417,6 +420,34 @@ TEST_F(Controls, DriveStripTellsItsParentWhenLeft) {
   SetFocus(Ctl(IDC_C_BEFORE));
   uitest::Pump();
   EXPECT_EQ(dlg->commands, std::vector<int>{IDC_C_PICKER});
+}
+
+TEST_F(Controls, PictureOfTheDriveStripAndItsList) {
+  CDrivePicker* p = dlg->picker;
+  p->SetDrives(0, g_devices.data(), 1);  // FDD0 FDD1 HDD0-3 SELECT: arrows
+  dlg->host->SelectPage(0, 0);
+  SetFocus(p->m_hWnd);
+  uitest::Pump();
+  ASSERT_EQ(p->Layout().arrowWidth, 24);
+  std::string peer = testsupport::BinaryDir() + "/run-peer";
+  CreateDirectoryA(peer.c_str(), nullptr);
+  auto keep = [&](HWND w, const char* name) {
+    UpdateWindow(w);
+    EXPECT_TRUE(testsupport::CaptureWindowPng(w, uitest::ScreenshotPath(std::string(name) + ".png")));
+    RECT r;
+    GetWindowRect(w, &r);
+    std::ofstream(peer + "/pictures.txt", std::ios::app)
+        << name << ".png " << (r.right - r.left) << " " << (r.bottom - r.top) << "\n";
+  };
+  keep(dlg->m_hWnd, "drive_strip");
+  Click(p->m_hWnd, 288 - 5, 5);
+  Click(p->m_hWnd, 24 + 5 * 40 + 5, 5);  // SELECT
+  ASSERT_NE(p->HddList(), nullptr);
+  CDrivePopup* list = p->HddList()->List();
+  EXPECT_EQ(list->GetText(0), "IDE  HDD #0");
+  keep(p->HddList()->m_hWnd, "drive_strip_select_list");
+  PostMessageA(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  uitest::Pump();
 }
 
 // --- record counter ---

@@ -491,4 +491,78 @@ TEST_F(Run, PlanProgressSteps) {
   EXPECT_EQ(PlanProgressStep(owner, 9), 0);
 }
 
+// Pictures of each progress dialog while its run goes on and when it has finished; the
+// texts are checked first.
+TEST_F(Run, PicturesOfEachProgressDialog) {
+  struct Case {
+    uint32_t pg;
+    const char* name;
+    bool bar;
+  } cases[] = {
+      {0x81100005, "progress_2500", false},
+      {0x06000024, "progress_2501", false},
+      {0x06000028, "progress_2502", true},
+      {0x06000026, "progress_2503", false},
+  };
+  std::string peer = testsupport::BinaryDir() + "/run-peer";
+  CreateDirectoryA(peer.c_str(), nullptr);
+  for (const Case& c : cases) {
+    OneEntry(c.pg);
+    SetText(PrmMain(0)->IF, sizeof PrmMain(0)->IF, "CUSTMAST");
+    PrmMain(0)->ID = 0x90;
+    g_script = Script{};
+    g_script.records = 40;
+    auto picture = [&](HWND d, const std::string& name, const char* stop) {
+      char t[64] = {};
+      GetDlgItemTextA(d, kIdStop, t, sizeof t);
+      EXPECT_STREQ(t, stop) << name;
+      char* prog = GetProgramName(c.pg);
+      EXPECT_EQ(CWnd::FromHandlePermanent(d)->GetWindowText(), prog) << name;
+      delete[] prog;
+      std::string png = uitest::ScreenshotPath(name + ".png");
+      EXPECT_TRUE(testsupport::CaptureWindowPng(d, png)) << name;
+      RECT r;
+      GetWindowRect(d, &r);
+      std::ofstream(peer + "/pictures.txt", std::ios::app)
+          << name << ".png " << (r.right - r.left) << " " << (r.bottom - r.top) << "\n";
+    };
+    g_script.atRecord = [&](int i) {
+      if (i != 20) return;
+      CProgressDlg* p = CurrentProgressDlg();
+      if (c.bar) p->SetPos2(50);
+      p->Refresh();
+      HostSetComment("変換中");
+      UpdateWindow(p->m_hWnd);
+      picture(p->m_hWnd, std::string(c.name) + "_running", "中止(&S)");
+    };
+    OnMessage(84, [&](HWND m) {
+      HWND d = CurrentProgressDlg()->m_hWnd;
+      UpdateWindow(d);
+      picture(d, std::string(c.name) + "_finished", "終了(&X)");
+      Press(m, 1);
+    });
+    EXPECT_EQ(RunIt(), 84) << c.name;
+  }
+  // The LANPLAN reading progress, open between its steps 1 and 9.
+  PrmMain(0)->PG = 0x83100002;
+  PlanProgressStep(owner, 1);
+  PlanProgressStep(owner, 2);
+  for (int i = 0; i < 1234; ++i) PlanProgressStep(owner, 3);
+  PlanProgressStep(owner, 4);
+  PlanProgressStep(owner, 7);
+  HWND plan = PlanProgressDlg()->m_hWnd;
+  UpdateWindow(plan);
+  char t[64] = {};
+  GetDlgItemTextA(plan, kIdStepText, t, sizeof t);
+  EXPECT_STREQ(t, "LANPLAN -> ﾜｰｸﾌｧｲﾙ");
+  EXPECT_EQ(PlanProgressDlg()->CounterCtl()->Value(), 1234);
+  std::string png = uitest::ScreenshotPath("progress_2505_running.png");
+  EXPECT_TRUE(testsupport::CaptureWindowPng(plan, png));
+  RECT r;
+  GetWindowRect(plan, &r);
+  std::ofstream(peer + "/pictures.txt", std::ios::app)
+      << "progress_2505_running.png " << (r.right - r.left) << " " << (r.bottom - r.top) << "\n";
+  PlanProgressStep(owner, 9);
+}
+
 }  // namespace
