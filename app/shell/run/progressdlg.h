@@ -76,4 +76,6 @@ class CProgressDlg : public CDlgBase {
   CRecordCounter* counterCtl_ = nullptr;
   CConvListWnd* list_ = nullptr;
   CProgressCtrl* bar_ = nullptr;
+  int32_t counterShown_ = 0;
+  int32_t barShown_ = 0;
 };
