@@ -412,6 +412,20 @@ TEST_F(Controls, DriveStripKeysAndHardDiskList) {
   EXPECT_EQ(g_modes[0].c, 0x80);
 }
 
+TEST_F(Controls, DriveStripReloadsOnlyForStandardData) {
+  CDrivePicker* p = dlg->picker;
+  g_devices = {0x90, 0};
+  p->SetDrives(0, g_devices.data(), 0);
+  ASSERT_EQ(p->Count(), 1);
+  g_devices = {0x90, 0x80, 0};
+  PrmOpt(0)->IBMFLG = '1';
+  p->SendMessage(kMsgDriveReload);
+  EXPECT_EQ(p->Count(), 1) << "communication data: the strip stays";
+  PrmOpt(0)->IBMFLG = '0';
+  p->SendMessage(kMsgDriveReload);
+  EXPECT_EQ(p->Count(), 5);
+}
+
 TEST_F(Controls, DriveStripTellsItsParentWhenLeft) {
   CDrivePicker* p = dlg->picker;
   p->SetDrives(0, g_devices.data(), 0);

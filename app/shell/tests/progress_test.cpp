@@ -491,6 +491,67 @@ TEST_F(Run, PlanProgressSteps) {
   EXPECT_EQ(PlanProgressStep(owner, 9), 0);
 }
 
+TEST_F(Run, ListWindowRowsRunningEntryAndAnimation) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 30; ++i) WriteAll(dir.path() + "/F" + std::to_string(100 + i) + ".CSV", "1\r\n");
+  PrmMain(0)->PG = 0x81000005;
+  PrmOpt(0)->IBMFLG = '1';
+  SetText(PrmMain(0)->MF, sizeof PrmMain(0)->MF, Win(dir.path() + "/*.CSV"));
+  SetText(PrmMain(0)->MIF, sizeof PrmMain(0)->MIF, "C:\\COMM\\*.*");
+  CDialog host;
+  ASSERT_TRUE(host.Create(2503, nullptr));
+  host.ShowWindow(SW_SHOW);
+  auto* list = new CConvListWnd(&host, kIdList, 15003);
+  ASSERT_NE(list->m_hWnd, nullptr);
+  uitest::Pump();
+  ASSERT_EQ(list->GetCount(), 30);
+  EXPECT_EQ(list->CListBox::GetCount(), 30) << "one row per entry";
+  ConvListEntry* e = list->GetEntry(0);
+  // An import: the PC file is the source, the communication-data file the target.
+  EXPECT_NE(std::string(e->first).find(".CSV"), std::string::npos);
+  EXPECT_EQ(std::string(e->second).rfind("C:\\COMM\\", 0), 0u);
+  delete e;
+  int steps = list->First();
+  while (list->Next()) ++steps;
+  EXPECT_EQ(steps, 30);
+  list->SetCurrent(1);
+  EXPECT_EQ(list->GetCurSel(), 1);
+  list->SetCurrent(25);  // past the visible rows: running, but the list does not scroll
+  EXPECT_EQ(list->Current(), 25);
+  EXPECT_EQ(list->GetCurSel(), 1);
+  EXPECT_EQ(list->SendMessage(LB_GETTOPINDEX), 0);
+  list->SetComment("変換中");
+  EXPECT_STREQ((*list->List())[25]->comment, "変換中");
+  for (int i = 0; i < 6; ++i) list->SendMessage(WM_TIMER, 100);
+  EXPECT_EQ(list->Frame(), 1) << "six frames, then the first again";
+  list->SetFinished();
+  list->SendMessage(WM_TIMER, 100);
+  EXPECT_TRUE(list->Finished());
+  host.DestroyWindow();
+  uitest::Pump();
+}
+
+TEST_F(Run, ListWindowWithoutSourceNamesHasNoArrows) {
+  // A deletion of selected files: office names only.
+  PrmMain(0)->PG = 0x06000026;
+  filprm_s* f = PrmFilSel();
+  f->count = 2;
+  f->selCount = 2;
+  std::memcpy(f->name[0], "CUSTMAST", 8);
+  std::memcpy(f->name[1], "SALES", 5);
+  f->sel[0] = f->sel[1] = '1';
+  CDialog host;
+  ASSERT_TRUE(host.Create(2503, nullptr));
+  auto* list = new CConvListWnd(&host, kIdList, 15003);
+  ASSERT_EQ(list->GetCount(), 2);
+  ConvListEntry* e = list->GetEntry(1);
+  EXPECT_STREQ(e->first, "");
+  EXPECT_STREQ(e->second, "SALES");
+  delete e;
+  host.DestroyWindow();
+  uitest::Pump();
+}
+
 // Pictures of each progress dialog while its run goes on and when it has finished; the
 // texts are checked first.
 TEST_F(Run, PicturesOfEachProgressDialog) {
