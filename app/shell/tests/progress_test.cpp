@@ -336,7 +336,7 @@ TEST_F(Run, SeveralEntriesOfferStopAllFirst) {
   g_script.askAt = 1;
   g_script.ask = 512;
   g_script.records = 100;
-  HWND focusAfterAlt = nullptr, first = nullptr, second = nullptr;
+  HWND focusAfterAlt = nullptr, focusAfterChar = nullptr, first = nullptr, second = nullptr;
   bool stillOpen = false;
   PrmOpt(0)->MSG = 0;
   OnMessage(534, [&](HWND m) {
@@ -348,12 +348,18 @@ TEST_F(Run, SeveralEntriesOfferStopAllFirst) {
     uitest::OnDialog(TitleOf(534), [&](HWND m2) {
       stillOpen = true;
       focusAfterAlt = GetFocus();
-      Press(m2, 910);
+      // The plain letter does the same: back to the first of the two.
+      PostMessageA(GetFocus(), WM_CHAR, 'b', 0);
+      uitest::OnDialog(TitleOf(534), [&](HWND m3) {
+        focusAfterChar = GetFocus();
+        Press(m3, 910);
+      });
     });
   });
   EXPECT_EQ(RunIt(), 85);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(focusAfterAlt, second);
+  EXPECT_EQ(focusAfterChar, first);
   EXPECT_EQ(g_script.answer, 910);
   EXPECT_EQ(g_script.counted, 2) << "the engine stops at its next poll";
 }
@@ -489,6 +495,22 @@ TEST_F(Run, PlanProgressSteps) {
   EXPECT_EQ(PlanProgressDlg(), nullptr);
   EXPECT_EQ(CurrentProgressDlg(), nullptr);
   EXPECT_EQ(PlanProgressStep(owner, 9), 0);
+}
+
+TEST_F(Run, AQuitTakenByThePumpIsKept) {
+  OneEntry();
+  PrmOpt(0)->MSG = 0;
+  g_script.records = 200;
+  g_script.atRecord = [](int i) {
+    if (i == 3) PostQuitMessage(7);
+  };
+  RunIt();
+  EXPECT_EQ(g_script.counted, 200) << "the run goes on";
+  MSG m;
+  bool quit = false;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message == WM_QUIT) quit = m.wParam == 7;
+  EXPECT_TRUE(quit) << "the loop that waits for it still gets it";
 }
 
 TEST_F(Run, ListWindowRowsRunningEntryAndAnimation) {
