@@ -275,6 +275,20 @@ TEST_F(Controls, ImageButtonKeysAndPushButton) {
   EXPECT_EQ(dlg->commands.back(), IDC_C_PUSH);
 }
 
+TEST_F(Controls, ImageButtonHoverLookAndLeaving) {
+  CImageButton* b = dlg->buttons[5];  // the push button
+  SetCursorPos(1, 1);
+  b->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(b->Look(), 1);
+  EXPECT_EQ(b->LastDrawnLook(), 1);
+  b->SendMessage(WM_LBUTTONDOWN);
+  EXPECT_EQ(b->Look(), 2);
+  // The cursor is away from the button: the next tick ends the hover and the press.
+  b->SendMessage(WM_TIMER, 100);
+  EXPECT_EQ(b->Look(), 0);
+  EXPECT_FALSE(b->Pressed());
+}
+
 TEST_F(Controls, ImageButtonTakesTheBitmapsSize) {
   RECT r;
   GetClientRect(dlg->buttons[0]->m_hWnd, &r);
