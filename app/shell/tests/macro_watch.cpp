@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     if (d && !sawDialog) {
       sawDialog = true;
       std::string stop = Text(d, 7007), path = Text(d, 8003);
-      std::printf("progress dialog: button %s, path%s\n", stop == "中止(&S)" ? "中止" : stop.c_str(), path.c_str());
+      std::printf("progress dialog: button %s, path%s\n", stop.c_str(), path.c_str());
       if (stop != "中止(&S)" && stop != "終了(&X)") ++missed;
       if (path.find("FDD0") == std::string::npos) ++missed;
       if (!Keep(d, pictures, sizes, "macro_progress.png")) ++missed;

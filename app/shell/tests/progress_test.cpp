@@ -497,6 +497,39 @@ TEST_F(Run, PlanProgressSteps) {
   EXPECT_EQ(PlanProgressStep(owner, 9), 0);
 }
 
+TEST_F(Run, ResizingKeepsTheListAndButtonAnchored) {
+  OneEntry();
+  PrmOpt(0)->MSG = 0;
+  g_script.records = 20;
+  RECT list0{}, list1{}, stop0{}, stop1{};
+  SIZE minimum{};
+  g_script.atRecord = [&](int i) {
+    if (i != 5) return;
+    HWND d = CurrentProgressDlg()->m_hWnd;
+    RECT w;
+    GetWindowRect(d, &w);
+    MINMAXINFO mm{};
+    SendMessageA(d, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    minimum = {mm.ptMinTrackSize.x, mm.ptMinTrackSize.y};
+    EXPECT_EQ(minimum.cx, w.right - w.left) << "no smaller than its first size";
+    EXPECT_EQ(minimum.cy, w.bottom - w.top);
+    EXPECT_EQ(mm.ptMaxTrackSize.x, GetSystemMetrics(SM_CXSCREEN));
+    GetWindowRect(GetDlgItem(d, kIdList), &list0);
+    GetWindowRect(GetDlgItem(d, kIdStop), &stop0);
+    SetWindowPos(d, nullptr, 0, 0, w.right - w.left + 100, w.bottom - w.top + 50, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(GetDlgItem(d, kIdList), &list1);
+    GetWindowRect(GetDlgItem(d, kIdStop), &stop1);
+  };
+  RunIt();
+  EXPECT_EQ(list1.left, list0.left);
+  EXPECT_EQ(list1.top, list0.top);
+  EXPECT_EQ(list1.right - list0.right, 100) << "the list keeps its distance to the right edge";
+  EXPECT_EQ(list1.bottom - list0.bottom, 50);
+  EXPECT_EQ(stop1.left - stop0.left, 100) << "the button keeps its distance to the right edge";
+  EXPECT_EQ(stop1.top, stop0.top);
+  EXPECT_EQ(stop1.right - stop1.left, stop0.right - stop0.left);
+}
+
 TEST_F(Run, AQuitTakenByThePumpIsKept) {
   OneEntry();
   PrmOpt(0)->MSG = 0;
