@@ -206,6 +206,7 @@ std::optional<std::string> CompletePcFileName(qbnprm_s& prm, const optprm_s& opt
   std::string r = stem + ext;
   if (r.size() > kMaxPath) r = text;
   if (r.size() > kMaxPath) return std::nullopt;  // MF never takes a path it cannot end
+  r = CutMb(r, kMaxPath);  // what MF holds: no half character at the end
   PutFieldText(prm.MF, sizeof prm.MF, r);
   return r;
 }
