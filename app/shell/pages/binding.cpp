@@ -136,7 +136,7 @@ bool IsAllEntry(const qbnprm_s& prm, const Binding& b) {
   return f[0] == 0x01 && f[1] == 0;
 }
 
-void ClearSelection(PrmSet& set, uint16_t id, StoreEffect& e) {
+void ClearSelection(const Blocks& set, uint16_t id, StoreEffect& e) {
   switch (id) {
     case 5001: case 5401: case 5402:
       std::memset(&set.fil, 0, sizeof set.fil);
@@ -286,7 +286,7 @@ int32_t ShowViewer(qbnprm_s& prm, const int32_t kinds[4]) {
   return 0;
 }
 
-StoreEffect StoreText(PrmSet& set, const Binding& b, const std::string& typed) {
+StoreEffect StoreText(const Blocks& set, const Binding& b, const std::string& typed) {
   StoreEffect e;
   qbnprm_s& prm = set.prm;
   uint8_t* f = Bytes(prm) + b.offset;

@@ -82,8 +82,18 @@ struct StoreEffect {
   bool completePcName = false;  // a type changed: complete the PC file name
 };
 
+// The blocks a store may change: the main block and the three list selections.
+struct Blocks {
+  qbnprm_s& prm;
+  filprm_s& fil;
+  lfselprm& lfsel;
+  lwselprm& lwsel;
+};
 // Text, path, name, number, data-name and medium-name controls: the typed text.
-StoreEffect StoreText(PrmSet& set, const Binding& b, const std::string& typed);
+StoreEffect StoreText(const Blocks& set, const Binding& b, const std::string& typed);
+inline StoreEffect StoreText(PrmSet& set, const Binding& b, const std::string& typed) {
+  return StoreText(Blocks{set.prm, set.fil, set.lfsel, set.lwsel}, b, typed);
+}
 void StoreDrive(qbnprm_s& prm, const Binding& b, int32_t deviceCode, int32_t position);
 void StoreKanjiIndex(qbnprm_s& prm, int32_t index);
 // The sheet or table list: the selected index, the entry count and the selected text.
