@@ -222,7 +222,7 @@ def rows_of(items):
             cid, buttons = (it[0], it[1:]) if isinstance(it, tuple) else (it, ())
             kind = KIND[cid]
             lines.append('    LTEXT "%s", -1, 4, %d, 82, 10' % (LABELS[cid], y + 2))
-            width = {"path": 150, "edit": 80, "num": 40, "list": 120, "combo": 120, "static": 80,
+            width = {"path": 132, "edit": 80, "num": 40, "list": 120, "combo": 120, "static": 80,
                      "drive": 150}[kind]
             if kind == "drive":
                 lines.append('    CONTROL "", %d, "Static", SS_LEFT | WS_TABSTOP | WS_GROUP, 88, %d, %d, 14'

@@ -11,6 +11,7 @@
 #include "app/shell/controls/drivepicker.h"
 #include "app/shell/main/jobtables.h"
 #include "app/shell/main/maindlg.h"
+#include "app/shell/main/tabs.h"
 #include "app/shell/main/tabcond.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
@@ -287,6 +288,84 @@ TEST_F(MainDialogTest, Screenshots) {
     uitest::Pump(40);
     EXPECT_TRUE(testsupport::CaptureWindowPng(d, uitest::ScreenshotPath(std::string(name) + ".png"))) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every page of every tab of the container pages, in both modes: its template's controls
+// are there, then a picture of the container with it.
+TEST_F(MainDialogTest, EveryPageOfEveryTab) {
+  struct Family {
+    int button;
+    uint32_t pg;
+  };
+  const Family families[] = {{10801, 0x81100005u}, {10801, 0x81000005u}, {10802, 0x82100005u},
+                             {10802, 0x82000005u}, {10803, 0x83100005u}, {10803, 0x83000005u},
+                             {10804, 0x84100008u}, {10804, 0x84000008u}, {10805, 0x8510000Du},
+                             {10805, 0x8500000Eu}, {10810, 0x87100005u}};
+  int pictures = 0;
+  for (bool comm : {false, true}) {
+    for (const Family& f : families) {
+      Open(f.pg, comm);
+      HWND container = ContainerWnd();
+      ASSERT_NE(container, nullptr) << std::hex << f.pg;
+      uint32_t cid = Container();
+      for (HWND c = GetWindow(container, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        auto* tab = dynamic_cast<CTabBase*>(CWnd::FromHandlePermanent(c));
+        if (!tab) continue;
+        for (int i = 0; i < tab->Count(); ++i) {
+          uint32_t idd = tab->IdAt(i);
+          tab->SelectPageById(idd);
+          uitest::Pump(20);
+          HWND page = reinterpret_cast<HWND>(SendMessageA(c, kMsgShownPageWnd, 0, 0));
+          ASSERT_NE(page, nullptr) << idd;
+          EXPECT_TRUE(IsWindowVisible(page)) << idd;
+          // A field page carries a bound control or the no-DAO text.
+          bool bound = false;
+          for (HWND k = GetWindow(page, GW_CHILD); k && !bound; k = GetWindow(k, GW_HWNDNEXT))
+            bound = GetDlgCtrlID(k) >= 5000 && GetDlgCtrlID(k) < 13000;
+          EXPECT_TRUE(bound || idd == 132) << idd;
+          RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+          std::string name = "page_" + std::to_string(cid) + "_" + std::to_string(idd) + ".png";
+          if (testsupport::CaptureWindowPng(container, uitest::ScreenshotPath(name))) ++pictures;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pictures, 100);
+}
+
+// Typing a bare name into the PC file name of a CSV target page: the folder of the value
+// before and the remembered extension; leaving a record length formats it.
+TEST_F(MainDialogTest, TypedNamesAreCompletedOnLeaving) {
+  std::strcpy(PrmMain(0)->MF, "C:\\OUT\\OLD.CSV");
+  std::strcpy(PrmMain(0)->pcExt[1], ".csv");
+  std::strcpy(PrmMain(0)->IF, "CUSTMAST");
+  HWND d = Open(0x81100005u, false);
+  HWND page = nullptr;
+  for (HWND c = GetWindow(ContainerWnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetDlgCtrlID(c) == 4017) page = reinterpret_cast<HWND>(SendMessageA(c, kMsgShownPageWnd, 0, 0));
+  ASSERT_NE(page, nullptr);
+  HWND mf = GetDlgItem(page, 6000);
+  ASSERT_NE(mf, nullptr);
+  SetFocus(mf);
+  uitest::Pump(20);
+  SetWindowTextA(mf, "");
+  for (char ch : std::string("NEW")) PostMessageA(mf, WM_CHAR, static_cast<WPARAM>(ch), 0);
+  uitest::Pump(20);
+  SetFocus(GetDlgItem(page, 6001));
+  uitest::Pump(40);
+  EXPECT_EQ(TextOf(mf), "C:\\OUT\\NEW.csv");
+  EXPECT_STREQ(PrmMain(0)->MF, "C:\\OUT\\NEW.csv");
+  // The folder only: the office-computer name is added.
+  SetFocus(mf);
+  SetWindowTextA(mf, "D:\\DATA\\");
+  SetFocus(GetDlgItem(page, 6001));
+  uitest::Pump(40);
+  EXPECT_STREQ(PrmMain(0)->MF, "D:\\DATA\\CUSTMAST.csv");
+  (void)d;
 }
 
 }  // namespace
