@@ -369,3 +369,51 @@ TEST_F(MainDialogTest, TypedNamesAreCompletedOnLeaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start dialogs, the utility selection and the medium initialisation as popups, and
+// the start dialog shown inside a page keeps no buttons.
+TEST_F(MainDialogTest, PopupPages) {
+  const std::pair<uint32_t, const char*> popups[] = {
+      {104, "開始行・終了行 設定"}, {105, "開始行・終了行 設定"}, {106, "開始行・終了行 設定"},
+      {107, "開始行・終了行 設定"}, {108, "開始行・終了行 設定"}, {109, "処理開始"},
+      {110, "処理開始"},           {111, "ﾀｲﾌﾟ範囲指定"},       {121, "RERARID文書媒体初期化"},
+      {1022, "ﾕｰﾃｨﾘﾃｨｰ選択"}};
+  PrmMain(0)->PG = 0x81100005u;
+  for (const auto& [idd, caption] : popups) {
+    auto* page = new CPrmDlg(idd, nullptr);
+    ASSERT_TRUE(page->CreateModeless(idd, nullptr)) << idd;
+    ShowWindow(page->m_hWnd, SW_SHOW);
+    uitest::Pump(40);
+    EXPECT_EQ(TextOf(page->m_hWnd), caption) << idd;
+    int button = idd == 121 ? 7008 : idd == 1022 ? 7001 : 7002;
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->m_hWnd, button))) << idd;
+    testsupport::CaptureWindowPng(page->m_hWnd, uitest::ScreenshotPath("popup_" + std::to_string(idd) + ".png"));
+    DestroyWindow(page->m_hWnd);
+    uitest::Pump(10);
+  }
+  // A CSV export: appending stays, converting into the existing file does not.
+  auto* start = new CPrmDlg(104, nullptr);
+  start->CreateModeless(104, nullptr);
+  ShowWindow(start->m_hWnd, SW_SHOW);
+  uitest::Pump(20);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10109)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10110)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10112)));
+  DestroyWindow(start->m_hWnd);
+  // PC to office computer: no viewer list, and SHELL is 0.
+  PrmMain(0)->PG = 0x81000005u;
+  PrmMain(0)->SHELL = 3;
+  start = new CPrmDlg(104, nullptr);
+  start->CreateModeless(104, nullptr);
+  ShowWindow(start->m_hWnd, SW_SHOW);
+  uitest::Pump(20);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10112)));
+  EXPECT_EQ(+PrmMain(0)->SHELL, 0);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10110)));
+  DestroyWindow(start->m_hWnd);
+  uitest::Pump(10);
+}
+
+}  // namespace
