@@ -5,6 +5,7 @@
 
 #include "app/shell/pages/fieldrules.h"
 #include "app/shell/pages/fieldtext.h"
+#include "common/pathutil.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ TEST_F(FieldRulesTest, CommunicationFileGetsAName) {
   EXPECT_EQ(Leave(5500, "D:\\NEW\\"), "D:\\NEW\\CUST.txt");
   EXPECT_EQ(+prm.multiFile, 0);
   Put(prm.MF, "C:\\OUT\\*.CSV");
-  EXPECT_EQ(Leave(5500, ""), "C:\\*.txt");  // the current folder: nothing was typed
+  std::string cwd = CurrentDirectory();
+  if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
+  EXPECT_EQ(Leave(5500, ""), cwd + "*.txt");  // the current folder: nothing was typed
   EXPECT_EQ(+prm.multiFile, 1);
   EXPECT_EQ(Leave(5500, "D:\\COMM\\A?.TXT"), "D:\\COMM\\A?.TXT");
   EXPECT_EQ(+prm.multiFile, 1);
