@@ -25,7 +25,15 @@ const uint16_t* TwoDiskettes() {
   return list;
 }
 void NoDriveMode(uint16_t, uint16_t, uint16_t) {}
-int NoHelp(HWND, const char*, UINT, uintptr_t) { return 1; }
+struct HelpCall {
+  UINT command;
+  uintptr_t data;
+};
+std::vector<HelpCall> g_help;
+int NoHelp(HWND, const char*, UINT command, uintptr_t data) {
+  g_help.push_back({command, data});
+  return 1;
+}
 
 HWND Item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
 int PressedOf(HWND dlg, int member) { return static_cast<int>(SendMessageA(Item(dlg, member), kMsgPressedInGroup, 0, 0)); }
@@ -414,6 +422,43 @@ TEST_F(MainDialogTest, PopupPages) {
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(start->m_hWnd, 10110)));
   DestroyWindow(start->m_hWnd);
   uitest::Pump(10);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 on a page asks the help of that page's job; Alt+Down on a field without a companion
+// passes on.
+TEST_F(MainDialogTest, F1OpensTheHelpOfTheShownJob) {
+  struct Case {
+    uint32_t pg;
+    uint32_t tab;
+    uintptr_t context;
+  };
+  const Case cases[] = {{0x81100002u, 4017, 16001}, {0x81000002u, 4019, 16001}, {0x82100007u, 4001, 16026}};
+  for (const Case& c : cases) {
+    Open(c.pg, false);
+    HWND page = nullptr;
+    for (HWND k = GetWindow(ContainerWnd(), GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+      if (static_cast<uint32_t>(GetDlgCtrlID(k)) == c.tab) page = reinterpret_cast<HWND>(SendMessageA(k, kMsgShownPageWnd, 0, 0));
+    ASSERT_NE(page, nullptr);
+    HWND field = GetDlgItem(page, 6000);
+    SetFocus(field);
+    uitest::Pump(20);
+    g_help.clear();
+    testsupport::PostKey(VK_F1, field);
+    uitest::Pump(40);
+    ASSERT_EQ(g_help.size(), 1u) << std::hex << c.pg;
+    EXPECT_EQ(g_help[0].command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(g_help[0].data, c.context) << std::hex << c.pg;
+  }
+  // A job without a context: the contents.
+  Open(0, false);
+  g_help.clear();
+  SendMessageA(dlg_->m_hWnd, WM_COMMAND, 16080, 0);
+  ASSERT_EQ(g_help.size(), 1u);
+  EXPECT_EQ(g_help[0].command, static_cast<UINT>(HELP_FINDER));
 }
 
 }  // namespace
