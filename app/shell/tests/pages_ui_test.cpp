@@ -462,3 +462,31 @@ TEST_F(MainDialogTest, F1OpensTheHelpOfTheShownJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt+Down on the PC file name opens the browse dialog of the page's format and direction.
+TEST_F(MainDialogTest, AltDownBrowsesForThePcFile) {
+  struct Case {
+    uint32_t pg, tab;
+    const char* title;
+  };
+  const Case cases[] = {{0x81100005u, 4017, "CSVﾃｷｽﾄ"}, {0x81100003u, 4017, "MS-Access"}, {0x81000002u, 4019, "MS-Excel"}};
+  for (const Case& c : cases) {
+    Open(c.pg, false);
+    HWND page = nullptr;
+    for (HWND k = GetWindow(ContainerWnd(), GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+      if (static_cast<uint32_t>(GetDlgCtrlID(k)) == c.tab) page = reinterpret_cast<HWND>(SendMessageA(k, kMsgShownPageWnd, 0, 0));
+    ASSERT_NE(page, nullptr);
+    HWND field = GetDlgItem(page, 6000);
+    SetFocus(field);
+    uitest::Pump(20);
+    PopupCloser closer(dlg_->m_hWnd);
+    PostMessageA(field, WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+    uitest::Pump(150, 5000);
+    ASSERT_FALSE(PopupCloser::seen.empty()) << c.title;
+    EXPECT_EQ(PopupCloser::seen[0], c.title);
+  }
+}
+
+}  // namespace
