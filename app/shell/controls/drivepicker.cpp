@@ -111,9 +111,11 @@ CDrivePicker::CDrivePicker() : deleteOnDestroy_(1) {}
 CDrivePicker::CDrivePicker(CDialog* parent, int id) : deleteOnDestroy_(1) {
   DWORD style;
   RECT r;
-  if (!parent || !TakePlaceholder(parent->m_hWnd, id, &style, &r)) return;
+  HWND ph = parent ? TakePlaceholder(parent->m_hWnd, id, &style, &r) : nullptr;
+  if (!ph) return;
   CreateEx(0, ClasslibPlainClass(), "", (style | WS_VISIBLE | WS_TABSTOP) & ~WS_BORDER, r.left, r.top,
            r.right - r.left, r.bottom - r.top, parent->m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  TakeItsPlace(m_hWnd, ph);
   if (m_hWnd) SetFont(parent->GetFont(), FALSE);
 }
 
@@ -290,14 +292,13 @@ void CDrivePicker::Scroll(int dir) {
   held_ = dir;
   repeat_ = 0;
   StartTimer(kScrollTimer, 500);
-  bool any = false, first = true;
+  bool first = true;
   int count = buttons_.Count();
-  for (int guard = 0; guard < 100000; ++guard) {
+  HWND self = m_hWnd;
+  for (;;) {
     int next = layout_.firstVisible + dir;
     if (!mouseDown_ || next < 0 || next > count - layout_.slots) break;
     if (first || repeat_) {
-      first = false;
-      any = true;
       layout_.firstVisible = next;
       if (repeat_) {
         Invalidate(FALSE);
@@ -307,24 +308,31 @@ void CDrivePicker::Scroll(int dir) {
         InvalidateArea(&r, FALSE);
       }
       Update();
+      first = false;
     }
+    // The waiting messages: the button's release ends the hold, the timer starts the run.
     MSG m;
-    if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
-      if (m.message == WM_QUIT) PostQuitMessage(static_cast<int>(m.wParam));
-      break;
+    bool any = false;
+    while (mouseDown_ && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      any = true;
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        mouseDown_ = 0;
+        break;
+      }
+      if (m.message == WM_TIMER && m.hwnd == self && m.wParam == kScrollTimer) {
+        repeat_ = 1;
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      if (!IsWindow(self)) return;
     }
-    if (m.message == WM_TIMER && m.hwnd == m_hWnd && m.wParam == kScrollTimer) {
-      repeat_ = 1;
-      continue;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-    if (!m_hWnd) return;
+    if (!any && !repeat_) WaitMessage();
   }
   StopTimer(kScrollTimer);
   held_ = 0;
-  (void)any;
-  Invalidate(FALSE);  // the arrow is no longer held
+  Invalidate(FALSE);
 }
 
 void CDrivePicker::OnLButtonDown(int x, int y) {

@@ -23,15 +23,20 @@ void ArrowAt(HDC dc, int dx, int dy) {
 
 }  // namespace
 
-bool TakePlaceholder(HWND parent, int id, DWORD* style, RECT* rect) {
+HWND TakePlaceholder(HWND parent, int id, DWORD* style, RECT* rect) {
   HWND ph = GetDlgItem(parent, id);
-  if (!ph) return false;
+  if (!ph) return nullptr;
   *style = static_cast<DWORD>(GetWindowLongA(ph, GWL_STYLE));
   GetWindowRect(ph, rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(rect), 2);
   SetWindowLongPtrA(ph, GWLP_ID, -1);
   ShowWindow(ph, SW_HIDE);
-  return true;
+  return ph;
+}
+
+void TakeItsPlace(HWND control, HWND placeholder) {
+  if (control && placeholder)
+    SetWindowPos(control, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 CAnimBitmap::CAnimBitmap() { BuildBitmaps(); }
@@ -41,10 +46,12 @@ CAnimBitmap::CAnimBitmap(CDialog* parent, int id) {
   selfDelete_ = 1;
   DWORD style;
   RECT r;
-  if (!parent || !TakePlaceholder(parent->m_hWnd, id, &style, &r)) return;
+  HWND ph = parent ? TakePlaceholder(parent->m_hWnd, id, &style, &r) : nullptr;
+  if (!ph) return;
   int h = r.bottom - r.top;
   CreateEx(0, ClasslibPlainClass(), "", style, r.left, r.top, h * 140 / 60, h, parent->m_hWnd,
            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  TakeItsPlace(m_hWnd, ph);
   if (m_hWnd) SetFont(parent->GetFont(), FALSE);
 }
 
@@ -182,9 +189,11 @@ CImageButton::CImageButton(CDialog* parent, int id, int bitmapId, int group, HIC
   }
   DWORD style;
   RECT r;
-  if (!parent || !TakePlaceholder(parent->m_hWnd, id, &style, &r)) return;
+  HWND ph = parent ? TakePlaceholder(parent->m_hWnd, id, &style, &r) : nullptr;
+  if (!ph) return;
   CreateEx(0, ClasslibPlainClass(), "", style, r.left, r.top, width_, lookHeight_, parent->m_hWnd,
            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  TakeItsPlace(m_hWnd, ph);
   if (m_hWnd) SetFont(parent->GetFont(), FALSE);
 }
 

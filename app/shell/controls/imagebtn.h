@@ -64,5 +64,7 @@ class CImageButton : public CWnd {
 };
 
 // Takes a template's placeholder: its style and rectangle (parent client coordinates); the
-// placeholder gets the id -1 and is hidden. False when the dialog has no such control.
-bool TakePlaceholder(HWND parent, int id, DWORD* style, RECT* rect);
+// placeholder gets the id -1 and is hidden. Null when the dialog has no such control.
+HWND TakePlaceholder(HWND parent, int id, DWORD* style, RECT* rect);
+// Puts a control in its placeholder's place of the focus order (the window order).
+void TakeItsPlace(HWND control, HWND placeholder);

@@ -29,12 +29,14 @@ CPageHost::CPageHost(CDialog* parent, int id) : parent_(parent) {
   greyPen_ = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
   DWORD style;
   RECT r;
-  if (!parent || !TakePlaceholder(parent->m_hWnd, id, &style, &r)) return;
+  HWND ph = parent ? TakePlaceholder(parent->m_hWnd, id, &style, &r) : nullptr;
+  if (!ph) return;
   sunken_ = (style & SS_SUNKEN) ? 1 : 0;
   HookCreation(this);
   CreateWindowExA(0, kClass, "", style | WS_TABSTOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                   parent->m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), g_classInstance, nullptr);
   UnhookCreation();
+  TakeItsPlace(m_hWnd, ph);
   if (m_hWnd) SetFont(parent->GetFont(), FALSE);
 }
 

@@ -27,6 +27,7 @@ CRecordCounter::CRecordCounter(CWnd* parent, int id, int bitmapId) {
   TakePlaceholder(parent->m_hWnd, id, &style, &r);
   CreateEx(0, ClasslibPlainClass(), "", style & ~static_cast<DWORD>(0xFF), r.left, r.top, 6 * cellWidth_ + 4,
            cellHeight_ + 4, parent->m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+  TakeItsPlace(m_hWnd, ph);
   if (m_hWnd) SetFont(parent->GetFont(), FALSE);
 }
 

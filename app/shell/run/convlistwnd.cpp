@@ -41,12 +41,14 @@ CConvListWnd::CConvListWnd(CDialog* parent, int id, int bitmapId) {
   yellow_ = CreateSolidBrush(RGB(255, 255, 0));
   DWORD style;
   RECT r;
-  if (!parent || !TakePlaceholder(parent->m_hWnd, id, &style, &r)) return;
+  HWND ph = parent ? TakePlaceholder(parent->m_hWnd, id, &style, &r) : nullptr;
+  if (!ph) return;
   style |= LBS_OWNERDRAWVARIABLE;
   style &= ~static_cast<DWORD>(LBS_HASSTRINGS | LBS_SORT);
   if (!CreateEx(0, "ListBox", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent->m_hWnd,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id))))
     return;
+  TakeItsPlace(m_hWnd, ph);
   arrows_ = static_cast<HBITMAP>(LoadImageA(GetResInstance(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, 0));
   StartTimer(kTimerId, 300);
   HFONT dlgFont = parent->GetFont();

@@ -85,10 +85,18 @@ int32_t CProgressDlg::PhaseTerm() {
   return abort_;
 }
 
+// The engine reports every record: which of counter and bar shows is kept here rather
+// than asked of the window system each time.
 void CProgressDlg::ShowCounter() {
   if (!counterCtl_) return;
-  if (!counterCtl_->IsWindowVisible()) counterCtl_->ShowWindow(SW_SHOW);
-  if (bar_ && bar_->IsWindowVisible()) bar_->ShowWindow(SW_HIDE);
+  if (!counterShown_) {
+    counterCtl_->ShowWindow(SW_SHOW);
+    counterShown_ = 1;
+    if (bar_) {
+      bar_->ShowWindow(SW_HIDE);
+      barShown_ = 0;
+    }
+  }
   counterCtl_->SetValue(counter_);
 }
 
@@ -111,8 +119,14 @@ int32_t CProgressDlg::Refresh() {
 
 int32_t CProgressDlg::SetPos2(int32_t value) {
   if (bar_) {
-    if (!bar_->IsWindowVisible()) bar_->ShowWindow(SW_SHOW);
-    if (counterCtl_ && counterCtl_->IsWindowVisible()) counterCtl_->ShowWindow(SW_HIDE);
+    if (!barShown_) {
+      bar_->ShowWindow(SW_SHOW);
+      barShown_ = 1;
+      if (counterCtl_) {
+        counterCtl_->ShowWindow(SW_HIDE);
+        counterShown_ = 0;
+      }
+    }
     bar_->SetPos(value);
   }
   return PumpMessages();
@@ -145,13 +159,19 @@ BOOL CProgressDlg::OnInitDialog() {
     bar_->Create((style | WS_VISIBLE | WS_BORDER) & ~WS_TABSTOP, r, this, kIdBar);
     bar_->SetRange(0, 100);
     bar_->SetPos(0);
+    barShown_ = 1;
   }
   if (Exists(h, kIdCounter)) {
-    if (bar_) bar_->ShowWindow(SW_HIDE);
+    if (bar_) {
+      bar_->ShowWindow(SW_HIDE);
+      barShown_ = 0;
+    }
     counterCtl_ = new CRecordCounter(this, kIdCounter, 15002);
     if (!counterCtl_->m_hWnd) {
       delete counterCtl_;
       counterCtl_ = nullptr;
+    } else {
+      counterShown_ = (counterCtl_->GetStyle() & WS_VISIBLE) ? 1 : 0;
     }
   }
   RECT w = WindowRect();
@@ -230,6 +250,9 @@ void CProgressDlg::RunConvert() {
   block.list = list_ ? list_->List() : nullptr;
   int32_t r = static_cast<int32_t>(CallConvertDLL(&block));
   if (r == 0) r = 84;
+  // "全て中止" stops the whole run: the engine reports the refusal of the entry it asked
+  // about, but the user stopped it.
+  if (stopAll_ && r != 84) r = 85;
   SetLastRunResult(r);
   PrmMain(0)->result = static_cast<uint32_t>(r);
   running_ = 0;
@@ -260,6 +283,7 @@ LRESULT CProgressDlg::OnAsk(int32_t number) {
   int answer = ShowMessage(n);
   if (answer == 910) {
     abort_ = 1;
+    stopAll_ = 1;
     SetListComment("中断中");
   }
   return answer;

@@ -70,8 +70,12 @@ class CProgressDlg : public CDlgBase {
   uint32_t job_ = 0;
   int32_t counter_ = 0;
   int32_t abort_ = 0;
+  int32_t stopAll_ = 0;  // the abort came from "全て中止"
+
   int32_t running_ = 0;
   CRecordCounter* counterCtl_ = nullptr;
   CConvListWnd* list_ = nullptr;
   CProgressCtrl* bar_ = nullptr;
+  int32_t counterShown_ = 0;
+  int32_t barShown_ = 0;
 };

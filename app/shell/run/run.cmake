@@ -8,3 +8,7 @@ target_link_libraries(shell_runcore PUBLIC shell_core)
 velmora_add_test(shell_run_core_tests
   SOURCES tests/runplan_test.cpp tests/drivelayout_test.cpp
   LIBS shell_runcore testsupport)
+
+velmora_add_fuzzer(runplan_fuzz SOURCES run/fuzz/runplan_fuzz.cpp LIBS shell_runcore
+  SEEDS raw ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/prmstore_fuzz/zero.prm
+            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/prmstore_fuzz/short.prm)

@@ -27,7 +27,8 @@ add_dependencies(Zelk32 shell_bitmaps)
 set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS "${shell_bitmap_files}")
 
 velmora_add_test(shell_run_tests
-  SOURCES tests/ui_test_env.cpp tests/controls_test.cpp tests/progress_test.cpp tests/run_test.rc
+  SOURCES tests/ui_test_env.cpp tests/controls_test.cpp tests/progress_test.cpp
+          tests/progress_engine_test.cpp tests/run_test.rc
   LIBS shell_run shell_ui guidrive testsupport)
 set_target_properties(shell_run_tests PROPERTIES WIN32_EXECUTABLE OFF)
 target_include_directories(shell_run_tests PRIVATE ${shell_gen})
@@ -35,3 +36,30 @@ add_dependencies(shell_run_tests shell_bitmaps)
 set_source_files_properties(tests/run_test.rc PROPERTIES OBJECT_DEPENDS "${shell_bitmap_files}")
 set_tests_properties(shell_run_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
                      RUN_SERIAL TRUE)
+# Python's csv module reads the export the progress tests made, and PIL their pictures.
+set_tests_properties(shell_run_tests PROPERTIES FIXTURES_SETUP shell_run_output)
+add_test(NAME shell_run_progress_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/progress_peer.py ${PROJECT_BINARY_DIR})
+set_tests_properties(shell_run_progress_peer PROPERTIES LABELS peer SKIP_RETURN_CODE 77
+                     FIXTURES_REQUIRED shell_run_output)
+
+# A macro with DSP 表示: the engine hands its job to Zelk32.exe, whose progress dialog runs
+# it; a watcher in the same prefix checks and pictures the dialog (macro_in_dialog.sh).
+add_executable(macro_watch tests/macro_watch.cpp)
+target_link_libraries(macro_watch PRIVATE guidrive)
+target_include_directories(macro_watch PRIVATE ${PROJECT_SOURCE_DIR})
+add_dependencies(macro_watch Zelk32 zelkmcr)
+add_test(NAME shell_run_macro_dialog
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_in_dialog.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/macro-dialog)
+set_tests_properties(shell_run_macro_dialog PROPERTIES LABELS peer TIMEOUT 300
+                     RESOURCE_LOCK wine_display)
+
+# The progress dialog's cost beside the engine alone (bench/progress/run_progress_bench.py
+# runs it under Wine beside the macro runner and bench/csv's pipeline).
+add_executable(progress_bench ${PROJECT_SOURCE_DIR}/bench/progress/progress_bench.cpp
+               ${PROJECT_SOURCE_DIR}/bench/progress/progress_bench.rc)
+target_link_libraries(progress_bench PRIVATE shell_run shell_ui)
+target_include_directories(progress_bench PRIVATE ${PROJECT_SOURCE_DIR} ${shell_gen})
+add_dependencies(progress_bench shell_bitmaps)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/bench/progress/progress_bench.rc PROPERTIES OBJECT_DEPENDS "${shell_bitmap_files}")
