@@ -26,3 +26,24 @@ add_dependencies(shell_ui_tests Zelk32)
 set_tests_properties(shell_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
                      RUN_SERIAL TRUE)
 include(run/run_win.cmake)
+
+# The main dialog, its tabs and the conversion pages, with their launchers' registrars
+# (an object library, so that no registrar is dropped).
+add_library(shell_screens OBJECT
+  pages/prmdlg.cpp pages/pagereg.cpp main/tabs.cpp main/tabcond_win.cpp main/maindlg.cpp
+  main/mainreg.cpp)
+target_link_libraries(shell_screens PUBLIC shell_ui shell_pages access)
+target_link_libraries(Zelk32 PRIVATE shell_screens)
+set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${shell_bitmap_files}")
+
+velmora_add_test(shell_pages_ui_tests
+  SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc
+  LIBS shell_screens shell_run shell_ui guidrive testsupport)
+set_target_properties(shell_pages_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
+target_include_directories(shell_pages_ui_tests PRIVATE ${shell_gen})
+add_dependencies(shell_pages_ui_tests shell_bitmaps Zelk32)
+set_source_files_properties(tests/pages_test.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${shell_bitmap_files}")
+set_tests_properties(shell_pages_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
+                     RUN_SERIAL TRUE)

@@ -259,7 +259,11 @@ extern "C" uint32_t CheckParam(qbnprm_s* P, optprm_s* O, filprm_s* F, lfselprm* 
   }
   if (low == 0x2b) {
     ctl = 11500;
-    FAIL_IF(std::memchr(P->VN, ' ', strnlen(P->VN, sizeof P->VN)) != nullptr, 252);
+    // The page pads a short name with blanks to 4 characters: only a blank with a
+    // character after it is inside the name.
+    size_t vnLen = strnlen(P->VN, sizeof P->VN);
+    while (vnLen > 0 && P->VN[vnLen - 1] == ' ') --vnLen;
+    FAIL_IF(std::memchr(P->VN, ' ', vnLen) != nullptr, 252);
   }
   // 39
   if (code & 0x80000000u) {

@@ -124,7 +124,7 @@ TEST_F(Zelk32Process, UnknownScreenShowsMessage239AndSavesTheParameters) {
     const char* title;
     bool saved;
   } cases[] = {
-      {"", "Message (239)", true},              // the main dialog is not in this program yet
+      {"99999", "Message (239)", true},         // the empty line opens the main dialog now
       {"12345", "Message (239)", true},
       {"forDUMP:0256 C:\\NONE.DAT", "Message (239)", false},
       {"forDUMP:0256", "Message (243)", false},  // too short to name a file
