@@ -11,6 +11,7 @@
 #include "common/osfile.h"
 #include "engine/datafile/excel/sst.h"
 #include "engine/datafile/excel/xlbook.h"
+#include "engine/sheet/formula/formula.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/dblfmt.h"
 
@@ -53,7 +54,6 @@ struct Job {
 
 Job g_job;
 int32_t g_highRow = 0;
-int32_t g_mode95 = 0;
 XlSpoolFn g_spool = nullptr;
 
 bool HaveJob() { return g_job.book || g_job.sst || g_job.reader; }
@@ -628,11 +628,9 @@ int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
 }
 
 void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
-int32_t XlMode95() { return g_mode95; }
+int32_t XlMode95() { return formula::Mode95(); }
 
 extern "C" {
-
-void SetMode95(int32_t flag) { g_mode95 = flag; }
 
 int16_t XL_VerChk(const char* path) {
   osfile::Handle h = path ? osfile::Open(path, osfile::kOpenExisting, osfile::kGenericRead) : nullptr;

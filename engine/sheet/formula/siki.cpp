@@ -5,7 +5,6 @@
 #include <new>
 
 #include "engine/datafile/excel/olestr.h"
-#include "engine/datafile/excel/xl.h"
 #include "engine/sheet/formula/core.h"
 #include "engine/sheet/formula/formula.h"
 #include "engine/sheet/formula/tables.h"
@@ -25,6 +24,7 @@ struct State {
   const int16_t* map = nullptr;
 };
 State g;
+int32_t g_mode95 = 0;
 
 // ---- LANPLAN dump -------------------------------------------------------------------------
 
@@ -394,7 +394,7 @@ bool XlPut(const List& post, int layout, Out& o) {
 // LANPLAN form.
 int XlScan(const uint8_t* tk, int n, int col, int row, bool dump, List& post) {
   post.clear();
-  const bool biff5 = XlMode95() != 0;
+  const bool biff5 = g_mode95 != 0;
   int p = 0;
   auto cell = [&](int& c, int& r) {
     if (dump) return c < 65536 && r < 65536;
@@ -751,7 +751,7 @@ bool LpPut(const List& in, int version, Out& o, bool splitSign) {
   return o.ok;
 }
 
-int32_t Mode95() { return XlMode95(); }
+int32_t Mode95() { return g_mode95; }
 const int16_t* LpToXlMap() { return kLpToXl; }
 const int16_t* XlToLpMap() { return kXlToLp; }
 
@@ -761,6 +761,7 @@ using namespace formula;
 
 extern "C" {
 
+void SetMode95(int32_t flag) { g_mode95 = flag; }
 
 int16_t siki_init(int16_t originCol, int16_t originRow, const int16_t* map) {
   siki_term();
