@@ -69,7 +69,7 @@ bool IsRefByte(uint8_t b) {
   return b == 0xB1 || b == 0xB2 || b == 0xB3 || b == 0xD0 || b == 0xD1 || b == 0xB9 ||
          b == 0xBA || b == 0xBB || b == 0xD8 || b == 0xD9;
 }
-bool IsWordRef(uint8_t b) { return b >= 0xB9; }
+bool IsWordRef(uint8_t b) { return b == 0xB9 || b == 0xBA || b == 0xBB || b == 0xD8 || b == 0xD9; }
 
 // One reference item at p; 0-based coordinates, absent ones the formula's own. False when
 // the bytes run past the end.

@@ -98,7 +98,7 @@ bool LpDump(const uint8_t* f, int n, int version, Dir dir, std::string& text, in
       ++p;
     } else if (c == 0xB1 || c == 0xB9 || c == 0xB2 || c == 0xBA || c == 0xD0 || c == 0xD8 ||
                c == 0xB3 || c == 0xBB || c == 0xD1 || c == 0xD9) {
-      const int w = c >= 0xB9 ? 2 : 1;
+      const int w = (c == 0xB9 || c == 0xBA || c == 0xBB || c == 0xD8 || c == 0xD9) ? 2 : 1;
       auto get = [&](int at) { return w == 2 ? int(Get16(f + at)) : int(f[at]); };
       if (c == 0xB1 || c == 0xB9) {
         if (p + 1 + 2 * w > n) break;
