@@ -4,6 +4,8 @@
 // text (starting with "=").
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -765,6 +767,38 @@ TEST(LotusFormulas, ModeOffRefusesBothWaysAndLengthsAreChecked) {
   Bytes big(1025, ' ');
   EXPECT_EQ(ToWj(big, 0, 0, 2, 0, 0).r, -1);
   kanlevel(0, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the fuzzers' seeds from the tables (run by hand with the folder in VELMORA_SEEDS).
+TEST(FormulaSeeds, DISABLED_WriteFuzzSeeds) {
+  const char* dir = std::getenv("VELMORA_SEEDS");
+  ASSERT_NE(dir, nullptr);
+  int k = 0;
+  auto put = [&](const char* target, uint8_t opt, const Bytes& b) {
+    Bytes s{opt};
+    s.insert(s.end(), b.begin(), b.end());
+    char name[64];
+    std::snprintf(name, sizeof name, "/%s/seed-%03d", target, k++);
+    ASSERT_TRUE(testsupport::WriteFileBytes(std::string(dir) + name, s));
+  };
+  for (const XlCase& c : kToXl) {
+    uint8_t lay = c.layout == 7 ? 1 : c.layout == 3 ? 2 : 0;
+    put("lpstoxls", uint8_t(c.ver | lay << 1), Lp(c.lp, c.ver));
+  }
+  for (const LpCase& c : kToLp) {
+    Bytes x = Xl(c.xl, c.biff8);
+    Bytes t(x.begin() + 2, x.end());
+    put("xlstolps", uint8_t(c.ver | (c.biff8 ? 0 : 2)), t);
+    put("xlsikdmp", uint8_t(c.biff8 ? 0 : 2), t);
+  }
+  for (const WjCase& c : kToWj)
+    put("lpstowjs", uint8_t(c.ver | c.mode << 1 | (c.wsver == 3 ? 4 : 0)), Lp(c.lp, c.ver));
+  for (const WjBackCase& c : kFromWj)
+    put("wjstolps", uint8_t(c.ver | c.mode << 1 | (c.wsver == 3 ? 4 : 0)), Wj(c.wj));
 }
 
 }  // namespace
