@@ -1,4 +1,5 @@
 // LANPLAN formulas to Excel token streams and back, and their dumps.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -282,6 +283,43 @@ int XlRule(List& post, int& fi, std::vector<Arg>& args, void*) {
     default: break;
   }
   return 0;
+}
+
+// Excel ranks "&" above the comparisons, LANPLAN below them: a comparison under "&" gets the
+// parenthesis token, so that the formula's text in Excel groups as its tokens do.
+bool ParenComparisonsUnderConcat(List& post) {
+  struct Sub {
+    int end;
+    bool cmp;
+  };
+  std::vector<Sub> st;
+  std::vector<int> after;  // token indexes to put a parenthesis behind
+  for (int i = 0; i < int(post.size()); ++i) {
+    const Tok& t = post[size_t(i)];
+    size_t need = t.kind == K_OPERAND ? 0 : t.kind == K_PAREN ? 1 : t.kind == K_OP ? (t.unary ? 1 : 2)
+                                                              : t.kind == K_FUNC ? t.args : 0;
+    if (st.size() < need) return false;
+    if (t.kind == K_OP && t.xl == 0x08)
+      for (size_t k = st.size() - 2; k < st.size(); ++k)
+        if (st[k].cmp) after.push_back(st[k].end);
+    st.resize(st.size() - need);
+    bool cmp = t.kind == K_OP && !t.unary && t.xl >= 0x09 && t.xl <= 0x0E;
+    st.push_back(Sub{i, cmp});
+  }
+  if (after.empty()) return true;
+  if (post.size() + after.size() > size_t(kMaxTokens)) return false;
+  std::sort(after.begin(), after.end());
+  List out;
+  size_t a = 0;
+  for (int i = 0; i < int(post.size()); ++i) {
+    out.push_back(post[size_t(i)]);
+    while (a < after.size() && after[a] == i) {
+      out.push_back(Close());
+      ++a;
+    }
+  }
+  post.swap(out);
+  return true;
 }
 
 // The token stream after its count word; false: not translatable.
@@ -810,6 +848,7 @@ int16_t lpstoxls(int16_t col, int16_t row, int16_t version, const uint8_t* formu
     if (r < 0) return -1;
     if (r == 0) r = ToPost(in, post, true);
     if (r == 0) r = RulePass(post, XlRule, nullptr);
+    if (r == 0 && !ParenComparisonsUnderConcat(post)) r = 1;
     if (r == 0) {
       Out o(out, *outLen);
       if (XlPut(post, layout, o)) {
