@@ -767,7 +767,19 @@ TEST(LotusFormulas, ModeOffRefusesBothWaysAndLengthsAreChecked) {
   EXPECT_EQ(g.r, 1);
   Bytes big(1025, ' ');
   EXPECT_EQ(ToWj(big, 0, 0, 2, 0, 0).r, -1);
+  // Dumps that do not fit the caller's room give -1 both ways.
   kanlevel(0, 2);
+  Bytes nameRef = Lp("+ NAME1 + A1", 0);
+  uint8_t small[8];
+  int16_t n = sizeof small, kind = 0;
+  EXPECT_EQ(lpstowjs(0, 0, 0, int16_t(nameRef.size()), nameRef.data(), &n, small, &kind), -1);
+  Bytes asin = Wj("C:0,0 F:2C");  // "@ASIN(A1)" needs 10 bytes with its NUL
+  n = 9;
+  EXPECT_EQ(wjstolps(0, 0, 0, asin.data(), &n, small), -1);
+  n = sizeof small + 2;
+  uint8_t room[10];
+  EXPECT_EQ(wjstolps(0, 0, 0, asin.data(), &n, room), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(room)), "@ASIN(A1)");
 }
 
 }  // namespace
