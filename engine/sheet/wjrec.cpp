@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/sheet/formula/formula.h"
 #include "platterlib/pcfile/msfile.h"
 
 namespace {
@@ -71,6 +72,27 @@ uint8_t Prefix(uint8_t pos) {
   if (pos == 3) return '"';
   if (pos == 4) return '^';
   return '\'';
+}
+
+// The formula of a formula record (count word at data byte 14) as LANPLAN bytes, or with
+// text mode 2 as its text when it has no LANPLAN form; otherwise the cell keeps its value.
+void TranslateFormula(wjcell_s& c, const uint8_t* d, uint16_t len, int16_t fmode, int col, int row,
+                      int16_t textmode) {
+  if (len < 16) return;
+  const uint16_t count = Get16(d + 14);
+  if (16u + count > len) return;  // the formula runs past its record
+  uint8_t out[1100];
+  int16_t n = sizeof out;
+  int16_t r = wjstolps(fmode, int16_t(col), int16_t(row), d + 14, &n, out);
+  if (r == 1 && textmode == 2) {
+    c.kind = WC_FORMULA_TEXT;
+    c.len = uint8_t(n < kWjCellData ? n : kWjCellData);
+    std::memcpy(c.data, out, c.len);
+  } else if (r == 0 && n <= kWjCellData) {
+    c.kind = WC_FORMULA;
+    c.len = uint8_t(n);
+    std::memcpy(c.data, out, size_t(n));
+  }
 }
 
 }  // namespace
@@ -145,10 +167,11 @@ int16_t wj_spread(CBufFile* file, wjbuf_s* wj) {
   }
 }
 
-int16_t wj_read(CBufFile* file, wjbuf_s* wj, int16_t /*fmode*/, int16_t /*level*/,
-                int16_t /*textmode*/) {
+int16_t wj_read(CBufFile* file, wjbuf_s* wj, int16_t fmode, int16_t level, int16_t textmode) {
   if (!file || !wj) return -1;
-  // Formulas keep their stored value: there is no formula translation in this layer.
+  // Level 1 translates formulas directly, level 2 with the rewrites; any other level keeps
+  // their stored value. fmode is the LANPLAN version the formulas are written for.
+  kanlevel(level == 1 ? 0 : level == 2 ? 1 : -1, int16_t(wj->version));
   std::memset(wj->cell, 0, sizeof(wj->cell));
   const int want = int(wj->row) - 1;  // 0-based
   int last = want;
@@ -209,6 +232,7 @@ int16_t wj_read(CBufFile* file, wjbuf_s* wj, int16_t /*fmode*/, int16_t /*level*
         c.kind = WC_NUMBER;
         c.len = 8;
         PutDouble(c.data, v);
+        if (op == WJ_FORMULA && (level == 1 || level == 2)) TranslateFormula(c, buf, len, fmode, col, row, textmode);
         break;
       }
       case WJ_LABEL: {

@@ -9,8 +9,10 @@
 
 #include "common/cp932.h"
 #include "common/osfile.h"
+#include "engine/datafile/excel/olestr.h"
 #include "engine/datafile/excel/sst.h"
 #include "engine/datafile/excel/xlbook.h"
+#include "engine/sheet/formula/formula.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/dblfmt.h"
 
@@ -53,7 +55,6 @@ struct Job {
 
 Job g_job;
 int32_t g_highRow = 0;
-int32_t g_mode95 = 0;
 XlSpoolFn g_spool = nullptr;
 XlOpenFailure g_openFailure = kXlOpenNone;
 
@@ -467,7 +468,7 @@ int16_t EmitRecord(uint16_t type, uint16_t length, const void* data) {
     XlBook* b = g_job.book.get();
     if (!b) return -1;
     if (b->WriteRecord(type, length, data)) return -1;
-    if (length >= 4) {
+    if (length >= 4 && type != 0x0207) {  // a STRING record names no cell
       const uint8_t* p = static_cast<const uint8_t*>(data);
       b->NoteCell(U16(p), U16(p + 2));
     }
@@ -636,14 +637,12 @@ void XlAbandon() {
   if (g_job.book) g_job.book->Abandon();
   EndJob();
 }
-int32_t XlMode95() { return g_mode95; }
+int32_t XlMode95() { return formula::Mode95(); }
 
 extern "C" {
 
 // Each entry catches what its work throws (a memory shortage above all): nothing crosses
 // into a C caller.
-
-void SetMode95(int32_t flag) { g_mode95 = flag; }
 
 int16_t XL_VerChk(const char* path) try {
   osfile::Handle h = path ? osfile::Open(path, osfile::kOpenExisting, osfile::kGenericRead) : nullptr;
@@ -1026,8 +1025,40 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       Put16(out.data() + 4, static_cast<uint32_t>(xf));
       Put16(out.data() + 14, 0x0001);
       std::memcpy(out.data() + head, data, m);
+      // A result after the tokens (as XL_Read hands formulas out) goes in as the cached value;
+      // the option word still asks for recalculation.
+      const uint8_t* res = reinterpret_cast<const uint8_t*>(data) + m;
+      const uint32_t rest = static_cast<uint32_t>(cell->length) - m;
+      std::vector<uint8_t> str;
+      if (cell->type == 4 && rest >= 8) {
+        std::memcpy(out.data() + 6, res, 8);
+      } else if (cell->type == 3 && rest >= 2 && !old) {
+        uint32_t tl = std::min<uint32_t>(U16(res), rest - 2);
+        if (tl > 0 && tl < 256) {
+          out[6] = 0;  // a text result, in the STRING record that follows
+          out[12] = out[13] = 0xFF;
+          const char* text = reinterpret_cast<const char*>(res + 2);
+          bool high = false;
+          for (uint32_t i = 0; i < tl; ++i) high = high || (static_cast<uint8_t>(text[i]) & 0x80);
+          if (flavour == 7 && high) {
+            std::vector<char16_t> w(tl + 1);
+            int units = OleStr::AnsiToWide(w.data(), text, static_cast<int>(tl));
+            str = {static_cast<uint8_t>(units), static_cast<uint8_t>(units >> 8), 1};
+            for (int i = 0; i < units; ++i) {
+              str.push_back(static_cast<uint8_t>(w[static_cast<size_t>(i)]));
+              str.push_back(static_cast<uint8_t>(w[static_cast<size_t>(i)] >> 8));
+            }
+          } else {
+            str = {static_cast<uint8_t>(tl), 0};
+            if (flavour == 7) str.push_back(0);
+            str.insert(str.end(), text, text + tl);
+          }
+        }
+      }
       uint16_t type = flavour == 3 ? 0x0206 : flavour == 4 ? 0x0406 : 0x0006;
-      return EmitRecord(type, static_cast<uint16_t>(out.size()), out.data());
+      if (EmitRecord(type, static_cast<uint16_t>(out.size()), out.data())) return -1;
+      if (!str.empty()) return EmitRecord(0x0207, static_cast<uint16_t>(str.size()), str.data());
+      return 0;
     }
     default:
       return 0;

@@ -43,13 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemStream s(data, size);
   CBufFile f(&s);
   if (wj_init() != 0) return 0;
+  // The last byte picks the formula level (off, direct, with the rewrites), so that the same
+  // worksheets also drive the formula translator.
+  const int16_t levels[] = {-1, 1, 2, -1};
+  const int16_t level = size ? levels[data[size - 1] & 3] : -1;
   if (wj_spread(&f, &wj) == 0) {
     f.Seek(0, 0);
     wj.end = 0;
     wj.row = 1;
     for (int guard = 0; guard < 70000 && !wj.end; ++guard) {
       uint16_t before = wj.row;
-      int16_t n = wj_read(&f, &wj, -1, -1, 2);
+      int16_t n = wj_read(&f, &wj, int16_t(size & 1), level, 2);
       if (n < -2 || n > 65535) __builtin_trap();
       if (n < 0) break;
       for (const wjcell_s& c : wj.cell)

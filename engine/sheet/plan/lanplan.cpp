@@ -29,6 +29,26 @@ int HeaderVersion(const uint8_t* r) {
   return 0;
 }
 bool Ready() { return g.work != nullptr; }
+
+bool AddName(uint8_t number, const char* name, uint16_t col, uint16_t row, uint16_t endCol,
+             uint16_t endRow) {
+  if (!g.names) return false;
+  uint16_t count = uint16_t(g.names[0] | g.names[1] << 8);
+  if (count >= 32) return false;
+  uint8_t* e = g.names + 2 + 18 * count;
+  std::memset(e, 0, 18);
+  e[0] = number;
+  if (name) std::strncpy(reinterpret_cast<char*>(e + 1), name, 8);
+  const uint16_t v[4] = {col, row, endCol, endRow};
+  for (int i = 0; i < 4; ++i) {
+    e[10 + 2 * i] = uint8_t(v[i]);
+    e[11 + 2 * i] = uint8_t(v[i] >> 8);
+  }
+  ++count;
+  g.names[0] = uint8_t(count);
+  g.names[1] = uint8_t(count >> 8);
+  return true;
+}
 }  // namespace lanplan
 
 extern "C" int16_t lp_term(void) {
@@ -77,4 +97,24 @@ extern "C" int16_t getplan(ibmhdl_s* hdl, char* version, char* date) {
   int16_t r = getplan2(hdl, version, date);
   ibm_lp_close(hdl);
   return r;
+}
+
+extern "C" int16_t LP_GetName(int16_t number, int16_t* col, int16_t* row, int16_t* endCol,
+                              int16_t* endRow) {
+  if (!g.names) return 0;
+  int count = g.names[0] | g.names[1] << 8;
+  if (count > 32) count = 32;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = g.names + 2 + 18 * i;
+    if (e[0] != number) continue;
+    auto at = [&](int k) { return uint16_t(e[10 + 2 * k] | e[11 + 2 * k] << 8); };
+    auto zero = [](uint16_t v) { return int16_t(int(v) - 1); };
+    if (col) *col = zero(at(0));
+    if (row) *row = zero(at(1));
+    if (at(2) == 0xFFFF && at(3) == 0xFFFF) return 1;
+    if (endCol) *endCol = zero(at(2));
+    if (endRow) *endRow = zero(at(3));
+    return 2;
+  }
+  return 0;
 }

@@ -245,3 +245,57 @@ TEST_F(Wj, RowWriter) {
 }
 
 }  // namespace
+
+namespace {
+// A formula record on B1: value 5, then the formula bytes (count word first).
+Bytes FormulaRec(const Bytes& formula) {
+  return Rec(16, Cell(0xFF, 1, 0, Cat({Dbl(5.0), {0}, formula})));
+}
+}  // namespace
+
+TEST_F(Wj, FormulasTranslateAtLevelsOneAndTwoAndKeepTheirValueOtherwise) {
+  // A1*2 relative to B1: column offset -1, row offset 0.
+  const Bytes a1x2 = {10, 0, 0x01, 0xFF, 0xBF, 0x00, 0x80, 0x05, 2, 0, 0x0B, 0x03};
+  // @ROUND(A1,2): a rewrite only.
+  const Bytes round = {10, 0, 0x01, 0xFF, 0xBF, 0x00, 0x80, 0x05, 2, 0, 0x3F, 0x03};
+  // A count word that runs past the record.
+  const Bytes cut = {40, 0, 0x01, 0xFF, 0xBF, 0x00, 0x80, 0x03};
+  const Bytes a1x2Lp = {'+', 0xB1, 1, 1, '*', 0x1F, 0, 0, 0, 0, 0, 0, 0, 0x82, 0};
+  const Bytes roundLp = {'@', 0x08, '(', 0xB1, 1, 1, ',', '-', 0x1F, 0, 0, 0, 0, 0, 0, 0, 0x82,
+                         ')', 0};
+  struct Case {
+    Bytes formula;
+    int16_t level, textmode;
+    uint8_t kind;
+    Bytes data;  // empty: the value 5 kept
+    const char* text;
+  };
+  const Case cases[] = {
+      {a1x2, 1, 2, WC_FORMULA, a1x2Lp, nullptr},
+      {a1x2, 2, 2, WC_FORMULA, a1x2Lp, nullptr},
+      {a1x2, -1, 2, WC_NUMBER, {}, nullptr},
+      {a1x2, 0, 2, WC_NUMBER, {}, nullptr},
+      {round, 2, 2, WC_FORMULA, roundLp, nullptr},
+      {round, 1, 2, WC_FORMULA_TEXT, {}, "@ROUND(A1,2)"},
+      {round, 1, 1, WC_NUMBER, {}, nullptr},
+      {cut, 1, 2, WC_NUMBER, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.textmode));
+    std::string p = Sheet(Cat({Rec(0, {1, 6}), FormulaRec(c.formula), Rec(1, {})}));
+    CBufFile f(p.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+    wj_ = wjbuf_s{};
+    wj_.version = 2;
+    wj_.row = 1;
+    ASSERT_EQ(wj_read(&f, &wj_, 0, c.level, c.textmode), 1);
+    const wjcell_s& cell = wj_.cell[1];
+    EXPECT_EQ(cell.kind, c.kind);
+    if (c.kind == WC_FORMULA) {
+      EXPECT_EQ(testsupport::ToHex(cell.data, cell.len), testsupport::ToHex(c.data.data(), c.data.size()));
+    } else if (c.text) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(cell.data), cell.len), c.text);
+    } else {
+      EXPECT_EQ(CellValue(cell), 5.0);
+    }
+  }
+}

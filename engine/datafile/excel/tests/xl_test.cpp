@@ -656,3 +656,44 @@ TEST(XlLayer, ChkHaniLimitsByKind) {
 }
 
 }  // namespace
+
+// A result after the formula's tokens becomes the record's cached value; a text result comes
+// in the STRING record that follows. The option word keeps asking for recalculation.
+TEST_F(XlCells, FormulaRecordsCarryTheResultTheyAreGiven) {
+  const std::string tokens("\x03\x00\x1E\x05\x00", 5);  // =5
+  double v = 2.5;
+  const std::string num(reinterpret_cast<const char*>(&v), 8);
+  struct Case {
+    const char* what;
+    uint8_t type;
+    std::string data;
+    int flavour;
+    std::string result;  // 8 bytes of the record
+    std::string string;  // the STRING record's data, empty: none
+  } cases[] = {
+      {"number", 4, tokens + num, 7, num, ""},
+      {"number BIFF5", 4, tokens + num, 5, num, ""},
+      {"no result", 4, tokens, 7, std::string(8, '\0'), ""},
+      {"text", 3, tokens + std::string("\x02\x00" "AB", 4), 7,
+       std::string("\0\0\0\0\0\0\xFF\xFF", 8), std::string("\x02\x00\x00" "AB", 5)},
+      {"text BIFF5", 3, tokens + std::string("\x02\x00" "AB", 4), 5,
+       std::string("\0\0\0\0\0\0\xFF\xFF", 8), std::string("\x02\x00" "AB", 4)},
+      {"kanji text", 3, tokens + std::string("\x02\x00\x8A\xBF", 4), 7,
+       std::string("\0\0\0\0\0\0\xFF\xFF", 8), std::string("\x01\x00\x01\x22\x6F", 5)},
+      {"empty text", 3, tokens + std::string("\x00\x00", 2), 7, std::string(8, '\0'), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    xlkit::Cell cell;
+    cell.type = c.type;
+    cell.text = c.data;
+    ASSERT_EQ(Write(cell, c.flavour), 0);
+    ASSERT_GE(out_.size(), 2u + 20 + 5);
+    EXPECT_EQ(Type(), 0x0006);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out_.data()) + 2 + 6, 8), c.result);
+    EXPECT_EQ(U16(out_, 2 + 14), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out_.data()) + 2 + 20, 5), tokens);
+    std::string after(reinterpret_cast<char*>(out_.data()) + 2 + 25, out_.size() - 27);
+    EXPECT_EQ(after, c.string.empty() ? "" : std::string("\x07\x02", 2) + c.string);
+  }
+}
