@@ -131,6 +131,19 @@ class Writer {
     size_t count = img.size() / L_.page;
     pages_.assign(count, std::vector<uint8_t>());
     for (size_t k = 0; k < count; ++k) pages_[k].assign(img.begin() + k * L_.page, img.begin() + (k + 1) * L_.page);
+    // Pages that hold what a table keeps (definitions, usage map rows) are never taken for
+    // others, however a damaged file names them.
+    keep_ = {0, kCatalogPage};
+    for (const auto& t : db_.tables) keep_.insert(t->defPage);
+    std::set<uint32_t> inDefs;
+    for (uint32_t pg : db_.readDefs) {
+      Old o;
+      if (!ReadOld(pg, o)) continue;
+      for (uint32_t p : o.defPages)
+        if (!inDefs.insert(p).second) keep_.insert(p);  // in two definitions
+      for (uint32_t ptr : {o.usedMap, o.freeMap})
+        if (ptr) keep_.insert(ptr >> 8);
+    }
     std::set<uint32_t> now;
     now.insert(kCatalogPage);
     for (const auto& t : db_.tables)
@@ -146,7 +159,8 @@ class Writer {
     std::vector<Old> olds;
     for (const auto& t : db_.tables)
       if (!t->defPage || t->changed) jobs.push_back(t.get());
-    bool catalogToo = db_.catalog.changed || !jobs.empty();
+    bool catalogToo = db_.catalog.changed;
+    for (const Table* t : jobs) catalogToo = catalogToo || !t->defPage;
     olds.resize(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i)
       if (jobs[i]->defPage) {
@@ -185,8 +199,10 @@ class Writer {
     for (uint32_t pg : pool_) std::fill(pages_[pg].begin(), pages_[pg].end(), 0);
     pool_.clear();
     out.clear();
-    out.reserve(pages_.size() * L_.page);
+    out.reserve(pages_.size() * L_.page + img.size() % L_.page);
     for (const auto& p : pages_) out.insert(out.end(), p.begin(), p.end());
+    // Bytes past the last whole page stay (a file of whole pages has none).
+    if (pages_.size() == count) out.insert(out.end(), img.begin() + count * L_.page, img.end());
     return kErrNone;
   }
 
@@ -364,12 +380,13 @@ class Writer {
   // A changed or removed table's pages become free (its definition's first page stays
   // its own unless the table is gone); a removed table's usage map rows are emptied.
   void Release(const Old& o, bool gone) {
-    for (uint32_t p : o.data) pool_.insert(p);
-    for (uint32_t p : o.index) pool_.insert(p);
-    for (uint32_t p : o.maps)
-      if (PageOk(p)) pool_.insert(p);
-    for (size_t k = gone ? 0 : 1; k < o.defPages.size(); ++k)
-      if (PageOk(o.defPages[k])) pool_.insert(o.defPages[k]);
+    auto free = [&](uint32_t p) {
+      if (PageOk(p) && !keep_.count(p)) pool_.insert(p);
+    };
+    for (uint32_t p : o.data) free(p);
+    for (uint32_t p : o.index) free(p);
+    for (uint32_t p : o.maps) free(p);
+    for (size_t k = gone ? 0 : 1; k < o.defPages.size(); ++k) free(o.defPages[k]);
     if (gone)
       for (uint32_t ptr : {o.usedMap, o.freeMap}) {
         size_t at, n;
@@ -948,7 +965,7 @@ class Writer {
   std::vector<std::vector<uint8_t>> pages_;
   PageSlot cur_, lval_, mapSlot_;
   uint32_t tdef_ = 0;
-  std::set<uint32_t> pool_;
+  std::set<uint32_t> pool_, keep_;
 };
 
 }  // namespace
