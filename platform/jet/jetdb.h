@@ -33,6 +33,7 @@ enum Err : int32_t {
   kErrCorrupt = 3049,
   kErrFileInUse = 3051,
   kErrTableExists = 3010,
+  kErrIndexNotKept = 3015,
   kErrDuplicateKey = 3022,
   kErrObjectNotFound = 3011,
   kErrNotPath = 3044,
@@ -131,7 +132,8 @@ int32_t ReadKept(std::shared_ptr<const std::vector<uint8_t>> image, Database& ou
 // Writes the database: over the image it was read from when it has one (the pages of
 // tables not changed kept byte for byte, the changed tables' rows, usage maps, index pages
 // and definitions written again), else whole. 0, kErrRecordTooLarge (where names the
-// table), kErrDuplicateKey (a unique index would hold one key twice) or kErrCorrupt.
+// table), kErrDuplicateKey (a unique index would hold one key twice), kErrIndexNotKept (a
+// relationship names an index of the table that cannot be built again) or kErrCorrupt.
 int32_t Write(const Database& db, std::vector<uint8_t>& out, std::string* where = nullptr);
 
 // Adds a table's catalog row (Type 1, parent Tables) and the table; returns it.

@@ -6,6 +6,7 @@
 // its own former pages and new ones at the end, and its definition keeps its indexes.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/jet/bytes.h"
@@ -195,6 +196,8 @@ class Writer {
       int32_t e = WriteTable(catalog, oldCatalog, where);
       if (e) return e;
     }
+    int32_t e = Relink(where);
+    if (e) return e;
     // Former pages not used again are left empty.
     for (uint32_t pg : pool_) std::fill(pages_[pg].begin(), pages_[pg].end(), 0);
     pool_.clear();
@@ -392,6 +395,42 @@ class Writer {
         size_t at, n;
         if (ptr && RowSpan(ptr, &at, &n)) std::fill(pages_[ptr >> 8].begin() + at, pages_[ptr >> 8].begin() + at + n, 0);
       }
+  }
+
+  // Relationships (logical indexes of any table) naming a logical index of a table written
+  // again take its new number; one naming an index that could not be kept stops the write.
+  int32_t Relink(std::string* where) {
+    if (renum_.empty()) return kErrNone;
+    std::vector<const Table*> all{&db_.catalog};
+    for (const auto& t : db_.tables) all.push_back(t.get());
+    size_t ctlOff = j4_ ? 4 : 0;
+    for (const Table* t : all) {
+      Old o;
+      if (!t->defPage || !ReadOld(t->defPage, o)) continue;
+      for (size_t k = 0; k < o.nidx; ++k) {
+        size_t off = o.logAt + k * L_.logIdxSize + ctlOff;
+        auto table = renum_.find(Le32(o.def.data() + off + 13));
+        if (table == renum_.end()) continue;
+        auto to = table->second.find(int32_t(Le32(o.def.data() + off + 9)));
+        if (to == table->second.end()) continue;
+        if (to->second < 0) {
+          if (where) *where = t->name;
+          return kErrIndexNotKept;
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+          size_t at = off + 9 + i;
+          uint32_t pg = o.defPages[0];
+          if (at >= L_.page) {
+            size_t k2 = 1 + (at - L_.page) / (L_.page - 8);
+            if (k2 >= o.defPages.size()) return Damaged(where, t->name.c_str());
+            pg = o.defPages[k2];
+            at = 8 + (at - L_.page) % (L_.page - 8);
+          }
+          pages_[pg][at] = uint8_t(uint32_t(to->second) >> (8 * i));
+        }
+      }
+    }
+    return kErrNone;
   }
 
   // A usage map row: over the former one when it is there (same size), else a new one.
@@ -605,16 +644,32 @@ class Writer {
       part.realHead.push_back(std::move(head));
       part.real.push_back(std::move(blk));
     }
+    // Logical indexes are numbered from 0 without gaps (readers take the number for the
+    // place), so those after one that goes move down; relationships naming them follow.
     size_t nameAt = o.namesAt;
+    std::vector<std::pair<uint32_t, size_t>> kept;
+    std::map<int32_t, int32_t> renum;
     for (size_t k = 0; k < o.nidx; ++k) {
       size_t from = nameAt;
       NameAt(o.def, nameAt, nullptr);
       std::vector<uint8_t> blk(b + o.logAt + k * L_.logIdxSize, b + o.logAt + (k + 1) * L_.logIdxSize);
       uint32_t real = Le32(blk.data() + ctlOff + 4);
-      if (real >= o.nreal || newNum[real] < 0) continue;
+      if (real >= o.nreal || newNum[real] < 0) {
+        renum[int32_t(Le32(blk.data() + ctlOff))] = -1;
+        continue;
+      }
       Put32(blk.data() + ctlOff + 4, uint32_t(newNum[real]));
+      kept.emplace_back(Le32(blk.data() + ctlOff), part.logical.size());
       part.logical.push_back(std::move(blk));
       part.names.emplace_back(o.def.begin() + from, o.def.begin() + nameAt);
+    }
+    if (!renum.empty()) {
+      std::sort(kept.begin(), kept.end());
+      for (size_t n = 0; n < kept.size(); ++n) {
+        renum[int32_t(kept[n].first)] = int32_t(n);
+        Put32(part.logical[kept[n].second].data() + ctlOff, uint32_t(n));
+      }
+      renum_[o.defPages[0]] = std::move(renum);
     }
     std::vector<uint32_t> withRoom;
     if (!dataPages.empty()) withRoom.push_back(dataPages.back());
@@ -966,6 +1021,7 @@ class Writer {
   PageSlot cur_, lval_, mapSlot_;
   uint32_t tdef_ = 0;
   std::set<uint32_t> pool_, keep_;
+  std::map<uint32_t, std::map<int32_t, int32_t>> renum_;  // definition page: old to new number
 };
 
 }  // namespace

@@ -193,9 +193,10 @@ void CheckItemsIndex(const Bytes& img, const Index& x, bool j4, size_t rows, int
 
 class JetIndexes : public ::testing::TestWithParam<int> {};
 
-// One row added to 商品: only its pages change; its integer indexes are built again, the one
-// on text goes (with no sort order of its own here it could not be built); 区分, 注文, the
-// relationships and the catalog keep their bytes.
+// Two rows added to 商品: only its pages change; its integer indexes are built again, the one
+// on text goes (its sort order's keys cannot be built here) and the logical indexes after it
+// move down; 区分, 注文 (but for that number), the relationships and the catalog keep their
+// bytes.
 TEST_P(JetIndexes, ChangingOneTableKeepsTheOthersAndRebuildsItsIndexes) {
   const int v = GetParam();
   const bool j4 = v == 4;
@@ -223,9 +224,17 @@ TEST_P(JetIndexes, ChangingOneTableKeepsTheOthersAndRebuildsItsIndexes) {
   }
   Bytes after = testsupport::ReadFileBytes(path);
   ASSERT_GE(after.size(), before.size());
-  for (uint32_t pg : {0u, 2u, 3u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u})
+  for (uint32_t pg : {0u, 2u, 3u, 10u, 11u, 12u, 14u, 15u, 16u, 17u, 18u})
     EXPECT_TRUE(std::equal(before.begin() + pg * page, before.begin() + (pg + 1) * page, after.begin() + pg * page))
         << "page " << pg;
+  // 注文's definition: only its relationship's number of the index in 商品 (注文商品, after
+  // the one on text that went: 4 becomes 3).
+  std::vector<size_t> diff;
+  for (size_t i = 13 * page; i < 14 * page; ++i)
+    if (before[i] != after[i]) diff.push_back(i);
+  ASSERT_EQ(diff.size(), 1u);
+  EXPECT_EQ(before[diff[0]], 4);
+  EXPECT_EQ(after[diff[0]], 3);
 
   Def d = ReadDef(after, kItems, j4);
   EXPECT_EQ(d.rows, 7u);
@@ -234,6 +243,32 @@ TEST_P(JetIndexes, ChangingOneTableKeepsTheOthersAndRebuildsItsIndexes) {
   EXPECT_EQ(d.real[0].flags & 0x01, 0x01);
   EXPECT_EQ(d.real[2].cols, (std::vector<std::pair<uint16_t, uint8_t>>{{d.colNum["Qty"], 2}, {d.colNum["ID"], 1}}));
   for (const Index& x : d.real) CheckItemsIndex(after, x, j4, 7);
+
+  // A relationship over the index on text, which cannot be built: the close refuses, the
+  // file stays as it was.
+  {
+    Bytes onText = before;
+    onText[diff[0]] = 2;
+    std::string other = dir.file("text.mdb");
+    testsupport::WriteFileBytes(other, onText);
+    CDaoDatabase db;
+    db.Open(other.c_str());
+    CDaoTableDef td(&db);
+    td.Open("商品");
+    CDaoRecordset rs(&db);
+    rs.Open(&td);
+    rs.Edit();
+    rs.Update();
+    rs.Close();
+    int32_t code = 0;
+    try {
+      db.Close();
+    } catch (const CDaoException& e) {
+      code = e.m_lErrorCode;
+    }
+    EXPECT_EQ(code, jet::kErrIndexNotKept);
+    EXPECT_EQ(testsupport::ReadFileBytes(other), onText);
+  }
 
   // The rows read back, the new ones after the old.
   CDaoDatabase db;
