@@ -144,6 +144,7 @@ class Writer {
         if (!inDefs.insert(p).second) keep_.insert(p);  // in two definitions
       for (uint32_t ptr : {o.usedMap, o.freeMap})
         if (ptr) keep_.insert(ptr >> 8);
+      for (uint32_t ptr : o.indexMaps) keep_.insert(ptr >> 8);
     }
     std::set<uint32_t> now;
     now.insert(kCatalogPage);
@@ -218,6 +219,7 @@ class Writer {
     std::vector<uint32_t> data;       // its data pages
     std::vector<uint32_t> index;      // its index pages
     std::vector<uint32_t> maps;       // 0x05 pages of its usage maps
+    std::vector<uint32_t> indexMaps;  // usage map rows of its indexes
     std::vector<std::string> colNames;  // by column number
     size_t nreal = 0, nidx = 0, realAt = 0, logAt = 0, namesAt = 0;
   };
@@ -329,7 +331,10 @@ class Writer {
       const uint8_t* r = b + o.realAt + k * L_.realIdxColBlock + ctlOff + 30;
       std::vector<uint32_t> todo{Le32(r + 4)};
       std::vector<uint32_t> listed;
-      if (Le32(r)) MapPages(Le32(r), listed, nullptr);
+      if (Le32(r)) {
+        o.indexMaps.push_back(Le32(r));
+        MapPages(Le32(r), listed, nullptr);
+      }
       todo.insert(todo.end(), listed.begin(), listed.end());
       while (!todo.empty() && idx.size() < pages_.size()) {
         uint32_t p = todo.back();
@@ -680,6 +685,7 @@ class Writer {
     }
     // The definition's former continuation pages come back first.
     std::vector<uint32_t> defPages{o.defPages[0]};
+    std::fill(pages_[defPages[0]].begin(), pages_[defPages[0]].end(), 0);
     WriteDef(t, defPages, used, free, &part);
     return kErrNone;
   }
