@@ -386,6 +386,7 @@ void CDaoTableDef::CreateField(const char* name, int16_t type, int32_t size, int
     else c.extFlags = 0x01;  // compressed Unicode
   }
   if (!pending_ && jet::TakeRows(t)) Throw(jet::kErrCorrupt, "a record cannot be read");
+  t.changed = true;
   t.cols.push_back(c);
   if (!pending_) {
     for (jet::Row& r : t.rows) {
@@ -576,6 +577,7 @@ void CDaoRecordset::Update() {
     mode_ = kNone;
     Throw(jet::kErrRecordTooLarge, "the record is too large");
   }
+  t.changed = true;
   if (mode_ == kAdding) {
     bool atEnd = pos_ >= int64_t(t.rows.size());
     t.rows.push_back(std::move(buffer_));
@@ -599,6 +601,7 @@ void CDaoRecordset::Delete() {
   if (m_pDatabase->ReadOnly()) Throw(3027, "the database is read-only");
   NeedCurrent();
   Own();
+  t.changed = true;
   t.rows.erase(t.rows.begin() + pos_);
   deleted_ = true;
   mode_ = kNone;

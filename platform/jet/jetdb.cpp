@@ -178,6 +178,8 @@ Database Clone(const Database& db) {
   out.catalog = db.catalog;
   for (const auto& t : db.tables) out.tables.push_back(std::make_unique<Table>(*t));
   out.tableRow = db.tableRow;
+  out.image = db.image;
+  out.readDefs = db.readDefs;
   return out;
 }
 
@@ -199,6 +201,7 @@ Table* AddTable(Database& db, const std::string& name, double oleDate) {
   set("DateUpdate", Dbl(oleDate));
   set("Flags", Num(0));
   c.rows.push_back(std::move(r));
+  c.changed = true;
   auto t = std::make_unique<Table>();
   t->name = name;
   db.tables.push_back(std::move(t));
@@ -209,6 +212,7 @@ Table* AddTable(Database& db, const std::string& name, double oleDate) {
 void RemoveTable(Database& db, size_t index) {
   size_t row = db.tableRow[index];
   db.catalog.rows.erase(db.catalog.rows.begin() + static_cast<ptrdiff_t>(row));
+  db.catalog.changed = true;
   db.tables.erase(db.tables.begin() + static_cast<ptrdiff_t>(index));
   db.tableRow.erase(db.tableRow.begin() + static_cast<ptrdiff_t>(index));
   for (size_t& r : db.tableRow)

@@ -33,6 +33,8 @@ enum Err : int32_t {
   kErrCorrupt = 3049,
   kErrFileInUse = 3051,
   kErrTableExists = 3010,
+  kErrIndexNotKept = 3015,
+  kErrDuplicateKey = 3022,
   kErrObjectNotFound = 3011,
   kErrNotPath = 3044,
   kErrTooManyColumns = 3190,
@@ -82,6 +84,10 @@ struct Table {
   std::vector<Row> rows;
   // When set, the table's rows are these (and `rows` is empty) until TakeRows.
   std::shared_ptr<const StoredRows> stored;
+  // The first page of its definition in the file it was read from (0: a new table), and
+  // whether its rows or columns changed since; only changed tables are written again.
+  uint32_t defPage = 0;
+  bool changed = false;
 };
 
 // Rows of a table, stored or not.
@@ -101,6 +107,10 @@ struct Database {
   Table catalog;
   std::vector<std::unique_ptr<Table>> tables;  // every object of type 1, in catalog order
   std::vector<size_t> tableRow;                // its row in catalog.rows
+  // The file as read (ReadKept) and the definition pages of the tables it held: a write
+  // keeps the pages of every table not changed and writes only the others again.
+  std::shared_ptr<const std::vector<uint8_t>> image;
+  std::vector<uint32_t> readDefs;
 };
 
 // A deep copy (the tables are owned through pointers).
@@ -119,7 +129,11 @@ int32_t Read(const uint8_t* data, size_t size, Database& out, std::string* where
 // The same, every row checked as Read checks it, but the tables' rows left in the image
 // (which the tables keep) and decoded when they are used: no copy of every value up front.
 int32_t ReadKept(std::shared_ptr<const std::vector<uint8_t>> image, Database& out, std::string* where = nullptr);
-// Writes the whole database. 0 or kErrRecordTooLarge (where names the table).
+// Writes the database: over the image it was read from when it has one (the pages of
+// tables not changed kept byte for byte, the changed tables' rows, usage maps, index pages
+// and definitions written again), else whole. 0, kErrRecordTooLarge (where names the
+// table), kErrDuplicateKey (a unique index would hold one key twice), kErrIndexNotKept (a
+// relationship names an index of the table that cannot be built again) or kErrCorrupt.
 int32_t Write(const Database& db, std::vector<uint8_t>& out, std::string* where = nullptr);
 
 // Adds a table's catalog row (Type 1, parent Tables) and the table; returns it.

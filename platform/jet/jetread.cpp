@@ -431,6 +431,8 @@ const Row* RowAt(const Table& t, size_t i, Row& scratch) {
 }
 
 int32_t TakeRows(Table& t) {
+  // Rows are taken to be changed.
+  t.changed = true;
   if (!t.stored) return kErrNone;
   std::vector<Row> rows;
   try {
@@ -472,6 +474,7 @@ int32_t ReadImage(const uint8_t* data, size_t size, Database& out, std::string* 
     ReadRows(pr, cat, kCatalogPage);
     db.catalog = std::move(cat.t);
     db.catalog.name = "MSysObjects";
+    db.catalog.defPage = kCatalogPage;
     int idCol = CatalogColumn(db, "Id"), nameCol = CatalogColumn(db, "Name"), typeCol = CatalogColumn(db, "Type");
     if (idCol < 0 || nameCol < 0 || typeCol < 0) PageReader::Fail("catalog", kCatalogPage, "columns missing");
     std::set<uint32_t> seen;
@@ -491,6 +494,7 @@ int32_t ReadImage(const uint8_t* data, size_t size, Database& out, std::string* 
       } else {
         ReadRows(pr, d, pg);
       }
+      d.t.defPage = pg;
       d.t.name = row[size_t(nameCol)].null ? std::string() : StoredToText(db.version, row[size_t(nameCol)].s);
       if (stored && !stored->spots.empty()) {
         stored->image = *keep;
@@ -509,6 +513,11 @@ int32_t ReadImage(const uint8_t* data, size_t size, Database& out, std::string* 
   } catch (const std::bad_alloc&) {
     if (where) *where = "out of memory";
     return kErrCorrupt;
+  }
+  if (keep) {
+    db.image = *keep;
+    db.readDefs.push_back(kCatalogPage);
+    for (const auto& t : db.tables) db.readDefs.push_back(t->defPage);
   }
   out = std::move(db);
   return kErrNone;
