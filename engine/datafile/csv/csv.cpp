@@ -17,6 +17,7 @@
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
 
@@ -41,6 +42,7 @@ struct CscState {
   const FieldPlan* blankPlan = nullptr;
   uint32_t blankSerial = 0;
   CsvRecordReader reader;  // the CSV import's records
+  CsvSplitter splitter;    // one CSV line's fields
 };
 CscState g_c;
 
@@ -264,39 +266,47 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
 
 typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, int16_t);
 
-// 0 done, negative: the pass ended early, positive: a field error.
-int16_t CsvFields(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
-                  bool* noField) {
+// 0 done, negative: the pass ended early, positive: a field error. The line is split once;
+// numbers are copied only when a quote byte is to be blanked, and plain text fields of the
+// final pass go straight to their code routine.
+int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
+                  bool select, bool* noField) {
   const FieldPlan& plan = *g_c.plan;
   const fldtbl_s* t = get_tblptr();
-  const char* tok;
-  int16_t len;
-  int16_t r = tkn_get(g_c.line.data(), &tok, &len);
-  if (r < 0) {
+  g_c.splitter.Split(g_c.line.data(), csc->dq, csc->sv == 2 ? '\t' : ',');
+  const CsvSpan* sp = g_c.splitter.spans().data();
+  if (sp->kind < 0) {
     *noField = true;
     return 0;
   }
   char* text = g_c.text.data();
   for (const PlanField& f : plan.fields) {
-    if (r < 0) break;
+    if (sp->kind < 0) break;
+    const char* v = sp->text ? sp->text : "";
+    const int16_t len = sp->length;
     int16_t s = 0;
     if (f.cls == FieldClass::kText) {
-      const char* v = tok ? tok : "";
-      int skip = KanjiLead(t->ent[f.index], v, len, kanji);
-      s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
-             int16_t(prm->lanfile));
-    } else if (f.cls == FieldClass::kNumber) {
-      int n = len;
-      std::memcpy(text, tok ? tok : "", size_t(n));
-      for (int k = 0; k < n; ++k) {
-        if (SjisLead(uint8_t(text[k])) && k + 1 < n) ++k;
-        else if (text[k] == 0x22) text[k] = ' ';
+      if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
+        sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
+      } else {
+        int skip = KanjiLead(t->ent[f.index], v, len, kanji);
+        s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
+               int16_t(prm->lanfile));
       }
-      s = SetNumberText(rec, f.index, text, int16_t(n), select);
+    } else if (f.cls == FieldClass::kNumber) {
+      if (std::memchr(v, 0x22, size_t(len))) {
+        std::memcpy(text, v, size_t(len));
+        for (int k = 0; k < len; ++k) {
+          if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
+          else if (text[k] == 0x22) text[k] = ' ';
+        }
+        v = text;
+      }
+      s = SetNumberText(rec, f.index, v, len, select);
     }
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;
-    r = tkn_get(nullptr, &tok, &len);
+    ++sp;
   }
   return 0;
 }
@@ -366,7 +376,7 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
                    bool* noField) {
   StrSetFn ss = pass == 0 ? ibrec_strset2 : ibrec_strset;
   switch (csc->mode) {
-    case 1: return CsvFields(prm, rec, kanji, ss, pass == 0, noField);
+    case 1: return CsvFields(prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
     default: return CobolFields(csc, rec, kanji, ss);
   }

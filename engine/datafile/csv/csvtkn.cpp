@@ -285,4 +285,129 @@ int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char s
 
 void ResetTokenizer() { g_t = Tokenizer(); }
 
+// tkn_get's rules with the position, the usable end and the scratch in locals: the byte
+// loads of the line cannot alias them, so the loops keep them in registers.
+void CsvSplitter::Split(const char* line, int mode, char separator) {
+  spans_.clear();
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(line);
+  const uint8_t sep = uint8_t(separator);
+  if (s[0] == 0) {
+    spans_.push_back({nullptr, 0, 0});
+    spans_.push_back({nullptr, 0, -2});
+    return;
+  }
+  // Without control bytes (the usual line) the whole line is usable; with them the walk
+  // that follows the quotes decides.
+  int32_t n = 0;
+  bool control = false;
+  for (; s[n]; ++n) {
+    if (s[n] < 0x20 && s[n] != '\t') {
+      control = true;
+      break;
+    }
+  }
+  int32_t usable = control ? UsableLength(s) : n;
+  if (usable > 32767) usable = 32767;
+  if (scratch_.size() < size_t(usable) + 1) scratch_.resize(size_t(usable) + 1);
+  char* scratch = scratch_.data();
+  int32_t used = 0;  // scratch bytes handed out so far
+  int32_t pos = 0;
+  for (;;) {
+    // One field from pos (FieldStart).
+    if (pos >= usable) break;
+    if (mode != 2) {
+      while (pos < usable) {
+        if (s[pos] == 0x20) ++pos;
+        else if (FullBlank(s, pos, usable)) pos += 2;
+        else break;
+      }
+      if (pos >= usable) {
+        spans_.push_back({nullptr, 0, -3});
+        return;
+      }
+    }
+    if (s[pos] == 0x22) {
+      const int32_t start = ++pos;
+      int32_t i = pos;
+      bool doubled = false;
+      while (i < usable) {
+        if (SjisLead(s[i]) && i + 1 < usable) {
+          i += 2;
+          continue;
+        }
+        if (s[i] == 0x22) {
+          if (i + 1 < usable && s[i + 1] == 0x22) {
+            doubled = true;
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      const int32_t end = i;
+      pos = i < usable ? i + 1 : i;
+      if (!doubled) {
+        spans_.push_back({line + start, int16_t(end - start), 1});
+      } else {
+        char* o = scratch + used;
+        int32_t k = 0;
+        for (int32_t j = start; j < end; ++j) {
+          o[k++] = char(s[j]);
+          if (SjisLead(s[j]) && j + 1 < end) o[k++] = char(s[++j]);
+          else if (s[j] == 0x22) ++j;  // the second of the pair
+        }
+        used += k;
+        spans_.push_back({o, int16_t(k), 1});
+      }
+    } else {
+      const int32_t start = pos;
+      int32_t i = pos;
+      int16_t result = 0;
+      if (mode == 2) {
+        while (i < usable) {
+          const uint8_t c = s[i];
+          if (SjisLead(c) && i + 1 < usable) i += 2;
+          else if (c == sep) break;
+          else ++i;
+        }
+      } else {
+        while (i < usable) {
+          const uint8_t c = s[i];
+          if (SjisLead(c) && i + 1 < usable) {
+            if (result == 0 && FullBlank(s, i, usable)) break;
+            i += 2;
+            continue;
+          }
+          if (result == 0) {
+            if (c == 0x20 || c == sep) break;
+            if (c == 0x22) result = 1;  // a quote inside a plain field runs it to the next quote
+            ++i;
+            continue;
+          }
+          if (c == sep) break;
+          ++i;
+          if (c == 0x22) break;
+        }
+      }
+      pos = i;
+      spans_.push_back({line + start, int16_t(i - start), result});
+    }
+    // On to the next separator (tkn_get's walk between fields).
+    bool next = false;
+    while (pos < usable) {
+      if (SjisLead(s[pos]) && pos + 1 < usable) {
+        pos += 2;
+        continue;
+      }
+      if (s[pos++] == sep) {
+        next = true;
+        break;
+      }
+    }
+    if (!next) break;
+  }
+  spans_.push_back({nullptr, 0, -2});
+}
+
 }  // namespace datafile
