@@ -34,6 +34,7 @@ struct CscState {
   std::vector<char> line;   // one PC record being built or read
   std::vector<char> text;   // one field's text
   int lineCap = 0;          // the longest record taken
+  int lineLen = 0;          // the CSV line read (before its NUL)
   int fixedLen = 0;         // fixed-length records read (SDF without line ends, COBOL)
   const FieldPlan* plan = nullptr;
   uint32_t planSerial = 0;
@@ -244,6 +245,7 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
       int n;
       int r = g_c.reader.Next(csc->dq, sep, g_c.line.data(), size_t(g_c.lineCap), &n);
       if (r == 0) return 0;
+      g_c.lineLen = r == 1 ? n : 0;
       Store(&prm->reccount, Load(&prm->reccount) + 1);
       if (Load(&prm->reccount) < prm->startrec) continue;
       if (Load(&prm->reccount) > prm->endrec) {
@@ -273,7 +275,7 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
                   bool select, bool* noField) {
   const FieldPlan& plan = *g_c.plan;
   const fldtbl_s* t = get_tblptr();
-  g_c.splitter.Split(g_c.line.data(), csc->dq, csc->sv == 2 ? '\t' : ',');
+  g_c.splitter.Split(g_c.line.data(), g_c.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
   const CsvSpan* sp = g_c.splitter.spans().data();
   if (sp->kind < 0) {
     *noField = true;
@@ -409,6 +411,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   }
   std::memcpy(g_c.line.data(), data, size_t(n));
   g_c.line[size_t(n)] = 0;
+  g_c.lineLen = n;
   if (c.mode == 1) {
     tkn_spa_set(int16_t(c.sv - 1));
     csv_mod_set(c.dq);

@@ -287,7 +287,41 @@ void ResetTokenizer() { g_t = Tokenizer(); }
 
 // tkn_get's rules with the position, the usable end and the scratch in locals: the byte
 // loads of the line cannot alias them, so the loops keep them in registers.
-void CsvSplitter::Split(const char* line, int mode, char separator) {
+namespace {
+
+uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof(w));
+  return w;
+}
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// A byte below 0x20 other than the tab (the NUL included), eight bytes at a time.
+bool HasControl(const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = Word(s + i);
+    if ((x - kOnes * 0x20) & ~x & kHigh)
+      for (int k = 0; k < 8; ++k)
+        if (s[i + k] < 0x20 && s[i + k] != '\t') return true;
+  }
+  for (; i < n; ++i)
+    if (s[i] < 0x20 && s[i] != '\t') return true;
+  return false;
+}
+
+// A byte above 0x7F: only then can a double-byte pair hide a quote.
+bool HasHigh(const uint8_t* s, int32_t n) {
+  uint64_t acc = 0;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) acc |= Word(s + i);
+  for (; i < n; ++i) acc |= s[i];
+  return (acc & kHigh) != 0;
+}
+
+}  // namespace
+
+void CsvSplitter::Split(const char* line, int32_t length, int mode, char separator) {
   spans_.clear();
   const uint8_t* s = reinterpret_cast<const uint8_t*>(line);
   const uint8_t sep = uint8_t(separator);
@@ -298,15 +332,7 @@ void CsvSplitter::Split(const char* line, int mode, char separator) {
   }
   // Without control bytes (the usual line) the whole line is usable; with them the walk
   // that follows the quotes decides.
-  int32_t n = 0;
-  bool control = false;
-  for (; s[n]; ++n) {
-    if (s[n] < 0x20 && s[n] != '\t') {
-      control = true;
-      break;
-    }
-  }
-  int32_t usable = control ? UsableLength(s) : n;
+  int32_t usable = HasControl(s, length) ? UsableLength(s) : length;
   if (usable > 32767) usable = 32767;
   if (scratch_.size() < size_t(usable) + 1) scratch_.resize(size_t(usable) + 1);
   char* scratch = scratch_.data();
@@ -331,19 +357,23 @@ void CsvSplitter::Split(const char* line, int mode, char separator) {
       int32_t i = pos;
       bool doubled = false;
       while (i < usable) {
-        if (SjisLead(s[i]) && i + 1 < usable) {
+        // Up to the next quote byte at once; character by character only where double-byte
+        // pairs may take it as their second byte.
+        const void* q = std::memchr(s + i, 0x22, size_t(usable - i));
+        const int32_t at = q ? int32_t(static_cast<const uint8_t*>(q) - s) : usable;
+        if (HasHigh(s + i, at - i)) {
+          while (i < at) i += (SjisLead(s[i]) && i + 1 < usable) ? 2 : 1;
+          if (i > at) continue;  // the quote was the second byte of a pair
+        } else {
+          i = at;
+        }
+        if (i >= usable) break;
+        if (i + 1 < usable && s[i + 1] == 0x22) {
+          doubled = true;
           i += 2;
           continue;
         }
-        if (s[i] == 0x22) {
-          if (i + 1 < usable && s[i + 1] == 0x22) {
-            doubled = true;
-            i += 2;
-            continue;
-          }
-          break;
-        }
-        ++i;
+        break;
       }
       const int32_t end = i;
       pos = i < usable ? i + 1 : i;

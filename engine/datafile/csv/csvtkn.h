@@ -39,13 +39,13 @@ struct CsvSpan {
   int16_t kind;
 };
 
-// The fields tkn_get hands out for one NUL-ended line, split in one pass with no shared
+// The fields tkn_get hands out for one line of `length` bytes followed by a NUL, split in one pass with no shared
 // state: spans into the line, or into `scratch` for quoted fields with doubled quotes
 // (valid until the next split with the same scratch). `out` ends with the span whose kind
 // is negative, so it holds at least one entry.
 class CsvSplitter {
  public:
-  void Split(const char* line, int mode, char separator);
+  void Split(const char* line, int32_t length, int mode, char separator);
   const std::vector<CsvSpan>& spans() const { return spans_; }
 
  private:
