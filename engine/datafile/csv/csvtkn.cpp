@@ -335,6 +335,14 @@ void CsvSplitter::Split(const char* line, int32_t length, int mode, char separat
   int32_t usable = HasControl(s, length) ? UsableLength(s) : length;
   if (usable > 32767) usable = 32767;
   if (scratch_.size() < size_t(usable) + 1) scratch_.resize(size_t(usable) + 1);
+  if (stopFor_ != separator || !stopReady_) {
+    // The bytes a plain field or the walk to the separator has to look at.
+    for (int c = 0; c < 256; ++c)
+      stop_[c] = uint8_t(SjisLead(uint8_t(c)) || c == 0x20 || c == 0x22 || c == sep);
+    stopFor_ = separator;
+    stopReady_ = true;
+  }
+  const uint8_t* stop = stop_;
   char* scratch = scratch_.data();
   int32_t used = 0;  // scratch bytes handed out so far
   int32_t pos = 0;
@@ -394,31 +402,29 @@ void CsvSplitter::Split(const char* line, int32_t length, int mode, char separat
       const int32_t start = pos;
       int32_t i = pos;
       int16_t result = 0;
-      if (mode == 2) {
-        while (i < usable) {
-          const uint8_t c = s[i];
-          if (SjisLead(c) && i + 1 < usable) i += 2;
-          else if (c == sep) break;
-          else ++i;
+      for (;;) {
+        while (i < usable && !stop[s[i]]) ++i;  // bytes every rule below steps over
+        if (i >= usable) break;
+        const uint8_t c = s[i];
+        if (SjisLead(c) && i + 1 < usable) {
+          if (mode != 2 && result == 0 && FullBlank(s, i, usable)) break;
+          i += 2;
+          continue;
         }
-      } else {
-        while (i < usable) {
-          const uint8_t c = s[i];
-          if (SjisLead(c) && i + 1 < usable) {
-            if (result == 0 && FullBlank(s, i, usable)) break;
-            i += 2;
-            continue;
-          }
-          if (result == 0) {
-            if (c == 0x20 || c == sep) break;
-            if (c == 0x22) result = 1;  // a quote inside a plain field runs it to the next quote
-            ++i;
-            continue;
-          }
+        if (mode == 2) {
           if (c == sep) break;
           ++i;
-          if (c == 0x22) break;
+          continue;
         }
+        if (result == 0) {
+          if (c == 0x20 || c == sep) break;
+          if (c == 0x22) result = 1;  // a quote inside a plain field runs it to the next quote
+          ++i;
+          continue;
+        }
+        if (c == sep) break;
+        ++i;
+        if (c == 0x22) break;
       }
       pos = i;
       spans_.push_back({line + start, int16_t(i - start), result});
@@ -426,6 +432,8 @@ void CsvSplitter::Split(const char* line, int32_t length, int mode, char separat
     // On to the next separator (tkn_get's walk between fields).
     bool next = false;
     while (pos < usable) {
+      while (pos < usable && !stop[s[pos]]) ++pos;
+      if (pos >= usable) break;
       if (SjisLead(s[pos]) && pos + 1 < usable) {
         pos += 2;
         continue;

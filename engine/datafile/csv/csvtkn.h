@@ -51,5 +51,8 @@ class CsvSplitter {
  private:
   std::vector<CsvSpan> spans_;
   std::vector<char> scratch_;
+  uint8_t stop_[256] = {};
+  char stopFor_ = 0;
+  bool stopReady_ = false;
 };
 }  // namespace datafile
