@@ -1,5 +1,6 @@
 // CSV, SDF and COBOL data: office-computer records to and from PC text lines and records,
 // field by field through the loaded field table.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,8 @@ struct CscState {
   uint32_t blankSerial = 0;
   CsvRecordReader reader;  // the CSV import's records
   CsvSplitter splitter;    // one CSV line's fields
+  std::vector<char> out;   // the export's block of records
+  size_t outLen = 0;
 };
 CscState g_c;
 
@@ -80,9 +83,8 @@ int16_t UsePlan(int mode, int kanji) {
   return 0;
 }
 
-int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   char* text = g_c.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
@@ -98,8 +100,12 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0)
+        if (f.attr == FA_AK || f.attr == FA_NK) {
+          ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                 int16_t(f.attr == FA_NK ? 0 : kanji));
+        } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
           return XR_FLDTOOBIG;
+        }
         if (f.quotable && trim) w = nospclen(text, int16_t(w));
         p += CsvPutField(line + p, text, w, mode == 1 && f.quotable, mode, sep);
         break;
@@ -134,10 +140,9 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   static const char kSep[] = {0, 0, ' ', ',', '\t'};
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   const char sep = csc->ch >= 2 && csc->ch <= 4 ? kSep[csc->ch] : 0;
   int p = 0;
   for (const PlanField& f : plan.fields) {
@@ -169,9 +174,8 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   int p = 0;
   uint8_t field[64];
   for (const PlanField& f : plan.fields) {
@@ -223,12 +227,38 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* len) {
+// One record's PC form into `line`, which holds the line buffer's size.
+int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len) {
   switch (csc->mode) {
-    case 1: return CsvLine(csc, rec, kanji, len);
-    case 2: return SdfLine(csc, rec, kanji, len);
-    default: return CobolRecord(csc, rec, kanji, len);
+    case 1: return CsvLine(csc, rec, kanji, line, len);
+    case 2: return SdfLine(csc, rec, kanji, line, len);
+    default: return CobolRecord(csc, rec, kanji, line, len);
   }
+}
+
+// The export's records are built in place in one large block, written out when the next
+// record might not fit and at the end.
+constexpr size_t kOutBlock = size_t(1) << 20;
+
+int16_t FlushOut(CBufFile* file) {
+  size_t done = 0;
+  int16_t r = 0;
+  while (done < g_c.outLen && r == 0) {
+    const size_t n = std::min(g_c.outLen - done, size_t(kLineMax));
+    r = dos_wrt(file, g_c.out.data() + done, int16_t(n));
+    done += n;
+  }
+  g_c.outLen = 0;
+  return r == 0 ? 0 : XR_PCWRITE;
+}
+
+// Room for one record (the line buffer's size) at the end of the block.
+char* OutRoom(CBufFile* file, int16_t* err) {
+  const size_t need = g_c.line.size();
+  if (g_c.out.size() < need + kOutBlock) g_c.out.resize(need + kOutBlock);
+  *err = 0;
+  if (g_c.out.size() - g_c.outLen < need) *err = FlushOut(file);
+  return g_c.out.data() + g_c.outLen;
 }
 
 // ---- import ----
@@ -430,7 +460,7 @@ int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji
   g_c = CscState();
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
-  if (r == 0) r = BuildRecord(&c, rec, kanji, &len);
+  if (r == 0) r = BuildRecord(&c, rec, kanji, g_c.line.data(), &len);
   if (r == 0) out->assign(g_c.line.data(), g_c.line.data() + len);
   g_c = CscState();
   return r;
@@ -496,10 +526,13 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   const bool deleted = g_c.cobol && rec[0] == 0xFF;
   if (deleted) rec[0] = rec[1];
   int len = 0;
-  r = BuildRecord(csc, rec, c->kanji, &len);
+  int16_t w;
+  char* line = OutRoom(c->pcfile, &w);
+  if (w != 0) return w;
+  r = BuildRecord(csc, rec, c->kanji, line, &len);
   if (r != 0) return r;
-  if (deleted) g_c.line[0] = char(0xFF);
-  if (dos_wrt(c->pcfile, g_c.line.data(), int16_t(len)) != 0) return XR_PCWRITE;
+  if (deleted) line[0] = char(0xFF);
+  g_c.outLen += size_t(len);
   Store(&prm->convcount, Load(&prm->convcount) + 1);
   return 1;
 }
@@ -542,6 +575,11 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 }
 
 int16_t ibcsc_term(int16_t result, int32_t written) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  // What the export built is written before the end mark and the close.
+  if (g_c.outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
+      (result == 0 || result == 1401))
+    result = XR_PCWRITE;
   int16_t r = ibxfm_term(result, written);
   g_c = CscState();
   return r;
