@@ -46,6 +46,7 @@ struct CscState {
   CsvRecordReader reader;  // the CSV import's records
   CsvSplitter splitter;    // one CSV line's fields
   std::vector<char> out;   // the export's block of records
+  bool plain = false;      // field by field through the documented routines (checks)
   size_t outLen = 0;
 };
 CscState g_c;
@@ -100,7 +101,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (f.attr == FA_AK || f.attr == FA_NK) {
+        if (!g_c.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
           ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                  int16_t(f.attr == FA_NK ? 0 : kanji));
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
@@ -298,6 +299,43 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
 
 typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, int16_t);
 
+// The same through tkn_get and the field setters, field by field.
+int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
+                       bool* noField) {
+  const FieldPlan& plan = *g_c.plan;
+  const fldtbl_s* t = get_tblptr();
+  const char* tok;
+  int16_t len;
+  int16_t r = tkn_get(g_c.line.data(), &tok, &len);
+  if (r < 0) {
+    *noField = true;
+    return 0;
+  }
+  char* text = g_c.text.data();
+  for (const PlanField& f : plan.fields) {
+    if (r < 0) break;
+    int16_t s = 0;
+    if (f.cls == FieldClass::kText) {
+      const char* v = tok ? tok : "";
+      int skip = KanjiLead(t->ent[f.index], v, len, kanji);
+      s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
+             int16_t(prm->lanfile));
+    } else if (f.cls == FieldClass::kNumber) {
+      int n = len;
+      std::memcpy(text, tok ? tok : "", size_t(n));
+      for (int k = 0; k < n; ++k) {
+        if (SjisLead(uint8_t(text[k])) && k + 1 < n) ++k;
+        else if (text[k] == 0x22) text[k] = ' ';
+      }
+      s = SetNumberText(rec, f.index, text, int16_t(n), select);
+    }
+    if (s < 0) return s;
+    if (s > 0) return XR_FLDTOOBIG;
+    r = tkn_get(nullptr, &tok, &len);
+  }
+  return 0;
+}
+
 // 0 done, negative: the pass ended early, positive: a field error. The line is split once;
 // numbers are copied only when a quote byte is to be blanked, and plain text fields of the
 // final pass go straight to their code routine.
@@ -305,6 +343,7 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
                   bool select, bool* noField) {
   const FieldPlan& plan = *g_c.plan;
   const fldtbl_s* t = get_tblptr();
+  if (g_c.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
   g_c.splitter.Split(g_c.line.data(), g_c.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
   const CsvSpan* sp = g_c.splitter.spans().data();
   if (sp->kind < 0) {
@@ -429,10 +468,11 @@ void BlankRecord(uint8_t* rec, int kanji) {
 }  // namespace
 
 int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n, uint8_t* rec,
-                                    int kanji) {
+                                    int kanji, bool plain) {
   csvprm_s c = csc;
   ibxfmprm_s prm{};
   g_c = CscState();
+  g_c.plain = plain;
   g_c.fixedLen = c.mr > 0 ? c.mr : 0;
   g_c.lineCap = n;
   if (int16_t r = UsePlan(c.mode, kanji)) {
@@ -455,9 +495,10 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
 }
 
 int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji,
-                                    std::vector<char>* out) {
+                                    std::vector<char>* out, bool plain) {
   csvprm_s c = csc;
   g_c = CscState();
+  g_c.plain = plain;
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
   if (r == 0) r = BuildRecord(&c, rec, kanji, g_c.line.data(), &len);
