@@ -84,6 +84,21 @@ int16_t UsePlan(int mode, int kanji) {
   return 0;
 }
 
+// The length to hand nospclen for the same answer with less to walk: runs of eight
+// blanks at the end dropped, one blank kept after them so a double-byte lead in front
+// still sees its second byte.
+int BlankTail(const char* text, int w) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  int k = w;
+  while (k >= 8) {
+    uint64_t x;
+    std::memcpy(&x, text + k - 8, sizeof(x));
+    if (x != kBlanks) break;
+    k -= 8;
+  }
+  return k < w ? k + 1 : w;
+}
+
 int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *g_c.plan;
   char* text = g_c.text.data();
@@ -107,7 +122,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
           return XR_FLDTOOBIG;
         }
-        if (f.quotable && trim) w = nospclen(text, int16_t(w));
+        if (f.quotable && trim) w = nospclen(text, int16_t(BlankTail(text, w)));
         p += CsvPutField(line + p, text, w, mode == 1 && f.quotable, mode, sep);
         break;
       }
