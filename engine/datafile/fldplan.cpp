@@ -216,7 +216,9 @@ int NumberText(const PlanField& f, uint8_t* rec, char* out) {
   if (f.form == NumberForm::kBinary && !f.y2k) {
     // Whole numbers of at most 32 bits: the digits as they are.
     const bool neg = v < 0;
-    return platter::FormatDigits(out, uint64_t(neg ? -v : v), neg, 0, f.decimals);
+    const uint64_t mag = uint64_t(neg ? -v : v);
+    return f.decimals == 0 ? DigitsAtScale(out, mag, neg, 0)
+                           : platter::FormatDigits(out, mag, neg, 0, f.decimals);
   }
   return FormatDouble(out, v, f.decimals);
 }
