@@ -1,8 +1,12 @@
-// csv_bench DIR: writes DIR/records.ebc (1,000,000 EBCDIC records of 120 bytes in a PC
-// record file: text, zoned, packed, binary and a kanji text field, the last byte an EBCDIC
-// line feed) and DIR/rec.fld, then times the CSV export of the file (DIR/out.csv) and the
-// import of that CSV back into a record file, and prints one JSON line.
+// csv_bench DIR [RECORDS]: writes DIR/records.ebc (RECORDS, 1,000,000 unless given, EBCDIC
+// records of 120 bytes in a PC record file: text, zoned, packed, binary and a kanji text
+// field, the last byte an EBCDIC line feed) and DIR/rec.fld, then times the CSV export of
+// the file (DIR/out.csv) and the import of that CSV back into a record file, and prints one
+// JSON line.
+// csv_bench --make DIR RECORDS, --export DIR, --import DIR: one step each, for timing each
+// as a whole process beside the outside tools (run_vs_pipeline.py).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +22,6 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
 constexpr int kRecLen = 120;
 
 void Field(fldset_s* s, int i, const char* name, const char* attr, int digits, int dec) {
@@ -94,17 +97,15 @@ double Run(int direction, ibxfmprm_s& p, csvprm_s& csc, double* cpu) {
   do r = direction == 0 ? ibtocsc_xfm(&p, &csc) : csctoib_xfm(&p, &csc);
   while (r == 1);
   r = ibcsc_term(r, p.convcount);
-  if (r != 0) std::fprintf(stderr, "result %d\n", r);
   *cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+  if (r != 0) {
+    std::fprintf(stderr, "result %d\n", r);
+    return -1;
+  }
   return Seconds() - t0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  std::string dir = argv[1];
-  ibm_drvmod_set(1, 0, 0);  // office files kept in PC files
+int16_t MakeFiles(const std::string& dir, int records) {
   fldinit();
   fldset_s* s = get_fldptr();
   std::memset(s, 0, sizeof(*s));
@@ -118,14 +119,21 @@ int main(int argc, char** argv) {
   std::string fld = dir + "/rec.fld";
   if (fldsav(fld.c_str()) != 0) return 3;
   datafile::ResetFieldState();
-  {
-    std::vector<uint8_t> all(size_t(kRecords) * kRecLen);
-    for (int n = 0; n < kRecords; ++n) Record(&all[size_t(n) * kRecLen], n + 1);
-    FILE* f = std::fopen((dir + "/records.ebc").c_str(), "wb");
-    if (!f) return 4;
-    std::fwrite(all.data(), 1, all.size(), f);
-    std::fclose(f);
+  FILE* f = std::fopen((dir + "/records.ebc").c_str(), "wb");
+  if (!f) return 4;
+  std::vector<uint8_t> block(size_t(10000) * kRecLen);
+  for (int n = 0; n < records;) {
+    int k = 0;
+    for (; k < 10000 && n < records; ++k, ++n) Record(&block[size_t(k) * kRecLen], n + 1);
+    if (std::fwrite(block.data(), 1, size_t(k) * kRecLen, f) != size_t(k) * kRecLen) {
+      std::fclose(f);
+      return 4;
+    }
   }
+  return std::fclose(f) == 0 ? 0 : 4;
+}
+
+csvprm_s CsvOptions() {
   csvprm_s csc{};
   csc.mode = 1;
   csc.dq = 1;
@@ -133,6 +141,33 @@ int main(int argc, char** argv) {
   csc.sp = 1;
   csc.ch = 1;
   csc.cl = 1;
+  return csc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  ibm_drvmod_set(1, 0, 0);  // office files kept in PC files
+  const std::string step = argv[1];
+  if (step == "--make") {
+    if (argc < 4) return 2;
+    return MakeFiles(argv[2], std::atoi(argv[3]));
+  }
+  if (step == "--export" || step == "--import") {
+    if (argc < 3) return 2;
+    std::string dir = argv[2];
+    csvprm_s csc = CsvOptions();
+    double cpu;
+    const int direction = step == "--export" ? 0 : 1;
+    if (direction == 1) std::remove((dir + "/back.ebc").c_str());
+    ibxfmprm_s p = Prm(dir, dir + "/out.csv", direction);
+    return Run(direction, p, csc, &cpu) < 0 ? 1 : 0;
+  }
+  std::string dir = argv[1];
+  const int records = argc > 2 ? std::atoi(argv[2]) : 1000000;
+  if (int16_t r = MakeFiles(dir, records)) return r;
+  csvprm_s csc = CsvOptions();
   std::string csv = dir + "/out.csv";
   ibxfmprm_s out = Prm(dir, csv, 0);
   double ce, ci;

@@ -170,11 +170,45 @@ int FormatDouble(char* out, double v, int dec) {
   return n;
 }
 
+int DigitsAtScale(char* out, uint64_t mag, bool neg, int dec) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[48];
+  int k = sizeof(digits);
+  while (mag >= 100) {
+    const unsigned r = unsigned(mag % 100);
+    mag /= 100;
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * r, 2);
+  }
+  if (mag >= 10) {
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * mag, 2);
+  } else {
+    digits[--k] = char('0' + mag);
+  }
+  while (int(sizeof(digits)) - k <= dec) digits[--k] = '0';
+  const int whole = int(sizeof(digits)) - k - dec;
+  int len = 0;
+  if (neg) out[len++] = '-';
+  std::memcpy(out + len, digits + k, size_t(whole));
+  len += whole;
+  if (dec > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, digits + k + whole, size_t(dec));
+    len += dec;
+  }
+  return len;
+}
+
 int NumberText(const PlanField& f, uint8_t* rec, char* out) {
   if (!f.y2k) {
     platter::FieldDigits d;
     if (FieldDigitsOf(f.index, rec, &d))
-      return platter::FormatDigits(out, d.mag, d.neg, f.decimals, f.decimals);
+      return f.decimals <= 19 ? DigitsAtScale(out, d.mag, d.neg, f.decimals)
+                              : platter::FormatDigits(out, d.mag, d.neg, f.decimals, f.decimals);
   }
   double v = 0;
   msrec_numset(&v, f.index, rec);
@@ -182,7 +216,9 @@ int NumberText(const PlanField& f, uint8_t* rec, char* out) {
   if (f.form == NumberForm::kBinary && !f.y2k) {
     // Whole numbers of at most 32 bits: the digits as they are.
     const bool neg = v < 0;
-    return platter::FormatDigits(out, uint64_t(neg ? -v : v), neg, 0, f.decimals);
+    const uint64_t mag = uint64_t(neg ? -v : v);
+    return f.decimals == 0 ? DigitsAtScale(out, mag, neg, 0)
+                           : platter::FormatDigits(out, mag, neg, 0, f.decimals);
   }
   return FormatDouble(out, v, f.decimals);
 }

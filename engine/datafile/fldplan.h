@@ -80,6 +80,8 @@ const FieldPlan* CurrentPlan(int kanji);
 // Plans compiled so far are dropped (tests; the session does it at each start).
 void ForgetPlans();
 
+// platter::FormatDigits(out, mag, neg, dec, dec) for dec of 0 to 19, two digits a step.
+int DigitsAtScale(char* out, uint64_t mag, bool neg, int dec);
 // "%.*f" of a double with `decimals` places, as printf gives it.
 int FormatDouble(char* out, double v, int decimals);
 // A number field's text with its decimals: exact for zoned and packed fields (every one of

@@ -1,5 +1,6 @@
 // CSV, SDF and COBOL data: office-computer records to and from PC text lines and records,
 // field by field through the loaded field table.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
 
@@ -33,6 +35,7 @@ struct CscState {
   std::vector<char> line;   // one PC record being built or read
   std::vector<char> text;   // one field's text
   int lineCap = 0;          // the longest record taken
+  int lineLen = 0;          // the CSV line read (before its NUL)
   int fixedLen = 0;         // fixed-length records read (SDF without line ends, COBOL)
   const FieldPlan* plan = nullptr;
   uint32_t planSerial = 0;
@@ -41,6 +44,10 @@ struct CscState {
   const FieldPlan* blankPlan = nullptr;
   uint32_t blankSerial = 0;
   CsvRecordReader reader;  // the CSV import's records
+  CsvSplitter splitter;    // one CSV line's fields
+  std::vector<char> out;   // the export's block of records
+  bool plain = false;      // field by field through the documented routines (checks)
+  size_t outLen = 0;
 };
 CscState g_c;
 
@@ -77,9 +84,23 @@ int16_t UsePlan(int mode, int kanji) {
   return 0;
 }
 
-int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+// The length to hand nospclen for the same answer with less to walk: runs of eight
+// blanks at the end dropped, one blank kept after them so a double-byte lead in front
+// still sees its second byte.
+int BlankTail(const char* text, int w) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  int k = w;
+  while (k >= 8) {
+    uint64_t x;
+    std::memcpy(&x, text + k - 8, sizeof(x));
+    if (x != kBlanks) break;
+    k -= 8;
+  }
+  return k < w ? k + 1 : w;
+}
+
+int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   char* text = g_c.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
@@ -95,9 +116,13 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0)
+        if (!g_c.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
+          ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                 int16_t(f.attr == FA_NK ? 0 : kanji));
+        } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
           return XR_FLDTOOBIG;
-        if (f.quotable && trim) w = nospclen(text, int16_t(w));
+        }
+        if (f.quotable && trim) w = nospclen(text, int16_t(BlankTail(text, w)));
         p += CsvPutField(line + p, text, w, mode == 1 && f.quotable, mode, sep);
         break;
       }
@@ -131,10 +156,9 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   static const char kSep[] = {0, 0, ' ', ',', '\t'};
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   const char sep = csc->ch >= 2 && csc->ch <= 4 ? kSep[csc->ch] : 0;
   int p = 0;
   for (const PlanField& f : plan.fields) {
@@ -166,9 +190,8 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
+int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *g_c.plan;
-  char* line = g_c.line.data();
   int p = 0;
   uint8_t field[64];
   for (const PlanField& f : plan.fields) {
@@ -220,12 +243,38 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* outLen) {
   return 0;
 }
 
-int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, int* len) {
+// One record's PC form into `line`, which holds the line buffer's size.
+int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len) {
   switch (csc->mode) {
-    case 1: return CsvLine(csc, rec, kanji, len);
-    case 2: return SdfLine(csc, rec, kanji, len);
-    default: return CobolRecord(csc, rec, kanji, len);
+    case 1: return CsvLine(csc, rec, kanji, line, len);
+    case 2: return SdfLine(csc, rec, kanji, line, len);
+    default: return CobolRecord(csc, rec, kanji, line, len);
   }
+}
+
+// The export's records are built in place in one large block, written out when the next
+// record might not fit and at the end.
+constexpr size_t kOutBlock = size_t(1) << 20;
+
+int16_t FlushOut(CBufFile* file) {
+  size_t done = 0;
+  int16_t r = 0;
+  while (done < g_c.outLen && r == 0) {
+    const size_t n = std::min(g_c.outLen - done, size_t(kLineMax));
+    r = dos_wrt(file, g_c.out.data() + done, int16_t(n));
+    done += n;
+  }
+  g_c.outLen = 0;
+  return r == 0 ? 0 : XR_PCWRITE;
+}
+
+// Room for one record (the line buffer's size) at the end of the block.
+char* OutRoom(CBufFile* file, int16_t* err) {
+  const size_t need = g_c.line.size();
+  if (g_c.out.size() < need + kOutBlock) g_c.out.resize(need + kOutBlock);
+  *err = 0;
+  if (g_c.out.size() - g_c.outLen < need) *err = FlushOut(file);
+  return g_c.out.data() + g_c.outLen;
 }
 
 // ---- import ----
@@ -242,6 +291,7 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
       int n;
       int r = g_c.reader.Next(csc->dq, sep, g_c.line.data(), size_t(g_c.lineCap), &n);
       if (r == 0) return 0;
+      g_c.lineLen = r == 1 ? n : 0;
       Store(&prm->reccount, Load(&prm->reccount) + 1);
       if (Load(&prm->reccount) < prm->startrec) continue;
       if (Load(&prm->reccount) > prm->endrec) {
@@ -264,9 +314,9 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
 
 typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, int16_t);
 
-// 0 done, negative: the pass ended early, positive: a field error.
-int16_t CsvFields(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
-                  bool* noField) {
+// The same through tkn_get and the field setters, field by field.
+int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
+                       bool* noField) {
   const FieldPlan& plan = *g_c.plan;
   const fldtbl_s* t = get_tblptr();
   const char* tok;
@@ -297,6 +347,52 @@ int16_t CsvFields(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool se
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;
     r = tkn_get(nullptr, &tok, &len);
+  }
+  return 0;
+}
+
+// 0 done, negative: the pass ended early, positive: a field error. The line is split once;
+// numbers are copied only when a quote byte is to be blanked, and plain text fields of the
+// final pass go straight to their code routine.
+int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
+                  bool select, bool* noField) {
+  const FieldPlan& plan = *g_c.plan;
+  const fldtbl_s* t = get_tblptr();
+  if (g_c.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
+  g_c.splitter.Split(g_c.line.data(), g_c.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
+  const CsvSpan* sp = g_c.splitter.spans().data();
+  if (sp->kind < 0) {
+    *noField = true;
+    return 0;
+  }
+  char* text = g_c.text.data();
+  for (const PlanField& f : plan.fields) {
+    if (sp->kind < 0) break;
+    const char* v = sp->text ? sp->text : "";
+    const int16_t len = sp->length;
+    int16_t s = 0;
+    if (f.cls == FieldClass::kText) {
+      if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
+        sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
+      } else {
+        int skip = KanjiLead(t->ent[f.index], v, len, kanji);
+        s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
+               int16_t(prm->lanfile));
+      }
+    } else if (f.cls == FieldClass::kNumber) {
+      if (std::memchr(v, 0x22, size_t(len))) {
+        std::memcpy(text, v, size_t(len));
+        for (int k = 0; k < len; ++k) {
+          if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
+          else if (text[k] == 0x22) text[k] = ' ';
+        }
+        v = text;
+      }
+      s = SetNumberText(rec, f.index, v, len, select);
+    }
+    if (s < 0) return s;
+    if (s > 0) return XR_FLDTOOBIG;
+    ++sp;
   }
   return 0;
 }
@@ -366,7 +462,7 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
                    bool* noField) {
   StrSetFn ss = pass == 0 ? ibrec_strset2 : ibrec_strset;
   switch (csc->mode) {
-    case 1: return CsvFields(prm, rec, kanji, ss, pass == 0, noField);
+    case 1: return CsvFields(prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
     default: return CobolFields(csc, rec, kanji, ss);
   }
@@ -387,10 +483,11 @@ void BlankRecord(uint8_t* rec, int kanji) {
 }  // namespace
 
 int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n, uint8_t* rec,
-                                    int kanji) {
+                                    int kanji, bool plain) {
   csvprm_s c = csc;
   ibxfmprm_s prm{};
   g_c = CscState();
+  g_c.plain = plain;
   g_c.fixedLen = c.mr > 0 ? c.mr : 0;
   g_c.lineCap = n;
   if (int16_t r = UsePlan(c.mode, kanji)) {
@@ -399,6 +496,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   }
   std::memcpy(g_c.line.data(), data, size_t(n));
   g_c.line[size_t(n)] = 0;
+  g_c.lineLen = n;
   if (c.mode == 1) {
     tkn_spa_set(int16_t(c.sv - 1));
     csv_mod_set(c.dq);
@@ -412,12 +510,13 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
 }
 
 int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji,
-                                    std::vector<char>* out) {
+                                    std::vector<char>* out, bool plain) {
   csvprm_s c = csc;
   g_c = CscState();
+  g_c.plain = plain;
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
-  if (r == 0) r = BuildRecord(&c, rec, kanji, &len);
+  if (r == 0) r = BuildRecord(&c, rec, kanji, g_c.line.data(), &len);
   if (r == 0) out->assign(g_c.line.data(), g_c.line.data() + len);
   g_c = CscState();
   return r;
@@ -483,10 +582,13 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   const bool deleted = g_c.cobol && rec[0] == 0xFF;
   if (deleted) rec[0] = rec[1];
   int len = 0;
-  r = BuildRecord(csc, rec, c->kanji, &len);
+  int16_t w;
+  char* line = OutRoom(c->pcfile, &w);
+  if (w != 0) return w;
+  r = BuildRecord(csc, rec, c->kanji, line, &len);
   if (r != 0) return r;
-  if (deleted) g_c.line[0] = char(0xFF);
-  if (dos_wrt(c->pcfile, g_c.line.data(), int16_t(len)) != 0) return XR_PCWRITE;
+  if (deleted) line[0] = char(0xFF);
+  g_c.outLen += size_t(len);
   Store(&prm->convcount, Load(&prm->convcount) + 1);
   return 1;
 }
@@ -529,6 +631,11 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 }
 
 int16_t ibcsc_term(int16_t result, int32_t written) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  // What the export built is written before the end mark and the close.
+  if (g_c.outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
+      (result == 0 || result == 1401))
+    result = XR_PCWRITE;
   int16_t r = ibxfm_term(result, written);
   g_c = CscState();
   return r;

@@ -71,6 +71,11 @@ int CsvRecordReader::Next(int mode, char sep, char* line, size_t cap, int* outLe
         st = kQuoteInQuoted;
         continue;
       }
+      if (st == kPlain) {
+        // Inside a plain field only the separator and the line end change anything.
+        while (q < e && *q != sp && *q != '\n') ++q;
+        if (q == e) break;
+      }
       const uint8_t c = *q++;
       if (c == '\n') {
         done = true;

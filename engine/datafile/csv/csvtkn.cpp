@@ -285,4 +285,167 @@ int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char s
 
 void ResetTokenizer() { g_t = Tokenizer(); }
 
+// tkn_get's rules with the position, the usable end and the scratch in locals: the byte
+// loads of the line cannot alias them, so the loops keep them in registers.
+namespace {
+
+uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof(w));
+  return w;
+}
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+
+// A byte below 0x20 other than the tab (the NUL included), eight bytes at a time.
+bool HasControl(const uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t x = Word(s + i);
+    if ((x - kOnes * 0x20) & ~x & kHigh)
+      for (int k = 0; k < 8; ++k)
+        if (s[i + k] < 0x20 && s[i + k] != '\t') return true;
+  }
+  for (; i < n; ++i)
+    if (s[i] < 0x20 && s[i] != '\t') return true;
+  return false;
+}
+
+// A byte above 0x7F: only then can a double-byte pair hide a quote.
+bool HasHigh(const uint8_t* s, int32_t n) {
+  uint64_t acc = 0;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) acc |= Word(s + i);
+  for (; i < n; ++i) acc |= s[i];
+  return (acc & kHigh) != 0;
+}
+
+}  // namespace
+
+void CsvSplitter::Split(const char* line, int32_t length, int mode, char separator) {
+  spans_.clear();
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(line);
+  const uint8_t sep = uint8_t(separator);
+  if (s[0] == 0) {
+    spans_.push_back({nullptr, 0, 0});
+    spans_.push_back({nullptr, 0, -2});
+    return;
+  }
+  // Without control bytes (the usual line) the whole line is usable; with them the walk
+  // that follows the quotes decides.
+  int32_t usable = HasControl(s, length) ? UsableLength(s) : length;
+  if (usable > 32767) usable = 32767;
+  if (scratch_.size() < size_t(usable) + 1) scratch_.resize(size_t(usable) + 1);
+  if (stopFor_ != separator || !stopReady_) {
+    // The bytes a plain field or the walk to the separator has to look at.
+    for (int c = 0; c < 256; ++c)
+      stop_[c] = uint8_t(SjisLead(uint8_t(c)) || c == 0x20 || c == 0x22 || c == sep);
+    stopFor_ = separator;
+    stopReady_ = true;
+  }
+  const uint8_t* stop = stop_;
+  char* scratch = scratch_.data();
+  int32_t used = 0;  // scratch bytes handed out so far
+  int32_t pos = 0;
+  for (;;) {
+    // One field from pos (FieldStart).
+    if (pos >= usable) break;
+    if (mode != 2) {
+      while (pos < usable) {
+        if (s[pos] == 0x20) ++pos;
+        else if (FullBlank(s, pos, usable)) pos += 2;
+        else break;
+      }
+      if (pos >= usable) {
+        spans_.push_back({nullptr, 0, -3});
+        return;
+      }
+    }
+    if (s[pos] == 0x22) {
+      const int32_t start = ++pos;
+      int32_t i = pos;
+      bool doubled = false;
+      while (i < usable) {
+        // Up to the next quote byte at once; character by character only where double-byte
+        // pairs may take it as their second byte.
+        const void* q = std::memchr(s + i, 0x22, size_t(usable - i));
+        const int32_t at = q ? int32_t(static_cast<const uint8_t*>(q) - s) : usable;
+        if (HasHigh(s + i, at - i)) {
+          while (i < at) i += (SjisLead(s[i]) && i + 1 < usable) ? 2 : 1;
+          if (i > at) continue;  // the quote was the second byte of a pair
+        } else {
+          i = at;
+        }
+        if (i >= usable) break;
+        if (i + 1 < usable && s[i + 1] == 0x22) {
+          doubled = true;
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      const int32_t end = i;
+      pos = i < usable ? i + 1 : i;
+      if (!doubled) {
+        spans_.push_back({line + start, int16_t(end - start), 1});
+      } else {
+        char* o = scratch + used;
+        int32_t k = 0;
+        for (int32_t j = start; j < end; ++j) {
+          o[k++] = char(s[j]);
+          if (SjisLead(s[j]) && j + 1 < end) o[k++] = char(s[++j]);
+          else if (s[j] == 0x22) ++j;  // the second of the pair
+        }
+        used += k;
+        spans_.push_back({o, int16_t(k), 1});
+      }
+    } else {
+      const int32_t start = pos;
+      int32_t i = pos;
+      int16_t result = 0;
+      for (;;) {
+        while (i < usable && !stop[s[i]]) ++i;  // bytes every rule below steps over
+        if (i >= usable) break;
+        const uint8_t c = s[i];
+        if (SjisLead(c) && i + 1 < usable) {
+          if (mode != 2 && result == 0 && FullBlank(s, i, usable)) break;
+          i += 2;
+          continue;
+        }
+        if (mode == 2) {
+          if (c == sep) break;
+          ++i;
+          continue;
+        }
+        if (result == 0) {
+          if (c == 0x20 || c == sep) break;
+          if (c == 0x22) result = 1;  // a quote inside a plain field runs it to the next quote
+          ++i;
+          continue;
+        }
+        if (c == sep) break;
+        ++i;
+        if (c == 0x22) break;
+      }
+      pos = i;
+      spans_.push_back({line + start, int16_t(i - start), result});
+    }
+    // On to the next separator (tkn_get's walk between fields).
+    bool next = false;
+    while (pos < usable) {
+      while (pos < usable && !stop[s[pos]]) ++pos;
+      if (pos >= usable) break;
+      if (SjisLead(s[pos]) && pos + 1 < usable) {
+        pos += 2;
+        continue;
+      }
+      if (s[pos++] == sep) {
+        next = true;
+        break;
+      }
+    }
+    if (!next) break;
+  }
+  spans_.push_back({nullptr, 0, -2});
+}
+
 }  // namespace datafile

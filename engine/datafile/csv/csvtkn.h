@@ -3,6 +3,7 @@
 // as a blank. One tokenizer per process (conversions run one at a time).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/cp932.h"
 
@@ -29,4 +30,29 @@ inline bool SjisLead(uint8_t c) { return cp932::IsLead(c); }
 int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char separator);
 // Tokenizer state back to its start (tests).
 void ResetTokenizer();
+
+// One field of a split line: `kind` is what tkn_get answers for it (0 plain, 1 quoted), or
+// after the last field -2 (no more fields) or -3 (only blanks were left).
+struct CsvSpan {
+  const char* text;  // null for the one field of an empty line
+  int16_t length;
+  int16_t kind;
+};
+
+// The fields tkn_get hands out for one line of `length` bytes followed by a NUL, split in one pass with no shared
+// state: spans into the line, or into `scratch` for quoted fields with doubled quotes
+// (valid until the next split with the same scratch). `out` ends with the span whose kind
+// is negative, so it holds at least one entry.
+class CsvSplitter {
+ public:
+  void Split(const char* line, int32_t length, int mode, char separator);
+  const std::vector<CsvSpan>& spans() const { return spans_; }
+
+ private:
+  std::vector<CsvSpan> spans_;
+  std::vector<char> scratch_;
+  uint8_t stop_[256] = {};
+  char stopFor_ = 0;
+  bool stopReady_ = false;
+};
 }  // namespace datafile

@@ -2,6 +2,8 @@
 // a layout of up to 24 fields (attribute, digits, decimals: three bytes each, after a count
 // byte and a form byte), then the record. Numbers of up to 14 digits are held against the
 // text the double readers give; an exported CSV or SDF line must import without a fault.
+// The converter's own paths give what the plain field-by-field paths give: the exported
+// line, and the record imported from it and from the input's bytes taken as a line.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,15 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.ch = int16_t(1 + (form >> 5) % 4);
   c.cl = 1;
   std::vector<char> line;
+  std::vector<uint8_t> copy = rec;
   int16_t r = datafile::CscLineFromRecord(c, rec.data(), 0, &line);
   Check(r == 0 || r == 1407);
+  std::vector<char> plainLine;
+  Check(datafile::CscLineFromRecord(c, copy.data(), 0, &plainLine, true) == r);
+  Check(r != 0 || line == plainLine);
+  auto importBoth = [&](const char* text, size_t n) {
+    std::vector<uint8_t> back(rec.size() + 16, 0x40), plainBack(back);
+    int16_t b = datafile::CscRecordFromLine(c, text, int(n), back.data(), 0);
+    Check(b == 0 || b == 262 || b == 1407);
+    Check(datafile::CscRecordFromLine(c, text, int(n), plainBack.data(), 0, true) == b);
+    Check(back == plainBack);
+  };
   if (r == 0 && c.mode != 3) {
     // Without its line end, as the reader hands it over.
     size_t n = line.size();
     if (n >= 2 && line[n - 2] == '\r') n -= 2;
-    std::vector<uint8_t> back(rec.size() + 16, 0x40);
-    int16_t b = datafile::CscRecordFromLine(c, line.data(), int(n), back.data(), 0);
-    Check(b == 0 || b == 262 || b == 1407);
+    importBoth(line.data(), n);
   }
+  if (c.mode == 1) importBoth(reinterpret_cast<const char*>(d), rest);
   return 0;
 }

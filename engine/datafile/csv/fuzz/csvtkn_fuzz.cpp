@@ -1,7 +1,10 @@
-// The CSV tokenizer and the writer's line edit over arbitrary lines.
+// The CSV tokenizer and the writer's line edit over arbitrary lines; the converter's
+// one-pass splitter gives the tokenizer's fields exactly.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/datafile/csv/csvtkn.h"
 
@@ -17,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* f;
   int16_t n;
   size_t total = 0;
-  for (int16_t r = tkn_get(line.c_str(), &f, &n); r >= 0; r = tkn_get(nullptr, &f, &n)) {
+  datafile::CsvSplitter splitter;
+  splitter.Split(line.c_str(), int32_t(line.size()), mode, flags & 1 ? '\t' : ',');
+  const std::vector<datafile::CsvSpan>& spans = splitter.spans();
+  int16_t r = tkn_get(line.c_str(), &f, &n);
+  for (;; r = tkn_get(nullptr, &f, &n)) {
+    if (total >= spans.size()) __builtin_trap();
+    const datafile::CsvSpan& s = spans[total];
+    if (s.kind != r || s.length != n || (s.text == nullptr) != (f == nullptr)) __builtin_trap();
+    if (n > 0 && std::memcmp(s.text, f, size_t(n)) != 0) __builtin_trap();
+    if (r < 0) break;
     if (f && n > 0) {
       volatile char first = f[0], last = f[n - 1];
       (void)first;
@@ -25,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (++total > line.size() + 1) __builtin_trap();  // every call moves on
   }
+  if (total + 1 != spans.size()) __builtin_trap();
   int16_t len = int16_t(line.size() > 32000 ? 32000 : line.size());
   int16_t cut = csvedit(mode, line.c_str(), len, flags & 1 ? '\t' : ',');
   if (cut < 0 || cut > len) __builtin_trap();

@@ -29,6 +29,24 @@ std::vector<Tok> Split(const std::string& line, int mode, int sepKind = 0) {
   return out;
 }
 
+// The same through the one-pass splitter the converter uses.
+std::vector<Tok> SplitOnce(const std::string& line, int mode, int sepKind = 0) {
+  datafile::CsvSplitter sp;
+  sp.Split(line.c_str(), int32_t(line.size()), mode, sepKind == 1 ? '\t' : ',');
+  std::vector<Tok> out;
+  for (const datafile::CsvSpan& s : sp.spans())
+    out.push_back({s.kind, s.text ? std::string(s.text, size_t(s.length)) : std::string("<null>")});
+  return out;
+}
+
+void ExpectSame(const std::vector<Tok>& a, const std::vector<Tok>& b, const std::string& line) {
+  ASSERT_EQ(a.size(), b.size()) << testing::PrintToString(line);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].result, b[i].result) << testing::PrintToString(line) << " #" << i;
+    EXPECT_EQ(a[i].text, b[i].text) << testing::PrintToString(line) << " #" << i;
+  }
+}
+
 TEST(CsvTokenizer, SplitsLines) {
   struct Case {
     std::string line;
@@ -59,12 +77,36 @@ TEST(CsvTokenizer, SplitsLines) {
   };
   for (const Case& c : cases) {
     auto got = Split(c.line, c.mode);
+    ExpectSame(SplitOnce(c.line, c.mode), got, c.line);
     ASSERT_EQ(got.size(), c.want.size()) << c.line;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].result, c.want[i].result) << testing::PrintToString(c.line) << " #" << i;
       EXPECT_EQ(got[i].text, c.want[i].text) << c.line << " #" << i;
     }
   }
+}
+
+// Lines where the splitter's shortcuts (eight bytes at a time, a quote found at once) meet
+// double-byte pairs, control bytes and the usable limit.
+TEST(CsvTokenizer, SplitterAgreesWithTokenizer) {
+  const std::string wide(40000, 'w');
+  const std::string cases[] = {
+      "",
+      "\"0123456789\x81\x22" "abcdef\",x",     // a pair's second byte is a quote
+      "\"abcdefghij\x81\",\"k\",y",         // a lead byte in front of the closing quote
+      "\"abcdefghijklmnop\"\"qrstuvwxyz\",\"\x82\xA0\"\"\",z",
+      "\"unterminated field of some length",
+      "\"unterminated, ending in a lead byte\x81",
+      "abcdefgh\x01ijklmnop,q",               // a control byte ends the usable line
+      "\"abcdefgh\r\nijkl\",m\rn,o",          // line breaks only inside quotes
+      "a\tb\tc\td\te\tf\tg\th\ti\tj",
+      "  \x81\x40 \"q\"  ,\x86\x40x, \"a\"b\"c\",d\x81",
+      "\"" + wide + "\",b",                     // beyond the usable limit
+      wide + ",b",
+  };
+  for (const std::string& line : cases)
+    for (int mode = 1; mode <= 2; ++mode)
+      for (int sep = 0; sep <= 1; ++sep) ExpectSame(SplitOnce(line, mode, sep), Split(line, mode, sep), line);
 }
 
 TEST(CsvTokenizer, EmptyLineHasNoFieldsOfTheLineBefore) {

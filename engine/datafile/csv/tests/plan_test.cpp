@@ -281,3 +281,19 @@ TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
 }
 
 }  // namespace
+
+// The number text of the converters' loop is the general digit formatter's, at the digit
+// counts where its steps change and at the widest values.
+TEST(NumberDigits, AtScaleAsTheGeneralFormatter) {
+  const uint64_t mags[] = {0, 1, 9, 10, 99, 100, 101, 999, 1000, 12345, 99999999,
+                           100000000, 123456789012345678ull, 999999999999999999ull,
+                           9999999999999999999ull, 18446744073709551615ull};
+  for (uint64_t m : mags)
+    for (int neg = 0; neg <= 1; ++neg)
+      for (int dec = 0; dec <= 19; ++dec) {
+        char a[64], b[64];
+        const int n = datafile::DigitsAtScale(a, m, neg != 0, dec);
+        const int k = platter::FormatDigits(b, m, neg != 0, dec, dec);
+        ASSERT_EQ(std::string(a, size_t(n)), std::string(b, size_t(k))) << m << " " << dec;
+      }
+}

@@ -311,7 +311,7 @@ TEST_F(RecJob, Year2000Rewrite) {
   set_.opt.ADYY1900 = 30;
   Job(0x8710000fu, kPtos, "DATES", "");
   set_.prm.CD = kPtos;
-  std::memcpy(set_.prm.CF, "WIDE", 4);
+  std::memcpy(set_.prm.CF, "ORIG", 4);
   set_.prm.y2kRecLen = 14;
   set_.prm.y2kBlkLen = 252;
   qbnprm_s before = set_.prm;
@@ -321,7 +321,7 @@ TEST_F(RecJob, Year2000Rewrite) {
   EXPECT_EQ(host_.asked, std::vector<int>{556});
   EXPECT_EQ(std::memcmp(&before, &set_.prm, sizeof(before)), 0);
   EXPECT_FALSE(xfm::Sys().FileExists(xfm::InFolder(dir_.path(), "RQX_AD2000")));
-  Records back = ReadOffice(kPtos, "WIDE");
+  Records back = ReadOffice(kPtos, "ORIG");
   ASSERT_EQ(back.size(), 2u);
   std::string d1(back[0].begin() + 2, back[0].begin() + 10), d2(back[1].begin() + 2, back[1].begin() + 10);
   etoan(d1.data(), d1.data(), 8);
@@ -499,3 +499,53 @@ TEST_F(RecJob, OversizedLayoutsAreRefusedBeforeAnyRecord) {
 }
 
 }  // namespace
+
+// A PC file that takes no bytes: the export fails with the write result, whether the
+// records are written while it runs (more than the converter's output block) or only when
+// the file is closed; into a file every line arrives. Office records kept in a PC file.
+TEST_F(RecJob, CsvWriteFailureIsReported) {
+  std::vector<Field> layout;
+  for (int i = 0; i < 84; ++i) layout.push_back({"B" + std::to_string(i), "B1", 3});
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  ibm_drvmod_set(1, 0, 0);
+  std::string line;
+  for (int i = 0; i < 84; ++i) line += i ? ",100" : "100";
+  line += "\r\n";
+  for (int records : {3, 4000}) {
+    SCOPED_TRACE(records);
+    // Each byte 0x64 is "100," in the CSV: about four times the office file.
+    const std::string office = dir_.file("wide.dat");
+    testsupport::WriteFileBytes(office, std::string(size_t(records) * 84, char(0x64)));
+    auto run = [&](const std::string& pc) {
+      ibxfmprm_s p{};
+      p.drive = 42;
+      p.kanji = '0';
+      std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+      std::snprintf(p.commpath, sizeof p.commpath, "%s", office.c_str());
+      p.commreclen = p.commblklen = 84;
+      std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+      p.startrec = 1;
+      p.endrec = 999999;
+      p.outmode = 3;  // appended: the device is opened as it is
+      p.lfdirindex = -1;
+      csvprm_s csc{};
+      csc.mode = csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
+      int16_t r = ibcsc_init(0, &p, &csc);
+      if (r != 0) return r;
+      do r = ibtocsc_xfm(&p, &csc);
+      while (r == 1);
+      return ibcsc_term(r, p.convcount);
+    };
+    EXPECT_EQ(run("/dev/full"), datafile::XR_PCWRITE);
+    const std::string pc = dir_.file("wide.csv");
+    std::remove(pc.c_str());
+    ASSERT_EQ(run(pc), 0);
+    std::string want;
+    for (int i = 0; i < records; ++i) want += line;
+    const std::string got = Bytes(pc);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  }
+}
