@@ -177,7 +177,6 @@ TEST_F(ProbeWin, FailingVerdictAndTheMatrix) {
   // The matrix: the detail flag through the button's own message (it is hidden without SHIFT).
   SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(IDC_DETAIL, BN_CLICKED), 0);
   CheckDlgButton(dlg_, IDC_OP_WRITE, BST_CHECKED);
-  SetEnvironmentVariableA("RAWFDD_INI", nullptr);
   ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_START));
   // Row 1 is FM: the model refuses it, with the driver's status in the cell.
   EXPECT_EQ(Text(IDC_CELL + 1), "CC: 0 H:0 Stu:40");
