@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,19 @@ using testsupport::BoxAnswerer;
 
 const char* const kWarning = "Probemach からの警告 !!";
 
+std::string Env(const char* name) {
+  char buf[1024];
+  DWORD n = GetEnvironmentVariableA(name, buf, sizeof(buf));
+  return n > 0 && n < sizeof(buf) ? std::string(buf, n) : std::string();
+}
+
 class TestHost : public probemach::WinHost {
  public:
+  // A version given by the parent test when Wine keeps a 64-bit program from taking it.
+  uint32_t WindowsVersion() override {
+    std::string v = Env("PROBE_VERSION");
+    return v.empty() ? probemach::WinHost::WindowsVersion() : static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 16));
+  }
   bool ShiftHeld() override { return shift; }
   bool CtrlHeld() override { return ctrl; }
   std::string SystemFolder() override { return systemFolder; }
@@ -227,6 +240,172 @@ TEST_F(ProbeWin, RestoreOverTheDriversFolder) {
   EXPECT_EQ(GetPrivateProfileIntA("Data", "Type", 0, tmp_.file("Probemach.INI").c_str()), 199u);
   EXPECT_EQ(GetPrivateProfileIntA("Data", "NX", 9, tmp_.file("Probemach.INI").c_str()), 0u);
   dlg_ = nullptr;  // closed for the restart
+}
+
+// The binding's PC with the same version override.
+class VersionedBindingHost : public rawfddio::DriverHost {
+ public:
+  int WindowsCode() override {
+    std::string v = Env("PROBE_VERSION");
+    return v.empty() ? base().WindowsCode()
+                     : rawfddio::WindowsCodeOfVersion(static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 16)));
+  }
+  bool ReadConfig(uint32_t* d, uint32_t* m) override { return base().ReadConfig(d, m); }
+  uint32_t ConvertPC98() override { return base().ConvertPC98(); }
+  int FloppyDriverKind() override { return base().FloppyDriverKind(); }
+  int FdcMachineType() override { return base().FdcMachineType(); }
+  int OmachineType() override { return base().OmachineType(); }
+  int KeyboardSubtype() override { return base().KeyboardSubtype(); }
+  void ShowMessage(const char* t, const char* c) override { base().ShowMessage(t, c); }
+  void* Load(int n) override { return base().Load(n); }
+  rawfddio::EntryPoint Find(void* m, const char* n) override { return base().Find(m, n); }
+  void Free(void* m) override { base().Free(m); }
+
+ private:
+  static rawfddio::DriverHost& base() { return rawfddio::DefaultHost(); }
+};
+
+// Run as a child by StartUpPerWindowsVersion (PROBE_OUT set): opens the dialog in the
+// branch PROBE_DRIVER names and writes what it shows to PROBE_OUT.
+TEST_F(ProbeWin, ChildReportsStartUp) {
+  std::string out = Env("PROBE_OUT");
+  if (out.empty()) GTEST_SKIP() << "run by StartUpPerWindowsVersion";
+  VersionedBindingHost bindHost;
+  rawfddio::SetHost(&bindHost);
+  Image("ibm.d88");
+  std::string driver = Env("PROBE_DRIVER");
+  if (driver == "zq") {
+    Driver(1, 12);
+  } else {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, service_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    const char path[] = "System32\\DRIVERS\\flpydisk.sys";
+    RegSetValueExA(k, "ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path), sizeof(path));
+    RegCloseKey(k);
+    if (driver == "ini") WritePrivateProfileStringA("PC_TYPE_14", "OmachineType", "7", zqlib_.c_str());
+  }
+  host_.shift = true;
+  Open();
+  ASSERT_NE(dlg_, nullptr);
+  std::string name = Env("PROBE_NAME");
+  Shot(name + "-collapsed");
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(IDC_DETAIL, BN_CLICKED), 0);
+  Shot(name + "-expanded");
+  std::string report = Text(IDC_OS) + "\n" + Text(IDC_MACHINE) + "\n" +
+                       std::to_string(SendDlgItemMessageA(dlg_, IDC_TYPELIST, LB_GETCOUNT, 0, 0)) + "\n" +
+                       ListRow(0) + "\n" + Text(IDC_DRIVERLINE) + "\n" + (Shown(IDC_SETTYPE) ? "1" : "0") + "\n" +
+                       std::to_string(rawfddio::BoundLibrary()) + "\n" +
+                       std::to_string(SendDlgItemMessageA(dlg_, IDC_DRIVELIST, CB_GETCOUNT, 0, 0)) + "\n";
+  ASSERT_TRUE(testsupport::WriteFileBytes(out, report));
+  DestroyWindow(dlg_);
+  dlg_ = nullptr;
+  rawfddio::ResetBinding();
+  rawfddio::SetHost(nullptr);
+}
+
+// Each Windows version through Wine's AppDefaults for a copy of this program of its own
+// name, in a folder with or without RAWFDDNTV.DLL; where Wine does not give a 64-bit
+// program the version (Windows 98), the child is told it through the host.
+TEST_F(ProbeWin, StartUpPerWindowsVersion) {
+  if (!Env("PROBE_OUT").empty()) GTEST_SKIP();
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof(self));
+  std::string bin(self);
+  bin = bin.substr(0, bin.find_last_of("\\/") + 1);
+  struct {
+    const char* name;
+    const char* version;  // AppDefaults value; "" the prefix's default
+    uint32_t getVersion;  // what GetVersion must give
+    const char* driver;
+    bool ntv;
+    const char* os;
+    size_t rows;
+    const char* driverLine;
+    bool typeButtons;
+    int library;
+  } cases[] = {
+      {"w98", "win98", 0xC0000A04u, "zq", false, "Windows9x/Me", 15, "", false, 1},
+      {"nt4zq", "nt40", 0, "zq", false, "WindowsNT4.0", 1, "専用ドライバ がインストール済みです。", true, 4},
+      {"nt4ntv", "nt40", 0, "none", true, "WindowsNT4.0", 1, "専用ドライバ が使用出来ません。", false, 3},
+      {"nt4bare", "nt40", 0, "none", false, "WindowsNT4.0", 1, "専用ドライバ が使用出来ません。", false, 0},
+      {"w2kini", "win2k", 0, "ini", false, "Windows2000", 1, "専用ドライバ がインストールされていません。", true, 4},
+      {"xpzq", "winxp", 0, "zq", true, "WindowsXP", 1, "専用ドライバ がインストール済みです。", true, 4},
+      {"default", "", 0, "zq", false, "UnKnown Win", 1, "専用ドライバ がインストール済みです。", true, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = tmp_.file(c.name);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string exe = dir + "\\probe_" + c.name + ".exe";
+    ASSERT_TRUE(CopyFileA(self, exe.c_str(), FALSE));
+    for (const char* dll : {"rawfdd32.dll", "rawfddnt.dll", "rawfddntv.dll", "rawfddXP.dll"}) {
+      if (std::string(dll) == "rawfddntv.dll" && !c.ntv) continue;
+      ASSERT_TRUE(CopyFileA((bin + dll).c_str(), (dir + "\\" + dll).c_str(), FALSE)) << dll;
+    }
+    std::string appKey = std::string("Software\\Wine\\AppDefaults\\probe_") + c.name + ".exe";
+    if (*c.version) {
+      HKEY k;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+      RegSetValueExA(k, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.version), static_cast<DWORD>(strlen(c.version) + 1));
+      RegCloseKey(k);
+    }
+    std::string out = dir + "\\report.txt";
+    auto run = [&](const std::string& version) {
+      SetEnvironmentVariableA("PROBE_OUT", out.c_str());
+      SetEnvironmentVariableA("PROBE_NAME", c.name);
+      SetEnvironmentVariableA("PROBE_DRIVER", c.driver);
+      SetEnvironmentVariableA("PROBE_VERSION", version.empty() ? nullptr : version.c_str());
+      std::string cmd = "\"" + exe + "\" --gtest_filter=ProbeWin.ChildReportsStartUp";
+      STARTUPINFOA si = {};
+      si.cb = sizeof(si);
+      PROCESS_INFORMATION pi = {};
+      std::vector<char> line(cmd.begin(), cmd.end());
+      line.push_back(0);
+      BOOL ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+      for (const char* v : {"PROBE_OUT", "PROBE_NAME", "PROBE_DRIVER", "PROBE_VERSION"}) SetEnvironmentVariableA(v, nullptr);
+      if (!ok) return DWORD(~0u);
+      WaitForSingleObject(pi.hProcess, 120000);
+      DWORD code = 1;
+      GetExitCodeProcess(pi.hProcess, &code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return code;
+    };
+    ASSERT_EQ(run(""), 0u);
+    auto lines = [&] {
+      auto b = testsupport::ReadFileBytes(out);
+      std::vector<std::string> l;
+      std::string cur;
+      for (uint8_t ch : b) {
+        if (ch == '\n') {
+          l.push_back(cur);
+          cur.clear();
+        } else {
+          cur.push_back(static_cast<char>(ch));
+        }
+      }
+      return l;
+    };
+    std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 8u);
+    if (got[0] != c.os && c.getVersion) {
+      // Wine kept the version from the 64-bit program: the host tells it instead.
+      char v[16];
+      std::snprintf(v, sizeof(v), "%08X", c.getVersion);
+      ASSERT_EQ(run(v), 0u);
+      got = lines();
+      ASSERT_EQ(got.size(), 8u);
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, appKey.c_str());
+    EXPECT_EQ(got[0], c.os);
+    EXPECT_EQ(got[1], "PC/AT互換機");
+    EXPECT_EQ(got[2], std::to_string(c.rows));
+    EXPECT_EQ(got[3], c.rows == 15 ? "全て" : "専用ドライバ使用");
+    EXPECT_EQ(got[4], c.driverLine);
+    EXPECT_EQ(got[5], c.typeButtons ? "1" : "0");
+    EXPECT_EQ(got[6], std::to_string(c.library));
+    EXPECT_EQ(got[7], c.library ? "2" : "0");
+  }
 }
 
 }  // namespace
