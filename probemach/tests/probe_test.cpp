@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -770,6 +771,10 @@ TEST_F(RestoreTest, YesPutsTheSavedDriverBackAndRestarts) {
   EXPECT_TRUE(view_.closed);
   EXPECT_EQ(Read(tmp_.file("Probemach.INI")), "[Data]\r\nType=199\r\nOS=0\r\nNX=0\r\n[Other]\r\nKeep=1\r\n");
   EXPECT_FALSE(Exists((sys_ + "/drivers/Floppy.~sy").c_str()));
+  // The outside reader's copy (ctest probemach_ini_peer).
+  if (const char* peer = std::getenv("PROBE_PEER_OUT")) {
+    EXPECT_TRUE(testsupport::WriteFileBytes(peer, testsupport::ReadFileBytes(tmp_.file("Probemach.INI"))));
+  }
 }
 
 TEST_F(RestoreTest, FailuresLeaveBothFilesWhole) {
