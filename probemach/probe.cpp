@@ -327,9 +327,8 @@ void Probe::OnInit() {
     }
     view_.ListSelect(IDC_TYPELIST, select);
   }
-  if (!Is9x()) {
-    // The type buttons belong to the NT family's special driver.
-  } else {
+  // The type controls belong to the NT family's special driver.
+  if (Is9x()) {
     for (int id : {IDC_DRIVERLINE, IDC_TYPEEDIT, IDC_TYPELABEL, IDC_SETTYPE, IDC_SETFROMFD}) {
       view_.Show(id, false);
     }
