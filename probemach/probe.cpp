@@ -173,6 +173,27 @@ int32_t IntOf(const std::string& s, int32_t def) {
 
 }  // namespace
 
+SettingsValues ParseSettingsText(const std::string& text) {
+  IniText ini = IniText::Of(text);
+  SettingsValues v;
+  v.type = IntOf(ini.Get("Type", "199"), 199);
+  v.os = IntOf(ini.Get("OS", "0"), 0);
+  v.nx = IntOf(ini.Get("NX", "-1"), -1);
+  return v;
+}
+
+std::string UpdateSettingsText(const std::string& text, int32_t type, int32_t nx) {
+  IniText ini = IniText::Of(text);
+  ini.Set("Type", std::to_string(type));
+  ini.Set("NX", std::to_string(nx));
+  return ini.Bytes();
+}
+
+int32_t JudgementType(const std::string& text) {
+  size_t end = text.find_first_of("\r\n");
+  return DecimalOf(text.substr(0, std::min<size_t>(end == std::string::npos ? text.size() : end, 255)));
+}
+
 const MediaRow* MediaSet(int set) { return set >= 0 && set < 3 ? kSets[set] : nullptr; }
 
 int OsCodeOfVersion(uint32_t v) {
@@ -237,19 +258,18 @@ Probe::Probe(Host& host, View& view)
 void Probe::ReadSettingsFile() {
   std::string text;
   if (!ReadWhole(settingsPath_, &text, 64 * 1024)) text.clear();
-  IniText ini = IniText::Of(text);
-  storedType_ = IntOf(ini.Get("Type", "199"), 199);
-  settingsOs_ = IntOf(ini.Get("OS", "0"), 0);
-  nx_ = IntOf(ini.Get("NX", "-1"), -1);
+  SettingsValues v = ParseSettingsText(text);
+  storedType_ = v.type;
+  settingsOs_ = v.os;
+  nx_ = v.nx;
 }
 
 bool Probe::WriteSettingsFile() {
   std::string text;
   if (!ReadWhole(settingsPath_, &text, 64 * 1024)) text.clear();
-  IniText ini = IniText::Of(text);
-  ini.Set("Type", std::to_string(storedType_));
-  ini.Set("NX", std::to_string(nx_));
-  if (WriteBeside(settingsPath_, settingsPath_ + ".~new", ini.Bytes())) return true;
+  if (WriteBeside(settingsPath_, settingsPath_ + ".~new", UpdateSettingsText(text, storedType_, nx_))) {
+    return true;
+  }
   host_.Tell("Probemach.INI に書き込めませんでした。", "エラー");
   return false;
 }
@@ -681,9 +701,7 @@ void Probe::SetTypeFromFloppy() {
     host_.Tell("機種判定用 FD ではありません。", "確認");
     return;
   }
-  size_t end = text.find_first_of("\r\n");
-  std::string line = text.substr(0, std::min<size_t>(end == std::string::npos ? text.size() : end, 255));
-  int32_t v = DecimalOf(line);
+  int32_t v = JudgementType(text);
   if (v < 1 || v > 9998) {
     host_.Tell("機種タイプが正しく読み込めませんでした。", "確認");
     return;

@@ -97,6 +97,17 @@ std::string SectorPattern(int cyl, int head, int s, const MediaRow& row);
 // "A decimal number": the whole text, blanks cut, is digits (at most 9); -1 otherwise.
 int32_t DecimalOf(const std::string& text);
 
+// Probemach.INI's [Data] values from the file's text, defaults where missing: Type 199,
+// OS 0, NX -1.
+struct SettingsValues {
+  int32_t type = 199, os = 0, nx = -1;
+};
+SettingsValues ParseSettingsText(const std::string& text);
+// The text with [Data] Type and NX set, other lines kept (CR LF line ends).
+std::string UpdateSettingsText(const std::string& text, int32_t type, int32_t nx);
+// The machine type on the judgement floppy's first line (at most 255 characters), or -1.
+int32_t JudgementType(const std::string& fileText);
+
 class Probe {
  public:
   Probe(Host& host, View& view);
