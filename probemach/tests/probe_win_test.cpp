@@ -303,6 +303,46 @@ TEST_F(ProbeWin, ChildReportsStartUp) {
   rawfddio::SetHost(nullptr);
 }
 
+// CTRL: the failing passes are counted up to 64, the count drawn at the screen's top left.
+TEST_F(ProbeWin, ErrorCountModeDrawsTheCount) {
+  Image("blank.d88");
+  Driver(1, 12);
+  host_.ctrl = true;
+  Open();
+  ASSERT_NE(dlg_, nullptr);
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(IDC_DETAIL, BN_CLICKED), 0);
+  ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_START));
+  EXPECT_EQ(Text(IDC_CELL + 2), "CC: 0 H:0 Stu:40");
+  auto seen = boxes_.Seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().text, "終了しました");
+  // The last count stays on the screen until something paints over it.
+  EXPECT_TRUE(testsupport::CaptureWindowPng(GetDesktopWindow(), shots_ + "/error-count-screen.png"));
+}
+
+// A real click on the abort button, queued before the start: the run's message pump delivers
+// it once the button shows, and the run stops between tracks.
+TEST_F(ProbeWin, AbortButtonClickedDuringARun) {
+  Image("ibm.d88");
+  Driver(1, 12);
+  Open();
+  ASSERT_NE(dlg_, nullptr);
+  SendMessageA(dlg_, WM_COMMAND, MAKEWPARAM(IDC_DETAIL, BN_CLICKED), 0);
+  for (int r = 0; r < 4; ++r) CheckDlgButton(dlg_, IDC_ROW1 + r, BST_CHECKED);
+  CheckDlgButton(dlg_, IDC_OP_WRITE, BST_CHECKED);
+  HWND abort = GetDlgItem(dlg_, IDC_ABORT);
+  PostMessageA(abort, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(abort, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_START));
+  auto seen = boxes_.Seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().caption, "Message");
+  EXPECT_EQ(seen.back().text, "中止しました");
+  EXPECT_NE(Text(IDC_CELL + 3 * 3 + 1), "Test Ok");  // the last row never finished
+  EXPECT_FALSE(Shown(IDC_ABORT));
+  Shot("matrix-aborted");
+}
+
 // Each Windows version through Wine's AppDefaults for a copy of this program of its own
 // name, in a folder with or without RAWFDDNTV.DLL; where Wine does not give a 64-bit
 // program the version (Windows 98), the child is told it through the host.
