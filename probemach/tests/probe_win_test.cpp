@@ -343,6 +343,47 @@ TEST_F(ProbeWin, AbortButtonClickedDuringARun) {
   Shot("matrix-aborted");
 }
 
+// The judgement floppy in drive A: (probemach_drive_a_tests maps a folder as A: in the
+// prefix while this runs; without it the test is skipped).
+TEST_F(ProbeWin, TypeFromTheJudgementFloppyInDriveA) {
+  if (GetFileAttributesA("A:\\") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no A: (probemach_drive_a_tests maps one)";
+  Image("ibm.d88");
+  Driver(1, 12);
+  host_.judgementFile = probemach::WinHost().JudgementFile();  // the program's own "a:\FDCREG.SYS"
+  Open();
+  ASSERT_NE(dlg_, nullptr);
+  struct {
+    const char* content;  // nullptr: no file
+    const char* box;
+    uint32_t stored;
+  } cases[] = {
+      {"4\r\n", "設定が完了しました。", 4},
+      {"0\r\n", "機種タイプが正しく読み込めませんでした。", 4},
+      {"9999\r\n", "機種タイプが正しく読み込めませんでした。", 4},
+      {"", "機種タイプが正しく読み込めませんでした。", 4},
+      {nullptr, "機種判定用 FD ではありません。", 4},
+  };
+  std::string file = "A:\\FDCREG.SYS";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    DeleteFileA(file.c_str());
+    if (c.content) ASSERT_TRUE(testsupport::WriteFileBytes(file, std::string(c.content)));
+    boxes_.Clear();
+    ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_SETFROMFD));
+    auto seen = boxes_.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, c.box);
+    EXPECT_EQ(FdcTypeValue(), c.stored);
+  }
+  // A 300-character line: not a number of 1-9998.
+  ASSERT_TRUE(testsupport::WriteFileBytes(file, std::string(299, '0') + "7\r\n"));
+  boxes_.Clear();
+  ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_SETFROMFD));
+  ASSERT_EQ(boxes_.Seen().size(), 2u);
+  EXPECT_EQ(boxes_.Seen()[1].text, "機種タイプが正しく読み込めませんでした。");
+  EXPECT_EQ(Text(IDC_TYPEEDIT), "4");
+}
+
 // Each Windows version through Wine's AppDefaults for a copy of this program of its own
 // name, in a folder with or without RAWFDDNTV.DLL; where Wine does not give a 64-bit
 // program the version (Windows 98), the child is told it through the host.
