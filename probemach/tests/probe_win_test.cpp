@@ -303,6 +303,26 @@ TEST_F(ProbeWin, ChildReportsStartUp) {
   rawfddio::SetHost(nullptr);
 }
 
+TEST_F(ProbeWin, RestoreWithoutTheSavedDriver) {
+  Image("ibm.d88");
+  Driver(1, 12);
+  std::string sys = tmp_.file("drivers\\Floppy.sys");
+  ASSERT_TRUE(testsupport::WriteFileBytes(sys, std::string("replaced")));
+  WritePrivateProfileStringA("Data", "Type", "4", tmp_.file("Probemach.INI").c_str());
+  Open();
+  ASSERT_NE(dlg_, nullptr);
+  ASSERT_TRUE(testsupport::ClickButton(dlg_, IDC_START));
+  auto seen = boxes_.Seen();
+  ASSERT_EQ(seen.size(), 4u);  // warning, question, error, end of the check
+  EXPECT_EQ(seen[2].caption, "エラー");
+  EXPECT_EQ(seen[2].text, "ドライバを元の状態に戻せません");
+  EXPECT_EQ(seen[3].text, "終了しました");
+  auto b = testsupport::ReadFileBytes(sys);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "replaced");
+  EXPECT_EQ(host_.restarts, 0);
+  EXPECT_EQ(GetPrivateProfileIntA("Data", "Type", 0, tmp_.file("Probemach.INI").c_str()), 199u);
+}
+
 // CTRL: the failing passes are counted up to 64, the count drawn at the screen's top left.
 TEST_F(ProbeWin, ErrorCountModeDrawsTheCount) {
   Image("blank.d88");
