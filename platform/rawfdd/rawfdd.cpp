@@ -19,6 +19,7 @@ struct Unit {
   bool usable = false;
   media::FloppyDrive drive;
   media::HardDiskImage hdd;
+  int32_t mode = 0;  // the device code of the transfer under way (0x9x, or 0x1x in 2DD mode)
 };
 
 // Process-wide state of the driver.
@@ -30,6 +31,8 @@ struct Driver {
   int32_t bufferSize = kDefaultBuffer;
   int32_t machineType = 9999;
   int32_t machineMode = 0;
+  ControllerModel model;
+  std::string libraryName;
 };
 
 Driver& D() {
@@ -41,6 +44,7 @@ void ReadSettings() {
   Driver& d = D();
   d.units.clear();
   d.devlist.assign(1, 0);
+  d.model = ControllerModel();
   d.settingsRead = true;
   std::string path = SettingsFile();
   std::vector<uint8_t> bytes;
@@ -49,6 +53,7 @@ void ReadSettings() {
   std::string base = slash == std::string::npos ? std::string() : path.substr(0, slash);
   Settings s;
   if (!ParseSettings(std::string(bytes.begin(), bytes.end()), base, &s)) return;
+  d.model = s.model;
   d.devlist.clear();
   for (const DeviceSetting& cfg : s.devices) {
     auto u = std::make_unique<Unit>();
@@ -65,7 +70,9 @@ void ReadSettings() {
   d.devlist.push_back(0);
 }
 
-bool IsDiskette(int32_t device) { return device >= 0x90 && device <= 0x93; }
+// Diskette units answer at 0x90-0x93 and, in 2DD mode, at 0x10-0x13.
+bool Is2ddCode(int32_t device) { return device >= 0x10 && device <= 0x13; }
+bool IsDiskette(int32_t device) { return (device >= 0x90 && device <= 0x93) || Is2ddCode(device); }
 bool IsHardDisk(int32_t device) { return (device >= 0 && device <= 3) || (device >= 0x80 && device <= 0x83); }
 
 void Load(Unit& u) {
@@ -97,7 +104,9 @@ void Load(Unit& u) {
 Unit* Find(int32_t device) {
   Driver& d = D();
   if (!d.settingsRead) ReadSettings();
-  uint16_t want = static_cast<uint16_t>(device >= 0x80 && device <= 0x83 ? device - 0x80 : device);
+  uint16_t want = static_cast<uint16_t>(device >= 0x80 && device <= 0x83 ? device - 0x80
+                                        : Is2ddCode(device)                ? device + 0x80
+                                                                           : device);
   if (!IsDiskette(device) && !IsHardDisk(device)) return nullptr;
   for (auto& u : d.units) {
     if (u->cfg.device == want) {
@@ -143,12 +152,49 @@ uint32_t EndOfTrack(media::FloppyDrive& drive, uint16_t cyl, uint8_t head, media
   return eot;
 }
 
-// The density pair: the first flag is the encoding of cylinder 0, head 0 (the index track's
-// first side), the second that of every other track, so an IBM-format diskette with its FM
-// index side and MFM head 1 is read with the pair 0, 1.
+// The density pair: cylinder 0, head 0 (the index track's first side) is MFM only when both
+// flags are 1, every other track follows the second flag. An IBM-format diskette with its FM
+// index side and MFM head 1 is read with 0, 1; a mode value of 1 with an FM flag 0 (1, 0)
+// stays FM on the index side too.
 media::Encoding PairEncoding(int32_t d1, int32_t d2, int32_t cyl, int32_t head) {
-  int32_t flag = (cyl == 0 && head == 0) ? d1 : d2;
-  return flag ? media::Encoding::MFM : media::Encoding::FM;
+  bool mfm = (cyl == 0 && head == 0) ? (d1 != 0 && d2 != 0) : d2 != 0;
+  return mfm ? media::Encoding::MFM : media::Encoding::FM;
+}
+
+// Size code 9 in 2DD mode is the 720 KB kind's 512-byte sector.
+int32_t SizeCode(int32_t device, int32_t n) { return Is2ddCode(device) && n == 9 ? 2 : n; }
+
+const LibraryModel& Model() {
+  const Driver& d = D();
+  int lib = LibraryIndex(d.libraryName);
+  return lib < 0 ? d.model.base : d.model.library[lib];
+}
+
+// Whether the drive in this mode, the controller and the driver with the current machine
+// type find anything on a track of the medium in this encoding: the mode's data rate must
+// be the medium's, a 360 rpm medium needs the drive turning at 360 rpm (a 2-mode drive never
+// does, and the model names the types with which the driver switches it), and the model
+// names the types with which FM and (for the generic type) MFM tracks are handled. The drive
+// is set as the mode says, so its own strictness agrees.
+int32_t Reachable(Unit& u, int32_t device, media::Encoding enc) {
+  const Driver& d = D();
+  const media::Disk* disk = u.drive.disk();
+  if (!disk) return kNotReady;
+  const bool mode2dd = Is2ddCode(device);
+  const bool lowRate = disk->rate != media::DataRate::k500 && disk->rate != media::DataRate::k1000;
+  const LibraryModel& m = Model();
+  const int32_t type = d.machineType;
+  const bool generic = type == 9999;
+  bool turns360 = !mode2dd;
+  if (d.model.present && turns360) turns360 = !d.model.twoMode && (generic || m.hd.Has(type));
+  u.drive.SetDataRate(mode2dd ? media::DataRate::k250 : media::DataRate::k500);
+  u.drive.SetSpindle(turns360 ? 0 : 300);
+  if (mode2dd != lowRate) return kNoAddressMark;
+  if (disk->rpm == 360 && !turns360) return kNoAddressMark;
+  if (!d.model.present) return kOk;
+  if (enc == media::Encoding::FM && !(generic ? m.genericFm : m.fm.Has(type))) return kNoAddressMark;
+  if (enc == media::Encoding::MFM && generic && !m.genericMfm) return kNoAddressMark;
+  return kOk;
 }
 
 // A diskette transfer of whole sectors that goes on across the end of the track to the
@@ -156,6 +202,8 @@ media::Encoding PairEncoding(int32_t d1, int32_t d2, int32_t cyl, int32_t head) 
 int32_t DisketteIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t d1, int32_t d2,
                    int32_t cyl, int32_t head, int32_t sector, int32_t n, uint32_t* moved) {
   *moved = 0;
+  const int32_t device = u.mode;
+  n = SizeCode(device, n);
   if (n < 0 || n > 7 || bytes <= 0) return kBadRequest;
   const uint32_t size = media::SectorBytes(static_cast<uint8_t>(n));
   if (static_cast<uint32_t>(bytes) % size != 0 || cyl < 0 || cyl > 255 || head < 0 || head > 1 ||
@@ -169,6 +217,7 @@ int32_t DisketteIo(bool write, Unit& u, uint8_t* buf, int32_t bytes, int32_t d1,
   int32_t remark = kOk;
   while (left > 0) {
     const media::Encoding enc = PairEncoding(d1, d2, cyl, head);
+    if (int32_t reach = Reachable(u, device, enc); reach != kOk) return reach;
     uint32_t eot = EndOfTrack(u.drive, static_cast<uint16_t>(cyl), static_cast<uint8_t>(head), enc,
                               static_cast<uint8_t>(n));
     if (eot > 0 && r > eot) {
@@ -228,6 +277,7 @@ int32_t Transfer(bool write, void* buffer, int32_t bytes, int32_t device, int32_
     return st;
   }
   if (write && u->usable && u->drive.WriteProtected()) return kProtected;
+  u->mode = device;
   int32_t st = DisketteIo(write, *u, buf, bytes, d1, d2, cyl, head, sector, n, moved);
   // Written sectors reach the image file at once.
   if (write && *moved > 0 && u->drive.Flush() != media::Status::kOk) return kSaveFailed;
@@ -246,8 +296,12 @@ std::string SettingsFile() {
   return D().settingsFile.empty() ? std::string("rawfdd.ini") : D().settingsFile;
 }
 
+void SetLibraryName(const std::string& name) { D().libraryName = name; }
+
 void Reset() {
   Driver& d = D();
+  d.model = ControllerModel();
+  d.libraryName.clear();
   d.units.clear();
   d.devlist.assign(1, 0);
   d.settingsFile.clear();
@@ -308,8 +362,10 @@ int32_t dskfmt(int32_t device, int32_t d1, int32_t d2, int32_t cyl, int32_t head
   if (!u || !IsDiskette(device)) return kNoDevice;
   if (!u->usable || !u->drive.HasMedium()) return kNotReady;
   if (u->drive.WriteProtected()) return kProtected;
+  n = SizeCode(device, n);
   if (n < 0 || n > 7 || cyl < 0 || cyl > 255 || head < 0 || head > 1) return kBadRequest;
   const media::Encoding enc = PairEncoding(d1, d2, cyl, head);
+  if (int32_t reach = Reachable(*u, device, enc); reach != kOk) return reach;
   uint32_t count = media::StandardSectorsPerTrack(u->drive.disk()->kind, enc, static_cast<uint8_t>(n));
   if (count == 0) return kBadRequest;
   media::Status st = u->drive.FormatTrack(static_cast<uint16_t>(cyl), static_cast<uint8_t>(head), enc,

@@ -1,6 +1,9 @@
 // The rawfdd low-level floppy driver over images: diskette units 0x90-0x93 and hard disks
 // 0-3 (also addressed as 0x80-0x83, the codes its device list gives) are backed by the image
 // files named in one settings file. The DLLs export these entry points under the same names.
+// Codes 0x10-0x13 reach units 0x90-0x93 in 2DD mode (250 kbit/s, 300 rpm): a 2HD medium
+// reads only at 0x9x, a 2DD medium only at 0x1x. Size code 9 at 0x1x is the 720 KB kind's
+// 512-byte sector (ID N 2, nine to a track).
 //
 // Statuses: 0 success, 1 success with deleted data read, 0x60 not ready (no medium, or the
 // image cannot be read), 0x70 write-protected, 0x11 fdd_sense of a protected medium,
@@ -30,9 +33,36 @@ struct DeviceSetting {
   uint16_t heads = 0, sectors = 0;
 };
 
+// Machine types a rule lets through: every type, or those listed.
+struct TypeSet {
+  bool all = true;
+  std::vector<int32_t> types;
+  bool Has(int32_t t) const;
+};
+
+// What one library's controller and driver manage with each machine type.
+struct LibraryModel {
+  TypeSet fm;               // FM tracks read, write and format
+  TypeSet hd;               // 2HD media (360 rpm) turn at their speed
+  bool genericFm = true;    // what the generic type 9999 reads: FM tracks,
+  bool genericMfm = true;   // MFM tracks
+};
+
+// The simulated controller and driver (section [model]); without it everything reads.
+struct ControllerModel {
+  bool present = false;
+  bool twoMode = false;     // a 2-mode drive never turns at 360 rpm
+  LibraryModel base;        // the plain keys
+  LibraryModel library[4];  // rawfdd32, rawfddnt, rawfddntv, rawfddXP (plain keys overridden)
+};
+
 struct Settings {
   std::vector<DeviceSetting> devices;
+  ControllerModel model;
 };
+
+// 0-3 for "rawfdd32", "rawfddnt", "rawfddntv", "rawfddXP" (any case); -1 otherwise.
+int LibraryIndex(const std::string& name);
 
 // Parses the settings text; relative image paths are taken from baseDir. Lines that make no
 // sense give false with the line number in *why; nothing is kept then.
@@ -43,6 +73,10 @@ bool ParseSettings(const std::string& text, const std::string& baseDir, Settings
 // the environment variable RAWFDD_INI wins over both).
 void SetSettingsFile(const std::string& path);
 std::string SettingsFile();
+
+// Which of the four libraries this is (its model keys); the DLLs set their own name, tests
+// that link the entry points in set the one they stand for. Empty: the plain model keys.
+void SetLibraryName(const std::string& name);
 
 // The entry points.
 int32_t _dbinit(int32_t bufferSize);

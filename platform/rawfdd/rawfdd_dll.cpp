@@ -28,10 +28,12 @@ std::string SettingsBesideDll() {
 extern "C" {
 
 int32_t _dbinit(int32_t size) {
+  rawfdd::SetLibraryName(RAWFDD_LIBRARY);
   rawfdd::SetSettingsFile(SettingsBesideDll());
   return rawfdd::_dbinit(size);
 }
 int32_t dbinit(void) {
+  rawfdd::SetLibraryName(RAWFDD_LIBRARY);
   rawfdd::SetSettingsFile(SettingsBesideDll());
   return rawfdd::dbinit();
 }

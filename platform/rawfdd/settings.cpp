@@ -1,5 +1,6 @@
 // The settings file: which image backs which device, and the drive letters.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/rawfdd/rawfdd.h"
@@ -55,12 +56,75 @@ bool DeviceOfSection(const std::string& name, uint16_t* device) {
   return false;
 }
 
+// "all", "none" or machine types separated by blanks or commas.
+bool ParseTypes(const std::string& v, TypeSet* out) {
+  std::string l = Lower(v);
+  TypeSet t;
+  if (l == "all") {
+    *out = t;
+    return true;
+  }
+  t.all = false;
+  if (l == "none") {
+    *out = t;
+    return true;
+  }
+  size_t i = 0;
+  while (i < l.size()) {
+    if (l[i] == ' ' || l[i] == ',' || l[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t j = l.find_first_of(" ,\t", i);
+    if (j == std::string::npos) j = l.size();
+    uint32_t n = 0;
+    if (!Number(l.substr(i, j - i), 9999, &n)) return false;
+    t.types.push_back(static_cast<int32_t>(n));
+    i = j;
+  }
+  if (t.types.empty()) return false;
+  *out = t;
+  return true;
+}
+
+// One library's keys as given; unset keys take the plain ones.
+struct ModelKeys {
+  std::optional<TypeSet> fm, hd;
+  std::optional<bool> genericFm, genericMfm;
+};
+
+void Apply(const ModelKeys& k, LibraryModel* m) {
+  if (k.fm) m->fm = *k.fm;
+  if (k.hd) m->hd = *k.hd;
+  if (k.genericFm) m->genericFm = *k.genericFm;
+  if (k.genericMfm) m->genericMfm = *k.genericMfm;
+}
+
 }  // namespace
+
+bool TypeSet::Has(int32_t t) const {
+  if (all) return true;
+  for (int32_t x : types) {
+    if (x == t) return true;
+  }
+  return false;
+}
+
+int LibraryIndex(const std::string& name) {
+  static const char* const names[] = {"rawfdd32", "rawfddnt", "rawfddntv", "rawfddxp"};
+  std::string l = Lower(name);
+  for (int i = 0; i < 4; ++i) {
+    if (l == names[i]) return i;
+  }
+  return -1;
+}
 
 bool ParseSettings(const std::string& text, const std::string& baseDir, Settings* out,
                    std::string* why) {
   Settings result;
   DeviceSetting* cur = nullptr;
+  bool inModel = false;
+  ModelKeys keys[5];  // the plain keys, then the four libraries'
   size_t lineNo = 0, pos = 0;
   auto fail = [&](const char* what) {
     if (why) *why = "line " + std::to_string(lineNo) + ": " + what;
@@ -77,7 +141,16 @@ bool ParseSettings(const std::string& text, const std::string& baseDir, Settings
     if (line[0] == '[') {
       if (line.back() != ']') return fail("section without ]");
       uint16_t device = 0;
-      if (!DeviceOfSection(Trim(line.substr(1, line.size() - 2)), &device)) {
+      std::string section = Trim(line.substr(1, line.size() - 2));
+      if (Lower(section) == "model") {
+        if (result.model.present) return fail("model given twice");
+        result.model.present = true;
+        inModel = true;
+        cur = nullptr;
+        continue;
+      }
+      inModel = false;
+      if (!DeviceOfSection(section, &device)) {
         return fail("unknown device (fd0-fd3, hd0-hd3)");
       }
       for (const DeviceSetting& d : result.devices) {
@@ -90,9 +163,40 @@ bool ParseSettings(const std::string& text, const std::string& baseDir, Settings
     }
     size_t eq = line.find('=');
     if (eq == std::string::npos) return fail("expected key = value");
-    if (!cur) return fail("key before the first section");
     std::string key = Lower(Trim(line.substr(0, eq)));
     std::string value = Trim(line.substr(eq + 1));
+    if (inModel) {
+      if (key == "drive") {
+        std::string v = Lower(value);
+        if (v != "2mode" && v != "3mode") return fail("drive: 2mode or 3mode");
+        result.model.twoMode = v == "2mode";
+        continue;
+      }
+      ModelKeys* k = &keys[0];
+      size_t dot = key.find('.');
+      if (dot != std::string::npos) {
+        int lib = LibraryIndex(key.substr(0, dot));
+        if (lib < 0) return fail("unknown library (rawfdd32, rawfddnt, rawfddntv, rawfddxp)");
+        k = &keys[1 + lib];
+        key = key.substr(dot + 1);
+      }
+      TypeSet t;
+      if (key == "fm" || key == "hd") {
+        if (!ParseTypes(value, &t)) return fail("machine types: all, none or a list of 0-9999");
+        (key == "fm" ? k->fm : k->hd) = t;
+      } else if (key == "generic") {
+        std::string v = Lower(value);
+        if (v != "all" && v != "mfm" && v != "fm" && v != "none") {
+          return fail("generic: all, mfm, fm or none");
+        }
+        k->genericFm = v == "all" || v == "fm";
+        k->genericMfm = v == "all" || v == "mfm";
+      } else {
+        return fail("unknown key");
+      }
+      continue;
+    }
+    if (!cur) return fail("key before the first section");
     uint32_t n = 0;
     if (key == "image") {
       cur->image = value.empty() || IsAbsolute(value) || baseDir.empty()
@@ -133,6 +237,11 @@ bool ParseSettings(const std::string& text, const std::string& baseDir, Settings
     } else {
       return fail("unknown key");
     }
+  }
+  Apply(keys[0], &result.model.base);
+  for (int i = 0; i < 4; ++i) {
+    result.model.library[i] = result.model.base;
+    Apply(keys[1 + i], &result.model.library[i]);
   }
   *out = std::move(result);
   return true;

@@ -64,4 +64,101 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path) {
   return ok && WritePng(path, w, h, rgb);
 }
 
+bool ClickButton(HWND dialog, int id) {
+  HWND b = GetDlgItem(dialog, id);
+  if (!b || !IsWindowEnabled(b)) return false;
+  SendMessageA(b, BM_CLICK, 0, 0);
+  return true;
+}
+
+namespace {
+
+constexpr int kBoxTextId = 0xFFFF;  // the message box's text control
+
+struct FindBoxes {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectBox(HWND h, LPARAM lp) {
+  auto* f = reinterpret_cast<FindBoxes*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof(cls));
+  if (pid == f->pid && IsWindowVisible(h) && std::string(cls) == "#32770" && GetDlgItem(h, kBoxTextId)) {
+    f->found.push_back(h);
+  }
+  return TRUE;
+}
+
+std::string WindowText(HWND h) {
+  char buf[2048];
+  int n = GetWindowTextA(h, buf, sizeof(buf));
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+}  // namespace
+
+BoxAnswerer::BoxAnswerer() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), thread_([this] { Run(); }) {}
+
+BoxAnswerer::~BoxAnswerer() {
+  SetEvent(stop_);
+  thread_.join();
+  CloseHandle(stop_);
+}
+
+void BoxAnswerer::Answer(const std::string& caption, int button) { Answer(caption, std::vector<int>{button}); }
+
+void BoxAnswerer::Answer(const std::string& caption, const std::vector<int>& buttons) {
+  std::lock_guard<std::mutex> lock(mu_);
+  answers_[caption] = buttons;
+}
+
+std::vector<BoxAnswerer::Box> BoxAnswerer::Seen() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return seen_;
+}
+
+void BoxAnswerer::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  seen_.clear();
+}
+
+void BoxAnswerer::Run() {
+  // Looks for new boxes every few milliseconds until told to stop.
+  while (WaitForSingleObject(stop_, 15) == WAIT_TIMEOUT) {
+    FindBoxes f{GetCurrentProcessId(), {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&f));
+    for (HWND box : f.found) {
+      std::lock_guard<std::mutex> lock(mu_);
+      bool done = false;
+      for (HWND p : pressed_) done = done || p == box;
+      if (done) continue;
+      Box b{WindowText(box), WindowText(GetDlgItem(box, kBoxTextId)), 0};
+      auto it = answers_.find(b.caption);
+      if (it != answers_.end() && !it->second.empty()) {
+        b.button = it->second.front();
+        if (it->second.size() > 1) it->second.erase(it->second.begin());
+      } else {
+        b.button = GetDlgItem(box, IDYES) ? IDYES : IDOK;
+      }
+      HWND button = GetDlgItem(box, b.button);
+      if (!button) continue;
+      pressed_.push_back(box);
+      seen_.push_back(b);
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(b.button, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    }
+    // Handles of boxes gone may come back for new boxes: forget them.
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::vector<HWND> alive;
+      for (HWND p : pressed_) {
+        if (IsWindow(p)) alive.push_back(p);
+      }
+      pressed_.swap(alive);
+    }
+  }
+}
+
 }  // namespace testsupport

@@ -2,7 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,5 +19,38 @@ void PostKey(UINT vk, HWND target = nullptr);
 
 // Saves what the display shows of the window, frame included, as a PNG file.
 bool CaptureWindowPng(HWND hwnd, const std::string& path);
+
+// Presses a dialog button as a click would (BM_CLICK); the handler runs before it returns.
+bool ClickButton(HWND dialog, int id);
+
+// Answers the system message boxes of this process by caption from a thread of its own,
+// while the test's thread sits in their modal loops; records each box's caption and text.
+class BoxAnswerer {
+ public:
+  struct Box {
+    std::string caption, text;
+    int button;  // the button pressed
+  };
+  BoxAnswerer();
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  // Answers for boxes with this caption, used in order; the last one stays. A caption with
+  // no answer gets IDYES, else IDOK.
+  void Answer(const std::string& caption, int button);
+  void Answer(const std::string& caption, const std::vector<int>& buttons);
+  std::vector<Box> Seen();
+  void Clear();
+
+ private:
+  void Run();
+  HANDLE stop_;  // set by the destructor
+  std::thread thread_;
+  std::mutex mu_;
+  std::map<std::string, std::vector<int>> answers_;
+  std::vector<Box> seen_;
+  std::vector<HWND> pressed_;
+};
 
 }  // namespace testsupport

@@ -12,6 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& d : s.devices) {
       if (!((d.device >= 0x90 && d.device <= 0x93) || d.device <= 3)) __builtin_trap();
     }
+    for (const rawfdd::LibraryModel& m : s.model.library) {
+      for (const rawfdd::TypeSet* t : {&m.fm, &m.hd}) {
+        for (int32_t type : t->types) {
+          if (type < 0 || type > 9999 || t->all) __builtin_trap();
+        }
+      }
+    }
   }
   return 0;
 }

@@ -255,6 +255,147 @@ TEST_F(Rawfdd, HardDisk) {
   EXPECT_NE(dskred(in.data(), 256, 0, 0, 0, 10, 0, 0, 0), kOk);  // past the disk
 }
 
+// The pair 1, 0 (a mode value of 1 with the FM flag) formats an FM index track; 1, 1 an MFM one.
+TEST_F(Rawfdd, DensityPairOnTheIndexTrack) {
+  std::string path = Blank("p.d88", "2hd1232");
+  Settings("[fd0]\nimage=p.d88\n");
+  EXPECT_EQ(dskfmt(0x90, 1, 0, 0, 0, 0x20, 0), kOk);
+  EXPECT_EQ(dskfmt(0x90, 1, 0, 0, 1, 0x20, 0), kOk);
+  EXPECT_EQ(dskfmt(0x90, 1, 1, 1, 0, 0x20, 1), kOk);
+  media::FloppyImage img;
+  ASSERT_EQ(media::OpenFloppyImage(path, media::OpenOptions(), &img), media::ImageError::kOk);
+  struct {
+    uint16_t cyl;
+    uint8_t head;
+    media::Encoding enc;
+  } want[] = {{0, 0, media::Encoding::FM}, {0, 1, media::Encoding::FM}, {1, 0, media::Encoding::MFM}};
+  for (const auto& w : want) {
+    const media::Track* t = img.disk().FindTrack(w.cyl, w.head);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->sectors.empty());
+    EXPECT_EQ(t->sectors[0].encoding, w.enc) << w.cyl << "/" << int(w.head);
+  }
+}
+
+// Units answer in 2DD mode at 0x10-0x13; a medium reads only in its own mode.
+TEST_F(Rawfdd, TwoDdModeAndSizeCode9) {
+  Blank("dd.d88", "2dd720", 0x33);
+  Blank("hd.d88", "8mfm256", 0x44);
+  Settings("[fd0]\nimage=dd.d88\n[fd1]\nimage=hd.d88\n");
+  std::vector<uint8_t> buf(9 * 512);
+  struct {
+    const char* what;
+    int32_t device, bytes, d1, d2, cyl, n;
+    int32_t status;
+  } cases[] = {
+      {"2DD medium, 2DD mode, code 2", 0x10, 9 * 512, 1, 1, 1, 2, kOk},
+      {"2DD medium, 2DD mode, code 9", 0x10, 9 * 512, 1, 1, 1, 9, kOk},
+      {"2DD medium, 2HD mode", 0x90, 512, 1, 1, 1, 2, kNoAddressMark},
+      {"2DD medium, code 9 in 2HD mode", 0x90, 512, 1, 1, 1, 9, kBadRequest},
+      {"2HD medium, 2DD mode", 0x11, 256, 1, 1, 1, 1, kNoAddressMark},
+      {"2HD medium, 2HD mode", 0x91, 256, 1, 1, 1, 1, kOk},
+      {"no unit behind 0x14", 0x14, 256, 1, 1, 1, 1, kNoDevice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dskred(buf.data(), c.bytes, c.device, c.d1, c.d2, c.cyl, 0, 1, c.n), c.status);
+  }
+  // Formatting with code 9 lays nine 512-byte sectors (ID N 2).
+  EXPECT_EQ(dskfmt(0x10, 1, 1, 5, 1, 0x55, 9), kOk);
+  EXPECT_EQ(dskred(buf.data(), 9 * 512, 0x10, 1, 1, 5, 1, 1, 2), kOk);
+  EXPECT_EQ(buf[9 * 512 - 1], 0x55);
+  EXPECT_EQ(dskred(buf.data(), 512, 0x10, 1, 1, 5, 1, 10, 2), kOk);  // sector 10: next head's 1
+  EXPECT_EQ(fdd_sense(0x10), kOk);
+}
+
+// The simulated controller and driver: which machine types manage FM tracks and 360 rpm
+// media on each library, what the generic type reads, and a 2-mode drive.
+TEST_F(Rawfdd, ControllerModel) {
+  Blank("ibm.d88", "8mfm256");     // 360 rpm, FM index side, MFM elsewhere
+  Blank("dd.d88", "2dd720");       // 300 rpm
+  const char* models[] = {
+      "",                                                               // 0 no model: all reads
+      "[model]\nfm = none\n",                                           // 1
+      "[model]\nfm = 7, 11\n",                                          // 2
+      "[model]\nhd = 4 5\nrawfddxp.hd = all\n",                         // 3
+      "[model]\ngeneric = mfm\n",                                       // 4
+      "[model]\ndrive = 2mode\n",                                       // 5
+  };
+  struct {
+    int model;
+    const char* library;
+    int32_t type;
+    int32_t fmRead, mfmRead, ddRead;  // index side FM, cylinder 1 MFM, the 2DD medium
+  } cases[] = {
+      {0, "rawfdd32", 9999, kOk, kOk, kOk},
+      {0, "rawfddnt", 7, kOk, kOk, kOk},
+      {1, "rawfdd32", 7, kNoAddressMark, kOk, kOk},
+      {1, "rawfdd32", 9999, kOk, kOk, kOk},  // the generic type goes by its own key
+      {2, "rawfdd32", 7, kOk, kOk, kOk},
+      {2, "rawfdd32", 11, kOk, kOk, kOk},
+      {2, "rawfddntv", 8, kNoAddressMark, kOk, kOk},
+      {3, "rawfdd32", 5, kOk, kOk, kOk},
+      {3, "rawfdd32", 6, kNoAddressMark, kNoAddressMark, kOk},  // the 2DD medium still reads
+      {3, "rawfddXP", 6, kOk, kOk, kOk},
+      {4, "rawfddnt", 9999, kNoAddressMark, kOk, kOk},
+      {4, "rawfddnt", 3, kOk, kOk, kOk},
+      {5, "rawfdd32", 7, kNoAddressMark, kNoAddressMark, kOk},
+      {5, "rawfdd32", 9999, kNoAddressMark, kNoAddressMark, kOk},
+  };
+  uint8_t buf[512];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + " " + c.library + " " + std::to_string(c.type));
+    Settings(std::string(models[c.model]) + "[fd0]\nimage=ibm.d88\n[fd1]\nimage=dd.d88\n");
+    SetLibraryName(c.library);
+    SetMachineType(c.type);
+    EXPECT_EQ(dskred(buf, 128, 0x90, 0, 0, 0, 0, 1, 0), c.fmRead);
+    EXPECT_EQ(dskred(buf, 256, 0x90, 0, 1, 1, 0, 1, 1), c.mfmRead);
+    EXPECT_EQ(dskwrt(buf, 256, 0x90, 1, 1, 1, 0, 1, 1), c.mfmRead);
+    EXPECT_EQ(dskfmt(0x90, 1, 0, 0, 0, 0x20, 0), c.fmRead);
+    EXPECT_EQ(dskred(buf, 512, 0x11, 1, 1, 1, 0, 1, 9), c.ddRead);
+  }
+
+  Settings("[model]\nfm = 7\n[model]\n");  // a file the driver does not understand: no devices
+  EXPECT_EQ(getdevlist()[0], 0);
+  Settings("[model]\nrawfdd99.fm = 7\n[fd0]\n");
+  EXPECT_EQ(getdevlist()[0], 0);
+}
+
+TEST(RawfddSettings, ModelKeys) {
+  Settings s;
+  std::string why;
+  ASSERT_TRUE(ParseSettings("[model]\ndrive=2MODE\nfm = 7 11\nrawfddntv.fm = none\nhd=all\n"
+                            "RAWFDDXP.generic = fm\n", "", &s, &why)) << why;
+  EXPECT_TRUE(s.model.present);
+  EXPECT_TRUE(s.model.twoMode);
+  EXPECT_EQ(s.model.library[0].fm.types, (std::vector<int32_t>{7, 11}));
+  EXPECT_FALSE(s.model.library[2].fm.all);
+  EXPECT_TRUE(s.model.library[2].fm.types.empty());
+  EXPECT_TRUE(s.model.library[3].genericFm);
+  EXPECT_FALSE(s.model.library[3].genericMfm);
+  EXPECT_TRUE(s.model.library[1].genericMfm);
+  struct {
+    const char* text;
+    const char* why;
+  } bad[] = {
+      {"[model]\ndrive=5mode\n", "line 2: drive: 2mode or 3mode"},
+      {"[model]\nfm=7 x\n", "line 2: machine types: all, none or a list of 0-9999"},
+      {"[model]\nfm=10000\n", "line 2: machine types: all, none or a list of 0-9999"},
+      {"[model]\nfm=,\n", "line 2: machine types: all, none or a list of 0-9999"},
+      {"[model]\ngeneric=some\n", "line 2: generic: all, mfm, fm or none"},
+      {"[model]\nx.fm=1\n", "line 2: unknown library (rawfdd32, rawfddnt, rawfddntv, rawfddxp)"},
+      {"[model]\nimage=a\n", "line 2: unknown key"},
+      {"[model]\n[model]\n", "line 2: model given twice"},
+  };
+  for (const auto& b : bad) {
+    Settings out;
+    EXPECT_FALSE(ParseSettings(b.text, "", &out, &why)) << b.text;
+    EXPECT_EQ(why, b.why);
+  }
+  EXPECT_EQ(LibraryIndex("RawFddXP"), 3);
+  EXPECT_EQ(LibraryIndex("rawfdd"), -1);
+}
+
 TEST(RawfddEntries, FoundByName) {
   EXPECT_EQ(FindEntry("dskredXP"), FindEntry("dskred"));
   EXPECT_EQ(FindEntry("dskfmtXP"), FindEntry("dskfmt"));
