@@ -80,12 +80,25 @@ void Setup() {
   code_init2(0, 0);
 }
 
-bool DecodeFile(const std::string& path, Sums& s) {
+bool DecodeFile(const std::string& path, Sums& sums) {
+  Sums s;  // kept in registers while the records go by
   CBufFile* f = ms_open(path.c_str(), 0);
   if (!f) return false;
-  uint8_t rec[kRecord];
-  while (ms_read(f, rec, kRecord) == kRecord) DecodeRecord(rec, s);
+  // Whole records in blocks of 32 KB or so, as the converters read: one call of the file
+  // layer a block, not one a record.
+  constexpr int kBlock = 32760 / kRecord * kRecord;
+  uint8_t block[kBlock];
+  for (;;) {
+    const int16_t got = ms_read(f, block, kBlock);
+    if (got < 0) {
+      ms_close(f, 1);
+      return false;
+    }
+    for (int at = 0; at + kRecord <= got; at += kRecord) DecodeRecord(block + at, s);
+    if (got < kBlock) break;
+  }
   ms_close(f, 1);
+  sums = s;
   return true;
 }
 

@@ -48,6 +48,16 @@ struct PairTable {
 constexpr PairTable kPairTable;
 constexpr const uint8_t* kPair = kPairTable.v;
 
+// -v when neg, by the sign bit alone: the sign of a record's number is as likely either way,
+// and a branch on it costs more than the conversion.
+inline double WithSign(double v, bool neg) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits ^= static_cast<uint64_t>(neg) << 63;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 double Scale(double v, int16_t decimals) {
   for (int i = 0; i < decimals; ++i) v /= 10.0;
   return v;
@@ -273,7 +283,7 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
-  *out = IsMinusZone(field[n - 1] & 0xF0) ? -v : v;
+  *out = WithSign(v, IsMinusZone(field[n - 1] & 0xF0));
   return 8;
 }
 
@@ -297,7 +307,7 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     }
   }
   v = Scale(v, decimals);
-  *out = IsMinusNibble(sign) ? -v : v;
+  *out = WithSign(v, IsMinusNibble(sign));
   return 8;
 }
 
