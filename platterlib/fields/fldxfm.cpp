@@ -277,7 +277,7 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     // Below 2^53 every step of the double sum is exact: the integer gives the same value.
     uint64_t q = 0;
     for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
-    v = static_cast<double>(q);
+    v = static_cast<double>(static_cast<int64_t>(q));
   } else {
     v = 0.0;
     for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
@@ -298,7 +298,7 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     uint64_t q = 0;  // exact below 2^53, as the double sum is
     for (int i = 0; i < bytes - 1; ++i) q = q * 100 + kPair[field[i]];
     q = q * 10 + kDigit[field[bytes - 1] >> 4];
-    v = static_cast<double>(q);
+    v = static_cast<double>(static_cast<int64_t>(q));  // signed: one conversion, no test of the top bit
   } else {
     v = 0.0;
     for (int i = 0; i < bytes; ++i) {
