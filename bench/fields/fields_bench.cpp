@@ -1,11 +1,13 @@
 // Decodes 1,000,000 records of three packed fields and a 10-byte EBCDIC name to doubles and
 // PC text, from memory and from a file read through the PC file layer.
-//   fields_bench --write-data=PATH   writes the records and exits
+//   fields_bench --write-data=PATH [N] writes the records (N of them, 1,000,000 unless
+//                                    given) and exits
 //   fields_bench --check=PATH        decodes PATH once and prints the sums and last name
 //   fields_bench --data=PATH [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ namespace {
 // packed (4), name X(10) EBCDIC.
 constexpr int kRecord = 24;
 constexpr int kRecords = 1000000;
+int g_records = kRecords;  // those --write-data writes
 
 struct Sums {
   double a = 0, b = 0, c = 0;
@@ -28,7 +31,7 @@ struct Sums {
 };
 
 std::vector<uint8_t> MakeRecords() {
-  std::vector<uint8_t> data(static_cast<size_t>(kRecord) * kRecords);
+  std::vector<uint8_t> data(static_cast<size_t>(kRecord) * g_records);
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -36,7 +39,7 @@ std::vector<uint8_t> MakeRecords() {
   };
   const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
   fldxfm_init2(0, 0, 0);
-  for (int r = 0; r < kRecords; ++r) {
+  for (int r = 0; r < g_records; ++r) {
     uint8_t* p = data.data() + static_cast<size_t>(r) * kRecord;
     double a = (static_cast<double>(next() % 1000000000) - 500000000) / 100.0;
     double b = static_cast<double>(next() % 1000000000) - 500000000;
@@ -80,12 +83,25 @@ void Setup() {
   code_init2(0, 0);
 }
 
-bool DecodeFile(const std::string& path, Sums& s) {
+bool DecodeFile(const std::string& path, Sums& sums) {
+  Sums s;  // kept in registers while the records go by
   CBufFile* f = ms_open(path.c_str(), 0);
   if (!f) return false;
-  uint8_t rec[kRecord];
-  while (ms_read(f, rec, kRecord) == kRecord) DecodeRecord(rec, s);
+  // Whole records in blocks of 32 KB or so, as the converters read: one call of the file
+  // layer a block, not one a record.
+  constexpr int kBlock = 32760 / kRecord * kRecord;
+  uint8_t block[kBlock];
+  for (;;) {
+    const int16_t got = ms_read(f, block, kBlock);
+    if (got < 0) {
+      ms_close(f, 1);
+      return false;
+    }
+    for (int at = 0; at + kRecord <= got; at += kRecord) DecodeRecord(block + at, s);
+    if (got < kBlock) break;
+  }
   ms_close(f, 1);
+  sums = s;
   return true;
 }
 
@@ -127,6 +143,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--write-data=", 0) == 0) {
+      if (i + 1 < argc) g_records = std::atoi(argv[i + 1]);  // records, 1,000,000 unless given
+      if (g_records < 1 || g_records > kRecords) return 2;
       std::vector<uint8_t> data = MakeRecords();
       FILE* f = std::fopen(arg.substr(13).c_str(), "wb");
       if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) return 1;

@@ -6,12 +6,18 @@ moved to native binary items (COMP-5, -fnotrunc) and summed there, and the name 
 through the same 256-byte table one byte at a time (FUNCTION ORD); COMP-2 sums and INSPECT
 CONVERTING over the whole table take about ten times as long.
 
+Printed: both as whole processes (ours decoding the file once with --check) at 1,000,000 and
+100,000 records, medians of five runs in turn after a warm-up, wall and processor time and
+peak memory (GNU time); then the in-process figures of the Google Benchmark runs.
+
 usage: bench/fields/run_fields_bench.py [BUILD_DIR]   (default build/fields-bench)
 """
 import json
 import os
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -73,11 +79,52 @@ def cobol_source(table_hex):
     ]) + "\n"
 
 
+def run_once(cmd):
+    """(wall, processor seconds) of one run."""
+    t = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, status, ru = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("failed: %s" % " ".join(cmd))
+    return wall, ru.ru_utime + ru.ru_stime
+
+
+def peak_kb(cmd):
+    """Peak memory of the command itself as GNU time reports it."""
+    with tempfile.NamedTemporaryFile("r") as f:
+        subprocess.run(["/usr/bin/time", "-q", "-o", f.name, "-f", "%M"] + cmd,
+                       stdout=subprocess.DEVNULL, check=True)
+        return int(f.read().split()[-1])
+
+
+def side_by_side(ours, peer, runs=5):
+    """Whole processes in turn after a warm-up: medians of wall and processor time, peak."""
+    run_once(ours), run_once(peer)
+    a, b = [], []
+    for _ in range(runs):
+        a.append(run_once(ours))
+        b.append(run_once(peer))
+    med = lambda v, k: statistics.median(x[k] for x in v)
+    return ({"wall": med(a, 0), "cpu": med(a, 1), "rss": peak_kb(ours)},
+            {"wall": med(b, 0), "cpu": med(b, 1), "rss": peak_kb(peer)})
+
+
+def same_sums(bench, exe, data):
+    ours = subprocess.run([bench, "--check=" + data], capture_output=True, text=True, check=True).stdout.split()
+    theirs = subprocess.run([exe, data], capture_output=True, text=True, check=True).stdout.split()
+    for a, b in zip(ours[:3], theirs[:3]):
+        if abs(float(a) - float(b)) > 1e-6 * max(1.0, abs(float(b))):
+            sys.exit("sums differ: ours %s, GnuCOBOL %s" % (ours, theirs))
+    if ours[3:] != theirs[3:]:
+        sys.exit("last name differs: ours %s, GnuCOBOL %s" % (ours[3:], theirs[3:]))
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "fields-bench"))
     if not os.path.exists(os.path.join(build, "build.ninja")):
         subprocess.run(["cmake", "--preset", "bench", "-B", build], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "fields_bench", "-j4"], cwd=ROOT, check=True,
+    subprocess.run(["cmake", "--build", build, "--target", "fields_bench", "-j3"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
     bench = os.path.join(build, "bin", "fields_bench")
     work = os.path.join(build, "fields-bench-work")
@@ -92,13 +139,20 @@ def main():
         f.write(cobol_source(table))
     subprocess.run(["cobc", "-x", "-free", "-O2", "-fnotrunc", "-o", exe, src], check=True)
 
-    ours = subprocess.run([bench, "--check=" + data], capture_output=True, text=True, check=True).stdout.split()
-    theirs = subprocess.run([exe, data], capture_output=True, text=True, check=True).stdout.split()
-    for a, b in zip(ours[:3], theirs[:3]):
-        if abs(float(a) - float(b)) > 1e-6 * max(1.0, abs(float(b))):
-            sys.exit("sums differ: ours %s, GnuCOBOL %s" % (ours, theirs))
-    if ours[3:] != theirs[3:]:
-        sys.exit("last name differs: ours %s, GnuCOBOL %s" % (ours[3:], theirs[3:]))
+    same_sums(bench, exe, data)
+
+    # Whole processes (--check decodes the file once) at two sizes, beside the COBOL program.
+    small = os.path.join(work, "records-100k.dat")
+    subprocess.run([bench, "--write-data=" + small, "100000"], check=True)
+    same_sums(bench, exe, small)
+    print("%9s %10s %10s %10s %10s %7s %7s %8s %8s" % ("records", "ours wall", "ours cpu", "cobol wall",
+                                                       "cobol cpu", "wall x", "cpu x", "ours kB", "cobol kB"))
+    for count, path in ((1000000, data), (100000, small)):
+        o, p = side_by_side([bench, "--check=" + path], [exe, path])
+        print("%9d %9.3fs %9.3fs %9.3fs %9.3fs %6.1fx %6.1fx %8d %8d" % (
+            count, o["wall"], o["cpu"], p["wall"], p["cpu"], p["wall"] / o["wall"],
+            p["cpu"] / max(o["cpu"], 1e-6), o["rss"], p["rss"]))
+    os.remove(small)
 
     out = subprocess.run([bench, "--data=" + data, "--benchmark_format=json", "--benchmark_min_time=1"],
                          capture_output=True, text=True, check=True).stdout

@@ -48,6 +48,16 @@ struct PairTable {
 constexpr PairTable kPairTable;
 constexpr const uint8_t* kPair = kPairTable.v;
 
+// -v when neg, by the sign bit alone: the sign of a record's number is as likely either way,
+// and a branch on it costs more than the conversion.
+inline double WithSign(double v, bool neg) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits ^= static_cast<uint64_t>(neg) << 63;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 double Scale(double v, int16_t decimals) {
   for (int i = 0; i < decimals; ++i) v /= 10.0;
   return v;
@@ -267,13 +277,13 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     // Below 2^53 every step of the double sum is exact: the integer gives the same value.
     uint64_t q = 0;
     for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
-    v = static_cast<double>(q);
+    v = static_cast<double>(static_cast<int64_t>(q));
   } else {
     v = 0.0;
     for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
-  *out = IsMinusZone(field[n - 1] & 0xF0) ? -v : v;
+  *out = WithSign(v, IsMinusZone(field[n - 1] & 0xF0));
   return 8;
 }
 
@@ -288,7 +298,7 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     uint64_t q = 0;  // exact below 2^53, as the double sum is
     for (int i = 0; i < bytes - 1; ++i) q = q * 100 + kPair[field[i]];
     q = q * 10 + kDigit[field[bytes - 1] >> 4];
-    v = static_cast<double>(q);
+    v = static_cast<double>(static_cast<int64_t>(q));  // signed: one conversion, no test of the top bit
   } else {
     v = 0.0;
     for (int i = 0; i < bytes; ++i) {
@@ -297,7 +307,7 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     }
   }
   v = Scale(v, decimals);
-  *out = IsMinusNibble(sign) ? -v : v;
+  *out = WithSign(v, IsMinusNibble(sign));
   return 8;
 }
 

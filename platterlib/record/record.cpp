@@ -22,12 +22,15 @@ struct State {
   uint16_t pcOn = 0, ptosOn = 0, ptosDev = 0;
   uint16_t multi = 0;
   std::vector<uint16_t> devlist{0};
-  struct Entry {
-    void* p;
-    uint8_t kind;
-  };
-  std::vector<Entry> table;  // handle keys: index + 1
 };
+
+// Handle keys: index + 1. Outside State and initialised before any code runs, so the look-up
+// every record call makes reads it directly.
+struct Entry {
+  void* p;
+  uint8_t kind;
+};
+constinit std::vector<Entry> g_handles;
 
 State& St() {
   static State s;
@@ -39,7 +42,7 @@ State& St() {
 enum class Kind : uint8_t { Diskette = 1, PcFile, PtosVolume, PtosFile };
 
 uint32_t Keep(void* p, Kind kind) {
-  auto& t = St().table;
+  auto& t = g_handles;
   for (size_t i = 0; i < t.size(); ++i) {
     if (!t[i].p) {
       t[i] = {p, static_cast<uint8_t>(kind)};
@@ -50,13 +53,14 @@ uint32_t Keep(void* p, Kind kind) {
   return uint32_t(t.size());
 }
 
-void* Lookup(uint32_t key, Kind kind) {
-  auto& t = St().table;
+// Every record call looks its contexts up: kept inline.
+inline void* Lookup(uint32_t key, Kind kind) {
+  auto& t = g_handles;
   return key >= 1 && key <= t.size() && t[key - 1].kind == static_cast<uint8_t>(kind) ? t[key - 1].p : nullptr;
 }
 
 void Drop(uint32_t key, Kind kind) {
-  auto& t = St().table;
+  auto& t = g_handles;
   if (key >= 1 && key <= t.size() && t[key - 1].kind == static_cast<uint8_t>(kind)) t[key - 1] = {};
 }
 
@@ -166,8 +170,8 @@ ptvol_s* Ptv(const ibmhdl_s* h) { return static_cast<ptvol_s*>(Lookup(h->ptv, Ki
 ptfil_s* Ptf(const ibmhdl_s* h) { return static_cast<ptfil_s*>(Lookup(h->ptf, Kind::PtosFile)); }
 
 void ResetState() {
-  auto& t = St().table;
-  std::vector<State::Entry> keep;
+  auto& t = g_handles;
+  std::vector<Entry> keep;
   keep.swap(t);  // contexts belong to their handles; tests end them with ibm_drv_term
   St() = State();
 }
@@ -379,27 +383,54 @@ int16_t ibm_close(ibmhdl_s* h) {
 
 int16_t ibm_sread(ibmhdl_s* h, uint8_t* b) {
   switch (h->drvkind) {
-    case 1: return Ibf(h) ? (Multi() ? mlt_ib_sread(Ibf(h), b) : ib_sread(Ibf(h), b)) : -1;
-    case 2: return Mibf(h) ? mib_sread(Mibf(h), b) : -1;
-    case 3: return Ptf(h) ? pt_sread(b, Ptv(h), Ptf(h)) : -1;
+    case 1: {
+      ibfil_s* f = Ibf(h);
+      return f ? (Multi() ? mlt_ib_sread(f, b) : ib_sread(f, b)) : -1;
+    }
+    case 2: {
+      mibfil_s* f = Mibf(h);
+      return f ? mib_sread(f, b) : -1;
+    }
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      return f ? pt_sread(b, Ptv(h), f) : -1;
+    }
     default: return -1;
   }
 }
 
 int16_t ibm_sread2(ibmhdl_s* h, uint8_t* b) {
   switch (h->drvkind) {
-    case 1: return Ibf(h) ? (Multi() ? mlt_ib_sread(Ibf(h), b) : ib_sread2(Ibf(h), b)) : -1;
-    case 2: return Mibf(h) ? mib_sread(Mibf(h), b) : -1;
-    case 3: return Ptf(h) ? pt_sread2(b, Ptv(h), Ptf(h)) : -1;
+    case 1: {
+      ibfil_s* f = Ibf(h);
+      return f ? (Multi() ? mlt_ib_sread(f, b) : ib_sread2(f, b)) : -1;
+    }
+    case 2: {
+      mibfil_s* f = Mibf(h);
+      return f ? mib_sread(f, b) : -1;
+    }
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      return f ? pt_sread2(b, Ptv(h), f) : -1;
+    }
     default: return -1;
   }
 }
 
 int16_t ibm_swrite(ibmhdl_s* h, const uint8_t* b) {
   switch (h->drvkind) {
-    case 1: return Ibf(h) ? (Multi() ? mlt_ib_swrite(Ibf(h), b) : ib_swrite(Ibf(h), b)) : -1;
-    case 2: return Mibf(h) ? mib_swrite(Mibf(h), b) : -1;
-    case 3: return Ptf(h) ? pt_swrite(b, Ptv(h), Ptf(h)) : -1;
+    case 1: {
+      ibfil_s* f = Ibf(h);
+      return f ? (Multi() ? mlt_ib_swrite(f, b) : ib_swrite(f, b)) : -1;
+    }
+    case 2: {
+      mibfil_s* f = Mibf(h);
+      return f ? mib_swrite(f, b) : -1;
+    }
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      return f ? pt_swrite(b, Ptv(h), f) : -1;
+    }
     default: return -1;
   }
 }
@@ -408,7 +439,10 @@ int16_t ibm_read(ibmhdl_s* h, int32_t rec, uint8_t* b) {
   switch (h->drvkind) {
     case 1: return Multi() ? -11 : (Ibf(h) ? ib_read(Ibf(h), rec, b) : -12);
     case 2: return Mibf(h) ? mib_read(Mibf(h), rec, b) : -12;
-    case 3: return Ptf(h) ? pt_read(rec, b, Ptv(h), Ptf(h)) : -12;
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      return f ? pt_read(rec, b, Ptv(h), f) : -12;
+    }
     default: return -12;
   }
 }
@@ -417,7 +451,10 @@ int16_t ibm_write(ibmhdl_s* h, int32_t rec, const uint8_t* b) {
   switch (h->drvkind) {
     case 1: return Multi() || !Ibf(h) ? -1 : ib_write(Ibf(h), rec, b);
     case 2: return Mibf(h) ? mib_write(Mibf(h), rec, b) : -1;
-    case 3: return Ptf(h) ? pt_write(rec, b, Ptv(h), Ptf(h)) : -1;
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      return f ? pt_write(rec, b, Ptv(h), f) : -1;
+    }
     default: return -1;
   }
 }

@@ -27,6 +27,18 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
   Check(ok == (r == 8));
   if (!ok) return;
   const int digits = kind == 'U' ? n : n / 2 * 2 + 1;
+  // The double reader bit for bit as written plainly: digit by digit in doubles, a division
+  // by ten a decimal, then the sign.
+  if (dec >= 0) {
+    int8_t digit[20];
+    uint64_t m = d.mag;
+    for (int i = digits - 1; i >= 0; --i, m /= 10) digit[i] = int8_t(m % 10);
+    double plain = 0.0;
+    for (int i = 0; i < digits; ++i) plain = plain * 10.0 + digit[i];
+    for (int i = 0; i < dec; ++i) plain /= 10.0;
+    if (d.neg) plain = -plain;
+    Check(std::memcmp(&plain, &v, sizeof v) == 0);
+  }
   if (digits > 14 || dec < 0 || dec > digits) return;  // the double within half a unit
   char exact[platter::kDigitsTextMax + 1];
   int len = platter::FormatDigits(exact, d.mag, d.neg, dec, dec);
