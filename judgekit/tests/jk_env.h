@@ -69,7 +69,7 @@ class JudgeTest : public fdtest::FdTest {
   Verdict Judge(int16_t drive = 0, int16_t densityMode = 2) {
     Verdict v;
     JudgeResult r[kJudgeRows];
-    for (int i = 0; i < kJudgeRows; ++i) r[i] = {static_cast<int16_t>(i), -1, -1};
+    for (int i = 0; i < kJudgeRows; ++i) r[i] = {static_cast<int16_t>(i), 0, 0};
     FdDiskParm z[3];
     std::memset(z, 0, sizeof z);
     v.result = jud_exe_auto(drive, &v.type, z, r, densityMode, &v.used);
