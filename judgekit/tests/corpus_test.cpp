@@ -9,7 +9,7 @@ namespace {
 
 struct Row {
   const char* name;
-  const char* tool;  // an outside maker writing raw.img (%s: its path), or ""
+  const char* tool;  // an outside maker writing raw.img in the test folder, or ""
   const char* desc;  // tools/mkimage statements of the image (the tool's bytes: data raw.img)
   const char* mark;  // statements that put the deciding mark on
   const char* unmark;  // statements that take it off again ("" : the mark is simply absent)
@@ -31,18 +31,39 @@ struct Row {
 
 const Row kRows[] = {
     // FAT floppies from the outside makers.
-    {"fat144_mkfs", "mkfs.fat -C -M 0xF0 %s 1440", "geometry 2hd1440; data raw.img", "",
+    {"fat144_mkfs", "mkfs.fat -C -M 0xF0 raw.img 1440", "geometry 2hd1440; data raw.img", "",
      "sector 0 0 2 hex=000000", 42, 19, -1, "28 28 28 2 2 2 18 18 18", 0},
-    {"fat144_mformat", "mformat -C -i %s -f 1440 -m 0xF0 ::", "geometry 2hd1440; data raw.img",
+    {"fat144_mformat", "mformat -C -i raw.img -f 1440 -m 0xF0 ::", "geometry 2hd1440; data raw.img",
      "", "sector 0 0 2 hex=000000", 42, 19, -1, "28 28 28 2 2 2 18 18 18", 0},
-    {"fat720_mkfs", "mkfs.fat -C -M 0xF9 %s 720", "geometry 2dd720; data raw.img", "",
+    {"fat720_mkfs", "mkfs.fat -C -M 0xF9 raw.img 720", "geometry 2dd720; data raw.img", "",
      "sector 0 0 2 hex=000000", 42, 18, -1, "12 12 12 2 2 2 9 9 9", 0},
-    {"fat640_mformat", "mformat -C -i %s -t 80 -h 2 -s 8 -m 0xFB ::", T2DD8 "data raw.img", "",
+    {"fat640_mformat", "mformat -C -i raw.img -t 80 -h 2 -s 8 -m 0xFB ::", T2DD8 "data raw.img", "",
      "sector 0 0 2 hex=000000", 42, 17, -1, "12 12 12 2 2 2 8 8 8", 0},
-    {"fat1200_mkfs", "mkfs.fat -C -M 0xF9 %s 1200", T2HD15 "data raw.img", "",
+    {"fat1200_mkfs", "mkfs.fat -C -M 0xF9 raw.img 1200", T2HD15 "data raw.img", "",
      "sector 0 0 2 hex=000000", 48, 15, -1, "13 13 13 2 2 2 15 15 15", 0},
-    {"fat1232_mformat", "mformat -C -i %s -t 77 -h 2 -s 8 -S 3 -m 0xFE ::", T2HD1K "data raw.img",
+    {"fat1232_mformat", "mformat -C -i raw.img -t 77 -h 2 -s 8 -S 3 -m 0xFE ::", T2HD1K "data raw.img",
      "", "sector 0 0 2 hex=000000", 42, 16, -1, "13 13 13 3 3 3 8 8 8", 0},
+
+    // CP/M from cpmtools: the directory on cylinder 0 head 1, or on cylinder 1.
+    {"cpm_2dd", "head -c 737280 /dev/zero | tr '\\0' '\\345' > raw.img && "
+     "mkfs.cpm -f jk2dd raw.img && cpmcp -f jk2dd raw.img hello.txt 0:HELLO.TXT",
+     "geometry 2dd720; data raw.img", "", "sector 0 1 1 fill=E5", 45, 13, -1,
+     "12 12 12 2 2 2 9 9 9", 0},
+    {"cpm_98", "head -c 1261568 /dev/zero | tr '\\0' '\\345' > raw.img && "
+     "mkfs.cpm -f jk98 raw.img && cpmcp -f jk98 raw.img hello.txt 0:HELLO.TXT",
+     T2HD1K "data raw.img", "", "sector 1 0 1 fill=E5", 45, 12, -1, "13 13 13 3 3 3 8 8 8", 0},
+    // A zeroed boot track: the geometry judge answers 29 (its fallback), the recheck 45.
+    {"cpm_98_zero_boot", "head -c 1261568 /dev/zero | tr '\\0' '\\345' > raw.img && "
+     "mkfs.cpm -f jk98 raw.img && cpmcp -f jk98 raw.img hello.txt 0:HELLO.TXT",
+     T2HD1K "data raw.img; sector 0 0 1 fill=00; sector 0 0 2 fill=00", "",
+     "sector 1 0 1 fill=E5", 45, 12, -1, "", 29},
+    // HFS from hfsutils: the master directory block of a 1.44 MB floppy.
+    {"hfs_144", "head -c 1474560 /dev/zero > raw.img && hformat -l Judge raw.img",
+     "geometry 2hd1440; data raw.img", "", "sector 0 0 3 hex=0000", 59, 3, -1,
+     "28 28 28 2 2 2 18 18 18", 0},
+    // The 32 MB medium read as a 1.44 MB FAT disk whose further cylinders hold no format.
+    {"fat32m", "mkfs.fat -C -M 0xF0 -n FD32M raw.img 1440", "geometry 2hd1440; data raw.img; "
+     "erase 1-79 0-1", "", "sector 0 0 1 at=43 text=NOLABEL", 42, 21, -1, "", 0},
     // Word-processor diskettes stated byte by byte.
     {"rupo_label", "", T2DD256, "sector 0 0 1 at=52 text='JPDCPL    T '", "", 1, 0, -1,
      "12 12 12 1 1 1 16 16 16", 0},
@@ -140,15 +161,25 @@ const Row kRows[] = {
 
 class CorpusRow : public JudgeTest, public ::testing::WithParamInterface<Row> {
  protected:
+  void WriteDiskdefs() {
+    const std::string defs =
+        "diskdef jk2dd\n  seclen 512\n  tracks 160\n  sectrk 9\n  blocksize 2048\n"
+        "  maxdir 64\n  skew 0\n  boottrk 1\n  os 2.2\nend\n"
+        "diskdef jk98\n  seclen 1024\n  tracks 154\n  sectrk 8\n  blocksize 2048\n"
+        "  maxdir 128\n  skew 0\n  boottrk 2\n  os 2.2\nend\n";
+    testsupport::WriteFileBytes(tmp_.file("diskdefs"),
+                                std::vector<uint8_t>(defs.begin(), defs.end()));
+    testsupport::WriteFileBytes(tmp_.file("hello.txt"), std::vector<uint8_t>{'h', 'i', '\n'});
+  }
   std::string Image(const Row& row, bool marked) {
     std::string desc = row.desc;
     if (*row.tool) {
       std::string raw = tmp_.file("raw.img");
       std::remove(raw.c_str());
-      std::string cmd = row.tool;
-      cmd.replace(cmd.find("%s"), 2, Q(raw));
+      // The makers run in the test folder, beside our own CP/M disk definitions.
+      WriteDiskdefs();
+      std::string cmd = "cd " + Q(tmp_.path()) + " && " + row.tool;
       EXPECT_TRUE(Sh(cmd)) << cmd;
-      // mkimage reads data relative to its description's folder: the test folder.
     }
     desc += std::string("; ") + (marked ? row.mark : row.unmark);
     return Mk(std::string(row.name) + (marked ? "" : "_off") + ".d88", desc);
