@@ -66,13 +66,13 @@ class JudgeTest : public fdtest::FdTest {
     SetPcType(pc);
   }
 
-  Verdict Judge(int16_t drive = 0, int16_t densityMode = 2) {
+  Verdict Judge(int16_t drive = 0, int16_t densityMode = 2, bool ex = false) {
     Verdict v;
     JudgeResult r[kJudgeRows];
     for (int i = 0; i < kJudgeRows; ++i) r[i] = {static_cast<int16_t>(i), 0, 0};
     FdDiskParm z[3];
     std::memset(z, 0, sizeof z);
-    v.result = jud_exe_auto(drive, &v.type, z, r, densityMode, &v.used);
+    v.result = (ex ? jud_exe_autoEx : jud_exe_auto)(drive, &v.type, z, r, densityMode, &v.used);
     if (v.type >= 0 && v.type < kJudgeRows) {
       v.medium = r[v.type].medium;
       v.subType = r[v.type].subType;
