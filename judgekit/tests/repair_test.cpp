@@ -17,7 +17,8 @@ class Repair : public JudgeTest {
     return all;
   }
   void U1Pro(const std::string& extra, const char* os = "nt5", int16_t pc = 23) {
-    Mk("u1.d88", "geometry 2dd720; sector 0 0 1 hex=EB3C90; sector 0 0 8 text='UX4FILE FWS'; " +
+    Mk("u1.d88", "geometry 2dd720; sector 0 0 1 hex=EB3C90; sector 0 0 8 text='UX4FILE FWS'; "
+                     "sector 0 0 8 at=32 text='UX4DIC  DIC'; " +
                      extra);
     Drive("u1.d88", "floppy35", pc, os);
     ASSERT_EQ(attachDisk(0), 0);
