@@ -200,8 +200,6 @@ TEST_P(CorpusRow, JudgedWithAndWithoutItsMark) {
   if (*row.zones) {
     EXPECT_EQ(Zones(v), row.zones);
   }
-  std::printf("%s: result %d type %d medium %d sub %d used %d zones %s | %s", row.name, v.result,
-              v.type, v.medium, v.subType, v.used, Zones(v).c_str(), faultbox::LogText().c_str());
 
   judgekit::ResetForTests();
   faultbox::StartTestMode({});
@@ -209,7 +207,6 @@ TEST_P(CorpusRow, JudgedWithAndWithoutItsMark) {
   Drive(off.substr(off.find_last_of('/') + 1), "floppy35", row.pc);
   Verdict w = Judge();
   EXPECT_EQ(w.type, row.fallback) << "without the mark";
-  std::printf("  off: result %d type %d zones %s\n", w.result, w.type, Zones(w).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, CorpusRow, ::testing::ValuesIn(kRows),

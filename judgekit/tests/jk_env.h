@@ -35,12 +35,19 @@ struct Verdict {
 class JudgeTest : public fdtest::FdTest {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // The images come from outside makers run by a POSIX shell: the native build judges them.
+    GTEST_SKIP() << "images are made in the native build";
+#endif
     FdTest::SetUp();
     judgekit::ResetForTests();
     faultbox::StartTestMode({});
     meter::StartTestMode(-1);
   }
   void TearDown() override {
+#ifdef _WIN32
+    return;
+#endif
     faultbox::StopTestMode();
     meter::StopTestMode();
     judgekit::ResetForTests();

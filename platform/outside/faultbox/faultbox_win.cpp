@@ -21,8 +21,3 @@ int16_t ShowDialog(int16_t group, int16_t number, const char* text) {
 }
 
 }  // namespace faultbox
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) faultbox::StartTestModeFromEnvironment();
-  return TRUE;
-}

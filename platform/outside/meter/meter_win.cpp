@@ -3,6 +3,9 @@
 #include "platform/outside/meter/meter.h"
 
 namespace meter {
+
+void WindowClose();
+
 namespace {
 
 HWND g_window = nullptr;
@@ -83,8 +86,3 @@ void WindowClose() {
 }
 
 }  // namespace meter
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) meter::StartTestModeFromEnvironment();
-  return TRUE;
-}
