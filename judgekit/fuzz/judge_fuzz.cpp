@@ -13,6 +13,7 @@
 #include "floppyio/w2k/w2k.h"
 #include "judgekit/internal.h"
 #include "judgekit/judgekit.h"
+#include "judgekit/tests/sim_world.h"
 #include "platform/devices/simulated.h"
 #include "platform/media/formats.h"
 #include "platform/media/image.h"
@@ -62,33 +63,11 @@ std::string TempFolder() {
   return dir;
 }
 
-class NoSystem : public front::System {
- public:
-  std::string WindowsDir() override { return TempFolder(); }
-  std::string ProgramDirShort() override { return TempFolder(); }
-  bool FindFile(const std::string&, FileFacts*) override { return false; }
-  std::string ExpandEnvironment(const std::string& t) override { return t; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static sysroster::FileHost host;
-  static NoSystem sys;
-  static bool once = [] {
-    const std::string t = TempFolder();
-    host.windowsDir = t;
-    host.systemDir = t;
-    host.tempDir = t;
-    host.desktopDir = t;
-    host.programFile = t + "/QZRAPP.EXE";
-    host.libraryFile = t + "/FLOPIO32.DLL";
-    sysroster::SetHost(&host);
-    front::SetSystem(&sys);
-    return true;
-  }();
-  (void)once;
+  static jksim::World world(TempFolder());
   const Layout& l = kLayouts[data[0] % (sizeof kLayouts / sizeof kLayouts[0])];
   const uint8_t flags = data[1];
   media::Disk disk;
@@ -97,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.rate = l.rate;
   disk.rpm = l.rpm;
   size_t at = 2;
-  for (uint16_t c = 0; c < l.cyls; ++c)
+  // The judges read no further than cylinder 40: the tracks past it are left out.
+  for (uint16_t c = 0; c < l.cyls && c <= 40; ++c)
     for (uint8_t h = 0; h < 2; ++h) {
       const Zone& z = c == 0 ? (h == 0 ? l.z0 : l.z1) : l.z2;
       if (z.spt == 0) continue;
@@ -118,22 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string img = TempFolder() + "/f.d88";
   if (!media::WriteFileAtomic(img, bytes.data(), bytes.size())) return 0;
 
-  devices::SystemConfig cfg;
-  std::string why;
   std::string ini = std::string("[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\nkind = ") +
                     ((flags & 8) ? "usbfloppy" : "floppy35") + "\ndiskette = f.d88\n";
-  if (!devices::ParseDevicesIni(ini, TempFolder(), &cfg, &why)) return 0;
-  front::ResetForTests();
-  w2k::ResetForTests();
-  sysroster::ResetAtaspiForTests();
-  devices::SetSimulated(nullptr);
-  auto sim = std::make_unique<devices::SimulatedSystem>(cfg);
-  devices::SetSimulated(sim.get());
-  sysroster::ResetSharedForTests();
-  sysroster::ProcessAttach();
-  drvInf();
-  front::BindBackEnd(w2k::Table());
-  iniWritePcTypeAndFddType((flags & 4) ? 1 : 23);
+  if (!world.Use(ini, (flags & 4) ? 1 : 23)) return 0;
   judgekit::ResetForTests();
   faultbox::StartTestMode({});
 
@@ -148,9 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   getFdTypeJudge(type, r, out);
   getFdBaitaiStr(type, r, out);
 
-  front::ResetForTests();
-  w2k::ResetForTests();
-  sysroster::ResetAtaspiForTests();
-  devices::SetSimulated(nullptr);
   return 0;
 }
