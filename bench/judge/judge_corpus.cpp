@@ -2,7 +2,7 @@
 // of judgements and the drive operations (opens, sector reads, ID reads) of one.
 //   judge_corpus FOLDER ROUNDS IMAGE...   (images inside FOLDER)
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,13 @@
 #include "judgekit/judgekit.h"
 #include "judgekit/tests/sim_world.h"
 #include "platform/outside/faultbox/faultbox.h"
+
+// Monotonic milliseconds (the bench is native only).
+static double NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -38,10 +45,10 @@ int main(int argc, char** argv) {
       FdDiskParm z[3];
       std::memset(z, 0, sizeof z);
       int16_t used = 0;
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = NowMs();
       jud_exe_auto(0, &type, z, res, 2, &used);
-      auto t1 = std::chrono::steady_clock::now();
-      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      const double t1 = NowMs();
+      ms.push_back(t1 - t0);
       ops = judgekit::Ops();
     }
     std::sort(ms.begin(), ms.end());
