@@ -8,10 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "common/clock.h"
 #include "judgekit/internal.h"
 #include "judgekit/judgekit.h"
 #include "judgekit/tests/sim_world.h"
 #include "platform/outside/faultbox/faultbox.h"
+
+// The floppy layer's settle waits are counted, not slept: the time shown is the judgement's own.
+static uint64_t g_waits = 0;
+static void CountWait(uint32_t ms) { g_waits += ms; }
 
 // Monotonic milliseconds (the bench is native only).
 static double NowMs() {
@@ -28,6 +33,7 @@ int main(int argc, char** argv) {
   jksim::World world(argv[1]);
   const int rounds = std::max(1, std::atoi(argv[2]));
   faultbox::StartTestMode({});
+  sysclock::SetPauseHook(CountWait);
   for (int i = 3; i < argc; ++i) {
     const std::string ini = std::string("[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\n"
                                         "kind = floppy35\ndiskette = ") + argv[i] + "\n";
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
     judgekit::OpCounts ops;
     for (int r = 0; r < rounds; ++r) {
       judgekit::ResetForTests();
+      g_waits = 0;
       JudgeResult res[kJudgeRows];
       for (int k = 0; k < kJudgeRows; ++k) res[k] = {static_cast<int16_t>(k), 0, 0};
       FdDiskParm z[3];
@@ -52,8 +59,9 @@ int main(int argc, char** argv) {
       ops = judgekit::Ops();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-24s type %2d  median %8.3f ms  opens %3u reads %3u idreads %2u\n", argv[i], type,
-                ms[ms.size() / 2], ops.opens, ops.reads, ops.idReads);
+    std::printf("%-12s type %2d  median %8.3f ms  opens %3u reads %3u idreads %2u  waits %u ms\n",
+                argv[i], type, ms[ms.size() / 2], ops.opens, ops.reads, ops.idReads,
+                static_cast<unsigned>(g_waits));
   }
   return 0;
 }
