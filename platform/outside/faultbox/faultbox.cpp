@@ -24,7 +24,7 @@ void Append(const Event& e) {
   State& s = S();
   s.log.push_back(e);
   if (s.logPath.empty()) return;
-  if (FILE* f = std::fopen(s.logPath.c_str(), "a")) {
+  if (FILE* f = std::fopen(s.logPath.c_str(), "ab")) {
     if (e.what == 'E')
       std::fprintf(f, "%d,%d\n", e.group, e.number);
     else
@@ -96,8 +96,10 @@ std::string LogText() {
 }
 
 void StartTestModeFromEnvironment() {
-  const char* script = std::getenv("VELMORA_FAULTBOX_SCRIPT");
-  const char* log = std::getenv("VELMORA_FAULTBOX_LOG");
+  StartTestModeFrom(std::getenv("VELMORA_FAULTBOX_SCRIPT"), std::getenv("VELMORA_FAULTBOX_LOG"));
+}
+
+void StartTestModeFrom(const char* script, const char* log) {
   if (!script && !log) return;
   std::vector<int16_t> answers;
   for (const char* p = script ? script : ""; *p;) {

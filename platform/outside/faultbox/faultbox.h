@@ -33,5 +33,7 @@ std::string LogText();
 // The DLL reads VELMORA_FAULTBOX_SCRIPT (answers separated by commas) and appends its log to
 // VELMORA_FAULTBOX_LOG when those are set.
 void StartTestModeFromEnvironment();
+// The same from the two values (nullptr: not set).
+void StartTestModeFrom(const char* first, const char* log);
 
 }  // namespace faultbox

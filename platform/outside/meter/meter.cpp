@@ -27,7 +27,7 @@ void Append(const Event& e) {
   State& s = S();
   s.log.push_back(e);
   if (s.logPath.empty()) return;
-  if (FILE* f = std::fopen(s.logPath.c_str(), "a")) {
+  if (FILE* f = std::fopen(s.logPath.c_str(), "ab")) {
     if (e.what == 'S')
       std::fprintf(f, "start %d\n", e.value);
     else if (e.what == 'A')
@@ -55,8 +55,10 @@ void StopTestMode() { S() = State{}; }
 const std::vector<Event>& Log() { return S().log; }
 
 void StartTestModeFromEnvironment() {
-  const char* at = std::getenv("VELMORA_METER_CANCEL_AT");
-  const char* log = std::getenv("VELMORA_METER_LOG");
+  StartTestModeFrom(std::getenv("VELMORA_METER_CANCEL_AT"), std::getenv("VELMORA_METER_LOG"));
+}
+
+void StartTestModeFrom(const char* at, const char* log) {
   if (!at && !log) return;
   StartTestMode(at ? static_cast<int16_t>(std::atoi(at)) : -1);
   if (log) S().logPath = log;

@@ -30,5 +30,7 @@ const std::vector<Event>& Log();
 int16_t FillPerMille(int16_t position, int16_t total);
 // The DLL reads VELMORA_METER_CANCEL_AT and appends its log to VELMORA_METER_LOG.
 void StartTestModeFromEnvironment();
+// The same from the two values (nullptr: not set).
+void StartTestModeFrom(const char* first, const char* log);
 
 }  // namespace meter
