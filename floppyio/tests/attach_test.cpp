@@ -98,6 +98,21 @@ TEST_F(Attach, ARefusingDriverLeavesTheDriveDetached) {
   EXPECT_EQ(w2k::GetZqfdCtlStsNT(), 167);
 }
 
+TEST_F(Attach, AFailedReadWriteOpenDetachesAgain) {
+  UseIni(std::string(kFloppy) + "readonly = 1\n");
+  SetPcType(23);
+  EXPECT_EQ(attachDisk(0), 5);  // access denied
+  EXPECT_EQ(w2k::GetZqfdCtlStsNT(), 167);
+  EXPECT_FALSE(sim_->Device(0)->driver().attached);
+  EXPECT_EQ(Requests(0x73843), 1u);
+  EXPECT_EQ(sim_->OpenHandles(), 0u);
+  // fd_open of a drive whose device is not a floppy's.
+  UseIni(std::string(kFloppy) + "dosdevice = \\Device\\HarddiskVolume1\n");
+  FdIoCtl c{};
+  EXPECT_EQ(fd_open(&c, 0, 28, 2, 18, 0), 2);
+  EXPECT_EQ(getFdOpenIoSts() & 0xFF, 2u);
+}
+
 TEST_F(Attach, FloppyDeviceByItsDosName) {
   struct Case {
     const char* dosdevice;

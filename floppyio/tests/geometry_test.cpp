@@ -111,6 +111,24 @@ TEST_F(FdFront, AttachErrorsByStatus) {
   EXPECT_EQ(getAttachErr(), 3);  // status 0
 }
 
+uint32_t g_status = 0;
+uint32_t FixedStatus() { return g_status; }
+
+TEST_F(FdFront, AttachErrorOfEveryStatus) {
+  FdBackEnd be = w2k::Table();
+  be.getFdOpenIoSts = FixedStatus;
+  front::BindBackEnd(be);
+  struct Case {
+    uint32_t status;
+    int16_t want;
+  } cases[] = {{164, 2}, {178, 5}, {254, 6}, {169, 8}, {167, 3}, {168, 3}, {0, 3}, {0x1A9, 8}};
+  for (const auto& c : cases) {
+    g_status = c.status << 16 | 0x0A0B;
+    EXPECT_EQ(getAttachErr(), c.want) << c.status;
+  }
+  front::BindBackEnd(w2k::Table());
+}
+
 TEST_F(FdFront, ModeWordsFromTheMachineType) {
   struct Case {
     int16_t type, flag, want;

@@ -49,15 +49,29 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
                   "/cd'"),
             0);
 
+  // Block media: an 800 KB volume on an MO disk and a 4 MB one in an LS-240, 512-byte blocks.
+  for (const auto& [file, bytes] : {std::pair<const char*, size_t>{"mo.img", 819200},
+                                    std::pair<const char*, size_t>{"ls.img", 4194304}}) {
+    const std::string img = tmp_.file(file);
+    ASSERT_TRUE(testsupport::WriteFileBytes(img, std::vector<uint8_t>(bytes, 0)));
+    ASSERT_EQ(Shell(env + "hformat -l Block '" + img + "'"), 0);
+    ASSERT_EQ(Shell(env + "hmount '" + img + "' && " + env + "hcopy -r '" + text + "' :Hello && " +
+                    env + "humount"),
+              0);
+  }
+
   struct Case {
     const char* name;
     const char* drives;  // devices.ini lines
     int16_t drive;
     bool image;
+    const char* blocks;  // a block image to write into and check with hfsutils
   } cases[] = {
-      {"floppy", "[A]\nkind = floppy35\ndiskette = vol.img\n", 0, false},
-      {"image drive", "", 0, true},
-      {"cd", "[R]\nkind = cdrom\nimage = cd.iso\n", 17, false},
+      {"floppy", "[A]\nkind = floppy35\ndiskette = vol.img\n", 0, false, nullptr},
+      {"image drive", "", 0, true, nullptr},
+      {"cd", "[R]\nkind = cdrom\nimage = cd.iso\n", 17, false, nullptr},
+      {"mo", "[M]\nkind = mo\nimage = mo.img\n", 12, false, "mo.img"},
+      {"ls240", "[B]\nkind = ls240\nimage = ls.img\n", 1, false, "ls.img"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +101,15 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
       found = true;
     }
     EXPECT_TRUE(found);
+    if (c.blocks) {
+      // Written through the ATAPI device, read back by hfsutils from the medium's file.
+      ASSERT_EQ(dos2macExp(c.drive, text.c_str(), "Written", "TEXT", "ttxt"), 0);
+      const std::string back = tmp_.file(std::string("back-") + c.name);
+      EXPECT_EQ(Shell(env + "hmount '" + tmp_.file(c.blocks) + "' && " + env + "hcopy -r :Written '" +
+                      back + "' && " + env + "humount"),
+                0);
+      EXPECT_EQ(testsupport::ReadFileBytes(back), want);
+    }
     EXPECT_EQ(macUmountExp(c.drive), 0);
     if (c.image) clrFdIoMode(c.drive);
     else detachDisk(c.drive);

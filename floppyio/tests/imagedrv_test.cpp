@@ -189,7 +189,16 @@ TEST_F(ImageDrive, AReadOnlyImageMountsAndRefusesWrites) {
   GTEST_SKIP() << "the file's mode is set natively";
 #endif
   ASSERT_EQ(std::system(("chmod a-w '" + p + "'").c_str()), 0);
-  if (std::FILE* f = std::fopen(p.c_str(), "r+b")) {  // running as a user files cannot stop
+  // A user the mode does not stop (root) is stopped by the immutable flag, where it exists.
+  struct Unlock {
+    std::string p;
+    ~Unlock() { std::system(("chattr -i '" + p + "' 2>/dev/null").c_str()); }
+  } unlock{p};
+  if (std::FILE* f = std::fopen(p.c_str(), "r+b")) {
+    std::fclose(f);
+    std::system(("chattr +i '" + p + "' 2>/dev/null").c_str());
+  }
+  if (std::FILE* f = std::fopen(p.c_str(), "r+b")) {
     std::fclose(f);
     GTEST_SKIP() << "the file stays writable for this user";
   }

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ std::string Get(const std::string& path) {
 }
 
 const char* const kLibraries[] = {"FLOPIO32.DLL", "FLOPW2K.DLL", "SYSROSTER.DLL", "VMDEVICES.DLL",
-                                  "UFI_SLIB.dll"};
+                                  "UFI_SLIB.dll", "docbridge.dll", "Zqole_32.dll"};
 
 template <typename F>
 F Proc(HMODULE m, const char* name) {
@@ -120,6 +123,24 @@ TEST(FlopioLoad, ABackEndLackingOneNameFailsTheLoad) {
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 
+// Windows 9x through FLOPW95.DLL and the devices: speed up, 2DD (lamp, normal speed), back,
+// then the volume lock, in this order.
+TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
+  std::string dir = TempFolder("9x");
+  std::string log = dir + "calls.txt";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
+  Put(dir + "devices.ini", "[system]\nos = 9x\n[A]\nkind = floppy35\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "speed9x"),
+            "CHG_RPM.VXD 1 1\nCHG_RPM.VXD 2 1\nCHG_RPM.VXD 1 2\nCHG_RPM.VXD 2 1\n"
+            "CHG_RPM.VXD 1 2\nvwin32 1 84B\nvwin32 1 84B\nvwin32 1 86B\n");
+  EXPECT_EQ(Get(log),
+            "FLOPW95 chgRpmWin 1\nFLOPW95 chgFddSpdSet 1\nFLOPW95 chgRpmWin 0\n"
+            "FLOPW95 chgFddSpdSet 0\nFLOPW95 chgRpmWin 0\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
 TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
   std::string dir = TempFolder("attach") + "Floppy Probe\\";
   CreateDirectoryA(dir.c_str(), nullptr);
@@ -144,6 +165,52 @@ TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
   DeleteFileA(log.c_str());
   EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "0 0\n");
   SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", nullptr);
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of an export list or fragment: the first word of each line, without comments.
+std::vector<std::string> ListedNames(const std::string& path) {
+  std::vector<std::string> names;
+  std::istringstream in(Get(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == ';') continue;
+    std::string word = line.substr(b, line.find_first_of(" \t\r=@", b) - b);
+    if (word != "LIBRARY" && word != "EXPORTS") names.push_back(word);
+  }
+  return names;
+}
+
+// Every name of the export lists resolves in the DLLs (the front end's list is joined from its
+// fragment and the HFS layer's).
+TEST(FlopioExports, EveryListedNameResolves) {
+  struct Case {
+    const char* dll;
+    std::vector<std::string> defs;
+  } cases[] = {
+      {"FLOPIO32.DLL",
+       {"/floppyio/front/flopio32.def", "/floppyio/front/hfs/exports.def"}},
+      {"FLOPW2K.DLL", {"/floppyio/w2k/flopw2k.def"}},
+  };
+  std::string dir = TempFolder("exports");
+  Put(dir + "devices.ini", "[system]\nos = nt4\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  for (const auto& c : cases) {
+    HMODULE m = LoadLibraryA((BinDir() + c.dll).c_str());
+    ASSERT_NE(m, nullptr) << c.dll;
+    size_t n = 0;
+    for (const std::string& def : c.defs)
+      for (const std::string& name : ListedNames(testsupport::SourceDir() + def)) {
+        EXPECT_NE(GetProcAddress(m, name.c_str()), nullptr) << c.dll << " " << name;
+        ++n;
+      }
+    EXPECT_GT(n, 20u) << c.dll;
+  }
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 

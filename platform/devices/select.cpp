@@ -1,6 +1,8 @@
 // Which side answers: a test's own, the simulated one of devices.ini, or the real system.
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/devices/simulated.h"
 
@@ -23,15 +25,21 @@ bool g_simSet = false;
 
 SimulatedSystem* Configured() {
   if (g_simSet) return g_sim;
+  // Read again when the file named changes (tests run several systems in one process, and
+  // every library of the process shares this one); earlier systems stay for their users.
+  static std::string readPath;
   static bool tried = false;
-  static std::unique_ptr<SimulatedSystem> sim;
-  if (!tried) {
+  static SimulatedSystem* sim = nullptr;
+  static std::vector<std::unique_ptr<SimulatedSystem>> kept;
+  std::string path = Setting("VELMORA_DEVICES_INI");
+  if (path.empty()) path = ModuleFolder() + "devices.ini";
+  if (!tried || path != readPath) {
     tried = true;
-    std::string path = Setting("VELMORA_DEVICES_INI");
-    if (path.empty()) path = ModuleFolder() + "devices.ini";
-    sim = LoadSimulatedSystem(path);
+    readPath = path;
+    kept.push_back(LoadSimulatedSystem(path));
+    sim = kept.back().get();
   }
-  return sim.get();
+  return sim;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "docbridge/docbridge.h"
 
 namespace hfs {
 namespace {
@@ -30,8 +31,8 @@ std::string UpToBlank(const std::string& s, size_t max) {
   return r.substr(0, max);
 }
 
-ContentClassFn g_word = nullptr;
-ContentClassFn g_excel = nullptr;
+ContentClassFn g_word = wrdVerChk;
+ContentClassFn g_excel = exclVerChk;
 
 }  // namespace
 
@@ -297,8 +298,8 @@ std::vector<MacInfoDeletion> ParseMacInfoLog(const std::string& text) {
 }
 
 void SetContentClassifiers(ContentClassFn word, ContentClassFn excel) {
-  g_word = word;
-  g_excel = excel;
+  g_word = word ? word : wrdVerChk;
+  g_excel = excel ? excel : exclVerChk;
 }
 
 int16_t MacInfo::Load(const std::string& folder) {
@@ -384,7 +385,7 @@ void MacInfo::MacFileType(const char* path, std::string* type, std::string* crea
   std::string lext = Lower(ext);
   for (const std::string& a : auto_) {
     if (Lower(a) != lext) continue;
-    if (lext == "doc" && g_word) {
+    if (lext == "doc") {
       switch (g_word(path, nullptr)) {
         case 1: *type = "TEXT", *creator = "ttxt"; break;
         case 3: *type = "WDBN", *creator = "MSWD"; break;
@@ -393,7 +394,7 @@ void MacInfo::MacFileType(const char* path, std::string* type, std::string* crea
         case 10: *creator = "MSWD"; break;
         default: break;
       }
-    } else if ((lext == "xls" || lext == "xlw") && g_excel) {
+    } else if (lext == "xls" || lext == "xlw") {
       switch (g_excel(path, nullptr)) {
         case 0: *creator = "XCEL"; break;
         case 1:

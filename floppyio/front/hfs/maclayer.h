@@ -49,7 +49,8 @@ struct MacInfoDeletion {
 };
 std::vector<MacInfoDeletion> ParseMacInfoLog(const std::string& text);
 
-// What docbridge says about a Word or Excel file (its wrdVerChk and exclVerChk classes).
+// What docbridge says about a Word or Excel file (its wrdVerChk and exclVerChk classes);
+// tests put other answers in, nullptr brings docbridge's back.
 using ContentClassFn = int16_t (*)(const char* path, uint8_t* flag);
 void SetContentClassifiers(ContentClassFn word, ContentClassFn excel);
 

@@ -3,7 +3,9 @@
 and deletes more; we read back what it did; the checker from the published format looks at
 every volume after each side wrote.
 
-    hfs_peer.py HFS_TOOL VOLUMES_DIR HFS_CHECK
+    hfs_peer.py HFS_TOOL VOLUMES_DIR HFS_CHECK [DOCUMENTS_DIR]
+
+DOCUMENTS_DIR holds Word and Excel files other programs wrote (docbridge's test data).
 """
 import os
 import shutil
@@ -29,9 +31,9 @@ class Peer:
         self.faults.append(text)
         print("FAIL:", text)
 
-    def ours(self, image, kind, commands):
+    def ours(self, image, kind, commands, env=None):
         r = subprocess.run([self.tool, image, str(kind)], input="\n".join(commands) + "\n",
-                           capture_output=True, text=True, errors="surrogateescape")
+                           capture_output=True, text=True, errors="surrogateescape", env=env)
         if r.returncode != 0:
             self.fail("hfs_tool %s: %s %s" % (image, r.stdout, r.stderr))
         return r.stdout.splitlines()
@@ -208,8 +210,41 @@ def run_volume(p, name, kind, vols):
     os.remove(image)
 
 
+def run_content(p, vols, docs):
+    """Word and Excel files take their type and creator from their content (hls -l)."""
+    image = os.path.join(p.work, "content.img")
+    shutil.copyfile(os.path.join(vols, "fd1440.img"), image)
+    info = os.path.join(p.work, "macinfo")
+    os.makedirs(info)
+    with open(os.path.join(info, "MACINFO.MNU"), "wb") as f:
+        f.write(b"[MACINFO]\r\nautoExt=doc,xls,xlw\r\n1,1,txt,TEXT,ttxt,Text,\r\n")
+    files = {
+        "lo_word97.doc": (os.path.join(docs, "lo_word97.doc"), b"W8BN", b"MSWD"),
+        "biff7.xls": (os.path.join(docs, "ssconvert_biff7.xls"), b"XLS5", b"XCEL"),
+        "biff8.xls": (os.path.join(docs, "ssconvert_biff8.xls"), b"XLS8", b"XCEL"),
+        "mac5.doc": (p.src("mac5.doc", b"\x94\xa6\0\0hand-made"), b"WDBN", b"MSWD"),
+        "plain.doc": (p.src("plain.doc", b"only text\r\n"), b"TEXT", b"ttxt"),
+        "biff4.xls": (p.src("biff4.xls", b"\x09\x04\x06\x00\x00\x04\x10\x00\x00\x00"), b"XLS4", b"XCEL"),
+        "note.txt": (p.src("note.txt", b"a note\r\n"), b"TEXT", b"ttxt"),
+    }
+    cmds = ["putauto - %s %s" % (n.encode().hex(), src) for n, (src, _, _) in files.items()]
+    out = p.ours(image, 0, cmds, env=dict(os.environ, HFS_TOOL_MACINFO=info))
+    if out != ["ok"] * len(cmds):
+        p.fail("content: our writes: %s" % out)
+    p.h("hmount", image)
+    listed = hls_files(p, b"")
+    p.h("humount")
+    for n, (_, t, c) in files.items():
+        got = listed.get(n.encode())
+        if not got or (got[1], got[2]) != (t, c):
+            p.fail("content: hls -l shows %s as %r, not %s/%s" % (n, got, t, c))
+    p.check(image, "the content-typed writes")
+    print("content: %d Word, Excel and text files typed by their content" % len(files))
+
+
 def main():
     tool, vols, check = sys.argv[1:4]
+    docs = sys.argv[4] if len(sys.argv) > 4 else None
     if not shutil.which("hcopy"):
         print("hfsutils is missing: skipped")
         sys.exit(77)
@@ -218,6 +253,8 @@ def main():
         p = Peer(tool, check, work)
         for name, kind in (("fd1440", 0), ("dd800", 1), ("blank800", 1), ("blk100", 1)):
             run_volume(p, name, kind, vols)
+        if docs:
+            run_content(p, vols, docs)
         if p.faults:
             sys.exit(1)
         print("ok")

@@ -1,14 +1,18 @@
 // Runs the Mac file layer on an image file for the outside checks (hfs_peer.py):
 //
 //     hfs_tool IMAGE KIND < COMMANDS
+//     hfs_tool --macinfo FOLDER        loads the MACINFO lists of FOLDER (merging a newer master)
 //
 // Commands, one a line (folders and names in hex, folders as names joined by ':'):
 //     put FOLDER NAME SRC TYPE CREATOR   dos2macExp
+//     putauto FOLDER NAME SRC            dos2macExp with getMacFileType's type and creator
+//                                        (MACINFO lists of the folder in $HFS_TOOL_MACINFO)
 //     get FOLDER ID OUT                  mac2dosExp
 //     ls FOLDER                          every file and folder: "id f|d datalen rsrclen type creator name-hex"
 //     list FOLDER                        macListExp's entries: "id f|d datalen name-hex"
 // Each command answers "ok" or "err N" (ls and list print their lines first).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -78,10 +82,18 @@ bool Enter(const std::string& folderHex) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--macinfo") {
+    hfs::SetMacInfoFolder(std::string(argv[2]) + "/");
+    char ext[16], desc[300];
+    int16_t rc = getWinFileExt("TEXT", "ttxt", ext, desc);
+    std::printf("%d %s|%s\n", rc, ext, desc);
+    return rc;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: hfs_tool IMAGE KIND < COMMANDS\n");
     return 2;
   }
+  if (const char* info = std::getenv("HFS_TOOL_MACINFO")) hfs::SetMacInfoFolder(std::string(info) + "/");
   OneImage access(argv[1]);
   hfs::SetDriveAccess(&access);
   int16_t map[26 * 5];
@@ -108,6 +120,12 @@ int main(int argc, char** argv) {
       std::string name, src, type, creator;
       in >> name >> src >> type >> creator;
       rc = dos2macExp(0, src.c_str(), Unhex(name).c_str(), type.c_str(), creator.c_str());
+    } else if (cmd == "putauto") {
+      std::string name, src;
+      in >> name >> src;
+      char type[16], creator[16], desc[300];
+      rc = getMacFileType(src.c_str(), type, creator, desc);
+      if (rc == 0) rc = dos2macExp(0, src.c_str(), Unhex(name).c_str(), type, creator);
     } else if (cmd == "get") {
       int id;
       std::string out;

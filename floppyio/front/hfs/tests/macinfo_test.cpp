@@ -142,6 +142,36 @@ TEST_F(MacInfoFiles, WordAndExcelFilesTakeTypeAndCreatorFromTheirContent) {
   }
 }
 
+// Files LibreOffice and gnumeric wrote, and files made by hand, through docbridge's checks.
+TEST_F(MacInfoFiles, OutsideMadeWordAndExcelFilesGetTheContentTablesTypes) {
+  Write("MACINFO.MNU", "[MACINFO]\r\nautoExt=doc,xls,xlw\r\n");
+  std::string data = testsupport::SourceDir() + "/docbridge/tests/data/";
+  Write("mac5.doc", std::string("\x94\xA6\x00\x00 Word for the Mac", 20));
+  Write("text.doc", "just text named like a document\r\n");
+  Write("biff4.xls", std::string("\x09\x04\x06\x00\x00\x04\x10\x00\x00\x00", 10));
+  Write("biff8.xlw", std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8) + std::string(12, '\0'));
+  struct Case {
+    std::string path;
+    const char* type;
+    const char* creator;
+  } cases[] = {
+      {data + "lo_word97.doc", "W8BN", "MSWD"},
+      {data + "ssconvert_biff7.xls", "XLS5", "XCEL"},
+      {data + "ssconvert_biff8.xls", "XLS8", "XCEL"},
+      {data + "xlwt_biff8.xls", "XLS8", "XCEL"},
+      {tmp_.file("mac5.doc"), "WDBN", "MSWD"},
+      {tmp_.file("text.doc"), "TEXT", "ttxt"},
+      {tmp_.file("biff4.xls"), "XLS4", "XCEL"},
+      {tmp_.file("biff8.xlw"), "XLS8", "XCEL"},
+  };
+  for (const Case& c : cases) {
+    char type[16], creator[16], desc[300];
+    ASSERT_EQ(getMacFileType(c.path.c_str(), type, creator, desc), 0);
+    EXPECT_STREQ(type, c.type) << c.path;
+    EXPECT_STREQ(creator, c.creator) << c.path;
+  }
+}
+
 TEST(MacInfoRows, FieldsAreCutAndEmptyFieldsDoNotCount) {
   hfs::MacInfoList l = hfs::ParseMacInfo("1,,1,,verylongextension x,TYPE Y,CREA,desc,desc2\n0,1\n2,1,no,no,no,no,no\n");
   ASSERT_EQ(l.rows.size(), 2u);
