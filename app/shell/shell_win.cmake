@@ -25,3 +25,4 @@ add_dependencies(shell_ui_tests Zelk32)
 # so they run with nothing else beside them.
 set_tests_properties(shell_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
                      RUN_SERIAL TRUE)
+include(run/run_win.cmake)

@@ -26,6 +26,20 @@ HINSTANCE g_resource = nullptr;
 
 }  // namespace
 
+const char* ClasslibPlainClass() {
+  static const char* name = [] {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VelmoraPlainWnd";
+    RegisterClassA(&wc);
+    return "VelmoraPlainWnd";
+  }();
+  return name;
+}
+
 HINSTANCE ClasslibResourceHandle() { return g_resource ? g_resource : GetModuleHandleA(nullptr); }
 void ClasslibSetResourceHandle(HINSTANCE instance) { g_resource = instance; }
 

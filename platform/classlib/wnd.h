@@ -61,6 +61,13 @@ class CWnd {
   void SetFont(HFONT font, BOOL redraw = TRUE) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
   int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
   void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+  // Named apart from the Win32 calls, so unqualified calls in derived classes still reach those.
+  void InvalidateArea(const RECT* r, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, r, erase); }
+  void Update() { ::UpdateWindow(m_hWnd); }
+  RECT ClientRect() const { RECT r{}; ::GetClientRect(m_hWnd, &r); return r; }
+  RECT WindowRect() const { RECT r{}; ::GetWindowRect(m_hWnd, &r); return r; }
+  UINT_PTR StartTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr); }
+  BOOL StopTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
  protected:
   friend LRESULT CALLBACK ClasslibWndProc(HWND, UINT, WPARAM, LPARAM);
@@ -72,6 +79,10 @@ class CWnd {
 
   WNDPROC m_oldProc = nullptr;
 };
+
+// A plain window class of the library's own: double clicks, the arrow cursor, no
+// background brush; registered on first use. Controls drawn by their objects use it.
+const char* ClasslibPlainClass();
 
 // Which module templates, strings and icons are loaded from (the program by default).
 HINSTANCE ClasslibResourceHandle();

@@ -78,7 +78,7 @@ void ShowRequest(HWND hwnd, uint32_t request, int32_t number) {
 }  // namespace
 
 bool AutoCodeAllowed(uint32_t code) {
-  return code == 0x21000000 || code == 0x22000000 || code == 0x24000000;
+  return code == 0x21000000 || code == 0x22000000 || code == 0x24000000 || code == 0x19000000;
 }
 
 void AutoSetStarter(HANDLE process) { g_starter = process; }

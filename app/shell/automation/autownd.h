@@ -11,8 +11,9 @@
 // included) have finished; the engine notes the count before it posts and waits until it
 // has grown, which needs no number in the request.
 //
-// Only the input screens (0x21000000, 0x22000000, 0x24000000), messages (0x1701) and Plan
-// progress steps (0x1704) are served, and only while the process that started the program
+// Only the input screens (0x21000000, 0x22000000, 0x24000000), the run of a macro's job in
+// the progress dialog (0x19000000), messages (0x1701) and Plan progress steps (0x1704) are
+// served, and only while the process that started the program
 // is still running; anything else is answered with result 247 and shows nothing.
 #pragma once
 #include <cstdint>

@@ -1,6 +1,9 @@
 #include "app/shell/framework/msgdlg.h"
 
+#include <cctype>
 #include <cstdio>
+
+#include "common/cp932.h"
 
 namespace {
 int32_t g_lastMessageNo = 0;
@@ -79,6 +82,44 @@ LRESULT CMsgDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return CDlgBase::WindowProc(message, wParam, lParam);
+}
+
+namespace {
+// The key of a label's first "&", upper case, or 0.
+UINT MnemonicOf(const char* label) {
+  for (const char* p = label; p && *p; p += cp932::CharLen(p))
+    if (*p == '&') return static_cast<UINT>(std::toupper(static_cast<unsigned char>(p[1])));
+  return 0;
+}
+}  // namespace
+
+bool CMsgDlg::SharedMnemonic(UINT key) {
+  key = static_cast<UINT>(std::toupper(static_cast<int>(key & 0xFF)));
+  if (key == 0) return false;
+  HWND match[10];
+  int n = 0, focused = -1;
+  HWND focus = ::GetFocus();
+  for (size_t i = 0; i < entry_.buttons.size() && i < 10; ++i) {
+    if (!buttons_[i] || !buttons_[i]->m_hWnd || MnemonicOf(entry_.buttons[i].label) != key) continue;
+    if (buttons_[i]->m_hWnd == focus) focused = n;
+    match[n++] = buttons_[i]->m_hWnd;
+  }
+  if (n < 2) return false;
+  HWND next = match[(focused + 1) % n];
+  ::SetFocus(next);
+  // The default frame follows the focus, as the dialog manager does when tabbing.
+  for (size_t i = 0; i < 10; ++i)
+    if (buttons_[i] && buttons_[i]->m_hWnd)
+      ::SendMessageA(buttons_[i]->m_hWnd, BM_SETSTYLE, buttons_[i]->m_hWnd == next ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  return true;
+}
+
+BOOL CMsgDlg::PreTranslateMessage(MSG* msg) {
+  bool alt = msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
+  bool plain = msg->message == WM_CHAR;
+  if (msg->message == WM_SYSKEYDOWN && !std::isalnum(static_cast<int>(msg->wParam & 0x7F))) alt = false;
+  if ((alt || plain) && found_ && SharedMnemonic(static_cast<UINT>(msg->wParam))) return TRUE;
+  return CDlgBase::PreTranslateMessage(msg);
 }
 
 void CMsgDlg::Paint() {

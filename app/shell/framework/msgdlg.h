@@ -13,10 +13,14 @@ class CMsgDlg : public CDlgBase {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   const MsgLayout& Layout() const { return layout_; }
 
  private:
   void Paint();
+  // A mnemonic that several buttons share moves the focus on to the next of them and
+  // presses none; true when the key was such a one.
+  bool SharedMnemonic(UINT key);
   int32_t number_;
   uint32_t style_ = 0;
   MsgView entry_{};

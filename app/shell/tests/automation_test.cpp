@@ -189,7 +189,8 @@ TEST_F(Automation, InteractiveWindowAnswersNothing) {
   EXPECT_EQ(::SendMessageA(AutoWnd->m_hWnd, kAutoToFront, 0, 0), 0);  // nobody announced
   EXPECT_EQ(::SendMessageA(AutoWnd->m_hWnd, kAutoPlanStep, 1, 0), 239);
   EXPECT_TRUE(AutoCodeAllowed(0x24000000));
-  for (uint32_t code : {0x10000000u, 0x19000000u, 0x27000000u, 0x28000000u, 0x93u, 0x06000024u})
+  EXPECT_TRUE(AutoCodeAllowed(0x19000000));  // a macro's run shown in the progress dialog
+  for (uint32_t code : {0x10000000u, 0x27000000u, 0x28000000u, 0x93u, 0x06000024u})
     EXPECT_FALSE(AutoCodeAllowed(code)) << std::hex << code;
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# macro_in_dialog.sh BIN OUT: a macro with DSP 表示 runs the sample CSV export through the
+# macro runner, the engine hands the job to the main program, and its progress dialog shows
+# it. A watcher in the same Wine prefix checks the dialog's texts, keeps its pictures and
+# answers the end message; then Python's csv reads the CSV back against the sample records
+# and PIL opens the pictures. Exit code 0 when the macro ended with 0 and all of that held.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+bin=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out/macros" "$out/results" "$out/program/Data" "$out/pictures"
+out=$(cd "$out" && pwd)
+for f in ZelkMCR.EXE Zelk32.exe scriptapi.dll XFM.dll macro_watch.exe; do
+  [ -f "$bin/$f" ] || { echo "macro_in_dialog: $bin/$f is missing" >&2; exit 1; }
+done
+"$root/samples/make-samples" "$out/media" >/dev/null
+cp -f "$here/data/dsp_csv.mcr" "$out/macros/"
+"$root/samples/macros/make-fld" "$out/macros"
+cp -f "$bin"/*.dll "$bin/ZelkMCR.EXE" "$bin/Zelk32.exe" "$bin"/*.TBL "$out/program/"
+cp -f "$bin"/Access*.dat "$out/program/Data/" 2>/dev/null || true
+prefix=$out/wineprefix
+"$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
+  --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
+ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
+
+winout=$(printf 'Z:%s' "$out" | tr / '\\')
+set +e
+(cd "$out/program" && timeout --kill-after=10 150 "$root/tools/wine-run" --prefix "$prefix" \
+   "$bin/macro_watch.exe" "$winout\\program\\ZelkMCR.EXE" 'C:\VelmoraSamples\macros\dsp_csv.mcr' \
+   "$winout\\pictures") 2>/dev/null | tr -d '\r' | iconv -c -f CP932 -t UTF-8 | tee "$out/watch.log"
+rc=${PIPESTATUS[0]}
+set -e
+echo "macro_in_dialog: watcher and macro ended with $rc"
+[ "$rc" -eq 0 ] || exit 1
+
+/usr/bin/python3 - "$root" "$out" <<'PY'
+import importlib.machinery, importlib.util, os, sys
+from PIL import Image
+root, out = sys.argv[1], sys.argv[2]
+path = os.path.join(root, "samples", "macros", "check-results")
+loader = importlib.machinery.SourceFileLoader("check_results", path)
+spec = importlib.util.spec_from_loader("check_results", loader)
+check = importlib.util.module_from_spec(spec)
+loader.exec_module(check)
+csv_path = os.path.join(out, "results", "fd-custmast.csv")
+want = check.diskette_records()
+bad = check.compare(check.read_csv(csv_path), want)
+if bad:
+    print("fd-custmast.csv: " + "; ".join(bad[:3]))
+    sys.exit(1)
+print("fd-custmast.csv: %d records read by Python's csv, equal to the sample" % len(want))
+for line in open(os.path.join(out, "pictures", "pictures.txt")):
+    name, w, h = line.split()
+    img = Image.open(os.path.join(out, "pictures", name))
+    lo, hi = img.convert("L").getextrema()
+    if img.size != (int(w), int(h)) or lo == hi:
+        print("%s: %s, extrema %s" % (name, img.size, (lo, hi)))
+        sys.exit(1)
+    print("%s: %dx%d" % (name, img.size[0], img.size[1]))
+PY
