@@ -115,6 +115,18 @@ struct GridAttrRecord {
   uint32_t attr, background, text;
 };
 
+// Records the messages point to (read during the call only). Cells are MAKELONG(column, row).
+struct GridTextsRecord { uint32_t cell; const char* const* list; };
+struct GridBufferRecord { uint32_t cell; char* buffer; };
+struct GridNumberRecord { uint32_t cell; int32_t value; };
+struct GridCodeRecord { uint32_t cell; const char* code; };
+struct GridMergeRecord { uint32_t cell; uint32_t size; };  // MAKELONG(columns, rows)
+struct GridLineTextRecord { uint32_t cell; uint16_t line; const char* text; };
+
+inline uint32_t GridCellWord(int32_t col, int32_t row) {
+  return (static_cast<uint32_t>(col) & 0xFFFF) | (static_cast<uint32_t>(row) << 16);
+}
+
 class CGridStore {
  public:
   CGridStore();
@@ -204,6 +216,10 @@ class CGridStore {
   GridCell FindNextCell(GridCell start, int32_t steps, int32_t mode, int32_t key) {
     return WalkKey(start, steps, mode, key, false).candidate;
   }
+
+  // The store's part of the window procedure: true when the message is a store message,
+  // with its result.
+  bool Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
 
   // Limits of the in-place editors
   static int32_t EditLimit(int32_t displayLength, int32_t lines);
