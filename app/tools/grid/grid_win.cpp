@@ -1,0 +1,404 @@
+#include "app/tools/grid/grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <windowsx.h>
+
+#include "app/shell/framework/strhelp.h"
+
+namespace {
+RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+constexpr UINT kHBarId = 104, kVBarId = 105;
+}  // namespace
+
+CGrid::~CGrid() = default;
+
+void CGrid::FirstMessage() {
+  first_ = false;
+  Reset();
+  sysHighlight_ = ::GetSysColor(COLOR_HIGHLIGHT);
+  HWND parent = GetParent();
+  font_ = parent ? reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)) : nullptr;
+  MeasureFont(font_);
+  RECT zero{0, 0, 100, 100};
+  hBarWnd_.Create(SBS_HORZ, zero, this, kHBarId);
+  vBarWnd_.Create(SBS_VERT, zero, this, kVBarId);
+  ApplyPens();
+  windowBrush_.CreateSolidBrush(0xFFFFFF);
+  highlightBrush_.CreateSolidBrush(sysHighlight_);
+}
+
+void CGrid::ApplyPens() {
+  const Settings& s = Setting();
+  cursorPen_.CreatePen(static_cast<int>(s.cursorPen.style), static_cast<int>(s.cursorPen.width), s.cursorPen.color);
+  gridPen_.CreatePen(static_cast<int>(s.gridPen.style), static_cast<int>(s.gridPen.width), s.gridPen.color);
+  savedPen_.CreatePen(static_cast<int>(s.savedPen.style), static_cast<int>(s.savedPen.width), s.savedPen.color);
+}
+
+void CGrid::MeasureFont(HFONT font) {
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  SIZE sz{16, 16};
+  ::GetTextExtentPoint32A(dc, "あ", 2, &sz);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  SetFontMetrics((sz.cx + 1) / 2, sz.cy);
+}
+
+void CGrid::Notify(GridNotify code) {
+  HWND parent = GetParent();
+  if (parent)
+    ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CGrid::LayoutClient() {
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  Layout(c.right, c.bottom, ::GetSystemMetrics(SM_CXHTHUMB));
+}
+
+void CGrid::LayoutDone(bool) {
+  if (!hBarWnd_.m_hWnd) return;
+  auto place = [](CScrollBar& bar, uint8_t state, const GridRect& r, int32_t max, int32_t pos) {
+    if (state != 2) {
+      bar.ShowWindow(SW_HIDE);
+      return;
+    }
+    bar.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    bar.SetScrollRange(0, max, FALSE);
+    bar.SetScrollPos(pos);
+    bar.ShowWindow(SW_SHOWNA);
+  };
+  place(hBarWnd_, HBarState(), HBarRect(), HBarMax(), HPos());
+  place(vBarWnd_, VBarState(), VBarRect(), VBarMax(), VPos());
+}
+
+void CGrid::Invalidate(const GridRect& r) {
+  RECT rc = ToRect(r);
+  ::InvalidateRect(m_hWnd, &rc, FALSE);
+}
+
+void CGrid::CellChanged(int32_t col, int32_t row) {
+  if (m_hWnd) Invalidate(CellRect(col, row));
+}
+
+void CGrid::CellReshaped(int32_t, int32_t) {
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CGrid::StoreRebuilt() {
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(m_hWnd);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CGrid::RowsChanged(int32_t firstRow, bool) {
+  if (!m_hWnd) return;
+  GridRect r = CellRect(0, std::min(firstRow, std::max(0, Rows() - 1)));
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  RECT rc{0, std::max<LONG>(0, r.top), c.right, c.bottom};
+  ::InvalidateRect(m_hWnd, &rc, TRUE);
+}
+
+void CGrid::ColorAdded(int32_t slot) { colorBrush_[slot].CreateSolidBrush(GetColor(slot + 1)); }
+
+void CGrid::MoveCurrent(GridCell cell) {
+  GridCell old = Current();
+  if (old.col >= 0) CellChanged(old.col, old.row);
+  CGridStore::MoveCurrent(cell);
+  moved_ = true;
+  if (cell.col >= 0) {
+    SetRemembered(cell);
+    ShowCell(cell);
+    CellChanged(cell.col, cell.row);
+  }
+}
+
+bool CGrid::Overflow(GridNotify code) {
+  moved_ = false;
+  Notify(code);
+  return moved_;
+}
+
+void CGrid::ShowCell(GridCell c) {
+  if (!Inside(c.col, c.row) || !m_hWnd) return;
+  GridRect r = CellRect(c.col, c.row);
+  int32_t unit = std::max(1, Setting().scrollUnit);
+  int32_t h = HPos(), v = VPos();
+  GridRect ha = HScrollArea(), va = VScrollArea();
+  if (c.col >= Setting().fixedCols) {
+    if (r.left < ha.left) h -= (ha.left - r.left + unit - 1) / unit;
+    else if (r.right > ha.right) h += (r.right - ha.right + unit - 1) / unit;
+  }
+  if (c.row >= Setting().fixedRows) {
+    if (r.top < va.top) v -= (va.top - r.top + unit - 1) / unit;
+    else if (r.bottom > va.bottom) v += (r.bottom - va.bottom + unit - 1) / unit;
+  }
+  if (h != HPos() || v != VPos()) {
+    SetScroll(h, v);
+    Relayout();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  }
+}
+
+void CGrid::OnScroll(bool vertical, int request) {
+  int32_t pos = vertical ? VPos() : HPos();
+  int32_t max = vertical ? VBarMax() : HBarMax();
+  GridRect area = vertical ? VScrollArea() : HScrollArea();
+  int32_t unit = std::max(1, Setting().scrollUnit);
+  int32_t page = std::max(1, (vertical ? area.bottom - area.top : area.right - area.left) / unit);
+  CScrollBar& bar = vertical ? vBarWnd_ : hBarWnd_;
+  switch (LOWORD(request)) {
+    case SB_LINEUP: --pos; break;
+    case SB_LINEDOWN: ++pos; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK: pos = HIWORD(request); break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = max; break;
+    default: return;
+  }
+  pos = std::clamp(pos, 0, max);
+  bar.SetScrollPos(pos);
+  int32_t old = vertical ? VPos() : HPos();
+  if (vertical) SetScroll(HPos(), pos); else SetScroll(pos, VPos());
+  RECT rc = ToRect(area);
+  if (vertical)
+    ::ScrollWindowEx(m_hWnd, 0, (old - pos) * unit, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
+  else
+    ::ScrollWindowEx(m_hWnd, (old - pos) * unit, 0, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
+  ::UpdateWindow(m_hWnd);
+}
+
+void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
+  GridCell c = HitTest(x, y);
+  if (c.col < 0) return;
+  if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+  int32_t oc = c.col, orow = c.row;
+  MergeOrigin(oc, orow);
+  notify_ = GridCell{oc, orow};
+  if (dbl) {
+    Notify(GRN_DBLCLK);
+    return;
+  }
+  if (!IsEnterable(oc, orow) || Current() == notify_) return;
+  lastKey_ = 1;
+  moved_ = false;
+  Notify(GRN_CHANGING);
+  if (moved_) return;
+  SetAimed(GridCell{});
+  MoveCurrent(notify_);
+  Notify(GRN_CHANGED);
+}
+
+void CGrid::PaintCell(HDC dc, int32_t col, int32_t row, const GridRect& r, bool hasFocus) {
+  GridCellAttr a = GetAttr(col, row);
+  bool high = gridattr::Highlighted(a);
+  RECT rc = ToRect(r);
+  int32_t bi = static_cast<int32_t>((a >> 12) & 0xF);
+  if (!(a & gridattr::kOwnerDraw)) {
+    if (high)
+      ::FillRect(dc, &rc, highlightBrush_);
+    else if (bi && colorBrush_[bi - 1].m_hObject)
+      ::FillRect(dc, &rc, colorBrush_[bi - 1]);
+  }
+  char text[600];
+  int32_t oc = col, orow = row;
+  int32_t merged = FindMerge(oc, orow);
+  int32_t count = Column(col).textLength;
+  if (merged >= 0)
+    for (int32_t c = col + 1; c <= MergeAt(merged).lastCol; ++c) count += Column(c).textLength;
+  ReadCellText(text, col, row, count);
+  int32_t shown = GetLength(col, row);
+  if (!(a & gridattr::kLabel) && static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  int32_t lines = std::max(1, GetLines(col, row));
+  int32_t mh = MarginH() / 2;
+  RECT box{r.left + mh, r.top + (r.bottom - r.top - lines * CharHeight()) / 2, r.right - mh, 0};
+  box.bottom = box.top + lines * CharHeight();
+  int32_t width = ((a & gridattr::kLabel) ? static_cast<int32_t>(std::strlen(text)) : shown) * CharWidth();
+  int32_t spare = (box.right - box.left) - width;
+  int32_t x = box.left;
+  if ((a & gridattr::kAlign) == gridattr::kCentre) x += spare / 2;
+  else if ((a & gridattr::kAlign) == gridattr::kRight) x += spare;
+  if (a & gridattr::kOwnerDraw) {
+    GridDrawInfo info{};
+    info.col = col;
+    info.row = row;
+    info.textX = x;
+    info.textY = box.top;
+    info.background = high ? static_cast<HBRUSH>(highlightBrush_) : bi ? static_cast<HBRUSH>(colorBrush_[bi - 1]) : nullptr;
+    for (auto& t : info.text) t = "";
+    info.text[0] = text;
+    info.textRect = box;
+    info.cols = Columns();
+    info.rows = Rows();
+    info.curCol = Current().col;
+    info.curRow = Current().row;
+    info.prevCol = info.prevRow = -1;
+    info.attr = a;
+    info.lines = lines;
+    info.cellX = r.left + (col >= Setting().fixedCols ? HPos() * Setting().scrollUnit : 0);
+    info.cellY = r.top + (row >= Setting().fixedRows ? VPos() * Setting().scrollUnit : 0);
+    DRAWITEMSTRUCT d{};
+    d.CtlType = 0;
+    d.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    d.itemState = (high ? ODS_SELECTED : 0) | (hasFocus ? ODS_FOCUS : 0);
+    d.hwndItem = m_hWnd;
+    d.hDC = dc;
+    d.rcItem = rc;
+    d.itemData = reinterpret_cast<ULONG_PTR>(&info);
+    int saved = ::SaveDC(dc);
+    ::SendMessageA(GetParent(), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    ::RestoreDC(dc, saved);
+  } else if (StrHasText(text) || lines > 1) {
+    int32_t ti = static_cast<int32_t>((a >> 16) & 0xF);
+    ::SetTextColor(dc, high ? Setting().highlightText : ti ? GetColor(ti) : 0);
+    for (int32_t i = 0; i < lines; ++i) {
+      const char* line = i == 0 ? text : CellText(col, row) + i * Column(col).textLength;
+      int32_t n = static_cast<int32_t>(strnlen(line, static_cast<size_t>(std::min<int32_t>(shown, Column(col).textLength))));
+      if (i == 0) n = static_cast<int32_t>(std::strlen(text));
+      ::ExtTextOutA(dc, x, box.top + i * CharHeight(), ETO_CLIPPED, &box, line, static_cast<UINT>(n), nullptr);
+    }
+  }
+  bool isCur = Current() == GridCell{col, row};
+  bool isSaved = !hasFocus && Current().col < 0 && Remembered() == GridCell{col, row};
+  if (isCur || isSaved) {
+    int32_t c = static_cast<int32_t>(isCur ? Setting().cursorPen.width : Setting().savedPen.width);
+    int32_t g = static_cast<int32_t>(Setting().gridPen.width);
+    int32_t in1 = (c - 1) / 2 + g / 2 + 1, in2 = (c - 1) / 2 + g / 2;
+    POINT p[5] = {{r.left + in1, r.top + in1}, {r.right - 1 - in2, r.top + in1}, {r.right - 1 - in2, r.bottom - 1 - in2},
+                  {r.left + in1, r.bottom - 1 - in2}, {r.left + in1, r.top + in1}};
+    HGDIOBJ old = ::SelectObject(dc, isCur ? cursorPen_ : savedPen_);
+    ::Polyline(dc, p, 5);
+    ::SelectObject(dc, old);
+  }
+  ::SelectObject(dc, gridPen_);
+  ::MoveToEx(dc, r.right, r.top, nullptr);
+  ::LineTo(dc, r.left, r.top);
+  ::LineTo(dc, r.left, r.bottom);
+}
+
+void CGrid::PaintPane(HDC dc, const RECT& pane, const RECT& dirty) {
+  RECT clip;
+  if (!::IntersectRect(&clip, &pane, &dirty)) return;
+  HRGN rgn = ::CreateRectRgnIndirect(&clip);
+  ::SelectClipRgn(dc, rgn);
+  bool hasFocus = ::GetFocus() == m_hWnd;
+  for (int32_t row = 0; row < ActiveRows(); ++row) {
+    GridRect rr = CellRect(0, row);
+    if (rr.bottom < clip.top) continue;
+    if (rr.top > clip.bottom) break;
+    for (int32_t col = 0; col < ActiveColumns(); ++col) {
+      int32_t oc = col, orow = row;
+      if (FindMerge(oc, orow) >= 0 && (oc != col || orow != row)) {
+        // A merged range is drawn once, at its origin, when that is visited.
+        if (!(orow < row && row == 0) && !(oc < col && col == 0)) continue;
+      }
+      GridRect r = CellRect(oc, orow);
+      if (r.right < clip.left || r.left > clip.right) continue;
+      PaintCell(dc, oc, orow, r, hasFocus);
+    }
+  }
+  ::SelectClipRgn(dc, nullptr);
+  ::DeleteObject(rgn);
+}
+
+void CGrid::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  HGDIOBJ oldFont = font_ ? ::SelectObject(dc, font_) : nullptr;
+  ::SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldPen = ::SelectObject(dc, gridPen_);
+  GridRect a = CellArea();
+  int32_t sx = FixedWidth(), sy = FixedHeight();
+  if (Setting().fixedCols || Setting().fixedRows) PaintPane(dc, RECT{a.left, a.top, sx, sy}, ps.rcPaint);
+  if (Setting().fixedRows) PaintPane(dc, RECT{sx, a.top, a.right, sy}, ps.rcPaint);
+  if (Setting().fixedCols) PaintPane(dc, RECT{a.left, sy, sx, a.bottom}, ps.rcPaint);
+  PaintPane(dc, RECT{sx, sy, a.right, a.bottom}, ps.rcPaint);
+  // The bottom and right edges of the whole grid.
+  if (ActiveRows() > 0 && ActiveColumns() > 0) {
+    GridRect last = CellRect(ActiveColumns() - 1, ActiveRows() - 1);
+    ::MoveToEx(dc, 0, last.bottom, nullptr);
+    ::LineTo(dc, last.right, last.bottom);
+    ::LineTo(dc, last.right, 0);
+  }
+  ::SelectObject(dc, oldPen);
+  if (oldFont) ::SelectObject(dc, oldFont);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (first_) FirstMessage();
+  intptr_t result = 0;
+  switch (message) {
+    case GRM_DEFINE: {
+      LayoutClient();
+      Dispatch(message, wParam, lParam, result);
+      ApplyPens();
+      highlightBrush_.CreateSolidBrush(Setting().highlightBk);
+      if (Setting().windowColorSet) windowBrush_.CreateSolidBrush(Setting().windowColor);
+      if (Setting().font) {
+        font_ = reinterpret_cast<HFONT>(Setting().font);
+        MeasureFont(font_);
+      }
+      LayoutClient();
+      ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return result;
+    }
+    case GRM_SETCURCELL: {
+      int32_t col = LOWORD(lParam), row = HIWORD(lParam);
+      if (!Inside(col, row)) return 0;
+      MoveCurrent(GridCell{col, row});
+      SetAimed(GridCell{});
+      Notify(GRN_CHANGED);
+      return 1;
+    }
+    case GRM_GETCURCELL: {
+      GridCell c = Current().col >= 0 ? Current() : GridCell{-1, -1};
+      return static_cast<LRESULT>(GridCellWord(c.col, c.row));
+    }
+    case GRM_GETLASTKEY: return lastKey_;
+    case GRM_GETNOTIFYCELL: return static_cast<LRESULT>(GridCellWord(notify_.col, notify_.row));
+    case GRM_REDRAWCELL: CellChanged(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case GRM_SHOWCELL: ShowCell(GridCell{LOWORD(lParam), HIWORD(lParam)}); return 0;
+    case GRM_ISDRAGANCHOR: return 0;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: {
+      RECT c;
+      ::GetClientRect(m_hWnd, &c);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &c, windowBrush_);
+      return 1;
+    }
+    case WM_SIZE: LayoutClient(); return 0;
+    case WM_SETFONT:
+      font_ = reinterpret_cast<HFONT>(wParam);
+      MeasureFont(font_);
+      LayoutClient();
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_NCHITTEST: return HTCLIENT;  // a static would let presses through
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == m_hWnd) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+        return 1;
+      }
+      break;
+    case WM_HSCROLL: OnScroll(false, static_cast<int>(wParam)); return 0;
+    case WM_VSCROLL: OnScroll(true, static_cast<int>(wParam)); return 0;
+    case WM_LBUTTONDOWN: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false); return 0;
+    case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (Current().col >= 0) CellChanged(Current().col, Current().row);
+      else if (Remembered().col >= 0) CellChanged(Remembered().col, Remembered().row);
+      return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+      if (message >= GRM_DEFINE && message <= GRM_HITTEST && Dispatch(message, wParam, lParam, result))
+        return result;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

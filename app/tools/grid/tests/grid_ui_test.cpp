@@ -1,0 +1,172 @@
+// The GRID under Wine: a "GRID" static of a test dialog subclassed by CGrid, driven only by
+// SendDlgItemMessage and the client functions; the dialog logs the notifications in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tools/grid/grid.h"
+#include "app/tools/grid/gridclient.h"
+#include "testsupport/gui/guidrive.h"
+
+namespace {
+
+constexpr int kGridId = 200;
+
+class CGridTestDlg : public CDialog {
+ public:
+  CGrid grid;
+  std::vector<int> log;  // notification codes in order
+  std::vector<GridPair> notifyCells;
+  bool moveOnChanging = false;
+  bool drawOwner = false;
+  std::vector<GridDrawInfo> drawn;
+  std::vector<std::string> drawnText;
+
+  BOOL OnInitDialog() override {
+    grid.SubclassDlgItem(kGridId, this);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DRAWITEM && wParam == kGridId) {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      drawn.push_back(*reinterpret_cast<GridDrawInfo*>(d->itemData));
+      drawnText.push_back(drawn.back().text[0]);  // the record lives for the call only
+      return TRUE;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == kGridId) {
+      int code = HIWORD(wParam);
+      log.push_back(code);
+      notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
+      if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+class GridUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 240, 140, "GRID", 9, "ＭＳ ゴシック");
+    t.AddControl(nullptr, 0x0082, "GRID", kGridId, WS_CHILD | WS_VISIBLE, 5, 5, 230, 130);
+    ASSERT_TRUE(dlg.CreateIndirect(t.Get(), nullptr));
+    h = dlg.m_hWnd;
+  }
+  void TearDown() override { dlg.DestroyWindow(); }
+  LRESULT Define(std::vector<GridTag> tags, int cols, int rows) {
+    tags.push_back(GT_END);
+    GridDefinition def{GridCellWord(cols, rows), tags.data()};
+    return SendDlgItemMessageA(h, kGridId, GRM_DEFINE, 0, reinterpret_cast<LPARAM>(&def));
+  }
+  std::string Text(int col, int row) {
+    char b[300];
+    GridGetText(h, kGridId, col, row, b);
+    return b;
+  }
+  CGridTestDlg dlg;
+  HWND h = nullptr;
+};
+
+TEST_F(GridUi, ClientFunctionsAndTheCurrentCell) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 8, 4, 0, GT_ATTR, 3}, 3, 6), 1);
+  EXPECT_EQ(GridGetSize(h, kGridId).col, 3u);
+  EXPECT_EQ(GridGetSize(h, kGridId).row, 6u);
+  GridPair none = GridGetCurCell(h, kGridId);
+  EXPECT_EQ(none.col, 65535u);
+  EXPECT_EQ(none.row, 65535u);
+
+  EXPECT_EQ(GridSetCurCell(h, kGridId, 1, 2), 1);
+  EXPECT_EQ(GridSetCurCell(h, kGridId, 3, 0), 0);  // outside
+  ASSERT_EQ(dlg.log, (std::vector<int>{GRN_CHANGED}));
+  GridSetNumber(h, kGridId, kGridCurrent, kGridCurrent, 1234);
+  EXPECT_EQ(Text(1, 2), "    1234");
+  EXPECT_EQ(GridGetNumber(h, kGridId, kGridCurrent, kGridCurrent), 1234);
+  GridSetText(h, kGridId, 0, 0, nullptr);
+  EXPECT_EQ(Text(0, 0), "");
+  GridSetText(h, kGridId, 0, 0, "abcdefghij");
+  EXPECT_EQ(Text(0, 0), "abcdef");
+
+  GridSelect(h, kGridId, kGridCurrent, kGridCurrent, 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 1, 2), 1);
+  GridSetColors(h, kGridId, 1, 2, 0x0000FF, 0x00FFFF);
+  uint32_t a = GridGetAttr(h, kGridId, 1, 2);
+  EXPECT_TRUE(a & gridattr::kSelected);  // colours keep the marks
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETCOLOR, (a >> 12) & 0xF, 0), 0x00FFFF);
+  GridSetStyle(h, kGridId, 1, 2, 0x35);
+  a = GridGetAttr(h, kGridId, 1, 2);
+  EXPECT_EQ(a & 0xFF, 0x35u);
+  EXPECT_TRUE(a & gridattr::kSelected);
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETCOLOR, (a >> 12) & 0xF, 0), 0x00FFFF);
+  GridSetLabel(h, kGridId, 1, 2, 1);
+  EXPECT_TRUE(GridGetAttr(h, kGridId, 1, 2) & gridattr::kLabel);
+
+  EXPECT_EQ(GridInsertRows(h, kGridId, -1, 2), 8);
+  EXPECT_EQ(GridDeleteRows(h, kGridId, 6, -1), 6);
+  EXPECT_EQ(Define({GT_NOP, 29}, 3, 3), 0);
+}
+
+TEST_F(GridUi, ClicksNotifyAndTheParentMayMoveTheCell) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  testsupport::PumpMessages(h);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  ASSERT_GT(rowH, 0);
+  HWND g = GetDlgItem(h, kGridId);
+  GridPair hit = GridHitTest(h, kGridId, 5, rowH + 5);
+  EXPECT_EQ(hit.col, 0u);
+  EXPECT_EQ(hit.row, 1u);
+  SendMessageA(g, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, rowH + 5));
+  SendMessageA(g, WM_LBUTTONUP, 0, MAKELPARAM(5, rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGING, GRN_CHANGED}));
+  EXPECT_EQ(dlg.notifyCells[0].row, 1u);
+  EXPECT_EQ(GridGetLastKey(h, kGridId), 1);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 1u);
+
+  dlg.log.clear();
+  dlg.moveOnChanging = true;
+  SendMessageA(g, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 * rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGING, GRN_CHANGED}));  // the parent's own move
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 0u);
+
+  dlg.log.clear();
+  SendMessageA(g, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 3 * rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_DBLCLK}));
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+}
+
+TEST_F(GridUi, OwnerDrawnCellsReachTheParent) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 0, GT_FIXED, 0, 1}, 2, 3), 1);
+  GridSetStyle(h, kGridId, 1, 2, 0x100001);
+  GridSetText(h, kGridId, 1, 2, "own");
+  InvalidateRect(GetDlgItem(h, kGridId), nullptr, TRUE);
+  UpdateWindow(GetDlgItem(h, kGridId));
+  ASSERT_EQ(dlg.drawn.size(), 1u);
+  EXPECT_EQ(dlg.drawn[0].col, 1);
+  EXPECT_EQ(dlg.drawn[0].row, 2);
+  EXPECT_EQ(dlg.drawnText[0], "own");
+  EXPECT_EQ(dlg.drawn[0].cols, 2);
+  EXPECT_TRUE(dlg.drawn[0].attr & gridattr::kOwnerDraw);
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_fixed_row.png"));
+}
+
+TEST_F(GridUi, ScrollBarsKeepTheFixedRow) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_FIXED, 0, 1}, 3, 40), 1);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 39), 0);
+  HWND g = GetDlgItem(h, kGridId);
+  HWND vbar = GetDlgItem(g, 105);
+  ASSERT_NE(vbar, nullptr);
+  EXPECT_TRUE(IsWindowVisible(vbar));
+  for (int i = 0; i < 100; ++i) SendMessageA(g, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(vbar));
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 39), 1);
+  GridPair top = GridHitTest(h, kGridId, 5, rowH / 2);
+  EXPECT_EQ(top.row, 0u);  // the header stays
+  GridPair below = GridHitTest(h, kGridId, 5, rowH + rowH / 2);
+  EXPECT_GT(below.row, 1u);
+}
+
+}  // namespace
