@@ -26,13 +26,31 @@ struct GridDrawInfo {
   int32_t cellX, cellY;
 };
 
+class CGrid;
+
+// The single-line in-place edit: reports navigation keys to its GRID and filters what the
+// cell's kind refuses.
+class CGridEdit : public CEdit {
+ public:
+  CGrid* grid = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  int lead_ = 0;
+};
+
 class CGrid : public CWnd, public CGridStore {
  public:
   CGrid() = default;
   ~CGrid() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnEditKey(int32_t key);
+  void OnEditKillFocus();
+  // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
+  int FilterChar(int ch) const;
 
  protected:
+  void CommitCurrent() override;
   void CellChanged(int32_t col, int32_t row) override;
   void MoveCurrent(GridCell cell) override;
   bool Overflow(GridNotify code) override;
@@ -56,7 +74,16 @@ class CGrid : public CWnd, public CGridStore {
   void ShowCell(GridCell c);
   void ApplyPens();
 
+  void OpenEditor();
+  void CloseEditor();
+
   bool first_ = true;
+  bool editorOpen_ = false;
+  bool closing_ = false;
+  bool focusLeft_ = false;
+  bool inCommit_ = false;
+  bool pressing_ = false;
+  CGridEdit edit_;
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <windowsx.h>
 
 #include "app/shell/framework/strhelp.h"
+#include "common/cp932.h"
 
 namespace {
 RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -13,6 +15,170 @@ constexpr UINT kHBarId = 104, kVBarId = 105;
 }  // namespace
 
 CGrid::~CGrid() = default;
+
+LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (grid) {
+    switch (message) {
+      case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      case WM_KEYDOWN: {
+        int32_t key = static_cast<int32_t>(wParam);
+        DWORD start = 0, end = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        int len = ::GetWindowTextLengthA(m_hWnd);
+        bool nav = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_UP ||
+                   key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+                   (key == VK_LEFT && start == 0 && end == 0) ||
+                   (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
+        if (!nav) break;
+        if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
+        grid->OnEditKey(key);
+        return 0;
+      }
+      case WM_CHAR: {
+        int ch = static_cast<int>(wParam);
+        // Tab, Enter and Escape were taken as keys; a press is one move.
+        if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
+        if (ch < 0x20) break;
+        // A double-byte character comes as two WM_CHARs; it goes in whole.
+        if (lead_) {
+          char pair[3] = {static_cast<char>(lead_), static_cast<char>(ch), 0};
+          lead_ = 0;
+          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          return 0;
+        }
+        if (cp932::IsLead(static_cast<uint8_t>(ch))) {
+          lead_ = ch;
+          return 0;
+        }
+        int to = grid->FilterChar(ch);
+        if (!to) return 0;
+        wParam = static_cast<WPARAM>(to);
+        break;
+      }
+      case WM_KILLFOCUS: {
+        LRESULT r = CEdit::WindowProc(message, wParam, lParam);
+        grid->OnEditKillFocus();
+        return r;
+      }
+    }
+  }
+  return CEdit::WindowProc(message, wParam, lParam);
+}
+
+int CGrid::FilterChar(int ch) const {
+  GridCellAttr a = GetAttr(Current().col, Current().row);
+  if (ch >= 0x80) return ch;  // double-byte halves and kana pass as typed
+  if ((a & gridattr::kUpper) && ch >= 'a' && ch <= 'z') ch -= 32;
+  if ((a & gridattr::kLower) && ch >= 'A' && ch <= 'Z') ch += 32;
+  int kind = static_cast<int>(a & gridattr::kKind);
+  if (kind >= 3 && kind <= 5) {
+    if (a & gridattr::kHex) {
+      int up = ch >= 'a' && ch <= 'f' ? ch - 32 : ch;
+      if ((up >= '0' && up <= '9') || (up >= 'A' && up <= 'F')) return (a & gridattr::kLower) ? ch : up;
+      return 0;
+    }
+    if ((ch >= '0' && ch <= '9') || ch == '-' || ch == ' ' || (kind == 5 && ch == ',')) return ch;
+    return 0;
+  }
+  return ch;
+}
+
+void CGrid::OpenEditor() {
+  GridCell c = Current();
+  GridCellAttr a = GetAttr(c.col, c.row);
+  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0 || !edit_.m_hWnd) return;
+  int32_t shown = GetLength(c.col, c.row);
+  char text[600];
+  ReadCellText(text, c.col, c.row, MergedTextLength(c.col, c.row));
+  if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  GridRect r = CellRect(c.col, c.row);
+  int32_t mh = MarginH() / 2;
+  DWORD align = (a & gridattr::kAlign) == gridattr::kRight ? ES_RIGHT
+                : (a & gridattr::kAlign) == gridattr::kCentre ? ES_CENTER : ES_LEFT;
+  ::SetWindowLongPtrA(edit_.m_hWnd, GWL_STYLE, (edit_.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
+  edit_.MoveWindow(r.left + mh, r.top + (r.bottom - r.top - CharHeight()) / 2,
+                   std::max(1, r.right - r.left - 2 * mh), CharHeight());
+  edit_.LimitText(EditLimit(shown, 0));
+  edit_.SetWindowText(text);
+  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+  editorOpen_ = true;
+  edit_.ShowWindow(SW_SHOW);
+  edit_.SetFocus();
+  edit_.SetSel(0, -1);
+}
+
+void CGrid::CommitCurrent() {
+  if (!editorOpen_) return;
+  GridCell c = Current();
+  // Sized from the edit's own limit, so a long multi-line text keeps its end.
+  int n = ::GetWindowTextLengthA(edit_.m_hWnd);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::GetWindowTextA(edit_.m_hWnd, text.data(), n + 1);
+  text.resize(std::strlen(text.c_str()));
+  inCommit_ = true;
+  CommitText(c.col, c.row, text.c_str());
+  CellChanged(c.col, c.row);
+  inCommit_ = false;
+}
+
+void CGrid::CloseEditor() {
+  if (!editorOpen_) return;
+  closing_ = true;
+  CommitCurrent();
+  editorOpen_ = false;
+  if (::GetFocus() == edit_.m_hWnd) ::SetFocus(m_hWnd);
+  edit_.ShowWindow(SW_HIDE);
+  closing_ = false;
+}
+
+void CGrid::OnEditKillFocus() {
+  if (closing_ || !editorOpen_) return;
+  GridCell c = Current();
+  CloseEditor();
+  CGridStore::MoveCurrent(GridCell{});
+  SetRemembered(c);
+  focusLeft_ = true;
+  CellChanged(c.col, c.row);
+  Notify(GRN_KILLFOCUS);
+}
+
+void CGrid::OnEditKey(int32_t key) {
+  if (key == VK_ESCAPE) {
+    ::PostMessageA(GetParent(), WM_KEYDOWN, VK_ESCAPE, 0);
+    return;
+  }
+  lastKey_ = key;
+  moved_ = false;
+  Notify(GRN_KEY);
+  if (moved_) return;
+  bool nav = key == kKeyTab || key == kKeyBackTab || key == kKeyEnter || key == kKeyLeft || key == kKeyRight ||
+             key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown;
+  if (!nav) return;
+  if ((key == kKeyTab || key == kKeyBackTab) && Setting().tabLeaves) {
+    HWND dlg = GetParent();
+    ::SetFocus(m_hWnd);
+    ::SendMessageA(dlg, WM_NEXTDLGCTL, key == kKeyBackTab ? 1 : 0, FALSE);
+    return;
+  }
+  GridCell start = Aimed().col >= 0 ? Aimed() : Current();
+  SetAimed(GridCell{});
+  int32_t steps = key == kKeyPageUp || key == kKeyPageDown ? PageRows() : 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    moved_ = false;
+    Walk w = WalkKey(start, steps, EnterMode(), key, true);
+    if (w.stopped || w.candidate.col < 0 || w.candidate == Current()) return;
+    notify_ = w.candidate;
+    moved_ = false;
+    Notify(GRN_CHANGING);
+    if (moved_) return;
+    if (FindNextCell(start, steps, EnterMode(), key) == w.candidate) {
+      SetAimed(w.end);
+      MoveCurrent(w.candidate);
+      Notify(GRN_CHANGED);
+      return;
+    }
+  }
+}
 
 void CGrid::FirstMessage() {
   first_ = false;
@@ -24,6 +190,10 @@ void CGrid::FirstMessage() {
   RECT zero{0, 0, 100, 100};
   hBarWnd_.Create(SBS_HORZ, zero, this, kHBarId);
   vBarWnd_.Create(SBS_VERT, zero, this, kVBarId);
+  edit_.grid = this;
+  edit_.CreateEx(0, "Edit", "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 100, 100, m_hWnd,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(101)));
+  if (font_) edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
@@ -80,7 +250,17 @@ void CGrid::Invalidate(const GridRect& r) {
 }
 
 void CGrid::CellChanged(int32_t col, int32_t row) {
-  if (m_hWnd) Invalidate(CellRect(col, row));
+  if (!m_hWnd) return;
+  Invalidate(CellRect(col, row));
+  if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
+    // The open editor shows what was written into its cell.
+    char text[600];
+    ReadCellText(text, col, row, MergedTextLength(col, row));
+    int32_t shown = GetLength(col, row);
+    if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+    edit_.SetWindowText(text);
+    CellText(col, row)[0] = 0;
+  }
 }
 
 void CGrid::CellReshaped(int32_t, int32_t) {
@@ -107,13 +287,19 @@ void CGrid::ColorAdded(int32_t slot) { colorBrush_[slot].CreateSolidBrush(GetCol
 
 void CGrid::MoveCurrent(GridCell cell) {
   GridCell old = Current();
+  CloseEditor();
   if (old.col >= 0) CellChanged(old.col, old.row);
   CGridStore::MoveCurrent(cell);
   moved_ = true;
   if (cell.col >= 0) {
-    SetRemembered(cell);
-    ShowCell(cell);
-    CellChanged(cell.col, cell.row);
+    focusLeft_ = false;
+    int32_t oc = cell.col, orow = cell.row;
+    MergeOrigin(oc, orow);
+    CGridStore::MoveCurrent(GridCell{oc, orow});
+    SetRemembered(Current());
+    ShowCell(Current());
+    CellChanged(oc, orow);
+    OpenEditor();
   }
 }
 
@@ -176,7 +362,12 @@ void CGrid::OnScroll(bool vertical, int request) {
 void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
   GridCell c = HitTest(x, y);
   if (c.col < 0) return;
-  if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+  HWND focus = ::GetFocus();
+  if (focus != m_hWnd && ::GetParent(focus) != m_hWnd) {
+    pressing_ = true;  // the press chooses the cell, not the remembered one
+    ::SetFocus(m_hWnd);
+    pressing_ = false;
+  }
   int32_t oc = c.col, orow = c.row;
   MergeOrigin(oc, orow);
   notify_ = GridCell{oc, orow};
@@ -343,6 +534,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (Setting().font) {
         font_ = reinterpret_cast<HFONT>(Setting().font);
         MeasureFont(font_);
+        edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       }
       LayoutClient();
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -357,7 +549,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case GRM_GETCURCELL: {
-      GridCell c = Current().col >= 0 ? Current() : GridCell{-1, -1};
+      GridCell c = Current().col >= 0 ? Current() : focusLeft_ ? Remembered() : GridCell{-1, -1};
       return static_cast<LRESULT>(GridCellWord(c.col, c.row));
     }
     case GRM_GETLASTKEY: return lastKey_;
@@ -375,6 +567,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: LayoutClient(); return 0;
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wParam);
+      if (edit_.m_hWnd) edit_.SendMessage(WM_SETFONT, wParam, FALSE);
       MeasureFont(font_);
       LayoutClient();
       return 0;
@@ -391,6 +584,14 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false); return 0;
     case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
     case WM_SETFOCUS:
+      if (!pressing_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
+        SetAimed(GridCell{});
+        MoveCurrent(Remembered());
+        Notify(GRN_CHANGED);
+        return 0;
+      }
+      if (editorOpen_) edit_.SetFocus();
+      return 0;
     case WM_KILLFOCUS:
       if (Current().col >= 0) CellChanged(Current().col, Current().row);
       else if (Remembered().col >= 0) CellChanged(Remembered().col, Remembered().row);

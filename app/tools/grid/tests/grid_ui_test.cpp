@@ -19,6 +19,8 @@ class CGridTestDlg : public CDialog {
   std::vector<int> log;  // notification codes in order
   std::vector<GridPair> notifyCells;
   bool moveOnChanging = false;
+  bool appendOnOverflow = false;
+  int escapes = 0;
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
   std::vector<std::string> drawnText;
@@ -36,12 +38,14 @@ class CGridTestDlg : public CDialog {
     }
     return CDialog::WindowProc(message, wParam, lParam);
   }
+  void OnCancel() override { ++escapes; }  // Escape reached the dialog
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kGridId) {
       int code = HIWORD(wParam);
       log.push_back(code);
       notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
       if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
+      if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
       return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
@@ -135,6 +139,63 @@ TEST_F(GridUi, ClicksNotifyAndTheParentMayMoveTheCell) {
   SendMessageA(g, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 3 * rowH + 5));
   EXPECT_EQ(dlg.log, (std::vector<int>{GRN_DBLCLK}));
   EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+}
+
+TEST_F(GridUi, KeysMoveAndAParentAppendsARow) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 2), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+  testsupport::PumpMessages(h);
+  HWND edit = GetDlgItem(GetDlgItem(h, kGridId), 101);
+  ASSERT_EQ(GetFocus(), edit);
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_CHANGING, GRN_CHANGED}));
+
+  // Tab in the last cell: the parent appends a row and the GRID goes on in it.
+  dlg.log.clear();
+  dlg.appendOnOverflow = true;
+  testsupport::PostKey(VK_TAB, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_ROWOVERFLOW, GRN_CHANGING, GRN_CHANGED}));
+  EXPECT_EQ(GridGetSize(h, kGridId).row, 3u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 0u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+
+  // One Enter is one move.
+  dlg.log.clear();
+  testsupport::PostKey(VK_RETURN, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+
+  testsupport::PostKey(VK_ESCAPE, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.escapes, 1);
+}
+
+TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 0, GT_ATTR, 3}, 2, 2), 1);
+  GridSetStyle(h, kGridId, 1, 0, 3 | gridattr::kHex | gridattr::kUpper);
+  SetForegroundWindow(h);
+  struct { int col; const char* typed; const char* stored; } cases[] = {
+      {0, "1a+2", "    12"},
+      {1, "a9f", "   A9F"},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, c.col, 0), 1);
+    HWND edit = GetFocus();
+    for (const char* p = c.typed; *p; ++p) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
+    EXPECT_EQ(Text(c.col, 0), c.stored) << c.typed;
+  }
+  // A double-byte character arrives as its two bytes in a text cell.
+  GridSetStyle(h, kGridId, 0, 1, 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  HWND edit = GetFocus();
+  SendMessageA(edit, WM_CHAR, 0x82, 1);
+  SendMessageA(edit, WM_CHAR, 0xA0, 1);
+  EXPECT_EQ(Text(0, 1), "\x82\xa0");
 }
 
 TEST_F(GridUi, OwnerDrawnCellsReachTheParent) {
