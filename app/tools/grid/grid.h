@@ -77,6 +77,12 @@ class CGrid : public CWnd, public CGridStore {
   void OpenEditor();
   void CloseEditor();
 
+  struct BarShown {
+    bool shown = false;
+    GridRect rect;
+    int32_t max = -1, pos = -1;
+  };
+  BarShown hShown_, vShown_;
   bool first_ = true;
   bool editorOpen_ = false;
   bool closing_ = false;

@@ -230,18 +230,25 @@ void CGrid::LayoutClient() {
 
 void CGrid::LayoutDone(bool) {
   if (!hBarWnd_.m_hWnd) return;
-  auto place = [](CScrollBar& bar, uint8_t state, const GridRect& r, int32_t max, int32_t pos) {
-    if (state != 2) {
-      bar.ShowWindow(SW_HIDE);
+  // Rows are appended one at a time: a bar is touched only when something of it changed.
+  auto place = [](CScrollBar& bar, BarShown& was, uint8_t state, const GridRect& r, int32_t max, int32_t pos) {
+    BarShown now{state == 2, r, max, pos};
+    if (now.shown == was.shown && (!now.shown || (now.rect == was.rect && now.max == was.max && now.pos == was.pos)))
       return;
+    if (!now.shown) {
+      bar.ShowWindow(SW_HIDE);
+    } else {
+      if (!(now.rect == was.rect)) bar.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      // Without redrawing now: the bar repaints once when the queue is idle.
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, max, 0, pos, 0};
+      ::SetScrollInfo(bar.m_hWnd, SB_CTL, &si, FALSE);
+      ::InvalidateRect(bar.m_hWnd, nullptr, FALSE);
+      if (!was.shown) bar.ShowWindow(SW_SHOWNA);
     }
-    bar.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    bar.SetScrollRange(0, max, FALSE);
-    bar.SetScrollPos(pos);
-    bar.ShowWindow(SW_SHOWNA);
+    was = now;
   };
-  place(hBarWnd_, HBarState(), HBarRect(), HBarMax(), HPos());
-  place(vBarWnd_, VBarState(), VBarRect(), VBarMax(), VPos());
+  place(hBarWnd_, hShown_, HBarState(), HBarRect(), HBarMax(), HPos());
+  place(vBarWnd_, vShown_, VBarState(), VBarRect(), VBarMax(), VPos());
 }
 
 void CGrid::Invalidate(const GridRect& r) {
@@ -251,7 +258,9 @@ void CGrid::Invalidate(const GridRect& r) {
 
 void CGrid::CellChanged(int32_t col, int32_t row) {
   if (!m_hWnd) return;
-  Invalidate(CellRect(col, row));
+  GridRect r = CellRect(col, row);
+  GridRect a = CellArea();
+  if (r.right >= a.left && r.left <= a.right && r.bottom >= a.top && r.top <= a.bottom) Invalidate(r);
   if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
     // The open editor shows what was written into its cell.
     char text[600];
@@ -279,6 +288,7 @@ void CGrid::RowsChanged(int32_t firstRow, bool) {
   GridRect r = CellRect(0, std::min(firstRow, std::max(0, Rows() - 1)));
   RECT c;
   ::GetClientRect(m_hWnd, &c);
+  if (r.top > c.bottom) return;  // below the window: nothing shown changed
   RECT rc{0, std::max<LONG>(0, r.top), c.right, c.bottom};
   ::InvalidateRect(m_hWnd, &rc, TRUE);
 }
@@ -477,8 +487,15 @@ void CGrid::PaintPane(HDC dc, const RECT& pane, const RECT& dirty) {
   if (!::IntersectRect(&clip, &pane, &dirty)) return;
   HRGN rgn = ::CreateRectRgnIndirect(&clip);
   ::SelectClipRgn(dc, rgn);
-  bool hasFocus = ::GetFocus() == m_hWnd;
+  bool hasFocus = ::GetFocus() == m_hWnd || ::GetParent(::GetFocus()) == m_hWnd;
+  int32_t fixedRows = std::min(Setting().fixedRows, ActiveRows());
   for (int32_t row = 0; row < ActiveRows(); ++row) {
+    if (row >= fixedRows && !VariableHeights()) {
+      // Uniform rows: go straight to the first one that reaches the pane.
+      int32_t h = DefaultRowHeight();
+      int32_t first = (clip.top + VPos() * Setting().scrollUnit) / std::max(1, h) - 1;
+      row = std::max(row, first);
+    }
     GridRect rr = CellRect(0, row);
     if (rr.bottom < clip.top) continue;
     if (rr.top > clip.bottom) break;

@@ -33,7 +33,10 @@ void CGridStore::Layout(int32_t clientWidth, int32_t clientHeight, int32_t b) {
   if (fitFlags_ & kFitHeight) marginV_ = 0;
   int32_t totalW = 0, totalH = 0;
   for (int32_t c = 0; c < activeCols_; ++c) totalW += ColWidth(c);
-  for (int32_t r = 0; r < activeRows_; ++r) totalH += RowHeight(r);
+  if (variableHeights_)
+    for (int32_t r = 0; r < activeRows_; ++r) totalH += RowHeight(r);
+  else
+    totalH = activeRows_ * DefaultRowHeight();
   // A client narrower than the cells gives no negative margin.
   if ((fitFlags_ & kFitWidth) && activeCols_ > 0) {
     marginH_ = std::max(0, (clientWidth - b - totalW) / activeCols_);

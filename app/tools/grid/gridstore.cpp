@@ -594,7 +594,7 @@ int32_t CGridStore::InsertRows(int32_t row, int32_t count) {
   std::memmove(base + at + rowBytes * static_cast<size_t>(count), base + at, oldBytes - at);
   std::move_backward(rowTable_.begin() + row, rowTable_.begin() + oldRows, rowTable_.begin() + oldRows + count);
   rows_ += count;
-  for (int32_t r = 0; r < rows_; ++r)
+  for (int32_t r = row; r < rows_; ++r)
     rowTable_[static_cast<size_t>(r)].offset = static_cast<uint32_t>(rowBytes * static_cast<size_t>(r));
   // New rows take the headers of the row that held their place (the last row when appending).
   int32_t model = append ? oldRows - 1 : row + count;

@@ -197,6 +197,7 @@ class CGridStore {
   int32_t ColWidth(int32_t col) const;
   int32_t RowHeight(int32_t row) const;
   int32_t DefaultRowHeight() const { return charHeight_ + marginV_; }
+  bool VariableHeights() const { return variableHeights_; }
   void Layout(int32_t clientWidth, int32_t clientHeight, int32_t bar);
   GridRect CellRect(int32_t col, int32_t row) const;
   GridCell HitTest(int32_t x, int32_t y) const;
