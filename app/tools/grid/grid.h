@@ -46,6 +46,9 @@ class CGrid : public CWnd, public CGridStore {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnEditKey(int32_t key);
   void OnEditKillFocus();
+  void OnEditDblClk();
+  // Notes a press; true when it completes a double click with the one before.
+  bool SecondPress(int x, int y, LONG now);
   // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
   int FilterChar(int ch) const;
 
@@ -89,6 +92,9 @@ class CGrid : public CWnd, public CGridStore {
   bool focusLeft_ = false;
   bool inCommit_ = false;
   bool pressing_ = false;
+  LONG lastPressTime_ = 0;
+  bool pressKept_ = false;
+  POINT lastPress_{};
   CGridEdit edit_;
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;

@@ -1,6 +1,7 @@
 #include "app/tools/grid/grid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,13 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         int ch = static_cast<int>(wParam);
         // Tab, Enter and Escape were taken as keys; a press is one move.
         if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
+        if (ch > 0xFF) {  // both bytes in one message
+          int hi = (ch >> 8) & 0xFF, lo = ch & 0xFF;
+          char pair[3] = {static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? hi : lo),
+                          static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? lo : hi), 0};
+          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          return 0;
+        }
         if (ch < 0x20) break;
         // A double-byte character comes as two WM_CHARs; it goes in whole.
         if (lead_) {
@@ -53,6 +61,19 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         int to = grid->FilterChar(ch);
         if (!to) return 0;
         wParam = static_cast<WPARAM>(to);
+        break;
+      }
+      case WM_LBUTTONDBLCLK:  // the edit covers its cell: a double click on it is the cell's
+        grid->OnEditDblClk();
+        return 0;
+      case WM_LBUTTONDOWN: {
+        // The press that opened this edit was the GRID's: a second one here completes it.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::MapWindowPoints(m_hWnd, grid->m_hWnd, &p, 1);
+        if (grid->SecondPress(p.x, p.y, ::GetMessageTime())) {
+          grid->OnEditDblClk();
+          return 0;
+        }
         break;
       }
       case WM_KILLFOCUS: {
@@ -140,6 +161,21 @@ void CGrid::OnEditKillFocus() {
   focusLeft_ = true;
   CellChanged(c.col, c.row);
   Notify(GRN_KILLFOCUS);
+}
+
+bool CGrid::SecondPress(int x, int y, LONG now) {
+  bool dbl = pressKept_ && static_cast<DWORD>(now - lastPressTime_) <= ::GetDoubleClickTime() &&
+             std::abs(x - lastPress_.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+             std::abs(y - lastPress_.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  lastPressTime_ = now;
+  pressKept_ = !dbl;
+  lastPress_ = POINT{x, y};
+  return dbl;
+}
+
+void CGrid::OnEditDblClk() {
+  notify_ = Current();
+  Notify(GRN_DBLCLK);
 }
 
 void CGrid::OnEditKey(int32_t key) {
@@ -598,7 +634,13 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_HSCROLL: OnScroll(false, static_cast<int>(wParam)); return 0;
     case WM_VSCROLL: OnScroll(true, static_cast<int>(wParam)); return 0;
-    case WM_LBUTTONDOWN: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), false); return 0;
+    case WM_LBUTTONDOWN: {
+      // The placeholder's class has no double clicks of its own: a second press on the
+      // same spot within the double-click time is one.
+      int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      OnPress(x, y, SecondPress(x, y, ::GetMessageTime()));
+      return 0;
+    }
     case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
     case WM_SETFOCUS:
       if (!pressing_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {

@@ -8,6 +8,7 @@
 #include "app/tools/grid/grid.h"
 #include "app/tools/grid/gridclient.h"
 #include "testsupport/gui/guidrive.h"
+#include "testsupport/gui/realinput.h"
 
 namespace {
 
@@ -196,6 +197,26 @@ TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
   SendMessageA(edit, WM_CHAR, 0x82, 1);
   SendMessageA(edit, WM_CHAR, 0xA0, 1);
   EXPECT_EQ(Text(0, 1), "\x82\xa0");
+}
+
+TEST_F(GridUi, RealClicksAndTypedText) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  SetForegroundWindow(h);
+  testsupport::PumpMessages(h);
+  HWND g = GetDlgItem(h, kGridId);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  ASSERT_TRUE(testsupport::MouseClick(g, 60, 2 * rowH + 5));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+  ASSERT_TRUE(testsupport::TypeText("x7"));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(1, 2), "x7");
+  dlg.log.clear();
+  ASSERT_TRUE(testsupport::MouseDoubleClick(g, 5, 3 * rowH + 5));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log.back(), GRN_DBLCLK) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
 }
 
 TEST_F(GridUi, OwnerDrawnCellsReachTheParent) {
