@@ -176,6 +176,31 @@ TEST_F(GridUi, KeysMoveAndAParentAppendsARow) {
   EXPECT_EQ(dlg.escapes, 1);
 }
 
+TEST_F(GridUi, PageDownAndSkippedLabels) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 60), 1);
+  SetForegroundWindow(h);
+  GridSetLabel(h, kGridId, 1, 0, 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PostKey(VK_RIGHT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);  // over the label
+
+  // PageDown moves by the rows the scrolling area holds, and the cell stays in view.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  HWND g = GetDlgItem(h, kGridId);
+  RECT c;
+  GetClientRect(g, &c);
+  int page = (c.bottom - 1) / GridGetRowHeight(h, kGridId, 0);  // no horizontal bar
+  testsupport::PostKey(VK_NEXT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), page);
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_NEXT);
+  testsupport::PostKey(VK_NEXT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 2 * page);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 2 * page), 1);
+}
+
 TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
   ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 0, GT_ATTR, 3}, 2, 2), 1);
   GridSetStyle(h, kGridId, 1, 0, 3 | gridattr::kHex | gridattr::kUpper);
