@@ -92,6 +92,7 @@ class CGrid : public CWnd, public CGridStore {
   bool focusLeft_ = false;
   bool inCommit_ = false;
   bool pressing_ = false;
+  bool tabLeaving_ = false;
   LONG lastPressTime_ = 0;
   bool pressKept_ = false;
   POINT lastPress_{};

@@ -192,8 +192,10 @@ void CGrid::OnEditKey(int32_t key) {
   if (!nav) return;
   if ((key == kKeyTab || key == kKeyBackTab) && Setting().tabLeaves) {
     HWND dlg = GetParent();
+    tabLeaving_ = true;  // the focus the GRID gets on the way opens no cell
     ::SetFocus(m_hWnd);
     ::SendMessageA(dlg, WM_NEXTDLGCTL, key == kKeyBackTab ? 1 : 0, FALSE);
+    tabLeaving_ = false;
     return;
   }
   GridCell start = Aimed().col >= 0 ? Aimed() : Current();
@@ -643,7 +645,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
     case WM_SETFOCUS:
-      if (!pressing_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
+      if (!pressing_ && !tabLeaving_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
         SetAimed(GridCell{});
         MoveCurrent(Remembered());
         Notify(GRN_CHANGED);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kGridId = 200;
+constexpr int kOtherId = 201;
 
 class CGridTestDlg : public CDialog {
  public:
@@ -57,7 +58,8 @@ class GridUi : public ::testing::Test {
  protected:
   void SetUp() override {
     DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 240, 140, "GRID", 9, "ＭＳ ゴシック");
-    t.AddControl(nullptr, 0x0082, "GRID", kGridId, WS_CHILD | WS_VISIBLE, 5, 5, 230, 130);
+    t.AddControl(nullptr, 0x0082, "GRID", kGridId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 230, 110);
+    t.AddControl("Edit", 0, "", kOtherId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 120, 100, 14);
     ASSERT_TRUE(dlg.CreateIndirect(t.Get(), nullptr));
     h = dlg.m_hWnd;
   }
@@ -199,6 +201,27 @@ TEST_F(GridUi, PageDownAndSkippedLabels) {
   testsupport::PumpMessages(h);
   EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 2 * page);
   EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 2 * page), 1);
+}
+
+TEST_F(GridUi, FocusLeavesAndComesBack) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_TABLEAVES, 1}, 3, 4), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 2), 1);
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, GetFocus());  // Tab leaves the GRID
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GetFocus(), GetDlgItem(h, kOtherId));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_KILLFOCUS}));
+  GridPair kept = GridGetCurCell(h, kGridId);  // the remembered cell
+  EXPECT_EQ(kept.col, 1u);
+  EXPECT_EQ(kept.row, 2u);
+  dlg.log.clear();
+  SetFocus(GetDlgItem(h, kGridId));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGED}));
+  EXPECT_EQ(GetParent(GetFocus()), GetDlgItem(h, kGridId));  // its editor again
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_editor.png"));
 }
 
 TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
