@@ -47,6 +47,8 @@ class CGrid : public CWnd, public CGridStore {
   void OnEditKey(int32_t key);
   void OnEditKillFocus();
   void OnEditDblClk();
+  // The edit is full while a character is typed: true when the parent enlarged the cell.
+  bool OnMaxText();
   // Notes a press; true when it completes a double click with the one before.
   bool SecondPress(int x, int y, LONG now);
   // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
@@ -93,6 +95,7 @@ class CGrid : public CWnd, public CGridStore {
   bool inCommit_ = false;
   bool pressing_ = false;
   bool tabLeaving_ = false;
+  bool enlarged_ = false;
   LONG lastPressTime_ = 0;
   bool pressKept_ = false;
   POINT lastPress_{};

@@ -61,6 +61,14 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         int to = grid->FilterChar(ch);
         if (!to) return 0;
         wParam = static_cast<WPARAM>(to);
+        DWORD start = 0, end = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
+        if (start == end && ::GetWindowTextLengthA(m_hWnd) >= limit) {
+          // Full: the parent may enlarge the cell, and then the character goes in.
+          if (grid->OnMaxText()) CEdit::WindowProc(message, wParam, lParam);
+          return 0;
+        }
         break;
       }
       case WM_LBUTTONDBLCLK:  // the edit covers its cell: a double click on it is the cell's
@@ -310,8 +318,19 @@ void CGrid::CellChanged(int32_t col, int32_t row) {
   }
 }
 
-void CGrid::CellReshaped(int32_t, int32_t) {
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+void CGrid::CellReshaped(int32_t col, int32_t row) {
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (editorOpen_ && Current() == GridCell{col, row}) {
+    edit_.LimitText(EditLimit(GetLength(col, row), 0));
+    enlarged_ = true;
+  }
+}
+
+bool CGrid::OnMaxText() {
+  enlarged_ = false;
+  Notify(GRN_MAXTEXT);
+  return enlarged_ && editorOpen_;
 }
 
 void CGrid::StoreRebuilt() {

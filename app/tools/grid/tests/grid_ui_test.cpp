@@ -22,6 +22,7 @@ class CGridTestDlg : public CDialog {
   std::vector<GridPair> notifyCells;
   bool moveOnChanging = false;
   bool appendOnOverflow = false;
+  bool enlargeOnMaxText = false;
   int escapes = 0;
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
@@ -48,6 +49,7 @@ class CGridTestDlg : public CDialog {
       notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
       if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
       if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
+      if (code == GRN_MAXTEXT && enlargeOnMaxText) GridSetLength(m_hWnd, kGridId, kGridCurrent, kGridCurrent, 6);
       return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
@@ -201,6 +203,22 @@ TEST_F(GridUi, PageDownAndSkippedLabels) {
   testsupport::PumpMessages(h);
   EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 2 * page);
   EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 2 * page), 1);
+}
+
+TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
+  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 2), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  HWND edit = GetFocus();
+  for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(Text(0, 0), "abc");  // nobody enlarged it: the d is lost
+  EXPECT_EQ(dlg.log.back(), GRN_MAXTEXT);
+  dlg.enlargeOnMaxText = true;
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  edit = GetFocus();
+  for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(Text(0, 1), "abcd");
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETATTR, 0, GridCellWord(0, 1)) & 0xF, 1);
 }
 
 TEST_F(GridUi, FocusLeavesAndComesBack) {
