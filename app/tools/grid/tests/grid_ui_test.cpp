@@ -23,6 +23,7 @@ class CGridTestDlg : public CDialog {
   bool moveOnChanging = false;
   bool appendOnOverflow = false;
   bool enlargeOnMaxText = false;
+  bool moveOnKey = false;
   int escapes = 0;
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
@@ -49,6 +50,7 @@ class CGridTestDlg : public CDialog {
       notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
       if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
       if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
+      if (code == GRN_KEY && moveOnKey) GridSetCurCell(m_hWnd, kGridId, 2, 3);
       if (code == GRN_MAXTEXT && enlargeOnMaxText) GridSetLength(m_hWnd, kGridId, kGridCurrent, kGridCurrent, 6);
       return TRUE;
     }
@@ -178,6 +180,20 @@ TEST_F(GridUi, KeysMoveAndAParentAppendsARow) {
   testsupport::PostKey(VK_ESCAPE, GetFocus());
   testsupport::PumpMessages(h);
   EXPECT_EQ(dlg.escapes, 1);
+}
+
+TEST_F(GridUi, AParentMovingTheCellOnAKeyStopsTheGrid) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  dlg.moveOnKey = true;
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_CHANGED}));  // no GRN_CHANGING of its own
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_TAB);
 }
 
 TEST_F(GridUi, PageDownAndSkippedLabels) {
