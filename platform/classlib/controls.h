@@ -95,5 +95,15 @@ class CProgressCtrl : public CControl {
   int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
 };
 
+class CScrollBar : public CControl {
+ public:
+  BOOL Create(DWORD style, const RECT& r, CWnd* parent, UINT id) {
+    return CControl::Create("ScrollBar", "", style, r, parent, id);
+  }
+  void SetScrollRange(int lo, int hi, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, lo, hi, redraw); }
+  int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+  int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+};
+
 // Loads the common controls (tab, progress) once.
 void ClasslibInitCommonControls();

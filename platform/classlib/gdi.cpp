@@ -34,6 +34,12 @@ BOOL CFont::CreatePointFont(int tenths, const char* face) {
   return CreateFontIndirect(lf);
 }
 
+BOOL CPen::CreatePen(int style, int width, COLORREF c) {
+  DeleteObject();
+  m_hObject = ::CreatePen(style, width, c);
+  return m_hObject != nullptr;
+}
+
 BOOL CBrush::CreateSolidBrush(COLORREF c) {
   DeleteObject();
   m_hObject = ::CreateSolidBrush(c);

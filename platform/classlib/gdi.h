@@ -64,3 +64,8 @@ class CBrush : public CGdiObject<HBRUSH> {
  public:
   BOOL CreateSolidBrush(COLORREF c);
 };
+
+class CPen : public CGdiObject<HPEN> {
+ public:
+  BOOL CreatePen(int style, int width, COLORREF c);
+};

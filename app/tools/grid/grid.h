@@ -1,0 +1,111 @@
+// CGrid: the GRID window over a subclassed "GRID" static of a screen's template. Screens
+// talk to it through GridMessage (SendDlgItemMessage or the client functions of
+// gridclient.h) and hear WM_COMMAND notifications. Windows build only.
+#pragma once
+
+#include <windows.h>
+
+#include "app/tools/grid/gridstore.h"
+#include "platform/classlib/classlib.h"
+
+// What an owner-drawn cell's WM_DRAWITEM carries in itemData.
+struct GridDrawInfo {
+  int32_t col, row;
+  int32_t textX, textY;
+  HBRUSH background;
+  HBRUSH ownBrush;
+  const char* text[kMaxLines];
+  RECT textRect;
+  int32_t cols, rows;
+  int32_t curCol, curRow;
+  int32_t prevCol, prevRow;
+  POINT arrow[3];
+  int32_t previousRecorded;
+  GridCellAttr attr;
+  int32_t lines;
+  int32_t cellX, cellY;
+};
+
+class CGrid;
+
+// The single-line in-place edit: reports navigation keys to its GRID and filters what the
+// cell's kind refuses.
+class CGridEdit : public CEdit {
+ public:
+  CGrid* grid = nullptr;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  int lead_ = 0;
+};
+
+class CGrid : public CWnd, public CGridStore {
+ public:
+  CGrid() = default;
+  ~CGrid() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnEditKey(int32_t key);
+  void OnEditKillFocus();
+  void OnEditDblClk();
+  // The edit is full while a character is typed: true when the parent enlarged the cell.
+  bool OnMaxText();
+  // Notes a press; true when it completes a double click with the one before.
+  bool SecondPress(int x, int y, LONG now);
+  // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
+  int FilterChar(int ch) const;
+
+ protected:
+  void CommitCurrent() override;
+  void CellChanged(int32_t col, int32_t row) override;
+  void MoveCurrent(GridCell cell) override;
+  bool Overflow(GridNotify code) override;
+  void StoreRebuilt() override;
+  void ColorAdded(int32_t slot) override;
+  void RowsChanged(int32_t firstRow, bool oneAppended) override;
+  void LayoutDone(bool positionsChanged) override;
+  void CellReshaped(int32_t col, int32_t row) override;
+
+ private:
+  void FirstMessage();
+  void Notify(GridNotify code);
+  void MeasureFont(HFONT font);
+  void LayoutClient();
+  void Paint();
+  void PaintPane(HDC dc, const RECT& pane, const RECT& dirty);
+  void PaintCell(HDC dc, int32_t col, int32_t row, const GridRect& r, bool hasFocus);
+  void Invalidate(const GridRect& r);
+  void OnScroll(bool vertical, int request);
+  void OnPress(int32_t x, int32_t y, bool dbl);
+  void ShowCell(GridCell c);
+  void ApplyPens();
+
+  void OpenEditor();
+  void CloseEditor();
+
+  struct BarShown {
+    bool shown = false;
+    GridRect rect;
+    int32_t max = -1, pos = -1;
+  };
+  BarShown hShown_, vShown_;
+  bool first_ = true;
+  bool editorOpen_ = false;
+  bool closing_ = false;
+  bool focusLeft_ = false;
+  bool inCommit_ = false;
+  bool pressing_ = false;
+  bool tabLeaving_ = false;
+  bool enlarged_ = false;
+  LONG lastPressTime_ = 0;
+  bool pressKept_ = false;
+  POINT lastPress_{};
+  CGridEdit edit_;
+  bool moved_ = false;  // the current cell moved during a notification
+  int32_t lastKey_ = 0;
+  GridCell notify_;
+  HFONT font_ = nullptr;
+  CScrollBar hBarWnd_, vBarWnd_;
+  CPen cursorPen_, gridPen_, savedPen_;
+  CBrush windowBrush_, highlightBrush_;
+  CBrush colorBrush_[15];
+};

@@ -1,0 +1,685 @@
+#include "app/tools/grid/grid.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <windowsx.h>
+
+#include "app/shell/framework/strhelp.h"
+#include "common/cp932.h"
+
+namespace {
+RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+constexpr UINT kHBarId = 104, kVBarId = 105;
+}  // namespace
+
+CGrid::~CGrid() = default;
+
+LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (grid) {
+    switch (message) {
+      case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      case WM_KEYDOWN: {
+        int32_t key = static_cast<int32_t>(wParam);
+        DWORD start = 0, end = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        int len = ::GetWindowTextLengthA(m_hWnd);
+        bool nav = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_UP ||
+                   key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+                   (key == VK_LEFT && start == 0 && end == 0) ||
+                   (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
+        if (!nav) break;
+        if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
+        grid->OnEditKey(key);
+        return 0;
+      }
+      case WM_CHAR: {
+        int ch = static_cast<int>(wParam);
+        // Tab, Enter and Escape were taken as keys; a press is one move.
+        if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
+        if (ch > 0xFF) {  // both bytes in one message
+          int hi = (ch >> 8) & 0xFF, lo = ch & 0xFF;
+          char pair[3] = {static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? hi : lo),
+                          static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? lo : hi), 0};
+          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          return 0;
+        }
+        if (ch < 0x20) break;
+        // A double-byte character comes as two WM_CHARs; it goes in whole.
+        if (lead_) {
+          char pair[3] = {static_cast<char>(lead_), static_cast<char>(ch), 0};
+          lead_ = 0;
+          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          return 0;
+        }
+        if (cp932::IsLead(static_cast<uint8_t>(ch))) {
+          lead_ = ch;
+          return 0;
+        }
+        int to = grid->FilterChar(ch);
+        if (!to) return 0;
+        wParam = static_cast<WPARAM>(to);
+        DWORD start = 0, end = 0;
+        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
+        if (start == end && ::GetWindowTextLengthA(m_hWnd) >= limit) {
+          // Full: the parent may enlarge the cell, and then the character goes in.
+          if (grid->OnMaxText()) CEdit::WindowProc(message, wParam, lParam);
+          return 0;
+        }
+        break;
+      }
+      case WM_LBUTTONDBLCLK:  // the edit covers its cell: a double click on it is the cell's
+        grid->OnEditDblClk();
+        return 0;
+      case WM_LBUTTONDOWN: {
+        // The press that opened this edit was the GRID's: a second one here completes it.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::MapWindowPoints(m_hWnd, grid->m_hWnd, &p, 1);
+        if (grid->SecondPress(p.x, p.y, ::GetMessageTime())) {
+          grid->OnEditDblClk();
+          return 0;
+        }
+        break;
+      }
+      case WM_KILLFOCUS: {
+        LRESULT r = CEdit::WindowProc(message, wParam, lParam);
+        grid->OnEditKillFocus();
+        return r;
+      }
+    }
+  }
+  return CEdit::WindowProc(message, wParam, lParam);
+}
+
+int CGrid::FilterChar(int ch) const {
+  GridCellAttr a = GetAttr(Current().col, Current().row);
+  if (ch >= 0x80) return ch;  // double-byte halves and kana pass as typed
+  if ((a & gridattr::kUpper) && ch >= 'a' && ch <= 'z') ch -= 32;
+  if ((a & gridattr::kLower) && ch >= 'A' && ch <= 'Z') ch += 32;
+  int kind = static_cast<int>(a & gridattr::kKind);
+  if (kind >= 3 && kind <= 5) {
+    if (a & gridattr::kHex) {
+      int up = ch >= 'a' && ch <= 'f' ? ch - 32 : ch;
+      if ((up >= '0' && up <= '9') || (up >= 'A' && up <= 'F')) return (a & gridattr::kLower) ? ch : up;
+      return 0;
+    }
+    if ((ch >= '0' && ch <= '9') || ch == '-' || ch == ' ' || (kind == 5 && ch == ',')) return ch;
+    return 0;
+  }
+  return ch;
+}
+
+void CGrid::OpenEditor() {
+  GridCell c = Current();
+  GridCellAttr a = GetAttr(c.col, c.row);
+  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0 || !edit_.m_hWnd) return;
+  int32_t shown = GetLength(c.col, c.row);
+  char text[600];
+  ReadCellText(text, c.col, c.row, MergedTextLength(c.col, c.row));
+  if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  GridRect r = CellRect(c.col, c.row);
+  int32_t mh = MarginH() / 2;
+  DWORD align = (a & gridattr::kAlign) == gridattr::kRight ? ES_RIGHT
+                : (a & gridattr::kAlign) == gridattr::kCentre ? ES_CENTER : ES_LEFT;
+  ::SetWindowLongPtrA(edit_.m_hWnd, GWL_STYLE, (edit_.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
+  edit_.MoveWindow(r.left + mh, r.top + (r.bottom - r.top - CharHeight()) / 2,
+                   std::max(1, r.right - r.left - 2 * mh), CharHeight());
+  edit_.LimitText(EditLimit(shown, 0));
+  edit_.SetWindowText(text);
+  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+  editorOpen_ = true;
+  edit_.ShowWindow(SW_SHOW);
+  edit_.SetFocus();
+  edit_.SetSel(0, -1);
+}
+
+void CGrid::CommitCurrent() {
+  if (!editorOpen_) return;
+  GridCell c = Current();
+  // Sized from the edit's own limit, so a long multi-line text keeps its end.
+  int n = ::GetWindowTextLengthA(edit_.m_hWnd);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::GetWindowTextA(edit_.m_hWnd, text.data(), n + 1);
+  text.resize(std::strlen(text.c_str()));
+  inCommit_ = true;
+  CommitText(c.col, c.row, text.c_str());
+  CellChanged(c.col, c.row);
+  inCommit_ = false;
+}
+
+void CGrid::CloseEditor() {
+  if (!editorOpen_) return;
+  closing_ = true;
+  CommitCurrent();
+  editorOpen_ = false;
+  if (::GetFocus() == edit_.m_hWnd) ::SetFocus(m_hWnd);
+  edit_.ShowWindow(SW_HIDE);
+  closing_ = false;
+}
+
+void CGrid::OnEditKillFocus() {
+  if (closing_ || !editorOpen_) return;
+  GridCell c = Current();
+  CloseEditor();
+  CGridStore::MoveCurrent(GridCell{});
+  SetRemembered(c);
+  focusLeft_ = true;
+  CellChanged(c.col, c.row);
+  Notify(GRN_KILLFOCUS);
+}
+
+bool CGrid::SecondPress(int x, int y, LONG now) {
+  bool dbl = pressKept_ && static_cast<DWORD>(now - lastPressTime_) <= ::GetDoubleClickTime() &&
+             std::abs(x - lastPress_.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+             std::abs(y - lastPress_.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  lastPressTime_ = now;
+  pressKept_ = !dbl;
+  lastPress_ = POINT{x, y};
+  return dbl;
+}
+
+void CGrid::OnEditDblClk() {
+  notify_ = Current();
+  Notify(GRN_DBLCLK);
+}
+
+void CGrid::OnEditKey(int32_t key) {
+  if (key == VK_ESCAPE) {
+    ::PostMessageA(GetParent(), WM_KEYDOWN, VK_ESCAPE, 0);
+    return;
+  }
+  lastKey_ = key;
+  moved_ = false;
+  Notify(GRN_KEY);
+  if (moved_) return;
+  bool nav = key == kKeyTab || key == kKeyBackTab || key == kKeyEnter || key == kKeyLeft || key == kKeyRight ||
+             key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown;
+  if (!nav) return;
+  if ((key == kKeyTab || key == kKeyBackTab) && Setting().tabLeaves) {
+    HWND dlg = GetParent();
+    tabLeaving_ = true;  // the focus the GRID gets on the way opens no cell
+    ::SetFocus(m_hWnd);
+    ::SendMessageA(dlg, WM_NEXTDLGCTL, key == kKeyBackTab ? 1 : 0, FALSE);
+    tabLeaving_ = false;
+    return;
+  }
+  GridCell start = Aimed().col >= 0 ? Aimed() : Current();
+  SetAimed(GridCell{});
+  int32_t steps = key == kKeyPageUp || key == kKeyPageDown ? PageRows() : 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    moved_ = false;
+    Walk w = WalkKey(start, steps, EnterMode(), key, true);
+    if (w.stopped || w.candidate.col < 0 || w.candidate == Current()) return;
+    notify_ = w.candidate;
+    moved_ = false;
+    Notify(GRN_CHANGING);
+    if (moved_) return;
+    if (FindNextCell(start, steps, EnterMode(), key) == w.candidate) {
+      SetAimed(w.end);
+      MoveCurrent(w.candidate);
+      Notify(GRN_CHANGED);
+      return;
+    }
+  }
+}
+
+void CGrid::FirstMessage() {
+  first_ = false;
+  Reset();
+  sysHighlight_ = ::GetSysColor(COLOR_HIGHLIGHT);
+  HWND parent = GetParent();
+  font_ = parent ? reinterpret_cast<HFONT>(::SendMessageA(parent, WM_GETFONT, 0, 0)) : nullptr;
+  MeasureFont(font_);
+  RECT zero{0, 0, 100, 100};
+  hBarWnd_.Create(SBS_HORZ, zero, this, kHBarId);
+  vBarWnd_.Create(SBS_VERT, zero, this, kVBarId);
+  edit_.grid = this;
+  edit_.CreateEx(0, "Edit", "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 100, 100, m_hWnd,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(101)));
+  if (font_) edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  ApplyPens();
+  windowBrush_.CreateSolidBrush(0xFFFFFF);
+  highlightBrush_.CreateSolidBrush(sysHighlight_);
+}
+
+void CGrid::ApplyPens() {
+  const Settings& s = Setting();
+  cursorPen_.CreatePen(static_cast<int>(s.cursorPen.style), static_cast<int>(s.cursorPen.width), s.cursorPen.color);
+  gridPen_.CreatePen(static_cast<int>(s.gridPen.style), static_cast<int>(s.gridPen.width), s.gridPen.color);
+  savedPen_.CreatePen(static_cast<int>(s.savedPen.style), static_cast<int>(s.savedPen.width), s.savedPen.color);
+}
+
+void CGrid::MeasureFont(HFONT font) {
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  SIZE sz{16, 16};
+  ::GetTextExtentPoint32A(dc, "あ", 2, &sz);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  SetFontMetrics((sz.cx + 1) / 2, sz.cy);
+}
+
+void CGrid::Notify(GridNotify code) {
+  HWND parent = GetParent();
+  if (parent)
+    ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CGrid::LayoutClient() {
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  Layout(c.right, c.bottom, ::GetSystemMetrics(SM_CXHTHUMB));
+}
+
+void CGrid::LayoutDone(bool) {
+  if (!hBarWnd_.m_hWnd) return;
+  // Rows are appended one at a time: a bar is touched only when something of it changed.
+  auto place = [](CScrollBar& bar, BarShown& was, uint8_t state, const GridRect& r, int32_t max, int32_t pos) {
+    BarShown now{state == 2, r, max, pos};
+    if (now.shown == was.shown && (!now.shown || (now.rect == was.rect && now.max == was.max && now.pos == was.pos)))
+      return;
+    if (!now.shown) {
+      bar.ShowWindow(SW_HIDE);
+    } else {
+      if (!(now.rect == was.rect)) bar.MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
+      // Without redrawing now: the bar repaints once when the queue is idle.
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, max, 0, pos, 0};
+      ::SetScrollInfo(bar.m_hWnd, SB_CTL, &si, FALSE);
+      ::InvalidateRect(bar.m_hWnd, nullptr, FALSE);
+      if (!was.shown) bar.ShowWindow(SW_SHOWNA);
+    }
+    was = now;
+  };
+  place(hBarWnd_, hShown_, HBarState(), HBarRect(), HBarMax(), HPos());
+  place(vBarWnd_, vShown_, VBarState(), VBarRect(), VBarMax(), VPos());
+}
+
+void CGrid::Invalidate(const GridRect& r) {
+  RECT rc = ToRect(r);
+  ::InvalidateRect(m_hWnd, &rc, FALSE);
+}
+
+void CGrid::CellChanged(int32_t col, int32_t row) {
+  if (!m_hWnd) return;
+  GridRect r = CellRect(col, row);
+  GridRect a = CellArea();
+  if (r.right >= a.left && r.left <= a.right && r.bottom >= a.top && r.top <= a.bottom) Invalidate(r);
+  if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
+    // The open editor shows what was written into its cell.
+    char text[600];
+    ReadCellText(text, col, row, MergedTextLength(col, row));
+    int32_t shown = GetLength(col, row);
+    if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+    edit_.SetWindowText(text);
+    CellText(col, row)[0] = 0;
+  }
+}
+
+void CGrid::CellReshaped(int32_t col, int32_t row) {
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (editorOpen_ && Current() == GridCell{col, row}) {
+    edit_.LimitText(EditLimit(GetLength(col, row), 0));
+    enlarged_ = true;
+  }
+}
+
+bool CGrid::OnMaxText() {
+  enlarged_ = false;
+  Notify(GRN_MAXTEXT);
+  return enlarged_ && editorOpen_;
+}
+
+void CGrid::StoreRebuilt() {
+  if (!m_hWnd) return;
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(m_hWnd);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CGrid::RowsChanged(int32_t firstRow, bool) {
+  if (!m_hWnd) return;
+  GridRect r = CellRect(0, std::min(firstRow, std::max(0, Rows() - 1)));
+  RECT c;
+  ::GetClientRect(m_hWnd, &c);
+  if (r.top > c.bottom) return;  // below the window: nothing shown changed
+  RECT rc{0, std::max<LONG>(0, r.top), c.right, c.bottom};
+  ::InvalidateRect(m_hWnd, &rc, TRUE);
+}
+
+void CGrid::ColorAdded(int32_t slot) { colorBrush_[slot].CreateSolidBrush(GetColor(slot + 1)); }
+
+void CGrid::MoveCurrent(GridCell cell) {
+  GridCell old = Current();
+  CloseEditor();
+  if (old.col >= 0) CellChanged(old.col, old.row);
+  CGridStore::MoveCurrent(cell);
+  moved_ = true;
+  if (cell.col >= 0) {
+    focusLeft_ = false;
+    int32_t oc = cell.col, orow = cell.row;
+    MergeOrigin(oc, orow);
+    CGridStore::MoveCurrent(GridCell{oc, orow});
+    SetRemembered(Current());
+    ShowCell(Current());
+    CellChanged(oc, orow);
+    OpenEditor();
+  }
+}
+
+bool CGrid::Overflow(GridNotify code) {
+  moved_ = false;
+  Notify(code);
+  return moved_;
+}
+
+void CGrid::ShowCell(GridCell c) {
+  if (!Inside(c.col, c.row) || !m_hWnd) return;
+  GridRect r = CellRect(c.col, c.row);
+  int32_t unit = std::max(1, Setting().scrollUnit);
+  int32_t h = HPos(), v = VPos();
+  GridRect ha = HScrollArea(), va = VScrollArea();
+  if (c.col >= Setting().fixedCols) {
+    if (r.left < ha.left) h -= (ha.left - r.left + unit - 1) / unit;
+    else if (r.right > ha.right) h += (r.right - ha.right + unit - 1) / unit;
+  }
+  if (c.row >= Setting().fixedRows) {
+    if (r.top < va.top) v -= (va.top - r.top + unit - 1) / unit;
+    else if (r.bottom > va.bottom) v += (r.bottom - va.bottom + unit - 1) / unit;
+  }
+  if (h != HPos() || v != VPos()) {
+    SetScroll(h, v);
+    Relayout();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  }
+}
+
+void CGrid::OnScroll(bool vertical, int request) {
+  int32_t pos = vertical ? VPos() : HPos();
+  int32_t max = vertical ? VBarMax() : HBarMax();
+  GridRect area = vertical ? VScrollArea() : HScrollArea();
+  int32_t unit = std::max(1, Setting().scrollUnit);
+  int32_t page = std::max(1, (vertical ? area.bottom - area.top : area.right - area.left) / unit);
+  CScrollBar& bar = vertical ? vBarWnd_ : hBarWnd_;
+  switch (LOWORD(request)) {
+    case SB_LINEUP: --pos; break;
+    case SB_LINEDOWN: ++pos; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK: pos = HIWORD(request); break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = max; break;
+    default: return;
+  }
+  pos = std::clamp(pos, 0, max);
+  bar.SetScrollPos(pos);
+  int32_t old = vertical ? VPos() : HPos();
+  if (vertical) SetScroll(HPos(), pos); else SetScroll(pos, VPos());
+  RECT rc = ToRect(area);
+  if (vertical)
+    ::ScrollWindowEx(m_hWnd, 0, (old - pos) * unit, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
+  else
+    ::ScrollWindowEx(m_hWnd, (old - pos) * unit, 0, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
+  ::UpdateWindow(m_hWnd);
+}
+
+void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
+  GridCell c = HitTest(x, y);
+  if (c.col < 0) return;
+  HWND focus = ::GetFocus();
+  if (focus != m_hWnd && ::GetParent(focus) != m_hWnd) {
+    pressing_ = true;  // the press chooses the cell, not the remembered one
+    ::SetFocus(m_hWnd);
+    pressing_ = false;
+  }
+  int32_t oc = c.col, orow = c.row;
+  MergeOrigin(oc, orow);
+  notify_ = GridCell{oc, orow};
+  if (dbl) {
+    Notify(GRN_DBLCLK);
+    return;
+  }
+  if (!IsEnterable(oc, orow) || Current() == notify_) return;
+  lastKey_ = 1;
+  moved_ = false;
+  Notify(GRN_CHANGING);
+  if (moved_) return;
+  SetAimed(GridCell{});
+  MoveCurrent(notify_);
+  Notify(GRN_CHANGED);
+}
+
+void CGrid::PaintCell(HDC dc, int32_t col, int32_t row, const GridRect& r, bool hasFocus) {
+  GridCellAttr a = GetAttr(col, row);
+  bool high = gridattr::Highlighted(a);
+  RECT rc = ToRect(r);
+  int32_t bi = static_cast<int32_t>((a >> 12) & 0xF);
+  if (!(a & gridattr::kOwnerDraw)) {
+    if (high)
+      ::FillRect(dc, &rc, highlightBrush_);
+    else if (bi && colorBrush_[bi - 1].m_hObject)
+      ::FillRect(dc, &rc, colorBrush_[bi - 1]);
+  }
+  char text[600];
+  int32_t oc = col, orow = row;
+  int32_t merged = FindMerge(oc, orow);
+  int32_t count = Column(col).textLength;
+  if (merged >= 0)
+    for (int32_t c = col + 1; c <= MergeAt(merged).lastCol; ++c) count += Column(c).textLength;
+  ReadCellText(text, col, row, count);
+  int32_t shown = GetLength(col, row);
+  if (!(a & gridattr::kLabel) && static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  int32_t lines = std::max(1, GetLines(col, row));
+  int32_t mh = MarginH() / 2;
+  RECT box{r.left + mh, r.top + (r.bottom - r.top - lines * CharHeight()) / 2, r.right - mh, 0};
+  box.bottom = box.top + lines * CharHeight();
+  int32_t width = ((a & gridattr::kLabel) ? static_cast<int32_t>(std::strlen(text)) : shown) * CharWidth();
+  int32_t spare = (box.right - box.left) - width;
+  int32_t x = box.left;
+  if ((a & gridattr::kAlign) == gridattr::kCentre) x += spare / 2;
+  else if ((a & gridattr::kAlign) == gridattr::kRight) x += spare;
+  if (a & gridattr::kOwnerDraw) {
+    GridDrawInfo info{};
+    info.col = col;
+    info.row = row;
+    info.textX = x;
+    info.textY = box.top;
+    info.background = high ? static_cast<HBRUSH>(highlightBrush_) : bi ? static_cast<HBRUSH>(colorBrush_[bi - 1]) : nullptr;
+    for (auto& t : info.text) t = "";
+    info.text[0] = text;
+    info.textRect = box;
+    info.cols = Columns();
+    info.rows = Rows();
+    info.curCol = Current().col;
+    info.curRow = Current().row;
+    info.prevCol = info.prevRow = -1;
+    info.attr = a;
+    info.lines = lines;
+    info.cellX = r.left + (col >= Setting().fixedCols ? HPos() * Setting().scrollUnit : 0);
+    info.cellY = r.top + (row >= Setting().fixedRows ? VPos() * Setting().scrollUnit : 0);
+    DRAWITEMSTRUCT d{};
+    d.CtlType = 0;
+    d.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    d.itemState = (high ? ODS_SELECTED : 0) | (hasFocus ? ODS_FOCUS : 0);
+    d.hwndItem = m_hWnd;
+    d.hDC = dc;
+    d.rcItem = rc;
+    d.itemData = reinterpret_cast<ULONG_PTR>(&info);
+    int saved = ::SaveDC(dc);
+    ::SendMessageA(GetParent(), WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+    ::RestoreDC(dc, saved);
+  } else if (StrHasText(text) || lines > 1) {
+    int32_t ti = static_cast<int32_t>((a >> 16) & 0xF);
+    ::SetTextColor(dc, high ? Setting().highlightText : ti ? GetColor(ti) : 0);
+    for (int32_t i = 0; i < lines; ++i) {
+      const char* line = i == 0 ? text : CellText(col, row) + i * Column(col).textLength;
+      int32_t n = static_cast<int32_t>(strnlen(line, static_cast<size_t>(std::min<int32_t>(shown, Column(col).textLength))));
+      if (i == 0) n = static_cast<int32_t>(std::strlen(text));
+      ::ExtTextOutA(dc, x, box.top + i * CharHeight(), ETO_CLIPPED, &box, line, static_cast<UINT>(n), nullptr);
+    }
+  }
+  bool isCur = Current() == GridCell{col, row};
+  bool isSaved = !hasFocus && Current().col < 0 && Remembered() == GridCell{col, row};
+  if (isCur || isSaved) {
+    int32_t c = static_cast<int32_t>(isCur ? Setting().cursorPen.width : Setting().savedPen.width);
+    int32_t g = static_cast<int32_t>(Setting().gridPen.width);
+    int32_t in1 = (c - 1) / 2 + g / 2 + 1, in2 = (c - 1) / 2 + g / 2;
+    POINT p[5] = {{r.left + in1, r.top + in1}, {r.right - 1 - in2, r.top + in1}, {r.right - 1 - in2, r.bottom - 1 - in2},
+                  {r.left + in1, r.bottom - 1 - in2}, {r.left + in1, r.top + in1}};
+    HGDIOBJ old = ::SelectObject(dc, isCur ? cursorPen_ : savedPen_);
+    ::Polyline(dc, p, 5);
+    ::SelectObject(dc, old);
+  }
+  ::SelectObject(dc, gridPen_);
+  ::MoveToEx(dc, r.right, r.top, nullptr);
+  ::LineTo(dc, r.left, r.top);
+  ::LineTo(dc, r.left, r.bottom);
+}
+
+void CGrid::PaintPane(HDC dc, const RECT& pane, const RECT& dirty) {
+  RECT clip;
+  if (!::IntersectRect(&clip, &pane, &dirty)) return;
+  HRGN rgn = ::CreateRectRgnIndirect(&clip);
+  ::SelectClipRgn(dc, rgn);
+  bool hasFocus = ::GetFocus() == m_hWnd || ::GetParent(::GetFocus()) == m_hWnd;
+  int32_t fixedRows = std::min(Setting().fixedRows, ActiveRows());
+  for (int32_t row = 0; row < ActiveRows(); ++row) {
+    if (row >= fixedRows && !VariableHeights()) {
+      // Uniform rows: go straight to the first one that reaches the pane.
+      int32_t h = DefaultRowHeight();
+      int32_t first = (clip.top + VPos() * Setting().scrollUnit) / std::max(1, h) - 1;
+      row = std::max(row, first);
+    }
+    GridRect rr = CellRect(0, row);
+    if (rr.bottom < clip.top) continue;
+    if (rr.top > clip.bottom) break;
+    for (int32_t col = 0; col < ActiveColumns(); ++col) {
+      int32_t oc = col, orow = row;
+      if (FindMerge(oc, orow) >= 0 && (oc != col || orow != row)) {
+        // A merged range is drawn once, at its origin, when that is visited.
+        if (!(orow < row && row == 0) && !(oc < col && col == 0)) continue;
+      }
+      GridRect r = CellRect(oc, orow);
+      if (r.right < clip.left || r.left > clip.right) continue;
+      PaintCell(dc, oc, orow, r, hasFocus);
+    }
+  }
+  ::SelectClipRgn(dc, nullptr);
+  ::DeleteObject(rgn);
+}
+
+void CGrid::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  HGDIOBJ oldFont = font_ ? ::SelectObject(dc, font_) : nullptr;
+  ::SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldPen = ::SelectObject(dc, gridPen_);
+  GridRect a = CellArea();
+  int32_t sx = FixedWidth(), sy = FixedHeight();
+  if (Setting().fixedCols || Setting().fixedRows) PaintPane(dc, RECT{a.left, a.top, sx, sy}, ps.rcPaint);
+  if (Setting().fixedRows) PaintPane(dc, RECT{sx, a.top, a.right, sy}, ps.rcPaint);
+  if (Setting().fixedCols) PaintPane(dc, RECT{a.left, sy, sx, a.bottom}, ps.rcPaint);
+  PaintPane(dc, RECT{sx, sy, a.right, a.bottom}, ps.rcPaint);
+  // The bottom and right edges of the whole grid.
+  if (ActiveRows() > 0 && ActiveColumns() > 0) {
+    GridRect last = CellRect(ActiveColumns() - 1, ActiveRows() - 1);
+    ::MoveToEx(dc, 0, last.bottom, nullptr);
+    ::LineTo(dc, last.right, last.bottom);
+    ::LineTo(dc, last.right, 0);
+  }
+  ::SelectObject(dc, oldPen);
+  if (oldFont) ::SelectObject(dc, oldFont);
+  ::EndPaint(m_hWnd, &ps);
+}
+
+LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (first_) FirstMessage();
+  intptr_t result = 0;
+  switch (message) {
+    case GRM_DEFINE: {
+      LayoutClient();
+      Dispatch(message, wParam, lParam, result);
+      ApplyPens();
+      highlightBrush_.CreateSolidBrush(Setting().highlightBk);
+      if (Setting().windowColorSet) windowBrush_.CreateSolidBrush(Setting().windowColor);
+      if (Setting().font) {
+        font_ = reinterpret_cast<HFONT>(Setting().font);
+        MeasureFont(font_);
+        edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      }
+      LayoutClient();
+      ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return result;
+    }
+    case GRM_SETCURCELL: {
+      int32_t col = LOWORD(lParam), row = HIWORD(lParam);
+      if (!Inside(col, row)) return 0;
+      MoveCurrent(GridCell{col, row});
+      SetAimed(GridCell{});
+      Notify(GRN_CHANGED);
+      return 1;
+    }
+    case GRM_GETCURCELL: {
+      GridCell c = Current().col >= 0 ? Current() : focusLeft_ ? Remembered() : GridCell{-1, -1};
+      return static_cast<LRESULT>(GridCellWord(c.col, c.row));
+    }
+    case GRM_GETLASTKEY: return lastKey_;
+    case GRM_GETNOTIFYCELL: return static_cast<LRESULT>(GridCellWord(notify_.col, notify_.row));
+    case GRM_REDRAWCELL: CellChanged(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case GRM_SHOWCELL: ShowCell(GridCell{LOWORD(lParam), HIWORD(lParam)}); return 0;
+    case GRM_ISDRAGANCHOR: return 0;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: {
+      RECT c;
+      ::GetClientRect(m_hWnd, &c);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &c, windowBrush_);
+      return 1;
+    }
+    case WM_SIZE: LayoutClient(); return 0;
+    case WM_SETFONT:
+      font_ = reinterpret_cast<HFONT>(wParam);
+      if (edit_.m_hWnd) edit_.SendMessage(WM_SETFONT, wParam, FALSE);
+      MeasureFont(font_);
+      LayoutClient();
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_NCHITTEST: return HTCLIENT;  // a static would let presses through
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == m_hWnd) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+        return 1;
+      }
+      break;
+    case WM_HSCROLL: OnScroll(false, static_cast<int>(wParam)); return 0;
+    case WM_VSCROLL: OnScroll(true, static_cast<int>(wParam)); return 0;
+    case WM_LBUTTONDOWN: {
+      // The placeholder's class has no double clicks of its own: a second press on the
+      // same spot within the double-click time is one.
+      int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      OnPress(x, y, SecondPress(x, y, ::GetMessageTime()));
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
+    case WM_SETFOCUS:
+      if (!pressing_ && !tabLeaving_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
+        SetAimed(GridCell{});
+        MoveCurrent(Remembered());
+        Notify(GRN_CHANGED);
+        return 0;
+      }
+      if (editorOpen_) edit_.SetFocus();
+      return 0;
+    case WM_KILLFOCUS:
+      if (Current().col >= 0) CellChanged(Current().col, Current().row);
+      else if (Remembered().col >= 0) CellChanged(Remembered().col, Remembered().row);
+      return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    default:
+      if (message >= GRM_DEFINE && message <= GRM_HITTEST && Dispatch(message, wParam, lParam, result))
+        return result;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}

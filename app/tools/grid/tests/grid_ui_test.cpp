@@ -1,0 +1,336 @@
+// The GRID under Wine: a "GRID" static of a test dialog subclassed by CGrid, driven only by
+// SendDlgItemMessage and the client functions; the dialog logs the notifications in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tools/grid/grid.h"
+#include "app/tools/grid/gridclient.h"
+#include "testsupport/gui/guidrive.h"
+#include "testsupport/gui/realinput.h"
+
+namespace {
+
+constexpr int kGridId = 200;
+constexpr int kOtherId = 201;
+
+class CGridTestDlg : public CDialog {
+ public:
+  CGrid grid;
+  std::vector<int> log;  // notification codes in order
+  std::vector<GridPair> notifyCells;
+  bool moveOnChanging = false;
+  bool appendOnOverflow = false;
+  bool enlargeOnMaxText = false;
+  bool moveOnKey = false;
+  int escapes = 0;
+  bool drawOwner = false;
+  std::vector<GridDrawInfo> drawn;
+  std::vector<std::string> drawnText;
+
+  BOOL OnInitDialog() override {
+    grid.SubclassDlgItem(kGridId, this);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DRAWITEM && wParam == kGridId) {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      drawn.push_back(*reinterpret_cast<GridDrawInfo*>(d->itemData));
+      drawnText.push_back(drawn.back().text[0]);  // the record lives for the call only
+      return TRUE;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  void OnCancel() override { ++escapes; }  // Escape reached the dialog
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == kGridId) {
+      int code = HIWORD(wParam);
+      log.push_back(code);
+      notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
+      if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
+      if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
+      if (code == GRN_KEY && moveOnKey) GridSetCurCell(m_hWnd, kGridId, 2, 3);
+      if (code == GRN_MAXTEXT && enlargeOnMaxText) GridSetLength(m_hWnd, kGridId, kGridCurrent, kGridCurrent, 6);
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+class GridUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 240, 140, "GRID", 9, "ＭＳ ゴシック");
+    t.AddControl(nullptr, 0x0082, "GRID", kGridId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 230, 110);
+    t.AddControl("Edit", 0, "", kOtherId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 120, 100, 14);
+    ASSERT_TRUE(dlg.CreateIndirect(t.Get(), nullptr));
+    h = dlg.m_hWnd;
+  }
+  void TearDown() override { dlg.DestroyWindow(); }
+  LRESULT Define(std::vector<GridTag> tags, int cols, int rows) {
+    tags.push_back(GT_END);
+    GridDefinition def{GridCellWord(cols, rows), tags.data()};
+    return SendDlgItemMessageA(h, kGridId, GRM_DEFINE, 0, reinterpret_cast<LPARAM>(&def));
+  }
+  std::string Text(int col, int row) {
+    char b[300];
+    GridGetText(h, kGridId, col, row, b);
+    return b;
+  }
+  CGridTestDlg dlg;
+  HWND h = nullptr;
+};
+
+TEST_F(GridUi, ClientFunctionsAndTheCurrentCell) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 8, 4, 0, GT_ATTR, 3}, 3, 6), 1);
+  EXPECT_EQ(GridGetSize(h, kGridId).col, 3u);
+  EXPECT_EQ(GridGetSize(h, kGridId).row, 6u);
+  GridPair none = GridGetCurCell(h, kGridId);
+  EXPECT_EQ(none.col, 65535u);
+  EXPECT_EQ(none.row, 65535u);
+
+  EXPECT_EQ(GridSetCurCell(h, kGridId, 1, 2), 1);
+  EXPECT_EQ(GridSetCurCell(h, kGridId, 3, 0), 0);  // outside
+  ASSERT_EQ(dlg.log, (std::vector<int>{GRN_CHANGED}));
+  GridSetNumber(h, kGridId, kGridCurrent, kGridCurrent, 1234);
+  EXPECT_EQ(Text(1, 2), "    1234");
+  EXPECT_EQ(GridGetNumber(h, kGridId, kGridCurrent, kGridCurrent), 1234);
+  GridSetText(h, kGridId, 0, 0, nullptr);
+  EXPECT_EQ(Text(0, 0), "");
+  GridSetText(h, kGridId, 0, 0, "abcdefghij");
+  EXPECT_EQ(Text(0, 0), "abcdef");
+
+  GridSelect(h, kGridId, kGridCurrent, kGridCurrent, 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 1, 2), 1);
+  GridSetColors(h, kGridId, 1, 2, 0x0000FF, 0x00FFFF);
+  uint32_t a = GridGetAttr(h, kGridId, 1, 2);
+  EXPECT_TRUE(a & gridattr::kSelected);  // colours keep the marks
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETCOLOR, (a >> 12) & 0xF, 0), 0x00FFFF);
+  GridSetStyle(h, kGridId, 1, 2, 0x35);
+  a = GridGetAttr(h, kGridId, 1, 2);
+  EXPECT_EQ(a & 0xFF, 0x35u);
+  EXPECT_TRUE(a & gridattr::kSelected);
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETCOLOR, (a >> 12) & 0xF, 0), 0x00FFFF);
+  GridSetLabel(h, kGridId, 1, 2, 1);
+  EXPECT_TRUE(GridGetAttr(h, kGridId, 1, 2) & gridattr::kLabel);
+
+  EXPECT_EQ(GridInsertRows(h, kGridId, -1, 2), 8);
+  EXPECT_EQ(GridDeleteRows(h, kGridId, 6, -1), 6);
+  EXPECT_EQ(Define({GT_NOP, 29}, 3, 3), 0);
+}
+
+TEST_F(GridUi, ClicksNotifyAndTheParentMayMoveTheCell) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  testsupport::PumpMessages(h);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  ASSERT_GT(rowH, 0);
+  HWND g = GetDlgItem(h, kGridId);
+  GridPair hit = GridHitTest(h, kGridId, 5, rowH + 5);
+  EXPECT_EQ(hit.col, 0u);
+  EXPECT_EQ(hit.row, 1u);
+  SendMessageA(g, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, rowH + 5));
+  SendMessageA(g, WM_LBUTTONUP, 0, MAKELPARAM(5, rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGING, GRN_CHANGED}));
+  EXPECT_EQ(dlg.notifyCells[0].row, 1u);
+  EXPECT_EQ(GridGetLastKey(h, kGridId), 1);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 1u);
+
+  dlg.log.clear();
+  dlg.moveOnChanging = true;
+  SendMessageA(g, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2 * rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGING, GRN_CHANGED}));  // the parent's own move
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 0u);
+
+  dlg.log.clear();
+  SendMessageA(g, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 3 * rowH + 5));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_DBLCLK}));
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+}
+
+TEST_F(GridUi, KeysMoveAndAParentAppendsARow) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 2), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+  testsupport::PumpMessages(h);
+  HWND edit = GetDlgItem(GetDlgItem(h, kGridId), 101);
+  ASSERT_EQ(GetFocus(), edit);
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_CHANGING, GRN_CHANGED}));
+
+  // Tab in the last cell: the parent appends a row and the GRID goes on in it.
+  dlg.log.clear();
+  dlg.appendOnOverflow = true;
+  testsupport::PostKey(VK_TAB, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_ROWOVERFLOW, GRN_CHANGING, GRN_CHANGED}));
+  EXPECT_EQ(GridGetSize(h, kGridId).row, 3u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 0u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+
+  // One Enter is one move.
+  dlg.log.clear();
+  testsupport::PostKey(VK_RETURN, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+
+  testsupport::PostKey(VK_ESCAPE, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.escapes, 1);
+}
+
+TEST_F(GridUi, AParentMovingTheCellOnAKeyStopsTheGrid) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  dlg.moveOnKey = true;
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_CHANGED}));  // no GRN_CHANGING of its own
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_TAB);
+}
+
+TEST_F(GridUi, PageDownAndSkippedLabels) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 60), 1);
+  SetForegroundWindow(h);
+  GridSetLabel(h, kGridId, 1, 0, 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PostKey(VK_RIGHT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);  // over the label
+
+  // PageDown moves by the rows the scrolling area holds, and the cell stays in view.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  HWND g = GetDlgItem(h, kGridId);
+  RECT c;
+  GetClientRect(g, &c);
+  int page = (c.bottom - 1) / GridGetRowHeight(h, kGridId, 0);  // no horizontal bar
+  testsupport::PostKey(VK_NEXT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), page);
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_NEXT);
+  testsupport::PostKey(VK_NEXT, GetFocus());
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 2 * page);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 2 * page), 1);
+}
+
+TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
+  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 2), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  HWND edit = GetFocus();
+  for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(Text(0, 0), "abc");  // nobody enlarged it: the d is lost
+  EXPECT_EQ(dlg.log.back(), GRN_MAXTEXT);
+  dlg.enlargeOnMaxText = true;
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  edit = GetFocus();
+  for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(Text(0, 1), "abcd");
+  EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETATTR, 0, GridCellWord(0, 1)) & 0xF, 1);
+}
+
+TEST_F(GridUi, FocusLeavesAndComesBack) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_TABLEAVES, 1}, 3, 4), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 2), 1);
+  dlg.log.clear();
+  testsupport::PostKey(VK_TAB, GetFocus());  // Tab leaves the GRID
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GetFocus(), GetDlgItem(h, kOtherId));
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY, GRN_KILLFOCUS}));
+  GridPair kept = GridGetCurCell(h, kGridId);  // the remembered cell
+  EXPECT_EQ(kept.col, 1u);
+  EXPECT_EQ(kept.row, 2u);
+  dlg.log.clear();
+  SetFocus(GetDlgItem(h, kGridId));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_CHANGED}));
+  EXPECT_EQ(GetParent(GetFocus()), GetDlgItem(h, kGridId));  // its editor again
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_editor.png"));
+}
+
+TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 0, GT_ATTR, 3}, 2, 2), 1);
+  GridSetStyle(h, kGridId, 1, 0, 3 | gridattr::kHex | gridattr::kUpper);
+  SetForegroundWindow(h);
+  struct { int col; const char* typed; const char* stored; } cases[] = {
+      {0, "1a+2", "    12"},
+      {1, "a9f", "   A9F"},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, c.col, 0), 1);
+    HWND edit = GetFocus();
+    for (const char* p = c.typed; *p; ++p) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(*p), 1);
+    EXPECT_EQ(Text(c.col, 0), c.stored) << c.typed;
+  }
+  // A double-byte character arrives as its two bytes in a text cell.
+  GridSetStyle(h, kGridId, 0, 1, 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  HWND edit = GetFocus();
+  SendMessageA(edit, WM_CHAR, 0x82, 1);
+  SendMessageA(edit, WM_CHAR, 0xA0, 1);
+  EXPECT_EQ(Text(0, 1), "\x82\xa0");
+}
+
+TEST_F(GridUi, RealClicksAndTypedText) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 4), 1);
+  SetForegroundWindow(h);
+  testsupport::PumpMessages(h);
+  HWND g = GetDlgItem(h, kGridId);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  ASSERT_TRUE(testsupport::MouseClick(g, 60, 2 * rowH + 5));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+  ASSERT_TRUE(testsupport::TypeText("x7"));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(1, 2), "x7");
+  dlg.log.clear();
+  ASSERT_TRUE(testsupport::MouseDoubleClick(g, 5, 3 * rowH + 5));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log.back(), GRN_DBLCLK) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+}
+
+TEST_F(GridUi, OwnerDrawnCellsReachTheParent) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 0, GT_FIXED, 0, 1}, 2, 3), 1);
+  GridSetStyle(h, kGridId, 1, 2, 0x100001);
+  GridSetText(h, kGridId, 1, 2, "own");
+  InvalidateRect(GetDlgItem(h, kGridId), nullptr, TRUE);
+  UpdateWindow(GetDlgItem(h, kGridId));
+  ASSERT_EQ(dlg.drawn.size(), 1u);
+  EXPECT_EQ(dlg.drawn[0].col, 1);
+  EXPECT_EQ(dlg.drawn[0].row, 2);
+  EXPECT_EQ(dlg.drawnText[0], "own");
+  EXPECT_EQ(dlg.drawn[0].cols, 2);
+  EXPECT_TRUE(dlg.drawn[0].attr & gridattr::kOwnerDraw);
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_fixed_row.png"));
+}
+
+TEST_F(GridUi, ScrollBarsKeepTheFixedRow) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_FIXED, 0, 1}, 3, 40), 1);
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 39), 0);
+  HWND g = GetDlgItem(h, kGridId);
+  HWND vbar = GetDlgItem(g, 105);
+  ASSERT_NE(vbar, nullptr);
+  EXPECT_TRUE(IsWindowVisible(vbar));
+  for (int i = 0; i < 100; ++i) SendMessageA(g, WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(vbar));
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 39), 1);
+  GridPair top = GridHitTest(h, kGridId, 5, rowH / 2);
+  EXPECT_EQ(top.row, 0u);  // the header stays
+  GridPair below = GridHitTest(h, kGridId, 5, rowH + rowH / 2);
+  EXPECT_GT(below.row, 1u);
+}
+
+}  // namespace
