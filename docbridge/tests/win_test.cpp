@@ -43,15 +43,37 @@ struct Proc {
 class Host {
  public:
   explicit Host(const char* exe) {
-    ok_ = proc_.Start(exe, "") && WaitForInputIdle(proc_.pi.hProcess, 60000) == 0 && FindWindowA(nullptr, kTitle);
+    ok_ = proc_.Start(exe, "") && WaitForInputIdle(proc_.pi.hProcess, 60000) == 0 && WaitForWindow();
+  }
+  // This host's window: the one of the host before may still be closing under the same title.
+  HWND OwnWindow() const {
+    for (HWND w = FindWindowExA(nullptr, nullptr, nullptr, kTitle); w; w = FindWindowExA(nullptr, w, nullptr, kTitle)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == proc_.pi.dwProcessId) return w;
+    }
+    return nullptr;
   }
   ~Host() {
-    if (HWND w = FindWindowA(nullptr, kTitle)) PostMessageA(w, WM_CLOSE, 0, 0);
-    proc_.Wait();
+    if (HWND w = OwnWindow()) PostMessageA(w, WM_CLOSE, 0, 0);
+    // A host that never showed its window, or does not close, must not outlive the test:
+    // the Wine run waits for every process of the prefix.
+    if (proc_.pi.hProcess && WaitForSingleObject(proc_.pi.hProcess, 30000) != WAIT_OBJECT_0)
+      TerminateProcess(proc_.pi.hProcess, 99);
   }
   bool ok() const { return ok_; }
 
  private:
+  // Under load the window may come a little after the host's first idle moment.
+  bool WaitForWindow() const {
+    for (int i = 0; i < 200; ++i) {
+      if (OwnWindow()) return true;
+      MSG m;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    return false;
+  }
   Proc proc_;
   bool ok_ = false;
 };
