@@ -61,7 +61,8 @@ void CBufFile::Close() {
   bool failed = false;
   for (int i = 0; i < m_nPages; ++i)
     if (!FlushPage(i)) failed = true;
-  if (m_hFile) osfile::Close(m_hFile);
+  // A close that fails may have lost what was written: as much a write failure as a page.
+  if (m_hFile && !osfile::Close(m_hFile)) failed = true;
   m_hFile = nullptr;
   m_bOpen = 0;
   m_dwLastError = failed ? BF_ERR_WRITE : 0;

@@ -39,12 +39,21 @@ bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* d
 // ReadFile / WriteFile: true on success, count in *done.
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done);
-void Close(Handle h);
+// FlushFileBuffers / fsync: false when the data may not have reached the disk.
+bool Flush(Handle h);
+// CloseHandle / close: false when the close reported an error (data written may be lost);
+// the handle is gone either way.
+bool Close(Handle h);
 // Renames from over to in one step, replacing to when it exists (MoveFileEx with
 // MOVEFILE_REPLACE_EXISTING, rename natively). (Not "ReplaceFile": <windows.h> makes a
 // macro of that name.)
 bool MoveOver(const char* from, const char* to);
 // Deletes a file; false when it could not be deleted.
 bool Remove(const char* name);
+
+// Fault injection for tests (common/osfile_fault.h arms it): true when the next call of
+// this kind is to fail; the last error is then set to the armed error.
+enum Op : uint32_t { kOpWrite = 1, kOpFlush = 2, kOpRename = 4, kOpClose = 8 };
+bool InjectFault(Op op);
 
 }  // namespace osfile

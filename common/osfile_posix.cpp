@@ -128,6 +128,10 @@ bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
 
 bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* done) {
   uint32_t put = 0;
+  if (InjectFault(kOpWrite)) {
+    *done = 0;
+    return false;
+  }
   while (put < n) {
     ssize_t r = ::pwrite(Fd(h), static_cast<const char*>(buf) + put, n - put,
                          static_cast<off_t>(offset + put));
@@ -164,6 +168,10 @@ bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
 
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
   uint32_t put = 0;
+  if (InjectFault(kOpWrite)) {
+    *done = 0;
+    return false;
+  }
   while (put < n) {
     ssize_t r = ::write(Fd(h), static_cast<const char*>(buf) + put, n - put);
     if (r < 0) {
@@ -179,11 +187,32 @@ bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
   return true;
 }
 
-void Close(Handle h) {
-  if (h) ::close(Fd(h));
+bool Flush(Handle h) {
+  if (InjectFault(kOpFlush)) return false;
+  if (::fdatasync(Fd(h)) != 0 && errno != EINVAL && errno != EROFS) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  t_lastError = 0;
+  return true;
+}
+
+bool Close(Handle h) {
+  if (!h) return true;
+  if (InjectFault(kOpClose)) {
+    ::close(Fd(h));
+    return false;
+  }
+  // The descriptor is released even when close reports an error: never close it twice.
+  if (::close(Fd(h)) != 0 && errno != EINTR) {
+    t_lastError = FromErrno(errno);
+    return false;
+  }
+  return true;
 }
 
 bool MoveOver(const char* from, const char* to) {
+  if (InjectFault(kOpRename)) return false;
   if (::rename(from, to) != 0) {
     t_lastError = FromErrno(errno);
     return false;

@@ -64,6 +64,10 @@ bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
 }
 
 bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* done) {
+  if (InjectFault(kOpWrite)) {
+    *done = 0;
+    return false;
+  }
   OVERLAPPED o = At(offset);
   DWORD put = 0;
   BOOL ok = ::WriteFile(h, buf, n, &put, &o);
@@ -79,17 +83,34 @@ bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
 }
 
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done) {
+  if (InjectFault(kOpWrite)) {
+    *done = 0;
+    return false;
+  }
   DWORD put = 0;
   BOOL ok = ::WriteFile(h, buf, n, &put, nullptr);
   *done = put;
   return ok != FALSE;
 }
 
-void Close(Handle h) {
-  if (h) ::CloseHandle(h);
+bool Flush(Handle h) {
+  if (InjectFault(kOpFlush)) return false;
+  return ::FlushFileBuffers(h) != FALSE;
+}
+
+bool Close(Handle h) {
+  if (!h) return true;
+  if (InjectFault(kOpClose)) {
+    DWORD keep = ::GetLastError();
+    ::CloseHandle(h);
+    ::SetLastError(keep);
+    return false;
+  }
+  return ::CloseHandle(h) != FALSE;
 }
 
 bool MoveOver(const char* from, const char* to) {
+  if (InjectFault(kOpRename)) return false;
   return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 

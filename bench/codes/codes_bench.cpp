@@ -1,10 +1,18 @@
-// IBM kanji (kind 3) records to Shift-JIS and back: a generated 64 MB stream of 120-byte
-// records mixing single-byte EBCDIC with kanji runs. `--dump DIR` writes the stream
-// (records.ebc) and its Shift-JIS form (records.sjis) for the side-by-side iconv run.
+// IBM kanji (kind 3) records to Shift-JIS and back: a generated stream of 120-byte records
+// mixing single-byte EBCDIC with kanji runs (64 MB unless told).
+//   codes_bench [benchmark options]            in-process throughput (Google Benchmark)
+//   codes_bench --dump DIR [MB]                writes the stream (records.ebc) and its
+//                                              Shift-JIS form (records.sjis)
+//   codes_bench --convert ibm2sj|sj2ibm IN OUT one whole run over a file of records, as a
+//                                              converter does it, for timing beside iconv
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,11 +23,10 @@
 namespace {
 
 constexpr int kRecLen = 120;
-constexpr size_t kStreamBytes = 64u << 20;
-constexpr size_t kRecords = kStreamBytes / kRecLen;
+size_t g_records = (size_t(64) << 20) / kRecLen;
 
 struct Streams {
-  std::vector<uint8_t> ebcdic;  // kRecords * kRecLen
+  std::vector<uint8_t> ebcdic;  // g_records * kRecLen
   std::vector<char> sjis;       // the same records in Shift-JIS, kRecLen bytes each
 };
 
@@ -42,9 +49,9 @@ const Streams& Data() {
                                       0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xE2,
                                       0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xF0, 0xF1, 0xF2,
                                       0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9};
-    st.ebcdic.resize(kRecords * kRecLen);
+    st.ebcdic.resize(g_records * kRecLen);
     uint32_t seed = 0x12345678;
-    for (size_t r = 0; r < kRecords; ++r) {
+    for (size_t r = 0; r < g_records; ++r) {
       uint8_t* rec = st.ebcdic.data() + r * kRecLen;
       int i = 0;
       while (i < kRecLen) {
@@ -55,15 +62,24 @@ const Streams& Data() {
         if (kanji <= 0) break;
         rec[i++] = 0x0E;
         for (int k = 0; k < kanji; ++k) {
-          rec[i++] = static_cast<uint8_t>(0x45 + Next(seed) % 0x10);  // 4541-54FD: kanji
-          rec[i++] = static_cast<uint8_t>(0x41 + Next(seed) % 0xBD);
+          // 4541-54FD: kanji, those that come back from Shift-JIS (IBM.TBL ends at EAA4, so
+          // the IBM extensions in FA-FC do not), so that both directions compare with iconv.
+          uint8_t pair[2], sj[2], back[2];
+          do {
+            pair[0] = static_cast<uint8_t>(0x45 + Next(seed) % 0x10);
+            pair[1] = static_cast<uint8_t>(0x41 + Next(seed) % 0xBD);
+            kstm_tosj(sj, pair, KC_IBM);
+            kstm_fromsj(back, sj, KC_IBM);
+          } while (std::memcmp(pair, back, 2) != 0);
+          rec[i++] = pair[0];
+          rec[i++] = pair[1];
         }
         rec[i++] = 0x0F;
       }
       while (i < kRecLen) rec[i++] = 0x40;
     }
-    st.sjis.resize(kRecords * kRecLen);
-    for (size_t r = 0; r < kRecords; ++r)
+    st.sjis.resize(g_records * kRecLen);
+    for (size_t r = 0; r < g_records; ++r)
       ibtosj(st.sjis.data() + r * kRecLen, st.ebcdic.data() + r * kRecLen, kRecLen, kRecLen, KC_IBM);
     return st;
   }();
@@ -74,7 +90,7 @@ void BM_IbmToSjis(benchmark::State& state) {
   const Streams& d = Data();
   std::vector<char> out(kRecLen);
   for (auto _ : state) {
-    for (size_t r = 0; r < kRecords; ++r) {
+    for (size_t r = 0; r < g_records; ++r) {
       ibtosj(out.data(), d.ebcdic.data() + r * kRecLen, kRecLen, kRecLen, KC_IBM);
       benchmark::DoNotOptimize(out.data());
     }
@@ -86,7 +102,7 @@ void BM_SjisToIbm(benchmark::State& state) {
   const Streams& d = Data();
   std::vector<uint8_t> out(kRecLen);
   for (auto _ : state) {
-    for (size_t r = 0; r < kRecords; ++r) {
+    for (size_t r = 0; r < g_records; ++r) {
       sjtoib(out.data(), d.sjis.data() + r * kRecLen, kRecLen, kRecLen, KC_IBM);
       benchmark::DoNotOptimize(out.data());
     }
@@ -96,6 +112,46 @@ void BM_SjisToIbm(benchmark::State& state) {
 
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every record of IN through ibtosj or sjtoib into OUT, read and written through 1 MB
+// buffers (memory stays flat whatever the file's size).
+int Convert(const char* way, const char* in, const char* out) {
+  const bool toSjis = std::strcmp(way, "ibm2sj") == 0;
+  if (!toSjis && std::strcmp(way, "sj2ibm") != 0) return 2;
+  if (kan_init(VELMORA_BIN_DIR) != 0) return 1;
+  int fd = open(in, O_RDONLY);
+  if (fd < 0) return 1;
+  int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (ofd < 0) return 1;
+  constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
+  std::vector<uint8_t> src(kChunk), dst(kChunk);
+  for (;;) {
+    size_t got = 0;
+    while (got < kChunk) {
+      ssize_t k = read(fd, src.data() + got, kChunk - got);
+      if (k < 0) return 1;
+      if (k == 0) break;
+      got += size_t(k);
+    }
+    const size_t whole = got / kRecLen * kRecLen;
+    for (size_t at = 0; at < whole; at += kRecLen) {
+      if (toSjis)
+        ibtosj(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen, KC_IBM);
+      else
+        sjtoib(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen, kRecLen,
+               KC_IBM);
+    }
+    for (size_t at = 0; at < whole;) {
+      ssize_t k = write(ofd, dst.data() + at, whole - at);
+      if (k <= 0) return 1;
+      at += size_t(k);
+    }
+    if (got < kChunk) break;
+  }
+  if (close(ofd) != 0) return 1;
+  close(fd);
+  return 0;
+}
 
 bool WriteAll(const std::string& path, const void* p, size_t n) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -107,7 +163,9 @@ bool WriteAll(const std::string& path, const void* p, size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) return Convert(argv[2], argv[3], argv[4]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--dump") == 0) {
+    if (argc == 4) g_records = size_t(std::atof(argv[3]) * (1 << 20)) / kRecLen;
     const Streams& d = Data();
     std::string dir = argv[2];
     bool ok = WriteAll(dir + "/records.ebc", d.ebcdic.data(), d.ebcdic.size()) &&

@@ -52,7 +52,7 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   if (XL_Begin()) return 3;
   for (uint32_t r = 0; r < rows; ++r) {
     XlXfmCls(&g_row);
-    g_row.row = static_cast<uint16_t>(r + 1);
+    g_row.row = static_cast<uint32_t>(r + 1);
     for (int c = 0; c < 5; ++c) {
       double v = Number(r, c);
       SetCell(&g_row.cells[c], 2, &v, 8);
@@ -106,7 +106,7 @@ int Read(const char* in) {
   uint64_t textBytes = 0;
   g_row.end = 0;
   for (uint32_t n = 1; !g_row.end && n <= 65535; ++n) {
-    g_row.row = static_cast<uint16_t>(n);
+    g_row.row = static_cast<uint32_t>(n);
     if (XL_Read(&g_row, name)) return 5;
     for (const auto& c : g_row.cells) {
       if (c.type == 0) continue;

@@ -1,10 +1,15 @@
-// Reads every record of a 200 MB PTOS sequential file of 120-byte records from a hard-disk
-// image through ibm_sread, and in the same run reads the file's bytes with dd bs=1M (the page
-// cache warm for both; best of three each). Prints both times and the ratio.
+// Reading every record of a PTOS sequential file of 120-byte records (3,840-byte blocks) on a
+// hard-disk image through ibm_sread, beside dd over the same bytes.
 //
-//   ptos_bench [WORKDIR]     (default: a fresh folder under the temporary folder)
+//   ptos_bench --make DIR [MB]   writes DIR/ptos.hdd (a file of MB megabytes of records, 200
+//                                unless told) and DIR/rawfdd.ini; prints the dd arguments
+//                                that read the file's bytes (skip= and count= in bytes)
+//   ptos_bench --read DIR [OUT]  reads every record in order, checks each one's number, and
+//                                writes the records to OUT (default: nothing written)
+//   ptos_bench [WORKDIR]         both in one run beside dd (best of three each) and prints
+//                                the times and their ratio
 //
-// The image (about 217 MB) is made at run time and removed at the end.
+// bench/ptos/run_vs_dd.py times --read beside dd as whole processes at two sizes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,122 +26,180 @@ namespace {
 
 constexpr int kReclen = 120, kBlklen = 3840;  // 32 records, 15 sectors a block
 constexpr int kRpb = kBlklen / kReclen, kSpb = (kBlklen + 255) / 256;
-constexpr int32_t kBlocks = 54613;            // 209,713,920 bytes of records
-constexpr int32_t kRecords = kBlocks * kRpb;
 constexpr int kIdx = 1272;
-
-uint64_t Ms() { return sysclock::TickMs(); }
+// 512-byte sectors, 16 heads, 63 sectors a track; the partition from cylinder 1.
+constexpr uint16_t kHeads = 16, kSpt = 63;
 
 int Fail(const char* what) {
   std::fprintf(stderr, "ptos_bench: %s\n", what);
   return 1;
 }
 
-}  // namespace
+struct Layout {
+  int32_t blocks;
+  int32_t records;
+  uint16_t cyls;  // of the disk
+  uint64_t fileAt, fileBytes;
+};
 
-int main(int argc, char** argv) {
-  std::string dir = argc > 1 ? argv[1] : std::string();
-  if (dir.empty()) {
-    const char* t = std::getenv("TMPDIR");
-    dir = std::string(t && *t ? t : "/tmp") + "/ptos_bench." + std::to_string(std::rand());
-  }
-  std::system(("mkdir -p '" + dir + "'").c_str());
-  std::string image = dir + "/ptos.hdd", ini = dir + "/rawfdd.ini";
+Layout LayoutFor(double mb) {
+  Layout l;
+  l.blocks = int32_t(mb * 1048576 / kBlklen);  // 200 MB: 54,613 blocks
+  if (l.blocks < 1) l.blocks = 1;
+  l.records = l.blocks * kRpb;
+  const int64_t sectors = kIdx + int64_t(l.blocks) * kSpb + 64;
+  const int64_t perCyl = int64_t(kHeads) * kSpt * 2;  // PTOS sectors a cylinder
+  l.cyls = uint16_t(1 + (sectors + perCyl - 1) / perCyl + 1);
+  l.fileAt = 512 + uint64_t(1) * kHeads * kSpt * 512 + uint64_t(kIdx) * 256;
+  l.fileBytes = uint64_t(l.blocks) * kSpb * 256;
+  return l;
+}
 
-  // 512-byte sectors, 16 heads, 63 sectors a track; one PTOS partition on cylinders 1-419.
+bool WriteAll(const std::string& path, const void* p, size_t n) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(p, 1, n, f) == n;
+  return std::fclose(f) == 0 && ok;
+}
+
+int Make(const std::string& dir, double mb, Layout* out) {
+  const Layout l = LayoutFor(mb);
   ptosimg::Disk d;
   d.secLen = 512;
-  d.cyls = 420;
-  d.heads = 16;
-  d.spt = 63;
+  d.cyls = l.cyls;
+  d.heads = kHeads;
+  d.spt = kSpt;
   ptosimg::Volume v;
   v.firstCyl = 1;
-  v.lastCyl = 419;
+  v.lastCyl = uint16_t(l.cyls - 1);
   v.idxSize = kIdx;
   ptosimg::File f;
   f.name = "BIGFILE";
   f.reclen = kReclen;
   f.blklen = kBlklen;
   f.first = 0;
-  f.last = kBlocks * kSpb - 1;
-  f.count = kRecords;
+  f.last = l.blocks * kSpb - 1;
+  f.count = l.records;
   v.files = {f};
-  const int64_t dataSectors = int64_t(419) * 16 * 63 * 2 - kIdx;
+  const int64_t dataSectors = int64_t(l.cyls - 1) * kHeads * kSpt * 2 - kIdx;
   v.freeAreas = {{f.last + 1, int32_t(dataSectors - f.last - 1)}};
   d.volumes = {v};
-  {
-    ptosimg::Image img(d);
-    for (int32_t b = 0; b < kBlocks; ++b) {
-      uint8_t* blk = img.At(d.volumes[0], kIdx + int64_t(b) * kSpb);
-      for (int r = 0; r < kRpb; ++r) {
-        uint8_t* rec = blk + r * kReclen;
-        std::memset(rec, 0x40, kReclen);
-        uint32_t n = uint32_t(b) * kRpb + uint32_t(r);
-        std::memcpy(rec, &n, 4);
+  ptosimg::Image img(d);
+  for (int32_t b = 0; b < l.blocks; ++b) {
+    uint8_t* blk = img.At(d.volumes[0], kIdx + int64_t(b) * kSpb);
+    for (int r = 0; r < kRpb; ++r) {
+      uint8_t* rec = blk + r * kReclen;
+      std::memset(rec, 0x40, kReclen);
+      uint32_t n = uint32_t(b) * kRpb + uint32_t(r);
+      std::memcpy(rec, &n, 4);
+    }
+  }
+  std::vector<uint8_t> bytes = img.WithHeader();
+  const std::string image = dir + "/ptos.hdd";
+  if (!WriteAll(image, bytes.data(), bytes.size())) return Fail("cannot write the image");
+  const std::string text = "[hd0]\nimage = " + image + "\nformat = hdd\n";
+  if (!WriteAll(dir + "/rawfdd.ini", text.data(), text.size())) return Fail("cannot write the settings");
+  if (out) *out = l;
+  return 0;
+}
+
+// Every record in order; each begins with its number. Records go to out when given.
+int Read(const std::string& dir, FILE* out, int32_t* count) {
+  static ptosimg::LinkedHost host;
+  rawfdd::Reset();
+  rawfdd::SetSettingsFile(dir + "/rawfdd.ini");
+  rawfddio::SetHost(&host);
+  ibm_drvmod_set(0, 1, 0x0080);
+  ibmhdl_s h;
+  if (ibm_drv_init(0, &h, 65535) != 3) return Fail("ibm_drv_init");
+  std::snprintf(h.fname, sizeof(h.fname), "BIGFILE");
+  h.ptdrv = 0;
+  h.opnmode = 0;
+  h.reclen = kReclen;
+  h.blklen = kBlklen;
+  if (ibm_open(&h) != 0) return Fail("ibm_open");
+  std::vector<uint8_t> buf(size_t(1) << 20);
+  size_t used = 0;
+  int32_t n = 0;
+  while (ibm_sread(&h, buf.data() + used) == 0) {
+    uint32_t k;
+    std::memcpy(&k, buf.data() + used, 4);
+    if (k != uint32_t(n)) return Fail("a record out of place");
+    ++n;
+    if (out) {
+      used += kReclen;
+      if (used + kReclen > buf.size()) {
+        if (std::fwrite(buf.data(), 1, used, out) != used) return Fail("cannot write the records");
+        used = 0;
       }
     }
-    std::vector<uint8_t> bytes = img.WithHeader();
-    FILE* out = std::fopen(image.c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out))
-      return Fail("cannot write the image");
   }
-  FILE* out = std::fopen(ini.c_str(), "wb");
-  std::string text = "[hd0]\nimage = " + image + "\nformat = hdd\n";
-  if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out))
-    return Fail("cannot write the settings");
-  static ptosimg::LinkedHost host;
-  rawfdd::SetSettingsFile(ini);
-  rawfddio::SetHost(&host);
+  if (ibm_errno(&h) != 35) return Fail("a read failed");
+  if (out && used && std::fwrite(buf.data(), 1, used, out) != used) return Fail("cannot write the records");
+  ibm_close(&h);
+  ibm_drv_term(&h);
+  *count = n;
+  return 0;
+}
 
-  // The file's bytes in the image: the header, the partition's first cylinder, the index area.
-  const uint64_t fileAt = 512 + uint64_t(1) * 16 * 63 * 512 + uint64_t(kIdx) * 256;
-  const uint64_t fileBytes = uint64_t(kBlocks) * kSpb * 256;
+std::string DdCommand(const std::string& dir, const Layout& l) {
   char dd[1024];
   std::snprintf(dd, sizeof(dd),
-                "dd if='%s' of=/dev/null bs=1M iflag=skip_bytes,count_bytes skip=%llu count=%llu "
-                "status=none",
-                image.c_str(), static_cast<unsigned long long>(fileAt),
-                static_cast<unsigned long long>(fileBytes));
+                "dd if='%s/ptos.hdd' of=/dev/null bs=1M iflag=skip_bytes,count_bytes skip=%llu "
+                "count=%llu status=none",
+                dir.c_str(), static_cast<unsigned long long>(l.fileAt),
+                static_cast<unsigned long long>(l.fileBytes));
+  return dd;
+}
 
-  ibm_drvmod_set(0, 1, 0x0080);
-  std::vector<uint8_t> rec(kReclen);
-  uint64_t best = ~uint64_t(0), bestDd = ~uint64_t(0);
-  if (std::system(dd) != 0) return Fail("dd failed");  // warms the page cache
-  for (int run = 0; run < 3; ++run) {
-    uint64_t t0 = Ms();
-    if (std::system(dd) != 0) return Fail("dd failed");
-    uint64_t t1 = Ms();
-    if (t1 - t0 < bestDd) bestDd = t1 - t0;
+}  // namespace
 
-    t0 = Ms();
-    ibmhdl_s h;
-    if (ibm_drv_init(0, &h, 65535) != 3) return Fail("ibm_drv_init");
-    std::snprintf(h.fname, sizeof(h.fname), "BIGFILE");
-    h.ptdrv = 0;
-    h.opnmode = 0;
-    h.reclen = kReclen;
-    h.blklen = kBlklen;
-    if (ibm_open(&h) != 0) return Fail("ibm_open");
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--make") == 0) {
+    Layout l;
+    if (Make(argv[2], argc > 3 ? std::atof(argv[3]) : 200, &l) != 0) return 1;
+    std::printf("skip=%llu count=%llu records=%d\n", static_cast<unsigned long long>(l.fileAt),
+                static_cast<unsigned long long>(l.fileBytes), l.records);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--read") == 0) {
+    FILE* out = argc > 3 ? std::fopen(argv[3], "wb") : nullptr;
+    if (argc > 3 && !out) return Fail("cannot open the output");
     int32_t n = 0;
-    while (ibm_sread(&h, rec.data()) == 0) {
-      uint32_t k;
-      std::memcpy(&k, rec.data(), 4);
-      if (k != uint32_t(n)) return Fail("a record out of place");
-      ++n;
-    }
-    if (ibm_errno(&h) != 35 || n != kRecords) return Fail("not every record was read");
-    ibm_close(&h);
-    ibm_drv_term(&h);
-    t1 = Ms();
+    int rc = Read(argv[2], out, &n);
+    if (out && std::fclose(out) != 0) return Fail("cannot write the records");
+    return rc;
+  }
+  std::string dir = argc > 1 ? argv[1] : std::string();
+  if (dir.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    dir = std::string(t && *t ? t : "/tmp") + "/ptos_bench." + std::to_string(std::rand());
+  }
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  Layout l;
+  if (Make(dir, 200, &l) != 0) return 1;
+  const std::string dd = DdCommand(dir, l);
+  uint64_t best = ~uint64_t(0), bestDd = ~uint64_t(0);
+  if (std::system(dd.c_str()) != 0) return Fail("dd failed");  // warms the page cache
+  for (int run = 0; run < 3; ++run) {
+    uint64_t t0 = sysclock::TickMs();
+    if (std::system(dd.c_str()) != 0) return Fail("dd failed");
+    uint64_t t1 = sysclock::TickMs();
+    if (t1 - t0 < bestDd) bestDd = t1 - t0;
+    t0 = sysclock::TickMs();
+    int32_t n = 0;
+    if (Read(dir, nullptr, &n) != 0) return 1;
+    if (n != l.records) return Fail("not every record was read");
+    t1 = sysclock::TickMs();
     if (t1 - t0 < best) best = t1 - t0;
   }
-  std::printf("PTOS file of %d records of %d bytes (%llu bytes in %d-byte blocks)\n", kRecords,
-              kReclen, static_cast<unsigned long long>(fileBytes), kBlklen);
+  std::printf("PTOS file of %d records of %d bytes (%llu bytes in %d-byte blocks)\n", l.records,
+              kReclen, static_cast<unsigned long long>(l.fileBytes), kBlklen);
   std::printf("ibm_sread, every record: %llu ms\n", static_cast<unsigned long long>(best));
   std::printf("dd bs=1M, the same bytes: %llu ms\n", static_cast<unsigned long long>(bestDd));
-  std::printf("ratio: %.2f (target: at most 3)\n", bestDd ? double(best) / double(bestDd) : 0.0);
-  std::remove(image.c_str());
-  std::remove(ini.c_str());
+  std::printf("ratio: %.2f (target: at most 1.5)\n", bestDd ? double(best) / double(bestDd) : 0.0);
+  std::remove((dir + "/ptos.hdd").c_str());
+  std::remove((dir + "/rawfdd.ini").c_str());
   std::system(("rmdir '" + dir + "' 2>/dev/null").c_str());
   return 0;
 }

@@ -103,8 +103,10 @@ void AppendLog(const qbnprm_s* p, const tagCONVLIST* e, uint32_t res) {
     line[n - 1] = '\n';
   }
   f.Seek(0, 2);
-  f.Write(line, uint32_t(n));
+  const uint32_t put = f.Write(line, uint32_t(n));
   f.Close();
+  // A line that did not reach the file is as missing as a log that cannot be made.
+  if (put != uint32_t(n) || f.m_dwLastError != 0) Sys().MessageBox("ログファイルが作成できません", log, kBoxOk);
 }
 
 void SetStatus(const std::string& text) { CbSetComment(text.c_str()); }

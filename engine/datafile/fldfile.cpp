@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/buffile.h"
+#include "common/byteorder.h"
 #include "engine/datafile/fldstate.h"
 #include "platterlib/codes/textutil.h"
 
@@ -27,8 +28,6 @@ bool ReadHead(const char* path, std::vector<uint8_t>& out) {
   f.Close();
   return true;
 }
-
-int16_t Le16(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
 
 void ClearSlots(fldset_s* set) {
   set->count = 0;
@@ -90,6 +89,13 @@ int16_t LoadMulti(const char* path) {
   return 1;
 }
 
+// A record asking for more than its attribute holds refuses the whole file.
+int16_t CheckRecords(const fldset_s* set, int n) {
+  for (int i = 0; i < n; ++i)
+    if (set->rec[i].repeat >= 1 && CheckFieldRecord(set->rec[i]) != 0) return -3;
+  return 0;
+}
+
 }  // namespace
 
 int16_t ParseFieldFile(const uint8_t* data, size_t n, fldset_s* set, int* nrec) {
@@ -109,7 +115,7 @@ int16_t ParseFieldFile(const uint8_t* data, size_t n, fldset_s* set, int* nrec) 
     }
     set->count = int16_t(i);
     if (nrec) *nrec = i;
-    return 0;
+    return CheckRecords(set, i);
   }
   if (std::memcmp(data, "IBF", 3) == 0) {
     std::memcpy(set->magic, "QB6", 3);
@@ -127,8 +133,8 @@ int16_t ParseFieldFile(const uint8_t* data, size_t n, fldset_s* set, int* nrec) 
       fldrec_s& r = set->rec[i++];
       std::memset(r.name, ' ', sizeof(r.name));
       std::memcpy(r.attr, e, 2);
-      r.digits = uint16_t(e[2] | (e[3] << 8));
-      r.decimals = uint16_t(e[4] | (e[5] << 8));
+      r.digits = byteorder::GetLe16(e + 2);
+      r.decimals = byteorder::GetLe16(e + 4);
       r.level = 1;
       r.repeat = 1;
       DeriveLengths(r);
@@ -142,7 +148,7 @@ int16_t ParseFieldFile(const uint8_t* data, size_t n, fldset_s* set, int* nrec) 
         std::memcpy(set->rec[k].name, data + at, 10);
     set->count = int16_t(i);
     if (nrec) *nrec = mark ? kFldRecMax : i;  // names may reach past the entries
-    return 0;
+    return CheckRecords(set, i);
   }
   if (std::memcmp(data, "WM1", 3) == 0) return -11;
   return -2;
@@ -160,7 +166,7 @@ int16_t ParseMultiLayout(const uint8_t* data, size_t n, mltinf_s* mlt) {
     std::memset(&e, 0, sizeof(e));
     if (at + 5 > n) return -4;
     std::memcpy(e.sel, data + at, 3);
-    int16_t len = Le16(data + at + 3);
+    int16_t len = int16_t(byteorder::GetLe16(data + at + 3));
     at += 5;
     if (len < 1) {
       e.kind = 9;
@@ -234,7 +240,8 @@ int16_t mltsav(const char* path, mltinf_s* mlt) {
     }
     int16_t len = nospclen(e.path, int16_t(strnlen(e.path, sizeof(e.path) - 1)));
     if (len < 0) len = 0;
-    uint8_t le[2] = {uint8_t(len), uint8_t(len >> 8)};
+    uint8_t le[2];
+    byteorder::PutLe16(le, uint16_t(len));
     if (f.Write(le, 2) != 2) r = -4;
     else if (len > 0 && f.Write(e.path, uint32_t(len)) != uint32_t(len)) r = -5;
   }

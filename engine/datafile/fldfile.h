@@ -16,7 +16,8 @@ int16_t mltlod(const char* path, mltinf_s* mlt);
 
 namespace datafile {
 // The readers over a file's bytes. ParseFieldFile: 0, -1 (short header), -2 (unknown
-// magic), -11 (a multi-layout file); nrec gets the slots read. ParseMultiLayout: as mltlod.
+// magic), -3 (a record asks for more than its attribute holds: CheckFieldRecord), -11 (a
+// multi-layout file); nrec gets the slots read. ParseMultiLayout: as mltlod.
 int16_t ParseFieldFile(const uint8_t* data, size_t n, fldset_s* set, int* nrec);
 int16_t ParseMultiLayout(const uint8_t* data, size_t n, mltinf_s* mlt);
 }  // namespace datafile

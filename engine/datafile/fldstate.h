@@ -19,6 +19,8 @@ struct KeptLayout {
   int16_t skflag = 0;
   int16_t result = 0;
   int16_t count = 0, reclen = 0;
+  uint32_t serial = 0;  // of the table it built
+  int16_t setCount = 0;  // the set's record count (fldcnt_get) as built
   std::vector<fldent_s> ents;
 };
 
@@ -29,13 +31,16 @@ struct FieldState {
   mltinf_s* mlt = nullptr;
   int16_t cur = -1;
   int setRecs = kFldRecMax;  // slots of the live set that may be non-zero
+  uint32_t serial = 1;       // names the live table's contents (TableSerial)
+  uint32_t nextSerial = 1;
   KeptLayout kept[kMltMax];
 };
 
 FieldState& Fs();
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
-// is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -11 ("WM1").
+// is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -3 (a bad record), -11
+// ("WM1").
 int16_t ReadFieldFile(const char* path, fldset_s* set, int* nrec);
 // Loads layout i of the multi-layout table into the live set and table, from what was
 // kept when it was parsed before: 0, -1 (load failed), -2 (table not built).

@@ -61,6 +61,7 @@ class Flattener {
       if (t_.count >= kFldEntMax || !Spend()) return -1;
       int8_t a = attr_[i];
       if (a < 0) continue;
+      if (n == 0 && CheckFieldRecord(r) != 0) return -1;
       int32_t len = r.ibmlen;
       // Digits past 32,767 make the 16-bit length negative; it would run the offsets back.
       if (len < 0) return -1;
@@ -117,6 +118,7 @@ class Flattener {
 };
 
 int16_t Build(fldset_s* set, fldtbl_s* tbl, uint16_t kanji, int16_t sk) {
+  TableChanged();
   fldcnt_get();
   std::memset(tbl, 0, sizeof(*tbl));
   Flattener f(*set, *tbl, kanji, sk);
@@ -133,7 +135,76 @@ int SelectorValue(const mltent_s& e) {
   return a_i2(uint8_t(e.sel[0]));
 }
 
+// Digits an attribute can hold: numbers 18, binaries their widest value (-128, -32768,
+// 16777215, -2147483648 without the sign), BCD what its reader takes (256 bytes), texts and
+// columns the record.
+int MaxDigits(int a) {
+  switch (a) {
+    case FA_NU: case FA_SU: case FA_NP: case FA_SP: case FA_NZ: case FA_SZ: case FA_N0:
+    case FA_S0: case FA_NX: case FA_SX:
+      return 18;
+    case FA_B1: return 3;
+    case FA_B2: case FA_BI: return 5;
+    case FA_B3: case FA_I3: return 8;
+    case FA_B4: case FA_BL: return 10;
+    case FA_BD: return 512;
+    case FA_BP: return 256;
+    case FA_AK: case FA_N1: case FA_N2: case FA_N3: case FA_N4: case FA_BK: case FA_MV:
+    case FA_DL: case FA_SK: case FA_NK:
+      return kFldRecLenMax;
+    default: return -1;  // groups and unknown attributes carry no digits of their own
+  }
+}
+
+bool DecimalsKept(int a) {
+  return (a >= FA_NU && a <= FA_SP) || (a >= FA_NZ && a <= FA_S0) || a == FA_NX ||
+         a == FA_SX || a == FA_BD || a == FA_BP;
+}
+
 }  // namespace
+
+int16_t CheckFieldRecord(const fldrec_s& r) {
+  int a = fldattr(r.attr);
+  int max = MaxDigits(a);
+  if (max < 0) return 0;
+  if (r.digits > max) return -1;
+  if (DecimalsKept(a) && r.decimals > r.digits) return -1;
+  return 0;
+}
+
+int16_t CheckFieldEntry(const fldent_s& e) {
+  int max = MaxDigits(e.attr);
+  if (max < 0) return 0;
+  // Tables made by other means (the LANFILE directory) may show a binary wider than its
+  // widest value and more decimals than digits; what must hold is what sizes buffers.
+  if (e.attr >= FA_B1 && e.attr <= FA_I3) max = 18;
+  if (e.digits > max) return -1;
+  // Decimals place the point of numbers (BCD keeps them without using them).
+  if (DecimalsKept(e.attr) && e.attr != FA_BD && e.attr != FA_BP && e.decimals > 18) return -1;
+  // Widths as the attribute derives them at most (kanji shift codes come on top of the
+  // office length of N1-N3).
+  fldrec_s r{};
+  getfldattr(e.attr, r.attr);
+  r.digits = e.digits;
+  r.decimals = e.decimals;
+  DeriveLengths(r);
+  if (e.pclen > r.pclen) return -1;
+  const int shift = (e.attr >= FA_N1 && e.attr <= FA_N3) ? 8 : 0;
+  if (e.ibmlen > r.ibmlen + shift && e.attr != FA_SK) return -1;
+  // Numbers and BCD are read by their digits: the field must hold that many bytes.
+  const bool byDigits = (e.attr >= FA_NU && e.attr <= FA_I3) || (e.attr >= FA_NZ && e.attr <= FA_S0) ||
+                        e.attr == FA_NX || e.attr == FA_SX || e.attr == FA_BD || e.attr == FA_BP;
+  if (byDigits && e.ibmlen < r.ibmlen) return -1;
+  if (e.offset < 0 || e.offset + e.ibmlen > kFldRecLenMax) return -1;
+  return 0;
+}
+
+uint32_t TableSerial() { return Fs().serial; }
+
+void TableChanged() {
+  FieldState& s = Fs();
+  s.serial = ++s.nextSerial;
+}
 
 int16_t DeriveLengths(fldrec_s& r) {
   int a = fldattr(r.attr);
@@ -201,17 +272,20 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
     k.count = s.tbl->count;
     k.reclen = s.tbl->reclen;
     k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
+    k.serial = s.serial;
+    k.setCount = s.set->count;
     k.kanji = kanji;
     k.skflag = skflag;
     k.built = true;
   } else {
-    fldcnt_get();
+    s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
     int16_t old = s.tbl->count;
     s.tbl->count = k.count;
     s.tbl->reclen = k.reclen;
     if (k.count) std::memcpy(s.tbl->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
     if (old > k.count)
       std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+    s.serial = k.serial;
   }
   return k.result < 0 ? -2 : 0;
 }
@@ -264,6 +338,7 @@ int16_t fldtblinit(void) {
   }
   std::memset(s.tbl, 0, sizeof(*s.tbl));
   std::memset(s.work, 0, kFldWorkSize);
+  datafile::TableChanged();
   for (auto& k : s.kept) k.built = false;
   return 0;
 }

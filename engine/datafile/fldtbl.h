@@ -107,4 +107,17 @@ mltinf_s* MultiLayout();
 int16_t& CurrentLayout();
 // Frees every table and forgets the layouts kept for the session (tests).
 void ResetFieldState();
+// 0 when a definition record asks for nothing its attribute cannot hold: digits within
+// the attribute's maximum (numbers 18, binaries their widest value, texts the record),
+// decimals not above the digits; -1 otherwise. Groups and unknown attributes pass.
+int16_t CheckFieldRecord(const fldrec_s& r);
+// The limits that size the converters' buffers, for an entry of a table built by other
+// means: digits as above but binaries up to 18, decimals of numbers up to 18, the widths
+// (PC width and office length) not above what the attribute derives from its digits.
+int16_t CheckFieldEntry(const fldent_s& e);
+// A number that changes whenever the live table's contents do (a build, a layout switch,
+// TableChanged): what a compiled plan of the table is kept by.
+uint32_t TableSerial();
+// Called by whoever rewrites the live table's entries in place.
+void TableChanged();
 }  // namespace datafile

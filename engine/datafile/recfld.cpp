@@ -140,6 +140,17 @@ int16_t NumSet(uint8_t* record, int16_t index, double v) {
   }
 }
 
+// ASCII sign overpunch of communication data, rewritten in the record as the zoned reader
+// expects it.
+void Overpunch(const fldent_s& e, uint8_t* f) {
+  if (What_IBM() != 1 || e.ibmlen == 0) return;
+  uint8_t& c = f[e.ibmlen - 1];
+  if (c == 0x7B) c = 0x30;
+  else if (c == 0x7D) c = 0x70;
+  else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+  else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
+}
+
 // The fields ending in 2 may only fill what lies before the selector byte.
 int16_t BeforeSelector(int16_t index) {
   const mltinf_s* m = MultiLayout();
@@ -150,6 +161,62 @@ int16_t BeforeSelector(int16_t index) {
 }
 
 }  // namespace
+
+bool FieldDigitsOf(int16_t index, uint8_t* record, platter::FieldDigits* out) {
+  *out = platter::FieldDigits{};
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return false;
+  uint8_t* f = record + e->offset;
+  const int16_t d = int16_t(e->digits);
+  switch (e->attr) {
+    case FA_SU: case FA_SZ: case FA_SX:
+      Overpunch(*e, f);
+      platter::ZonedDigits(f, d, out);
+      return true;
+    case FA_NU: case FA_NZ: case FA_NX:
+      platter::ZonedDigits(f, d, out);
+      return true;
+    case FA_NP: case FA_SP: case FA_N0: case FA_S0:
+      platter::PackedDigits(f, d, out);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t SetNumberText(uint8_t* record, int16_t index, const char* text, int16_t len,
+                      bool beforeSelector) {
+  if (beforeSelector)
+    if (int16_t r = BeforeSelector(index)) return r;
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return int16_t(index + 1);
+  const int a = e->attr;
+  const bool zoned = a == FA_NU || a == FA_SU || a == FA_NX || a == FA_SX;
+  const bool packed = a == FA_NP || a == FA_SP;
+  if (zoned || packed) {
+    platter::DecimalText v = platter::ParseDecimal(text, len);
+    if (!v.exponent) {
+      uint8_t* f = record + e->offset;
+      const int16_t d = int16_t(e->digits), s = int16_t(e->decimals);
+      const int16_t sign = int16_t(Sign(e->attr));
+      return Result(*e, index, zoned ? platter::ZonedFromDecimal(f, v, d, s, sign)
+                                     : platter::PackedFromDecimal(f, v, d, s, sign));
+    }
+  }
+  if (a >= FA_B1 && a <= FA_I3) {
+    // Whole numbers (the usual binary texts) without strtod: the same double atofn gives.
+    platter::DecimalText v = platter::ParseDecimal(text, len);
+    bool whole = !v.exponent && v.wholeLen <= 15;
+    for (int i = 0; whole && i < v.fracLen; ++i) whole = v.frac[i] == '0';
+    if (whole) {
+      int64_t w = 0;
+      for (int i = 0; i < v.wholeLen; ++i) w = w * 10 + (v.whole[i] - '0');
+      return NumSet(record, index, double(v.neg ? -w : w));
+    }
+  }
+  return NumSet(record, index, atofn(text, len));
+}
+
 }  // namespace datafile
 
 using namespace datafile;
@@ -256,14 +323,7 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   int16_t d = int16_t(e->digits), s = int16_t(e->decimals);
   switch (e->attr) {
     case FA_SU: case FA_SZ: case FA_SX:
-      if (What_IBM() == 1 && e->ibmlen > 0) {
-        // ASCII sign overpunch of communication data, as the zoned reader expects it.
-        uint8_t& c = f[e->ibmlen - 1];
-        if (c == 0x7B) c = 0x30;
-        else if (c == 0x7D) c = 0x70;
-        else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
-        else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
-      }
+      Overpunch(*e, f);
       u_im(out, f, d, s);
       break;
     case FA_NU: case FA_NZ: case FA_NX: u_im(out, f, d, s); break;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/codetbl.h"
+#include "common/osfile_target.h"
 #include "common/settings.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hostcb.h"
@@ -104,14 +105,16 @@ static int16_t AcsIn(ibxfmprm_s* p, void* b) { return acstoib_xfm(p, static_cast
 uint32_t RecJobAcsOut() {
   // A new database starts as a copy of the empty template of its version.
   const qbnprm_s* p = CurPrm();
-  if (!xfm::Sys().FileExists(p->MF)) {
+  // A database this entry makes is removed again when the entry fails.
+  osfile::NewTarget made(p->MF);
+  if (!made.Existed()) {
     std::string path;
     settings::Current().GetString("Config", "PATH", &path);
     // A template that cannot be copied is reported, not found later as a bad database; the
     // copy is written beside and renamed over, so a copy cut short leaves no database.
     if (ibacs_template((path + "\\Data").c_str(), p->AV, p->MF) != 0) return RecJobResult(2004);
   }
-  return RunRecJob({AcsInit, AcsOut, ibacs_term, RB_TBL, 2011, 511, false, false, nullptr, true});
+  return made.Settle(RunRecJob({AcsInit, AcsOut, ibacs_term, RB_TBL, 2011, 511, false, false, nullptr, true}));
 }
 uint32_t RecJobAcsIn() {
   return RunRecJob({AcsInit, AcsIn, ibacs_term, RB_TBL, 1105, 512, true, false, nullptr});

@@ -248,6 +248,7 @@ int16_t PrepareLanfile(uint32_t dir, ibxfmprm_s* p) {
   }
   if (r == 0 && (fldinit() != 0 || fldtblinit() != 0)) r = XR_NOMEM;
   if (r == 0 && dirtofld(p, d, get_tblptr()) != 0) r = XR_LFDIR;
+  TableChanged();  // the directory wrote the table's entries
   if (r == 0 && p->lfdatadrive != p->lfdirdrive &&
       fd_rdychk(int16_t(p->lfdatadrive), dir == 1 ? 3 : 4) != 0)
     r = XR_NOTREADY;

@@ -240,24 +240,21 @@ int32_t File::ReadRaw(uint64_t off, void* buf, uint32_t n) {
     std::memcpy(buf, mem_ + off, n);
     return kOk;
   }
-  if (off > 0xFFFFFFFFull) return kErrReadFault;
-  if (osfile::Seek(handle_, static_cast<int32_t>(static_cast<uint32_t>(off)), osfile::kFileBegin) ==
-      osfile::kInvalid)
-    return kErrReadFault;
   uint32_t got = 0;
-  if (!osfile::Read(handle_, buf, n, &got) || got != n) return kErrReadFault;
+  if (!osfile::ReadAt(handle_, off, buf, n, &got) || got != n) return kErrReadFault;
   return kOk;
 }
 
 int32_t File::WriteRaw(uint64_t off, const void* buf, uint32_t n) {
-  if (off + n > 0xFFFFFFFFull) return kErrWriteFault;
-  if (osfile::Seek(handle_, static_cast<int32_t>(static_cast<uint32_t>(off)), osfile::kFileBegin) ==
-      osfile::kInvalid)
-    return writeError_ = kErrWriteFault;
+  if (writeError_ != kOk) return writeError_;  // nothing more after the first failure
   uint32_t put = 0;
-  if (!osfile::Write(handle_, buf, n, &put) || put != n) return writeError_ = kErrWriteFault;
+  if (!osfile::WriteAt(handle_, off, buf, n, &put) || put != n) return writeError_ = WriteFailure();
   fileSize_ = std::max<uint64_t>(fileSize_, off + n);
   return kOk;
+}
+
+int32_t File::WriteFailure() {
+  return osfile::LastError() == osfile::kErrDiskFull ? kErrMediumFull : kErrWriteFault;
 }
 
 int32_t File::OpenRead(const char* path) {
@@ -268,8 +265,8 @@ int32_t File::OpenRead(const char* path) {
     return (e == osfile::kErrFileNotFound || e == osfile::kErrPathNotFound) ? kErrFileNotFound
                                                                             : kErrAccessDenied;
   }
-  uint32_t end = osfile::Seek(handle_, 0, osfile::kFileEnd);
-  fileSize_ = end == osfile::kInvalid ? 0 : end;
+  uint64_t end = 0;
+  fileSize_ = osfile::Seek64(handle_, 0, osfile::kFileEnd, &end) ? end : 0;
   int32_t r = Load();
   if (r != kOk) {
     osfile::Close(handle_);
@@ -484,9 +481,16 @@ int32_t File::OpenStream(const std::u16string& name, Stream** out) {
 
 int32_t File::Create(const char* path) {
   if (open_) return kErrInvalidFunction;
-  handle_ = osfile::Open(path, osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite);
+  if (!path) return kErrInvalidParameter;
+  // Written beside the file and renamed over it at a successful close: a failure leaves
+  // the file of that name (or its absence) as it was.
+  target_ = path;
+  work_ = target_ + ".~cf";
+  handle_ = osfile::Open(work_.c_str(), osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite);
   if (!handle_) {
     uint32_t e = osfile::LastError();
+    work_.clear();
+    target_.clear();
     return e == osfile::kErrPathNotFound ? kErrFileNotFound : kErrAccessDenied;
   }
   open_ = true;
@@ -722,10 +726,33 @@ int32_t File::Close() {
   int32_t r = kOk;
   if (writing_) {
     r = writeError_ != kOk ? writeError_ : Commit();
+    if (r == kOk && !osfile::Flush(handle_)) r = WriteFailure();
+  }
+  streams_.clear();
+  if (handle_ && !osfile::Close(handle_) && r == kOk && writing_) r = WriteFailure();
+  handle_ = nullptr;
+  if (writing_) {
+    if (r == kOk && !osfile::MoveOver(work_.c_str(), target_.c_str())) r = kErrAccessDenied;
+    if (r != kOk) osfile::Remove(work_.c_str());
+  }
+  Reset();
+  return r;
+}
+
+void File::Abandon() {
+  if (!open_) return;
+  if (!writing_) {
+    Close();
+    return;
   }
   streams_.clear();
   if (handle_) osfile::Close(handle_);
   handle_ = nullptr;
+  osfile::Remove(work_.c_str());
+  Reset();
+}
+
+void File::Reset() {
   mem_ = nullptr;
   open_ = false;
   writing_ = false;
@@ -733,7 +760,8 @@ int32_t File::Close() {
   minifat_.clear();
   miniChain_.clear();
   dir_.clear();
-  return r;
+  work_.clear();
+  target_.clear();
 }
 
 }  // namespace cfb

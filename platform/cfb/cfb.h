@@ -25,6 +25,7 @@ constexpr int32_t kErrAccessDenied = static_cast<int32_t>(0x80030005u);
 constexpr int32_t kErrInsufficientMemory = static_cast<int32_t>(0x80030008u);
 constexpr int32_t kErrWriteFault = static_cast<int32_t>(0x8003001Du);
 constexpr int32_t kErrReadFault = static_cast<int32_t>(0x8003001Eu);
+constexpr int32_t kErrMediumFull = static_cast<int32_t>(0x80030070u);
 constexpr int32_t kErrFileExists = static_cast<int32_t>(0x80030050u);
 constexpr int32_t kErrInvalidParameter = static_cast<int32_t>(0x80030057u);
 constexpr int32_t kErrInvalidHeader = static_cast<int32_t>(0x800300FBu);
@@ -93,10 +94,15 @@ class File {
   int32_t OpenRead(const char* path);
   // The same over bytes in memory (not copied; they must outlive the object).
   int32_t OpenMemory(const uint8_t* data, size_t size);
-  // Creates a new file, replacing one of that name.
+  // Creates a new file, replacing one of that name when it is closed: until then it is
+  // written beside (path + ".~cf"), so a failure leaves what was there.
   int32_t Create(const char* path);
-  // Writing: lays out the tables and closes the file; reading: closes. kOk when nothing is open.
+  // Writing: lays out the tables, writes them out, closes and renames over the file; the
+  // first failure (kErrMediumFull for a full disk, kErrWriteFault, kErrAccessDenied when the
+  // rename is refused) leaves no file made. Reading: closes. kOk when nothing is open.
   int32_t Close();
+  // Writing: drops what was written and leaves the file of that name as it was.
+  void Abandon();
   bool IsOpen() const { return open_; }
   bool Writing() const { return writing_; }
 
@@ -118,6 +124,8 @@ class File {
   int32_t Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t want,
                 std::vector<uint32_t>* out) const;
   int32_t Commit();
+  int32_t WriteFailure();
+  void Reset();
   uint64_t SectorOffset(uint32_t s) const { return (static_cast<uint64_t>(s) + 1) << shift_; }
   void CollectChildren(uint32_t root, std::vector<uint32_t>* out) const;
 
@@ -133,6 +141,7 @@ class File {
   uint32_t nextSector_ = 0;          // writing: next free sector
   std::vector<std::unique_ptr<Stream>> streams_;
   int32_t writeError_ = kOk;
+  std::string target_, work_;        // writing: the file's name and the one written
 };
 
 }  // namespace cfb

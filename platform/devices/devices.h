@@ -26,6 +26,7 @@ struct OsVersion {
   uint32_t platform = 2;
   uint32_t major = 5;
   uint32_t minor = 1;
+  std::string service;  // szCSDVersion
 };
 
 class SystemQueries {
@@ -77,12 +78,57 @@ class ScsiTransport {
   virtual bool Send(PassThrough& req) = 0;
 };
 
+// Device paths opened with CreateFile ("\\.\A:", "\\.\vwin32", a VxD path), with
+// DeviceIoControl, file-pointer moves, reads and writes on them, and QueryDosDevice. Handles
+// are 32-bit keys into a per-process table (0: none). Results are Windows error codes, 0 for
+// success.
+class VolumeDevices {
+ public:
+  virtual ~VolumeDevices() = default;
+  // access: GENERIC_READ 0x80000000 | GENERIC_WRITE 0x40000000 (0: no access rights).
+  virtual uint32_t Open(const std::string& path, uint32_t access, uint32_t share,
+                        uint32_t creation, uint32_t flags, uint32_t* handle) = 0;
+  virtual uint32_t Control(uint32_t handle, uint32_t code, const void* in, uint32_t inLen,
+                           void* out, uint32_t outLen, uint32_t* returned) = 0;
+  // SetFilePointerEx from the start; the position reached in *at.
+  virtual uint32_t Seek(uint32_t handle, int64_t offset, int64_t* at) = 0;
+  virtual uint32_t Read(uint32_t handle, void* buf, uint32_t n, uint32_t* done) = 0;
+  virtual uint32_t Write(uint32_t handle, const void* buf, uint32_t n, uint32_t* done) = 0;
+  virtual uint32_t Close(uint32_t handle) = 0;
+  // QueryDosDevice of a name such as "a:": the first target; false with the error.
+  virtual bool DosDeviceName(const std::string& name, std::string* target, uint32_t* error) = 0;
+};
+
+// Windows error codes the device calls give.
+enum WinError : uint32_t {
+  kErrInvalidFunction = 1,
+  kErrFileNotFound = 2,
+  kErrAccessDenied = 5,
+  kErrInvalidHandle = 6,
+  kErrWriteProtect = 19,
+  kErrNotReady = 21,
+  kErrCrc = 23,
+  kErrSectorNotFound = 27,
+  kErrGenFailure = 31,
+  kErrInvalidParameter = 87,
+  kErrInsufficientBuffer = 122,
+};
+
 // The side in use: the simulated one when a devices.ini is found (VELMORA_DEVICES_INI, or
 // devices.ini beside the module), else the real one on Windows and an empty table natively.
 SystemQueries& Queries();
 ScsiTransport& Transport();
+VolumeDevices& Volumes();
 // Tests: put another side in place (nullptr: back to the chosen one).
 void SetQueries(SystemQueries* q);
 void SetTransport(ScsiTransport* t);
+void SetVolumes(VolumeDevices* v);
+
+class SimulatedSystem;
+// The simulated system in use (a test's, or the one of devices.ini), nullptr on the real
+// side. Stand-ins of outside libraries (the USB floppy library) reach their devices here.
+SimulatedSystem* Simulated();
+// Tests: every side at once (nullptr: back to the chosen one).
+void SetSimulated(SimulatedSystem* s);
 
 }  // namespace devices

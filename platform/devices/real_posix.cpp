@@ -14,6 +14,10 @@ ScsiTransport& RealTransport() {
   return static_cast<SimulatedSystem&>(RealQueries());
 }
 
+VolumeDevices& RealVolumes() {
+  return static_cast<SimulatedSystem&>(RealQueries());
+}
+
 std::string ModuleFolder() { return std::string(); }
 
 std::string Setting(const char* name) {

@@ -31,7 +31,7 @@ class WinQueries : public SystemQueries {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     GetVersionExA(&v);
 #pragma GCC diagnostic pop
-    return OsVersion{v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion};
+    return OsVersion{v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion, v.szCSDVersion};
   }
   int KeyboardType(int which) override { return GetKeyboardType(which); }
   uint32_t LogicalDrives() override { return GetLogicalDrives(); }
@@ -135,7 +135,87 @@ class WinTransport : public ScsiTransport {
   HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
+// Real handles behind 32-bit keys, per process.
+class WinVolumes : public VolumeDevices {
+ public:
+  uint32_t Open(const std::string& path, uint32_t access, uint32_t share, uint32_t creation,
+                uint32_t flags, uint32_t* handle) override {
+    *handle = 0;
+    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, creation, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (!slots_[i]) {
+        slots_[i] = h;
+        *handle = static_cast<uint32_t>(i + 1);
+        return 0;
+      }
+    }
+    CloseHandle(h);
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  uint32_t Control(uint32_t handle, uint32_t code, const void* in, uint32_t inLen, void* out,
+                   uint32_t outLen, uint32_t* returned) override {
+    HANDLE h = Get(handle);
+    if (!h) return ERROR_INVALID_HANDLE;
+    DWORD got = 0;
+    BOOL ok = DeviceIoControl(h, code, const_cast<void*>(in), inLen, out, outLen, &got, nullptr);
+    if (returned) *returned = got;
+    return ok ? 0 : GetLastError();
+  }
+  uint32_t Seek(uint32_t handle, int64_t offset, int64_t* at) override {
+    HANDLE h = Get(handle);
+    if (!h) return ERROR_INVALID_HANDLE;
+    LARGE_INTEGER d, n;
+    d.QuadPart = offset;
+    if (!SetFilePointerEx(h, d, &n, FILE_BEGIN)) return GetLastError();
+    if (at) *at = n.QuadPart;
+    return 0;
+  }
+  uint32_t Read(uint32_t handle, void* buf, uint32_t n, uint32_t* done) override {
+    HANDLE h = Get(handle);
+    DWORD got = 0;
+    if (!h) return ERROR_INVALID_HANDLE;
+    BOOL ok = ReadFile(h, buf, n, &got, nullptr);
+    *done = got;
+    return ok ? 0 : GetLastError();
+  }
+  uint32_t Write(uint32_t handle, const void* buf, uint32_t n, uint32_t* done) override {
+    HANDLE h = Get(handle);
+    DWORD got = 0;
+    if (!h) return ERROR_INVALID_HANDLE;
+    BOOL ok = WriteFile(h, buf, n, &got, nullptr);
+    *done = got;
+    return ok ? 0 : GetLastError();
+  }
+  uint32_t Close(uint32_t handle) override {
+    HANDLE h = Get(handle);
+    if (!h) return ERROR_INVALID_HANDLE;
+    slots_[handle - 1] = nullptr;
+    return CloseHandle(h) ? 0 : GetLastError();
+  }
+  bool DosDeviceName(const std::string& name, std::string* target, uint32_t* error) override {
+    char b[1024];
+    DWORD n = QueryDosDeviceA(name.c_str(), b, sizeof b);
+    if (n == 0) {
+      *error = GetLastError();
+      return false;
+    }
+    target->assign(b, strnlen(b, n));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  HANDLE Get(uint32_t key) const { return key >= 1 && key <= kSlots ? slots_[key - 1] : nullptr; }
+  HANDLE slots_[kSlots] = {};
+};
+
 }  // namespace
+
+VolumeDevices& RealVolumes() {
+  static WinVolumes v;
+  return v;
+}
 
 SystemQueries& RealQueries() {
   static WinQueries q;

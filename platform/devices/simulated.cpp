@@ -62,6 +62,21 @@ bool Flag(const std::string& v, bool* out) {
   return false;
 }
 
+}  // namespace
+
+// The kinds whose volume device the system names \Device\FloppyN (the standard controller's
+// drives and the SCSI floppy class: USB units and LS drives).
+bool IsFloppyDeviceKind(DeviceKind k) {
+  switch (k) {
+    case DeviceKind::kFloppy35: case DeviceKind::kFloppy525: case DeviceKind::kUsbFloppy:
+    case DeviceKind::kUsbFdu: case DeviceKind::kLs120: case DeviceKind::kLs120Old:
+    case DeviceKind::kLs240: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
 bool IsFloppyPath(DeviceKind k) {
   return k == DeviceKind::kFloppy35 || k == DeviceKind::kFloppy525 ||
          k == DeviceKind::kUsbFloppy;
@@ -131,12 +146,30 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
         if (lv == "nt5") cfg.os = {2, 5, 1};
         else if (lv == "nt4") cfg.os = {2, 4, 0};
         else if (lv == "9x") cfg.os = {1, 4, 10};
+        else if (lv == "95") cfg.os = {1, 4, 0};
         else if (lv == "win32s") cfg.os = {0, 3, 10};
         else return Fail(why, lineNo, "unknown os " + value);
+      } else if (key == "service") {
+        cfg.os.service = value;
       } else if (key == "keyboard") {
         if (lv == "at") cfg.keyboardType = 4, cfg.keyboardSubtype = 0;
         else if (lv == "pc98") cfg.keyboardType = 7, cfg.keyboardSubtype = 0x0D01;
         else return Fail(why, lineNo, "unknown keyboard " + value);
+      } else if (key == "floppydriver") {
+        if (lv == "zqflpy") cfg.zqflpy = true;
+        else if (lv == "standard") cfg.zqflpy = false;
+        else return Fail(why, lineNo, "floppydriver is zqflpy or standard");
+      } else if (key == "driverversion") {
+        if (!Number(value, 0xFFFFFFFFu, &n)) return Fail(why, lineNo, "bad driverversion");
+        cfg.driverVersion = n;
+      } else if (key == "vxds") {
+        if (!Flag(lv, &cfg.vxds)) return Fail(why, lineNo, "vxds is 0 or 1");
+      } else if (key == "floppydesc" || key == "fdcdesc") {
+        (key == "floppydesc" ? cfg.floppyClass : cfg.fdcClass).description = value;
+      } else if (key == "floppyservice" || key == "fdcservice") {
+        (key == "floppyservice" ? cfg.floppyClass : cfg.fdcClass).service = value;
+      } else if (key == "floppyimagepath" || key == "fdcimagepath") {
+        (key == "floppyimagepath" ? cfg.floppyClass : cfg.fdcClass).imagePath = value;
       } else {
         return Fail(why, lineNo, "unknown key " + key);
       }
@@ -173,6 +206,12 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
       d.product = value.substr(0, 16);
     } else if (key == "revision") {
       d.revision = value.substr(0, 4);
+    } else if (key == "threemode") {
+      if (!Flag(lv, &d.threeMode)) return Fail(why, lineNo, "threemode is 0 or 1");
+    } else if (key == "attachfails") {
+      if (!Flag(lv, &d.attachFails)) return Fail(why, lineNo, "attachfails is 0 or 1");
+    } else if (key == "dosdevice") {
+      d.dosDevice = value;
     } else if (key == "shellname") {
       d.shellName = value;
     } else if (key == "adapter" || key == "target" || key == "lun") {
@@ -250,12 +289,22 @@ bool SimulatedSystem::MediaTypes(int drive, std::vector<uint32_t>* types) {
 
 bool SimulatedSystem::RegistryKeyExists(const std::string& key) {
   if (SameKey(key, "SYSTEM\\MountedDevices")) return true;
+  for (const ClassDevice* c : {&cfg_.floppyClass, &cfg_.fdcClass})
+    if (!c->service.empty() && SameKey(key, "SYSTEM\\CurrentControlSet\\Services\\" + c->service))
+      return true;
   std::vector<uint8_t> unused;
   return RegistryValue(key, "Class", &unused);
 }
 
 bool SimulatedSystem::RegistryValue(const std::string& key, const std::string& name,
                                     std::vector<uint8_t>* data) {
+  for (const ClassDevice* c : {&cfg_.floppyClass, &cfg_.fdcClass}) {
+    if (!c->service.empty() && !c->imagePath.empty() && SameKey(name, "ImagePath") &&
+        SameKey(key, "SYSTEM\\CurrentControlSet\\Services\\" + c->service)) {
+      PutString(data, c->imagePath);
+      return true;
+    }
+  }
   for (int i = 0; i < 26; ++i) {
     SimDevice* d = dev_[i].get();
     if (!d || !IsFloppyPath(d->config().kind)) continue;
@@ -320,6 +369,11 @@ bool SimulatedSystem::Open(int drive, bool readWrite) {
   open_ = drive;
   openRw_ = readWrite;
   return true;
+}
+
+void SimulatedSystem::Close() {
+  if (SimDevice* d = Device(open_)) d->Flush();
+  open_ = -1;
 }
 
 bool SimulatedSystem::Send(PassThrough& req) {

@@ -6,10 +6,10 @@
 
 namespace jet {
 
-bool RenameOver(const std::string& from, const std::string& to);  // jetfile_posix / _win
-void RemoveFile(const std::string& path);
-
 namespace {
+bool RenameOver(const std::string& from, const std::string& to) { return osfile::MoveOver(from.c_str(), to.c_str()); }
+void RemoveFile(const std::string& path) { osfile::Remove(path.c_str()); }
+
 int32_t FromOsError(uint32_t e) {
   switch (e) {
     case osfile::kErrFileNotFound: return kErrFileNotFound;
@@ -69,11 +69,21 @@ int32_t ReplaceFile(const std::string& path, const std::vector<uint8_t>& data) {
     ok = osfile::Write(h, data.data() + at, n, &done) && done == n;
     at += n;
   }
-  uint32_t err = osfile::LastError();
-  osfile::Close(h);
-  if (!ok || !RenameOver(tmp, path)) {
+  // The first failure of the write, the flush or the close is the answer; the file is
+  // replaced only when all three went through.
+  ok = ok && osfile::Flush(h);
+  uint32_t err = ok ? 0 : osfile::LastError();
+  if (!osfile::Close(h) && ok) {
+    ok = false;
+    err = osfile::LastError();
+  }
+  if (!ok) {
     RemoveFile(tmp);
-    return ok ? kErrFileInUse : (err == osfile::kErrDiskFull ? kErrDiskFull : kErrCorrupt);
+    return err == osfile::kErrDiskFull ? kErrDiskFull : kErrCorrupt;
+  }
+  if (!RenameOver(tmp, path)) {
+    RemoveFile(tmp);
+    return kErrFileInUse;
   }
   return kErrNone;
 }

@@ -316,6 +316,10 @@ void CrackRow(const PageReader& pr, const TableDef& d, const uint8_t* p, size_t 
       if (cp.var >= nvar) continue;
       f = p + off[cp.var];
       len = off[cp.var + 1] - off[cp.var];
+      // A number kept among the variable columns still takes its type's size: fewer bytes
+      // would be read past.
+      if (c.type >= kByte && c.type <= kDate && len != FixedSize(c.type))
+        PageReader::Fail(what, pg, "numeric column of the wrong size");
     }
     cell.null = false;
     switch (c.type) {

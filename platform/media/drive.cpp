@@ -18,6 +18,7 @@ struct FloppyDrive::Impl {
   bool present = true;
   bool protect = false;
   DataRate rate = DataRate::k500;
+  uint16_t spindle = 0;
   uint16_t headCyl = 0;
   std::map<uint32_t, size_t> nextId;  // rotation position per track for ReadId
 
@@ -35,6 +36,7 @@ struct FloppyDrive::Impl {
     out->clear();
     Track* t = D().FindTrack(cyl, head);
     if (!t || t->sectors.empty()) return Status::kNoAddressMark;
+    if (spindle != 0 && spindle != D().rpm) return Status::kWrongDensity;
     const DataRate trackRate = t->rate == DataRate::kDrive ? D().rate : t->rate;
     if (trackRate != r) return Status::kWrongDensity;
     for (auto& s : t->sectors)
@@ -96,6 +98,8 @@ void FloppyDrive::SetDataRate(DataRate rate) {
   if (rate != DataRate::kDrive) p_->rate = rate;
 }
 DataRate FloppyDrive::CurrentRate() const { return p_->rate; }
+void FloppyDrive::SetSpindle(uint16_t rpm) { p_->spindle = rpm; }
+uint16_t FloppyDrive::Spindle() const { return p_->spindle; }
 
 DriveSense FloppyDrive::Sense() const {
   DriveSense s;

@@ -67,6 +67,11 @@ class FloppyDrive {
   void SetDataRate(DataRate rate);
   DataRate CurrentRate() const;
 
+  // Spindle speed of a 3-mode drive (300 or 360 rpm); 0, the default, follows the medium.
+  // A set speed finds nothing on a medium recorded at the other speed.
+  void SetSpindle(uint16_t rpm);
+  uint16_t Spindle() const;
+
   DriveSense Sense() const;
   Status Recalibrate();
   Status Seek(uint16_t cyl);

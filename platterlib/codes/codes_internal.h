@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platterlib/codes/codes_state.h"
+
 namespace codes {
 
 bool KanLoaded();
@@ -24,5 +26,31 @@ struct ShiftBytes {
   int16_t len;
 };
 ShiftBytes Shift(int16_t kind);
+
+// Table-driven conversion. Every setter of the code and kanji state calls TablesChanged; the
+// tables are made again on their next use. A pair table is indexed by first byte * 256 +
+// second byte and holds the converted pair in output byte order (copy two bytes).
+void TablesChanged();
+// Office pair -> Shift-JIS as kstmxfm (direction 0), else kstm_tosj, give it (kinds 2-10).
+const uint16_t* ToSjisPairs(int16_t kind);
+// The same with bytes below 0x20 made blanks.
+const uint16_t* MakeToSjisPairsBlanked(int16_t kind);
+inline const uint16_t* ToSjisPairsBlanked(int16_t kind) {
+  const State& st = St();
+  if (kind >= 2 && kind <= 10 && st.toSjisBlanked[kind].generation == st.generation &&
+      st.toSjisBlanked[kind].table)
+    return st.toSjisBlanked[kind].table.get();
+  return MakeToSjisPairsBlanked(kind);
+}
+// Shift-JIS pair -> office pair as kstmxfm (direction 1), else kstm_fromsj, give it.
+const uint16_t* FromSjisPairs(int16_t kind);
+// Record byte -> PC byte as i_a2 gives it, with bytes below 0x20 made blanks.
+const uint8_t* MakeSingleToPcBlanked();
+inline const uint8_t* SingleToPcBlanked() {
+  const State& st = St();
+  return st.singleToPcGen == st.generation ? st.singleToPc : MakeSingleToPcBlanked();
+}
+// PC byte -> record byte as a_i2 gives it.
+const uint8_t* SingleFromPc();
 
 }  // namespace codes

@@ -34,6 +34,22 @@ struct State {
 
   // Byte count of the current kind-10 run.
   int32_t runCount = 0;
+
+  // Conversion tables made from the settings above, each valid while its generation is the
+  // present one; every change of a setting or a table starts a new generation.
+  uint32_t generation = 1;
+  struct Pairs {
+    std::unique_ptr<uint16_t[]> table;  // 65,536 pairs, each stored in output byte order
+    uint32_t generation = 0;
+  };
+  Pairs toSjis[11], toSjisBlanked[11], fromSjis[11];
+  // What those start from: kstm_tosj (by substitution flag, raw and blanked) and kstm_fromsj
+  // of every pair, valid while the kanji tables stay (kanGeneration).
+  uint32_t kanGeneration = 1;
+  Pairs toSjisBase[11][2][2], fromSjisBase[11];
+  uint8_t singleToPc[256] = {};    // i_a2, bytes below 0x20 made blanks
+  uint8_t singleFromPc[256] = {};  // a_i2
+  uint32_t singleToPcGen = 0, singleFromPcGen = 0;
 };
 
 extern State g_state;

@@ -74,6 +74,7 @@ const uint8_t* EtoaTable2() {
 }
 
 void SetKind(int16_t kind) {
+  if (St().codeKind != kind) codes::TablesChanged();
   St().codeKind = kind;
   St().fillChar = kind == 1 ? 0x20 : 0x40;
 }
@@ -102,6 +103,25 @@ constexpr struct Identity {
 }  // namespace
 
 const uint8_t* codes::SingleToPcTable() { return St().codeKind == 0 ? EtoaTable2() : kIdentity.t; }
+
+const uint8_t* codes::MakeSingleToPcBlanked() {
+  auto& st = St();
+  if (st.singleToPcGen != st.generation) {
+    const uint8_t* t = SingleToPcTable();
+    for (int i = 0; i < 256; ++i) st.singleToPc[i] = t[i] < 0x20 ? 0x20 : t[i];
+    st.singleToPcGen = st.generation;
+  }
+  return st.singleToPc;
+}
+
+const uint8_t* codes::SingleFromPc() {
+  auto& st = St();
+  if (st.singleFromPcGen != st.generation) {
+    std::memcpy(st.singleFromPc, st.codeKind == 0 ? AtoeTable2() : kIdentity.t, 256);
+    st.singleFromPcGen = st.generation;
+  }
+  return st.singleFromPc;
+}
 
 extern "C" {
 
@@ -157,6 +177,7 @@ void etoan2(void* dst, const void* src, int16_t n) {
 
 int16_t code_tblset(const char* folder, int16_t flag) {
   auto& st = St();
+  if (flag != 0 || st.etoaLoaded || st.atoeLoaded) codes::TablesChanged();
   st.etoaLoaded = false;
   st.atoeLoaded = false;
   if (flag == 0) return 0;

@@ -178,6 +178,108 @@ int GaijiRelocate(uint16_t* code) {
   return 1;
 }
 
+namespace {
+
+// Special kanji entries found by the table's own search, the pair each key converts to
+// (direction 0: searched by the office codes, 1: by the Shift-JIS codes).
+template <typename Put>
+void KtbOverrides(int16_t direction, Put put) {
+  const auto& st = St();
+  if (st.gaijiMode == 0 || !st.ktb) return;
+  const uint8_t* t = st.ktb.get();
+  int n = Le16(t + 3);
+  if (n > codes::kKtbMaxEntries) n = codes::kKtbMaxEntries;
+  const int keyOff = direction == 0 ? 2 : 0;
+  for (int i = 0; i < n; ++i) {
+    const uint16_t key = Le16(t + 5 + 4 * i + keyOff);
+    uint8_t code[2] = {static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key)};
+    // The search may miss an entry of a table out of order; the tables miss it likewise.
+    if (etcknj_xfm(code, direction == 0 ? 1 : 0)) put(key, code);
+  }
+}
+
+uint16_t Stored(const uint8_t* pair) {
+  uint16_t v;
+  std::memcpy(&v, pair, 2);
+  return v;
+}
+
+uint16_t Blanked(uint16_t v) {
+  uint8_t p[2];
+  std::memcpy(p, &v, 2);
+  if (p[0] < 0x20) p[0] = 0x20;
+  if (p[1] < 0x20) p[1] = 0x20;
+  return Stored(p);
+}
+
+// kstm_tosj or kstm_fromsj of every pair: what depends only on the kind, the kanji tables and
+// (to Shift-JIS) the substitution flag, kept while those stay, so that a change of the special
+// kanji or the gaiji mode costs a copy.
+const uint16_t* Base(int16_t kind, int direction, bool blanked) {
+  auto& st = St();
+  const int subst = direction == 0 && st.substitute == 1 ? 1 : 0;
+  State::Pairs& slot = direction == 0 ? st.toSjisBase[kind][subst][blanked] : st.fromSjisBase[kind];
+  if (slot.table && slot.generation == st.kanGeneration) return slot.table.get();
+  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
+  for (int c = 0; c < 65536; ++c) {
+    const uint8_t in[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+    uint8_t out[2];
+    if (direction == 0)
+      kstm_tosj(out, in, kind);
+    else
+      kstm_fromsj(out, in, kind);
+    t[c] = blanked ? Blanked(Stored(out)) : Stored(out);
+  }
+  slot.table = std::move(t);
+  slot.generation = st.kanGeneration;
+  return slot.table.get();
+}
+
+// The base, then the kind's built-in pairs, then the special-kanji table in use.
+std::unique_ptr<uint16_t[]> Make(int16_t kind, int direction, bool blanked) {
+  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
+  std::memcpy(t.get(), Base(kind, direction, blanked), 65536 * sizeof(uint16_t));
+  auto put = [&](uint16_t key, const uint8_t* code) {
+    t[key] = blanked ? Blanked(Stored(code)) : Stored(code);
+  };
+  size_t n;
+  const SpecialPair* sp = SpecialTable(kind, &n);
+  for (size_t i = n; i-- > 0;) {  // the first pair of a code wins
+    if (direction == 1 && sp[i].oneWay) continue;
+    uint8_t code[2];
+    Put(code, direction == 0 ? sp[i].sjis : sp[i].office);
+    put(direction == 0 ? sp[i].office : sp[i].sjis, code);
+  }
+  KtbOverrides(int16_t(direction), put);
+  return t;
+}
+
+const uint16_t* Cached(State::Pairs& slot, int16_t kind, int direction, bool blanked) {
+  const uint32_t gen = St().generation;
+  if (slot.generation != gen || !slot.table) {
+    slot.table = Make(kind, direction, blanked);
+    slot.generation = gen;
+  }
+  return slot.table.get();
+}
+
+}  // namespace
+
+const uint16_t* ToSjisPairs(int16_t kind) {
+  if (kind < 2 || kind > 10) return nullptr;
+  return Cached(St().toSjis[kind], kind, 0, false);
+}
+
+const uint16_t* MakeToSjisPairsBlanked(int16_t kind) {
+  if (kind < 2 || kind > 10) return nullptr;
+  return Cached(St().toSjisBlanked[kind], kind, 0, true);
+}
+
+const uint16_t* FromSjisPairs(int16_t kind) {
+  if (kind < 2 || kind > 10) return nullptr;
+  return Cached(St().fromSjis[kind], kind, 1, false);
+}
+
 }  // namespace codes
 
 extern "C" {
@@ -193,6 +295,8 @@ int16_t kan_init(const char* folder) {
   int16_t rc = ReadTable(dir + "JIS.TBL", jis.get(), codes::kJisTblEntries, -3, -4);
   if (rc == 0) rc = ReadTable(dir + "IBM.TBL", ibm.get(), codes::kIbmTblEntries, -5, -6);
   if (rc != 0) return rc;
+  codes::TablesChanged();
+  ++st.kanGeneration;
   st.jisTbl = std::move(jis);
   st.ibmTbl = std::move(ibm);
   st.kanLoaded = true;
@@ -201,6 +305,10 @@ int16_t kan_init(const char* folder) {
 
 int16_t kan_term(void) {
   auto& st = St();
+  if (st.kanLoaded) {
+    codes::TablesChanged();
+    ++st.kanGeneration;
+  }
   st.jisTbl.reset();
   st.ibmTbl.reset();
   st.kanLoaded = false;
@@ -210,16 +318,22 @@ int16_t kan_term(void) {
 int16_t extknj_init(void) {
   auto& st = St();
   if (st.ktb) return 0;
+  codes::TablesChanged();
   st.ktb.reset(new (std::nothrow) uint8_t[codes::kKtbSize]());
   return st.ktb ? 0 : -1;
 }
 
 int16_t extknj_term(void) {
+  codes::TablesChanged();
   St().ktb.reset();
   return 0;
 }
 
-uint8_t* get_knjptr(void) { return St().ktb.get(); }
+// Whoever takes the table may change it: the conversion tables are made again.
+uint8_t* get_knjptr(void) {
+  codes::TablesChanged();
+  return St().ktb.get();
+}
 
 int16_t knjlod(const char* file, int16_t block) {
   auto& st = St();
@@ -241,6 +355,7 @@ int16_t knjlod(const char* file, int16_t block) {
     f.Seek(static_cast<int32_t>(pos), 0);
     if (f.Read(fresh + codes::kKtbSettings, 4) != 4) return -1;
   }
+  codes::TablesChanged();
   std::memcpy(st.ktb.get(), fresh, codes::kKtbSize);
   return 0;
 }
@@ -248,6 +363,7 @@ int16_t knjlod(const char* file, int16_t block) {
 int16_t etcknj_bufinit(const char* file, int16_t mode, uint16_t officeStart, uint16_t pcStart,
                        int16_t handling) {
   auto& st = St();
+  codes::TablesChanged();
   st.gaijiHandling = handling;
   st.officeGaijiStart = officeStart;
   st.pcGaijiStart = pcStart ? pcStart : (handling ? 0x7F21 : 0x7621);
@@ -270,6 +386,7 @@ int16_t etcknj_bufinit(const char* file, int16_t mode, uint16_t officeStart, uin
 
 int16_t etcknj_bufterm(void) {
   auto& st = St();
+  if (st.ktb || st.gaijiMode != 0) codes::TablesChanged();
   st.officeGaijiStart = 0;
   st.pcGaijiStart = 0x7621;
   st.gaijiHandling = 0;
@@ -305,11 +422,13 @@ int16_t etcknj_xfm(uint8_t* code, int16_t direction) {
 
 int16_t SetGaijiMode(int16_t mode) {
   int16_t old = St().gaijiMode;
+  if (old != mode) codes::TablesChanged();
   St().gaijiMode = mode;
   return old;
 }
 
 int16_t nxfm_set(int16_t flag) {
+  if (St().substitute != flag) codes::TablesChanged();
   St().substitute = flag;
   return 0;
 }

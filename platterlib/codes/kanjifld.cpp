@@ -1,8 +1,13 @@
 #include "platterlib/codes/kanjifld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/cp932.h"
 #include "platterlib/codes/codes_internal.h"
@@ -20,34 +25,61 @@ bool IsShiftKind(int16_t kind) { return kind >= 2 && kind <= 10; }
 // Kind 10 counts its run in one byte: the longest run it can announce.
 constexpr int kMaxCountedRun = 254;
 
-void BlankControls(char* out, int n) {
-  for (int i = 0; i < n; ++i)
+void BlankControls(char* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
     if (static_cast<uint8_t>(out[i]) < 0x20) out[i] = ' ';
 }
 
-void PairToSjis(char* out, const uint8_t* office, int16_t kind) {
-  uint8_t off[2] = {office[0], office[1]};
-  uint8_t sj[2];
-  if (!kstmxfm(0, off, sj, kind)) kstm_tosj(sj, off, kind);
-  out[0] = static_cast<char>(sj[0]);
-  out[1] = static_cast<char>(sj[1]);
+inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
+  std::memcpy(out, table + (a << 8 | b), 2);
 }
 
-void PairFromSjis(uint8_t* field, const char* text, int16_t kind) {
-  uint8_t sj[2] = {static_cast<uint8_t>(text[0]), static_cast<uint8_t>(text[1])};
-  uint8_t off[2];
-  if (!kstmxfm(1, off, sj, kind)) kstm_fromsj(off, sj, kind);
-  field[0] = off[0];
-  field[1] = off[1];
+// 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
+// one 16-byte store through the stack stall on the store forwarding).
+inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int half = 0; half < 16; half += 8) {
+      uint64_t v = 0;
+      for (int k = 7; k >= 0; --k) v = v << 8 | single[p[half + k]];
+      std::memcpy(q + half, &v, 8);  // byte k of v is output byte k
+    }
+  } else {
+    for (int k = 0; k < 16; ++k) q[k] = single[p[k]];
+  }
+}
+
+// Whether a shift code of len bytes (1 to 3) begins at p, with avail bytes there.
+inline bool Starts(const uint8_t* p, int32_t avail, const uint8_t* code, int32_t len) {
+  if (avail < len) return false;
+  switch (len) {
+    case 1: return p[0] == code[0];
+    case 2: return p[0] == code[0] && p[1] == code[1];
+    default: return p[0] == code[0] && p[1] == code[1] && p[2] == code[2];
+  }
+}
+
+// As struprn, over 32-bit lengths.
+void UpperRun(uint8_t* s, int32_t n) {
+  int32_t i = 0;
+  while (i < n && s[i] != 0) {
+    if (i + 1 < n && cp932::IsLead(s[i]) && s[i + 1] != 0) {
+      i += 2;
+      continue;
+    }
+    uint8_t c = s[i];
+    if (c >= 'a' && c <= 'z') s[i] = static_cast<uint8_t>(c - 'a' + 'A');
+    else if (c == '|' || c == '{' || c == '~' || c == '`') s[i] = ' ';
+    ++i;
+  }
 }
 
 enum class IntMode { kStd, kKeepFound, kPlain };
 
-int16_t SjToInt(uint8_t* out, const char* text, int16_t n, int16_t flag, IntMode mode) {
+int32_t SjToInt(uint8_t* out, const char* text, int32_t n, int16_t flag, IntMode mode) {
   if (!out || !text || n <= 0) return n > 0 ? n : 0;
   std::memmove(out, text, static_cast<size_t>(n));
-  if (mode == IntMode::kStd) struprn(reinterpret_cast<char*>(out), n);
-  int i = 0;
+  if (mode == IntMode::kStd) UpperRun(out, n);
+  int32_t i = 0;
   while (i < n - 1) {
     uint8_t c = out[i];
     if (!cp932::IsLead(c)) {
@@ -107,247 +139,12 @@ int InternalPairToJis(uint8_t first, uint8_t second, uint8_t* row, uint8_t* cell
   return 0;
 }
 
-int16_t SjToIb(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind, bool v2) {
-  if (!field || !text || t < 0 || f < 0) return 0;
-  int n = std::min<int>(t, f);
-  if (kind == KC_NO) {
-    atoen2(field, text, static_cast<int16_t>(n));
-    return static_cast<int16_t>(n);
-  }
-  if (kind == KC_INTERNAL) {
-    if (v2)
-      sjtoint2(field, text, static_cast<int16_t>(n), 1);
-    else
-      sjtoint(field, text, static_cast<int16_t>(n), 1);
-    return static_cast<int16_t>(n);
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const bool counted = kind == KC_JISCOUNT;
-  const int inLen = codes::ShiftLen(kind);
-  const int outLen = counted ? 0 : inLen;
-  const auto* s = reinterpret_cast<const uint8_t*>(text);
-  int w = 0, i = 0;
-  bool inRun = false;
-  int runLeft = 0;  // kind 10: bytes the current shift-in still announces
-  while (i < t) {
-    uint8_t c = s[i];
-    if (!cp932::IsLead(c)) {
-      if (inRun) {
-        w += kio_out_set(field + w, kind);
-        inRun = false;
-      }
-      if (c == 0 && !v2) break;
-      if (w >= f) break;
-      field[w++] = a_i2(c);
-      ++i;
-      continue;
-    }
-    if (!inRun) {
-      if (w + inLen + 2 + outLen > f) break;
-      kio_in_set(field + w, kind);
-      w += inLen;
-      inRun = true;
-      if (counted) {
-        int count = 0;
-        for (int j = i; j + 1 < t && cp932::IsLead(s[j]) && w + count + 2 <= f &&
-                        count + 2 <= kMaxCountedRun;
-             j += 2)
-          count += 2;
-        if (!v2) field[w - 1] = static_cast<uint8_t>(field[w - 1] + count);
-        runLeft = count;
-      }
-    }
-    if (w + 2 + outLen > f || i + 1 >= t) break;
-    PairFromSjis(field + w, text + i, kind);
-    w += 2;
-    i += 2;
-    if (counted && (runLeft -= 2) <= 0) inRun = false;  // a longer run needs a new shift-in
-  }
-  if (inRun) w += kio_out_set(field + w, kind);
-  if (w < n) {
-    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
-    return static_cast<int16_t>(n);
-  }
-  return static_cast<int16_t>(w);
-}
-
-}  // namespace
-
-extern "C" {
-
-int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
-  if (!out || !field || m < 0 || o < 0) return 0;
-  const int n = std::min<int>(m, o);
-  if (kind == KC_NO || kind == KC_INTERNAL) {
-    if (kind == KC_NO)
-      etoan2(out, field, static_cast<int16_t>(n));
-    else
-      inttosj(out, field, static_cast<int16_t>(n), 1);
-    BlankControls(out, n);
-    return static_cast<int16_t>(n);
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const auto& st = St();
-  const uint8_t* single = codes::SingleToPcTable();
-  const codes::ShiftBytes sc = codes::Shift(kind);
-  const bool counted = kind == KC_JISCOUNT;
-  // IBM kanji without special kanji or substitution: straight through JIS.TBL.
-  const bool plainIbm = kind == KC_IBM && st.gaijiMode == 0 && st.substitute != 1;
-  const uint16_t* jisTbl = st.jisTbl.get();
-  auto* o8 = reinterpret_cast<uint8_t*>(out);
-  int i = 0, w = 0;
-  bool inRun = false;
-  for (;;) {
-    if (!inRun) {
-      if (i + sc.len <= m && field[i] == sc.in[0] &&
-          (counted ? codes::InCheck(field + i, m - i, kind) != 0
-                   : std::memcmp(field + i, sc.in, static_cast<size_t>(sc.len)) == 0)) {
-        i += sc.len;
-        inRun = true;
-        continue;
-      }
-      if (i >= m || w >= o) break;
-      uint8_t c = single[field[i++]];
-      o8[w++] = c < 0x20 ? 0x20 : c;
-    } else {
-      if (counted) {
-        if (codes::OutCheck(nullptr, 0, kind)) {  // ends by count, nothing to skip
-          inRun = false;
-          continue;
-        }
-      } else if (i + sc.len <= m && field[i] == sc.out[0] &&
-                 std::memcmp(field + i, sc.out, static_cast<size_t>(sc.len)) == 0) {
-        i += sc.len;
-        inRun = false;
-        continue;
-      }
-      if (i + 2 > m || w + 2 > o) break;
-      const uint8_t a = field[i], b = field[i + 1];
-      if (plainIbm && a >= 0x41 && a <= 0x68 && b >= 0x41 && b <= 0xFE && !(a == 0x67 && b == 0x6B)) {
-        uint16_t code = jisTbl[190 * (a - 0x41) + (b - 0x41)];
-        o8[w] = static_cast<uint8_t>(code >> 8);
-        o8[w + 1] = static_cast<uint8_t>(code);
-      } else {
-        PairToSjis(out + w, field + i, kind);
-      }
-      if (o8[w] < 0x20) o8[w] = 0x20;
-      if (o8[w + 1] < 0x20) o8[w + 1] = 0x20;
-      i += 2;
-      w += 2;
-    }
-  }
-  // Every byte written is already blank for controls; pad up to n.
-  std::memset(out + w, ' ', static_cast<size_t>(n - std::min(n, w)));
-  return static_cast<int16_t>(n);
-}
-
-int16_t sjtoib(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
-  return SjToIb(field, text, t, f, kind, false);
-}
-
-int16_t sjtoib2(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
-  return SjToIb(field, text, t, f, kind, true);
-}
-
-int16_t ibtosj_f(char* out, const uint8_t* field, int16_t o, int16_t m, int16_t kind,
-                 int16_t layout) {
-  if (!out || !field || o < 0 || m < 0) return 0;
-  const int L = kiolen(kind);
-  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
-  int kb = m - (layout != 3 ? codeBytes : 0);
-  kb = std::max(0, std::min<int>(kb, o));
-  if (kind == KC_NO) {
-    etoan2(out, field, static_cast<int16_t>(kb));
-    std::memset(out + kb, ' ', static_cast<size_t>(o - kb));
-    BlankControls(out, o);
-    return o;
-  }
-  if (kind == KC_INTERNAL) {
-    inttosj(out, field, static_cast<int16_t>(kb), 1);
-    kspcset(out + kb, static_cast<int16_t>(o - kb));
-    BlankControls(out, o);
-    return o;
-  }
-  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
-  const bool shifted = layout == 1 || layout == 2;
-  const int start = shifted ? L : 0;
-  const int end = start + kb;  // field bytes of the characters
-  // Layouts 1 and 2 add the blanks of the shift codes beyond the output length (the callers
-  // size the buffer and the expected width for them).
-  int w = 0;
-  auto blanks = [&](int count) {
-    for (; count > 0; --count) out[w++] = ' ';
-  };
-  if (layout == 1) blanks(L);
-  int fi = start;
-  for (int k = 0; k < o / 2; ++k) {
-    if (fi + 2 <= end) {
-      PairToSjis(out + w, field + fi, kind);
-      fi += 2;
-    } else {
-      out[w] = static_cast<char>(0x81);
-      out[w + 1] = 0x40;
-    }
-    w += 2;
-  }
-  if (layout == 1 && kind != KC_JISCOUNT) blanks(L);
-  if (layout == 2) blanks(codeBytes);
-  BlankControls(out, std::min<int>(w, o));
-  return static_cast<int16_t>(w);
-}
-
-int16_t sjtoib_f(uint8_t* field, const char* text, int16_t f, int16_t t, int16_t kind,
-                 int16_t layout, int16_t internalMode) {
-  if (!field || f < 0) return -1;
-  const int L = kiolen(kind);
-  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
-  const int k = f - (layout != 3 ? codeBytes : 0);
-  if (k < 0) return -1;
-  const int n = text ? std::max(0, std::min<int>(t, k)) : 0;
-  if (kind == KC_NO) {
-    atoen2(field, text, static_cast<int16_t>(n));
-    std::memset(field + n, 0x40, static_cast<size_t>(k - n));
-    return static_cast<int16_t>(k);
-  }
-  if (kind == KC_INTERNAL) {
-    const int16_t flag = internalMode == 1 ? 2 : 1;
-    sjtoint(field, text, static_cast<int16_t>(n), flag);
-    if (n < k) {
-      std::string pad(static_cast<size_t>(k - n), ' ');
-      kspcset(pad.data(), static_cast<int16_t>(k - n));
-      sjtoint(field + n, pad.data(), static_cast<int16_t>(k - n), flag);
-    }
-    return static_cast<int16_t>(k);
-  }
-  if (!IsShiftKind(kind)) return -2;
-  if (kind == KC_IBM && !codes::KanLoaded()) return -3;
-  int w = 0;
-  if (layout != 3) {
-    w += kio_in_set(field, kind);
-    if (kind == KC_JISCOUNT) field[2] = static_cast<uint8_t>(std::min(k & ~1, kMaxCountedRun));
-  }
-  static const char kBlank[2] = {static_cast<char>(0x81), 0x40};
-  int ti = 0;
-  for (int p = 0; p < k / 2; ++p) {
-    if (ti + 2 <= n) {
-      PairFromSjis(field + w, text + ti, kind);
-      ti += 2;
-    } else {
-      PairFromSjis(field + w, kBlank, kind);
-    }
-    w += 2;
-  }
-  if (layout == 3) return static_cast<int16_t>(w);
-  w += kio_out_set(field + w, kind);
-  return static_cast<int16_t>(w);
-}
-
-int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
+int32_t IntToSj(char* out, const uint8_t* field, int32_t n, int16_t flag) {
   if (!out || !field || n <= 0) return n > 0 ? n : 0;
   std::memmove(out, field, static_cast<size_t>(n));
   auto* p = reinterpret_cast<uint8_t*>(out);
   const auto& st = St();
-  int i = 0;
+  int32_t i = 0;
   while (i < n - 1) {
     uint8_t sj[2];
     if (st.gaijiMode == 1) {
@@ -383,14 +180,477 @@ int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
   return n;
 }
 
+// Bit k set where p[k] == c, over the 16 bytes at p.
+inline uint32_t Mask16(const uint8_t* p, uint8_t c) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+#else
+  uint32_t mask = 0;
+  for (int k = 0; k < 16; ++k) mask |= static_cast<uint32_t>(p[k] == c) << k;
+  return mask;
+#endif
+}
+
+// Kinds whose shift codes are one byte: each step converts a whole 16-byte window (16
+// single bytes or 8 pairs) into the output and keeps what lies before the first shift code,
+// so the short stretches of a record cost no branch each. It runs while 16 field bytes and
+// 16 bytes of the output up to n (the result length) remain, and leaves the rest, with the
+// position and the run state, to the byte-exact walk. Bytes written beyond the kept ones lie
+// before n and are overwritten by what follows or by the blank fill.
+void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const uint8_t* single,
+                 const uint16_t* pairs, uint8_t in0, uint8_t out0, int32_t* pi, int32_t* pw,
+                 bool* inRun) {
+  int32_t i = *pi, w = *pw;
+  bool run = *inRun;
+  // A stretch of single bytes, then a run, then again; each mostly within one window.
+  for (;;) {
+    if (!run) {
+      for (;;) {
+        if (i + 16 > m || w + 16 > n) goto done;
+        const uint8_t* p = field + i;
+        uint8_t* q = o8 + w;
+        const uint32_t mask = Mask16(p, in0);
+        Singles16(q, p, single);
+        if (mask != 0) {
+          const int32_t k = __builtin_ctz(mask);
+          i += k + 1;  // past the shift-in
+          w += k;
+          break;
+        }
+        i += 16;
+        w += 16;
+      }
+    }
+    run = true;
+    for (;;) {
+      if (i + 16 > m || w + 16 > n) goto done;
+      const uint8_t* p = field + i;
+      uint8_t* q = o8 + w;
+      const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
+      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        i += k + 1;  // past the shift-out
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+    run = false;
+  }
+done:
+  *pi = i;
+  *pw = w;
+  *inRun = run;
+}
+
+// The same for a whole field whose output takes all of it (at most kWholeField bytes):
+// copied behind sentinels (a shift-in at its end, shift-outs after it), every step converts a
+// whole window up to the field's end and no byte-exact walk is left. The output gets the
+// converted bytes and blanks up to m; the result is the count of converted bytes.
+constexpr int32_t kWholeField = 1024;
+
+// Blanks from w up to m in a buffer with 16 bytes to spare, then m bytes to the output.
+int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
+  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
+  std::memcpy(o8, dst, static_cast<size_t>(m));
+  return w;
+}
+int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                   const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  uint8_t src[kWholeField + 32], dst[kWholeField + 32];
+  std::memcpy(src, field, static_cast<size_t>(m));
+  std::memset(src + m, out0, 32);
+  src[m] = in0;
+  int32_t i = 0, w = 0;
+  for (;;) {
+    for (;;) {
+      const uint8_t* p = src + i;
+      uint8_t* q = dst + w;
+      const uint32_t mask = Mask16(p, in0);
+      Singles16(q, p, single);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        if (i + k >= m) return Finish(o8, dst, w + m - i, m);
+        i += k + 1;  // past the shift-in
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+    for (;;) {
+      const uint8_t* p = src + i;
+      uint8_t* q = dst + w;
+      const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
+      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      if (mask != 0) {
+        const int32_t k = __builtin_ctz(mask);
+        if (i + k >= m) return Finish(o8, dst, w + ((m - i) & ~1), m);  // a last byte alone is no pair
+        i += k + 1;  // past the shift-out
+        w += k;
+        break;
+      }
+      i += 16;
+      w += 16;
+    }
+  }
+}
+
+// Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
+// is set when the blank fill up to min(m, o) is written too. Once the output is full nothing more is written, so the walk
+// stops there.
+int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, int16_t kind,
+                      int32_t* filled) {
+  const uint8_t* single = codes::SingleToPcBlanked();
+  const uint16_t* pairs = codes::ToSjisPairsBlanked(kind);
+  const codes::ShiftBytes sc = codes::Shift(kind);
+  const int32_t L = sc.len;
+  int32_t i = 0, w = 0;
+  if (kind == KC_JISCOUNT) {
+    // Runs end by count: the count is the layer's, kept as kio_out_chk keeps it.
+    bool inRun = false;
+    for (;;) {
+      if (!inRun) {
+        if (codes::InCheck(field + i, m - i, kind)) {
+          i += L;
+          inRun = true;
+          continue;
+        }
+        if (i >= m || w >= o) break;
+        o8[w++] = single[field[i++]];
+      } else {
+        if (codes::OutCheck(nullptr, 0, kind)) {
+          inRun = false;
+          continue;
+        }
+        if (i + 2 > m || w + 2 > o) break;
+        PutPair(o8 + w, pairs, field[i], field[i + 1]);
+        i += 2;
+        w += 2;
+      }
+    }
+    return w;
+  }
+  const uint8_t in0 = sc.in[0], out0 = sc.out[0];
+  bool inRun = false;
+  // One-byte shift codes: whole 16-byte windows first, while both field and output have them.
+  if (L == 1) {
+    if (o >= m && m <= kWholeField) {
+      *filled = m;
+      return WholeField(o8, field, m, single, pairs, in0, out0);
+    }
+    FastWindows(o8, field, m, std::min(m, o), single, pairs, in0, out0, &i, &w, &inRun);
+  }
+  for (;;) {
+    if (!inRun) {
+      if (w >= o || i >= m) break;
+      // Single bytes up to the next byte that may begin a shift-in.
+      const void* hit = std::memchr(field + i, in0, static_cast<size_t>(m - i));
+      const int32_t stop = hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - field) : m;
+      const int32_t k = std::min(stop - i, o - w);
+      for (int32_t j = 0; j < k; ++j) o8[w + j] = single[field[i + j]];
+      i += k;
+      w += k;
+      if (i < stop || i >= m) break;  // output full, or the field ends
+      if (!Starts(field + i, m - i, sc.in, L)) {
+        if (w >= o) break;
+        o8[w++] = single[field[i++]];
+        continue;
+      }
+      i += L;
+      inRun = true;
+    }
+    // A kanji run: pairs up to the shift-out, which counts only where a pair would begin.
+    const int32_t pairs2 = 2 * std::min((m - i) / 2, (o - w) / 2);
+    const uint8_t* p = field + i;
+    const uint8_t* const pe = p + pairs2;
+    uint8_t* q = o8 + w;
+    while (p < pe && *p != out0) {
+      PutPair(q, pairs, p[0], p[1]);
+      p += 2;
+      q += 2;
+    }
+    i = static_cast<int32_t>(p - field);
+    w = static_cast<int32_t>(q - o8);
+    if (Starts(p, m - i, sc.out, L)) {
+      i += L;
+      inRun = false;
+      continue;
+    }
+    if (p == pe) break;  // no room for another pair, or the field ends
+    PutPair(q, pairs, p[0], p[1]);  // the first byte of the shift-out alone is a pair
+    i += 2;
+    w += 2;
+  }
+  // With the output full, a shift-in or shift-out still waiting changes nothing written.
+  return w;
+}
+
+// The bytes of the output that are final (*converted of them converted, the rest blank
+// fill), or -1 when nothing is converted at all (bad arguments, a kind without support, IBM
+// kanji without the tables).
+int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t kind,
+               int32_t* converted) {
+  if (converted) *converted = 0;
+  if (!out || !field || m < 0 || o < 0) return -1;
+  const int32_t n = std::min(m, o);
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleToPcBlanked();
+    auto* o8 = reinterpret_cast<uint8_t*>(out);
+    for (int32_t i = 0; i < n; ++i) o8[i] = single[field[i]];
+    if (converted) *converted = n;
+    return n;
+  }
+  if (kind == KC_INTERNAL) {
+    IntToSj(out, field, n, 1);
+    BlankControls(out, n);
+    if (converted) *converted = n;
+    return n;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return -1;
+  int32_t filled = 0;
+  const int32_t w = IbToSjShifted(reinterpret_cast<uint8_t*>(out), field, m, o, kind, &filled);
+  if (converted) *converted = w;
+  return std::max(w, filled);
+}
+
+int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t kind, bool v2) {
+  if (!field || !text || t < 0 || f < 0) return 0;
+  const int32_t n = std::min(t, f);
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleFromPc();
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    for (int32_t i = 0; i < n; ++i) field[i] = single[s[i]];
+    return n;
+  }
+  if (kind == KC_INTERNAL) {
+    SjToInt(field, text, n, 1, v2 ? IntMode::kKeepFound : IntMode::kStd);
+    return n;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
+  const uint8_t* single = codes::SingleFromPc();
+  const uint16_t* pairs = codes::FromSjisPairs(kind);
+  const codes::ShiftBytes sc = codes::Shift(kind);
+  const bool counted = kind == KC_JISCOUNT;
+  const int32_t inLen = sc.len;
+  const int32_t outLen = counted ? 0 : inLen;
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int32_t w = 0, i = 0;
+  if (counted) {
+    bool inRun = false;
+    int32_t runLeft = 0;  // bytes the current shift-in still announces
+    while (i < t) {
+      uint8_t c = s[i];
+      if (!cp932::IsLead(c)) {
+        inRun = false;
+        if (c == 0 && !v2) break;
+        if (w >= f) break;
+        field[w++] = single[c];
+        ++i;
+        continue;
+      }
+      if (!inRun) {
+        if (w + inLen + 2 > f) break;
+        std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+        w += inLen;
+        inRun = true;
+        int32_t count = 0;
+        for (int32_t j = i; j + 1 < t && cp932::IsLead(s[j]) && w + count + 2 <= f &&
+                            count + 2 <= kMaxCountedRun;
+             j += 2)
+          count += 2;
+        if (!v2) field[w - 1] = static_cast<uint8_t>(field[w - 1] + count);
+        runLeft = count;
+      }
+      if (w + 2 > f || i + 1 >= t) break;
+      PutPair(field + w, pairs, s[i], s[i + 1]);
+      w += 2;
+      i += 2;
+      if ((runLeft -= 2) <= 0) inRun = false;  // a longer run needs a new shift-in
+    }
+  } else {
+    while (i < t) {
+      // Single bytes up to the next double-byte character.
+      bool end = false;
+      while (i < t) {
+        const uint8_t c = s[i];
+        if (cp932::IsLead(c)) break;
+        if ((c == 0 && !v2) || w >= f) {
+          end = true;
+          break;
+        }
+        field[w++] = single[c];
+        ++i;
+      }
+      if (end || i >= t) break;
+      if (w + inLen + 2 + outLen > f) break;
+      std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+      w += inLen;
+      const int32_t room = f - outLen;  // the shift-out always fits behind the run
+      while (i < t && cp932::IsLead(s[i])) {
+        if (w + 2 > room || i + 1 >= t) {
+          end = true;
+          break;
+        }
+        PutPair(field + w, pairs, s[i], s[i + 1]);
+        w += 2;
+        i += 2;
+      }
+      std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
+      w += outLen;
+      if (end) break;
+    }
+  }
+  if (w < n) {
+    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
+    return n;
+  }
+  return w;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+  int32_t w = IbToSj(out, field, m, o, kind, nullptr);
+  if (w < 0) return 0;
+  const int32_t n = std::min(m, o);
+  if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
+  return static_cast<int16_t>(n);
+}
+
+int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
+                   int16_t kind) {
+  int32_t converted = 0;
+  IbToSj(out, field, fieldLen, outLen, kind, &converted);
+  return converted;
+}
+
+int16_t sjtoib(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
+  return static_cast<int16_t>(SjToIb(field, text, t, f, kind, false));
+}
+
+int16_t sjtoib2(uint8_t* field, const char* text, int16_t t, int16_t f, int16_t kind) {
+  return static_cast<int16_t>(SjToIb(field, text, t, f, kind, true));
+}
+
+int32_t sjtoib_run(uint8_t* field, const char* text, int32_t textLen, int32_t fieldLen,
+                   int16_t kind) {
+  return SjToIb(field, text, textLen, fieldLen, kind, false);
+}
+
+int16_t ibtosj_f(char* out, const uint8_t* field, int16_t o, int16_t m, int16_t kind,
+                 int16_t layout) {
+  if (!out || !field || o < 0 || m < 0) return 0;
+  const int L = kiolen(kind);
+  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
+  int kb = m - (layout != 3 ? codeBytes : 0);
+  kb = std::max(0, std::min<int>(kb, o));
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleToPcBlanked();
+    for (int i = 0; i < kb; ++i) out[i] = static_cast<char>(single[field[i]]);
+    std::memset(out + kb, ' ', static_cast<size_t>(o - kb));
+    return o;
+  }
+  if (kind == KC_INTERNAL) {
+    IntToSj(out, field, kb, 1);
+    kspcset(out + kb, static_cast<int16_t>(o - kb));
+    BlankControls(out, o);
+    return o;
+  }
+  if (!IsShiftKind(kind) || (kind == KC_IBM && !codes::KanLoaded())) return 0;
+  const uint16_t* pairs = codes::ToSjisPairs(kind);
+  const bool shifted = layout == 1 || layout == 2;
+  const int start = shifted ? L : 0;
+  const int end = start + kb;  // field bytes of the characters
+  // Layouts 1 and 2 add the blanks of the shift codes beyond the output length (the callers
+  // size the buffer and the expected width for them).
+  int w = 0;
+  auto blanks = [&](int count) {
+    for (; count > 0; --count) out[w++] = ' ';
+  };
+  if (layout == 1) blanks(L);
+  int fi = start;
+  for (int k = 0; k < o / 2; ++k) {
+    if (fi + 2 <= end) {
+      PutPair(out + w, pairs, field[fi], field[fi + 1]);
+      fi += 2;
+    } else {
+      out[w] = static_cast<char>(0x81);
+      out[w + 1] = 0x40;
+    }
+    w += 2;
+  }
+  if (layout == 1 && kind != KC_JISCOUNT) blanks(L);
+  if (layout == 2) blanks(codeBytes);
+  BlankControls(out, std::min<int>(w, o));
+  return static_cast<int16_t>(w);
+}
+
+int16_t sjtoib_f(uint8_t* field, const char* text, int16_t f, int16_t t, int16_t kind,
+                 int16_t layout, int16_t internalMode) {
+  if (!field || f < 0) return -1;
+  const int L = kiolen(kind);
+  const int codeBytes = kind == KC_JISCOUNT ? L : 2 * L;
+  const int k = f - (layout != 3 ? codeBytes : 0);
+  if (k < 0) return -1;
+  const int n = text ? std::max(0, std::min<int>(t, k)) : 0;
+  if (kind == KC_NO) {
+    const uint8_t* single = codes::SingleFromPc();
+    for (int i = 0; i < n; ++i) field[i] = single[static_cast<uint8_t>(text[i])];
+    std::memset(field + n, 0x40, static_cast<size_t>(k - n));
+    return static_cast<int16_t>(k);
+  }
+  if (kind == KC_INTERNAL) {
+    const int16_t flag = internalMode == 1 ? 2 : 1;
+    SjToInt(field, text, n, flag, IntMode::kStd);
+    if (n < k) {
+      std::string pad(static_cast<size_t>(k - n), ' ');
+      kspcset(pad.data(), static_cast<int16_t>(k - n));
+      SjToInt(field + n, pad.data(), k - n, flag, IntMode::kStd);
+    }
+    return static_cast<int16_t>(k);
+  }
+  if (!IsShiftKind(kind)) return -2;
+  if (kind == KC_IBM && !codes::KanLoaded()) return -3;
+  const uint16_t* pairs = codes::FromSjisPairs(kind);
+  int w = 0;
+  if (layout != 3) {
+    w += kio_in_set(field, kind);
+    if (kind == KC_JISCOUNT) field[2] = static_cast<uint8_t>(std::min(k & ~1, kMaxCountedRun));
+  }
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int ti = 0;
+  for (int p = 0; p < k / 2; ++p) {
+    if (ti + 2 <= n) {
+      PutPair(field + w, pairs, s[ti], s[ti + 1]);
+      ti += 2;
+    } else {
+      PutPair(field + w, pairs, 0x81, 0x40);  // the Shift-JIS blank
+    }
+    w += 2;
+  }
+  if (layout == 3) return static_cast<int16_t>(w);
+  w += kio_out_set(field + w, kind);
+  return static_cast<int16_t>(w);
+}
+
+int16_t inttosj(char* out, const uint8_t* field, int16_t n, int16_t flag) {
+  return static_cast<int16_t>(IntToSj(out, field, n, flag));
+}
+
 int16_t sjtoint(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kStd);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kStd));
 }
 int16_t sjtoint2(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kKeepFound);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kKeepFound));
 }
 int16_t sjtoint3(uint8_t* out, const char* text, int16_t n, int16_t flag) {
-  return SjToInt(out, text, n, flag, IntMode::kPlain);
+  return static_cast<int16_t>(SjToInt(out, text, n, flag, IntMode::kPlain));
 }
 
 void jCodetoiCode(uint8_t* buf, int16_t n, int16_t flag) {

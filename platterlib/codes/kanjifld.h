@@ -11,6 +11,14 @@ extern "C" {
 int16_t ibtosj(char* out, const uint8_t* field, int16_t fieldLen, int16_t outLen, int16_t kind);
 int16_t sjtoib(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen, int16_t kind);
 int16_t sjtoib2(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen, int16_t kind);
+// The same over 32-bit lengths for whole runs of text. ibtosj_run writes no blank fill and
+// returns the count of converted bytes (at most outLen): ibtosj's result without its
+// padding, so a caller that trims trailing blanks looks only at those. The bytes after them,
+// up to min(fieldLen, outLen), are left undefined. sjtoib_run returns as sjtoib does.
+int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
+                   int16_t kind);
+int32_t sjtoib_run(uint8_t* field, const char* text, int32_t textLen, int32_t fieldLen,
+                   int16_t kind);
 // Fixed kanji fields; layout 1: shift codes shown as blanks in place, 2: blanks at the end,
 // 3: no shift codes. sjtoib_f: bytes, or -1 (field too short), -2 (kind), -3 (no tables).
 int16_t ibtosj_f(char* out, const uint8_t* field, int16_t outLen, int16_t fieldLen, int16_t kind,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "common/clock.h"
 
 namespace {
@@ -13,11 +14,6 @@ namespace {
 int BinaryExponent(double v) {
   uint64_t bits = std::bit_cast<uint64_t>(v);
   return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 }  // namespace
@@ -72,7 +68,7 @@ int16_t chkdbl(double* value) {
 }
 
 int16_t rktonum(double* out, const uint8_t* rk) {
-  uint32_t r = Le32(rk);
+  uint32_t r = byteorder::GetLe32(rk);
   double v;
   if (r & 2) {
     v = static_cast<double>(static_cast<int32_t>(r) >> 2);
@@ -85,7 +81,7 @@ int16_t rktonum(double* out, const uint8_t* rk) {
 }
 
 int16_t flttodbl(double* out, const uint8_t* rk) {
-  uint32_t r = Le32(rk);
+  uint32_t r = byteorder::GetLe32(rk);
   double v;
   if (r & 2) {
     v = static_cast<double>(static_cast<int32_t>(r) >> 2);

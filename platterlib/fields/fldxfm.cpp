@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "platterlib/fields/dblfmt.h"
 
 namespace {
@@ -35,6 +36,17 @@ bool ZonedByteOk(uint8_t byte, bool last) {
 bool PackedSignOk(uint8_t nib) { return nib == 0xF || nib == PlusNibble() || IsMinusNibble(nib); }
 
 constexpr int kMaxDigits = 18;
+
+// A digit nibble's value (modulo 10), and a byte of two digit nibbles as a number 0-99.
+constexpr uint8_t kDigit[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5};
+struct PairTable {
+  uint8_t v[256];
+  constexpr PairTable() : v() {
+    for (int b = 0; b < 256; ++b) v[b] = uint8_t(kDigit[b >> 4] * 10 + kDigit[b & 0x0F]);
+  }
+};
+constexpr PairTable kPairTable;
+constexpr const uint8_t* kPair = kPairTable.v;
 
 double Scale(double v, int16_t decimals) {
   for (int i = 0; i < decimals; ++i) v /= 10.0;
@@ -108,7 +120,116 @@ int HexNibble(char c) {
 namespace platter {
 const FieldSettings& CurrentFieldSettings() { return g; }
 void ResetFieldSettings() { g = FieldSettings{}; }
+
 }  // namespace platter
+
+namespace {
+
+// The decimal scaled by `decimals` and rounded half away from zero, below `limit`.
+bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128 limit,
+                  uint64_t* out) {
+  if (v.wholeLen + decimals > 40) return false;
+  unsigned __int128 q = 0;
+  for (int i = 0; i < v.wholeLen; ++i) {
+    q = q * 10 + unsigned(v.whole[i] - '0');
+    if (q >= limit) return false;
+  }
+  for (int i = 0; i < decimals; ++i) {
+    q = q * 10 + (i < v.fracLen ? unsigned(v.frac[i] - '0') : 0u);
+    if (q >= limit) return false;
+  }
+  if (decimals < v.fracLen && v.frac[decimals] >= '5') ++q;
+  if (q >= limit) return false;
+  *out = uint64_t(q);
+  return true;
+}
+
+unsigned __int128 Pow10(int n) {
+  unsigned __int128 p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t u_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
+  *mag = 0;
+  *neg = 0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  if (g.check)
+    for (int i = 0; i < n; ++i)
+      if (!ZonedByteOk(field[i], i == n - 1)) return 1;
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v * 10 + kDigit[field[i] & 0x0F];
+  *mag = v;
+  *neg = IsMinusZone(field[n - 1] & 0xF0) ? 1 : 0;
+  return 1;
+}
+
+int16_t p_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n) {
+  *mag = 0;
+  *neg = 0;
+  if (n < 1 || n > kMaxDigits) return 0;
+  int bytes = n / 2 + 1;
+  uint8_t sign = field[bytes - 1] & 0x0F;
+  if (g.check && !PackedSignOk(sign)) return 1;
+  uint64_t v = 0;  // at most 19 digits: below 2^64
+  for (int i = 0; i < bytes - 1; ++i) v = v * 100 + kPair[field[i]];
+  v = v * 10 + kDigit[field[bytes - 1] >> 4];
+  *mag = v;
+  *neg = IsMinusNibble(sign) ? 1 : 0;
+  return 1;
+}
+
+int16_t u_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag) {
+  platter::DecimalText v;
+  v.neg = negative != 0;
+  v.whole = whole;
+  v.wholeLen = wholeLen;
+  v.frac = frac;
+  v.fracLen = fracLen;
+  if (n < 1) return 0;
+  std::memset(field, DigitZone(), static_cast<size_t>(n));
+  if (n > kMaxDigits || decimals < 0) return 0;
+  uint64_t q;
+  if (!DecimalUnits(v, decimals, Pow10(n), &q)) return 0;
+  Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
+  for (int i = n - 1; i >= 0 && q; --i, q /= 10) field[i] |= static_cast<uint8_t>(q % 10);
+  uint8_t& last = field[n - 1];
+  if (sign == Sign::Plus && !g.lanfile) last = (last & 0x0F) | PlusZone();
+  if (sign == Sign::Minus) last = (last & 0x0F) | MinusZone();
+  return n;
+}
+
+int16_t p_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag) {
+  platter::DecimalText v;
+  v.neg = negative != 0;
+  v.whole = whole;
+  v.wholeLen = wholeLen;
+  v.frac = frac;
+  v.fracLen = fracLen;
+  if (n < 1) return 0;
+  int digits = n | 1;
+  int bytes = digits / 2 + 1;
+  std::memset(field, 0, static_cast<size_t>(bytes));
+  if (n > kMaxDigits || decimals < 0) return 0;
+  uint64_t q;
+  if (!DecimalUnits(v, decimals, Pow10(digits), &q)) return 0;
+  Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
+  for (int i = digits - 1; i >= 0 && q; --i, q /= 10) {
+    uint8_t d = static_cast<uint8_t>(q % 10);
+    field[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : d;
+  }
+  uint8_t nib = sign == Sign::Plus ? PlusNibble() : sign == Sign::Minus ? MinusNibble() : UnsignedNibble();
+  field[bytes - 1] = (field[bytes - 1] & 0xF0) | nib;
+  return static_cast<int16_t>(bytes);
+}
+
+}  // extern "C"
 
 extern "C" {
 
@@ -138,10 +259,18 @@ int16_t fldxfm_init2(int16_t codeSet, int16_t check, int16_t lock) {
 int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   *out = 0.0;
   if (n < 1 || n > kMaxDigits) return 0;
-  double v = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (g.check && !ZonedByteOk(field[i], i == n - 1)) return 8;
-    v = v * 10.0 + (field[i] & 0x0F) % 10;
+  if (g.check)
+    for (int i = 0; i < n; ++i)
+      if (!ZonedByteOk(field[i], i == n - 1)) return 8;
+  double v;
+  if (n <= 15) {
+    // Below 2^53 every step of the double sum is exact: the integer gives the same value.
+    uint64_t q = 0;
+    for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
+    v = static_cast<double>(q);
+  } else {
+    v = 0.0;
+    for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
   *out = IsMinusZone(field[n - 1] & 0xF0) ? -v : v;
@@ -154,10 +283,18 @@ int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   int bytes = n / 2 + 1;
   uint8_t sign = field[bytes - 1] & 0x0F;
   if (g.check && !PackedSignOk(sign)) return 8;
-  double v = 0.0;
-  for (int i = 0; i < bytes; ++i) {
-    v = v * 10.0 + (field[i] >> 4) % 10;
-    if (i < bytes - 1) v = v * 10.0 + (field[i] & 0x0F) % 10;
+  double v;
+  if (2 * bytes - 1 <= 15) {
+    uint64_t q = 0;  // exact below 2^53, as the double sum is
+    for (int i = 0; i < bytes - 1; ++i) q = q * 100 + kPair[field[i]];
+    q = q * 10 + kDigit[field[bytes - 1] >> 4];
+    v = static_cast<double>(q);
+  } else {
+    v = 0.0;
+    for (int i = 0; i < bytes; ++i) {
+      v = v * 10.0 + kDigit[field[i] >> 4];
+      if (i < bytes - 1) v = v * 10.0 + kDigit[field[i] & 0x0F];
+    }
   }
   v = Scale(v, decimals);
   *out = IsMinusNibble(sign) ? -v : v;
@@ -184,27 +321,27 @@ int16_t b1_im(double* out, const uint8_t* f) {
   return 8;
 }
 int16_t b2_im(double* out, const uint8_t* f) {
-  *out = static_cast<int16_t>(f[0] << 8 | f[1]);
+  *out = static_cast<int16_t>(byteorder::GetBe16(f));
   return 8;
 }
 int16_t b3_im(double* out, const uint8_t* f) {
-  *out = static_cast<double>(static_cast<uint32_t>(f[0]) << 16 | f[1] << 8 | f[2]);
+  *out = static_cast<double>(byteorder::GetBe24(f));
   return 8;
 }
 int16_t b4_im(double* out, const uint8_t* f) {
-  *out = static_cast<int32_t>(static_cast<uint32_t>(f[0]) << 24 | f[1] << 16 | f[2] << 8 | f[3]);
+  *out = static_cast<int32_t>(byteorder::GetBe32(f));
   return 8;
 }
 int16_t bi_im(double* out, const uint8_t* f) {
-  *out = static_cast<int16_t>(f[1] << 8 | f[0]);
+  *out = static_cast<int16_t>(byteorder::GetLe16(f));
   return 8;
 }
 int16_t bl_im(double* out, const uint8_t* f) {
-  *out = static_cast<int32_t>(static_cast<uint32_t>(f[3]) << 24 | f[2] << 16 | f[1] << 8 | f[0]);
+  *out = static_cast<int32_t>(byteorder::GetLe32(f));
   return 8;
 }
 int16_t i3_im(double* out, const uint8_t* f) {
-  *out = static_cast<double>(static_cast<uint32_t>(f[2]) << 16 | f[1] << 8 | f[0]);
+  *out = static_cast<double>(byteorder::GetLe24(f));
   return 8;
 }
 

@@ -3,6 +3,7 @@
 // Readers end in _im (office computer -> PC), writers in _mi (PC -> office computer).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 extern "C" {
 
@@ -39,6 +40,16 @@ int16_t bl_mi(uint8_t* field, double value);
 int16_t i3_mi(uint8_t* field, double value);
 int16_t bcd_mi(uint8_t* field, const char* text, int16_t n);
 
+// Exact zoned and packed forms (see platter::ZonedDigits and ZonedFromDecimal below):
+// readers give the digits and the sign (1, or 0 for a bad length); writers take a decimal's
+// sign, integer and fraction digits and give what u_mi / p_mi give.
+int16_t u_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n);
+int16_t p_imx(uint64_t* mag, int16_t* neg, const uint8_t* field, int16_t n);
+int16_t u_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag);
+int16_t p_mix(uint8_t* field, int16_t negative, const char* whole, int16_t wholeLen,
+              const char* frac, int16_t fracLen, int16_t n, int16_t decimals, int16_t signFlag);
+
 }  // extern "C"
 
 namespace platter {
@@ -55,5 +66,142 @@ struct FieldSettings {
 
 const FieldSettings& CurrentFieldSettings();
 void ResetFieldSettings();
+
+// Exact forms of the zoned and packed routines for the text formats: the digits of a
+// field as a 64-bit integer (no double, so 16 to 18 digits keep every digit).
+//
+// Readers: the digits of the field (packed fields of an even n carry n + 1 digits), under
+// the same digit check and sign rules as u_im / p_im: a bad digit gives 0 and no sign; a
+// minus zone or nibble gives neg even for zero (u_im gives -0.0 there). false for a length
+// outside 1 to 18.
+struct FieldDigits {
+  uint64_t mag = 0;
+  bool neg = false;
+};
+inline bool ZonedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
+  int16_t neg;
+  bool ok = u_imx(&out->mag, &neg, field, n) != 0;
+  out->neg = neg != 0;
+  return ok;
+}
+inline bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
+  int16_t neg;
+  bool ok = p_imx(&out->mag, &neg, field, n) != 0;
+  out->neg = neg != 0;
+  return ok;
+}
+
+// "%.*f" of (neg ? -1 : 1) * mag / 10^scale with `decimals` places (decimals >= scale; a
+// larger scale is cut to decimals by rounding half away from zero). At most
+// kDigitsTextMax bytes, no NUL. Returns the length.
+constexpr int kDigitsTextMax = 64;
+inline int FormatDigits(char* out, uint64_t mag, bool neg, int scale, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (scale < 0) scale = 0;
+  if (decimals > 19) decimals = 19;
+  if (scale > decimals) {
+    // Cut to the decimals asked for, half away from zero.
+    int drop = scale - decimals;
+    if (drop > 20) {
+      mag = 0;
+    } else {
+      unsigned __int128 p = 1;
+      for (int i = 0; i < drop; ++i) p *= 10;
+      unsigned __int128 q = mag / p, r = mag % p;
+      mag = uint64_t(q + (r * 2 >= p ? 1 : 0));
+    }
+    scale = decimals;
+  }
+  char digits[48];
+  int k = sizeof(digits);
+  do {
+    digits[--k] = char('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  // Zeros after the value's own decimals, then enough in front for "0." forms.
+  int extra = decimals - scale;
+  while (int(sizeof(digits)) - k <= scale) digits[--k] = '0';
+  const int count = int(sizeof(digits)) - k, whole = count - scale;
+  int len = 0;
+  if (neg) out[len++] = '-';
+  std::memcpy(out + len, digits + k, size_t(whole));
+  len += whole;
+  if (decimals > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, digits + k + whole, size_t(scale));
+    len += scale;
+    std::memset(out + len, '0', size_t(extra));
+    len += extra;
+  }
+  return len;
+}
+
+// A number in the text form that atofn reads: blanks (half- and full-width) and white space
+// in front, a sign, digits with an optional point; what follows is ignored and the text ends
+// at a NUL. No digits at all is zero. `exponent` is set when an exponent follows the digits:
+// such texts are read by atofn, not here.
+struct DecimalText {
+  bool neg = false;
+  bool exponent = false;
+  const char* whole = nullptr;  // integer digits, leading zeros passed over
+  int wholeLen = 0;
+  const char* frac = nullptr;   // digits after the point
+  int fracLen = 0;
+};
+inline DecimalText ParseDecimal(const char* text, int16_t n) {
+  DecimalText d;
+  if (!text || n <= 0) return d;
+  int len = 0;
+  while (len < n && text[len]) ++len;
+  int i = 0;
+  for (;;) {
+    if (i < len && text[i] == ' ') {
+      ++i;
+    } else if (i + 1 < len && (uint8_t(text[i]) == 0x81 || uint8_t(text[i]) == 0x86) &&
+               uint8_t(text[i + 1]) == 0x40) {  // the full-width blanks
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool neg = false;
+  if (i < len && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  int w0 = i;
+  while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
+  int w1 = i;
+  int f0 = i, f1 = i;
+  if (i < len && text[i] == '.') {
+    f0 = ++i;
+    while (i < len && text[i] >= '0' && text[i] <= '9') ++i;
+    f1 = i;
+  }
+  if (w1 == w0 && f1 == f0) return d;  // no digits: zero
+  if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+    int j = i + 1;
+    if (j < len && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < len && text[j] >= '0' && text[j] <= '9') d.exponent = true;
+  }
+  while (w0 < w1 && text[w0] == '0') ++w0;
+  d.neg = neg;
+  d.whole = text + w0;
+  d.wholeLen = w1 - w0;
+  d.frac = text + f0;
+  d.fracLen = f1 - f0;
+  return d;
+}
+
+// u_mi / p_mi from an exact decimal: the value rounded half away from zero to the decimals,
+// the same field and result for every value u_mi / p_mi take exactly.
+inline int16_t ZonedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n,
+                                int16_t decimals, int16_t signFlag) {
+  return u_mix(field, v.neg, v.whole, int16_t(v.wholeLen), v.frac, int16_t(v.fracLen), n,
+               decimals, signFlag);
+}
+inline int16_t PackedFromDecimal(uint8_t* field, const DecimalText& v, int16_t n,
+                                 int16_t decimals, int16_t signFlag) {
+  return p_mix(field, v.neg, v.whole, int16_t(v.wholeLen), v.frac, int16_t(v.fracLen), n,
+               decimals, signFlag);
+}
 
 }  // namespace platter

@@ -47,6 +47,9 @@ int32_t CapacityOf(const ptfil_s* f, int64_t first, int64_t last) {
 void FreeBuffers(ptfil_s* f) {
   delete[] f->buf;
   f->buf = nullptr;
+  delete[] f->ahead;
+  f->ahead = nullptr;
+  f->aheadCap = f->aheadCount = 0;
   delete[] f->written;
   f->written = nullptr;
   f->writtenBlocks = 0;
@@ -94,6 +97,43 @@ int16_t Fetch(ptfil_s* f, ptvol_s* v, int32_t b) {
   }
   f->bufBlock = b;
   return 0;
+}
+
+// Blocks a sequential read moves in one transfer: whole tracks of the disk, and at least
+// 256 KB, counted in whole blocks.
+int32_t AheadBlocks(const ptvol_s* v, const ptfil_s* f) {
+  const int64_t track = int64_t(v->spt) * v->secLen;
+  const int64_t bytes = std::max<int64_t>(int64_t(256) << 10, track);
+  const int64_t perBlock = int64_t(Spb(f)) * 256;
+  return int32_t(std::max<int64_t>(1, bytes / perBlock));
+}
+
+// Block b of a file opened for reading, out of the read-ahead window: read in order, the
+// blocks from b on come in one transfer, as many as the window holds and the file has
+// records for; read out of order, b alone. Null when the disk fails.
+const uint8_t* AheadBlock(ptfil_s* f, ptvol_s* v, int32_t b) {
+  const int64_t perBlock = int64_t(Spb(f)) * 256;
+  if (f->aheadCount > 0 && b >= f->aheadFirst && b - f->aheadFirst < f->aheadCount)
+    return f->ahead + (b - f->aheadFirst) * perBlock;
+  if (!f->ahead) {
+    f->aheadCap = AheadBlocks(v, f);
+    f->ahead = new (std::nothrow) uint8_t[size_t(f->aheadCap * perBlock)];
+    if (!f->ahead) {
+      f->aheadCap = 0;
+      return nullptr;
+    }
+  }
+  const int32_t blocks = int32_t((int64_t(f->count) + f->rpb - 1) / f->rpb);
+  const int32_t n = b == f->aheadNext ? std::max(1, std::min(f->aheadCap, blocks - b)) : 1;
+  f->aheadCount = 0;
+  f->nextLeft = 0;  // the window is read again
+  const int64_t s = BlockSector(v, f, b);
+  if (s < 0 || s + int64_t(n) * Spb(f) > 0x7FFFFFFF) return nullptr;
+  if (ReadRun(f->ahead, v, int32_t(s), n * Spb(f)) != 0) return nullptr;
+  f->aheadFirst = b;
+  f->aheadCount = n;
+  f->aheadNext = b + n;
+  return f->ahead;
 }
 
 // The blocks of an indexed file, counted from the sector after its label; index and data
@@ -345,6 +385,29 @@ static int16_t FcloseBody(ptvol_s* vol, ptfil_s* f) {
 int16_t pt_read(int32_t rec, uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
   if (!f->buf) return Fail(31);
   if (rec < 0 || rec >= f->count) return Fail(35);
+  if (f->mode == 0 && !f->ismflg) {
+    // Nothing is written through a file opened for reading: its blocks come from the window,
+    // and a reader going on in order finds the next record without dividing.
+    const uint8_t* at;
+    if (rec == f->nextRec && f->nextLeft > 0 && f->nextAt) {
+      at = f->nextAt;
+      --f->nextLeft;
+    } else {
+      const uint8_t* block = AheadBlock(f, vol, rec / f->rpb);
+      if (!block) {
+        f->nextLeft = 0;
+        return Fail(11);
+      }
+      at = block + (rec % f->rpb) * f->reclen;
+      f->nextLeft = f->rpb - rec % f->rpb - 1;
+    }
+    std::memcpy(buffer, at, size_t(f->reclen));
+    f->nextRec = rec + 1;
+    f->nextAt = at + f->reclen;
+    f->pos = rec;
+    St().err = 0;
+    return 0;
+  }
   if (Fetch(f, vol, rec / f->rpb) != 0) return Fail(11);
   std::memcpy(buffer, f->buf + (rec % f->rpb) * f->reclen, size_t(f->reclen));
   f->pos = rec;

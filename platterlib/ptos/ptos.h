@@ -84,6 +84,16 @@ struct ptfil_s {
   int32_t writtenBlocks;
   int32_t ismBlock;        // data block of an indexed file in the buffer, -1 none
   uint8_t isOpen;          // opened by pt_fopen or pt_lp_fopen and not closed since
+  // Reading a sequential file in mode 0: runs of blocks in one transfer (new[], whole sectors
+  // a block). Blocks aheadFirst.. (aheadCount of them) are in it; aheadNext is the block a
+  // reader going on in order asks for next.
+  uint8_t* ahead;
+  int32_t aheadCap, aheadFirst, aheadCount, aheadNext;
+  // The record after the last one read there, while it lies in the same block of the
+  // window: its number, its bytes, and the records left in that block.
+  int32_t nextRec;
+  const uint8_t* nextAt;
+  int32_t nextLeft;
 };
 
 extern "C" {
@@ -145,7 +155,8 @@ struct State {
   bool forced = false;
   int16_t fReclen = 0, fBlklen = 0, fOffset = 0;
 };
-State& St();
+extern State g_state;
+inline State& St() { return g_state; }
 void ResetState();
 
 // The volume record that changed a volume first holds it until its close; a second record

@@ -16,10 +16,7 @@
 
 namespace ptos {
 
-State& St() {
-  static State s;
-  return s;
-}
+constinit State g_state;
 
 namespace {
 // Volumes held by a writer: device number -> the record that changes it.

@@ -59,6 +59,8 @@ For Medium = 1 To 2
     ConvParam("EV", "V7")
     ConvParam("AV", "2000")
     ConvParam("TBL", "CUSTMAST")
+    ' Each failed entry is a line of the engine's log (job, file, result).
+    ConvParam("LOG", "C:\VelmoraSamples\flat-failed.log")
     ConvParam("DM", "DELETE")
     ConvParam("DSP", "”ñ•\Ž¦")
     ConvParam("PG", Job)

@@ -15,12 +15,15 @@ Kinds:
     settings                  rawfdd.ini texts: every key, comments, a bad line
     prefix HEX FILE...        each file behind the bytes HEX (the target's own parameters)
     diskette HEX DESC...      HEX, then the 8-inch image of the description as a raw image
-    ptos-volume DESC...       geometry bytes, partition table and the volume's system sectors
+    ptos-volume DESC...       geometry bytes, partition table and every sector of the volumes
     ptos-devlist DESC...      device-list bytes, then the disk image for both disks
+    sul-library DESC...       each SUL/JML library file of the descriptions (as tools/mkptos
+                              lays it) behind its member count (2 bytes, big-endian)
     ktb                       .KTB tables: empty, one entry, several, a full count claim
     fields                    zoned, packed and binary fields with their settings bytes
     kanji                     fields of EBCDIC text, shifted kanji runs and Shift-JIS text behind
                               the kanji-field header bytes of every kind
+    kanji-tables              the same fields behind settings bytes and special-kanji entries
 """
 import os
 import shutil
@@ -79,22 +82,27 @@ def hdd_image(desc, tmp):
 
 
 def ptos_volume(desc, tmp):
+    """The volume fuzz target's form of an image: geometry and partition index, the partition
+    table, then every PTOS sector that is not all zeros, numbered from the first cylinder of
+    the first PTOS partition. One seed for each PTOS partition of the disk."""
     disk, sec, heads, spt, cyls = hdd_image(desc, tmp)
+    # Geometry as the target derives it: heads 1 + b % 4, sectors 1 + b % 32, cylinders
+    # 2 + b % 64.
+    if not (heads <= 4 and spt <= 32 and 2 <= cyls <= 65):
+        return []
     table = disk[sec:2 * sec]
-    # The target lays its sectors over the first PTOS partition of the table.
-    for e in range(sec // 32):
-        if table[e * 32 + 1] != 0xA0:
-            continue
-        first = struct.unpack_from("<H", table, e * 32 + 10)[0]
-        base = first * heads * spt * sec
-        pieces = b"".join(disk[base + s * 256:base + s * 256 + 256]
-                          for s in (3, 6, 7, 416, 417, 480, 481, 520, 521, 522, 523, 524, 525))
-        # Geometry as the target derives it: heads 1 + b % 4, sectors 1 + b % 32, cylinders
-        # 2 + b % 64; partition index 0.
-        if heads <= 4 and spt <= 32 and 2 <= cyls <= 65:
-            return [bytes([1 if sec == 512 else 0, heads - 1, spt - 1, cyls - 2, 0]) + table + pieces]
-        break
-    return []
+    firsts = [struct.unpack_from("<H", table, e * 32 + 10)[0]
+              for e in range(sec // 32) if table[e * 32 + 1] == 0xA0]
+    if not firsts:
+        return []
+    base = firsts[0] * heads * spt * sec
+    pieces = b""
+    for n in range(min(65536, (len(disk) - base) // 256)):
+        piece = disk[base + n * 256:base + n * 256 + 256]
+        if any(piece):
+            pieces += struct.pack(">H", n) + piece
+    return [bytes([1 if sec == 512 else 0, heads - 1, spt - 1, cyls - 2, index]) + table + pieces
+            for index in range(min(len(firsts), 4))]
 
 
 def ptos_devlist(desc, tmp):
@@ -104,6 +112,32 @@ def ptos_devlist(desc, tmp):
         return []
     g = bytes([lens[sec], heads, spt, cyls])
     return [g + g + bytes([0, 0x80, 0x00]) + disk + disk]
+
+
+def mkptos_files(desc):
+    """The files of a description as tools/mkptos holds them (each with .records)."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("mkptos", os.path.join(ROOT, "tools", "mkptos"))
+    spec = importlib.util.spec_from_loader("mkptos", loader)
+    mk = importlib.util.module_from_spec(spec)
+    loader.exec_module(mk)
+    img = mk.Image()
+    with open(desc, encoding="utf-8") as f:
+        for words in mk.statements(f.read()):
+            img.statement(words)
+    return [f for e in img.entries if e[0] == "ptos" for f in e[1].files], mk
+
+
+def sul_libraries(desc):
+    files, mk = mkptos_files(desc)
+    seeds = []
+    for f in files:
+        if isinstance(getattr(f, "library", None), mk.SulLibrary):
+            data = b"".join(f.records)
+            members = int.from_bytes(data[57:60], "big")
+            seeds.append(struct.pack(">H", members) + data)
+    return seeds
 
 
 def ktb(entries, count=None, settings=True):
@@ -127,6 +161,13 @@ def fields():
                              (4, 0, bytes.fromhex("FFFFFF85"))):
             seeds.append(bytes([flags, 0xDC, n, dec + 2]) + struct.pack("<d", 12.5) + body)
     return seeds
+
+
+# Fields of EBCDIC text, a JEF run, an IBM SO/SI run and Shift-JIS text.
+KANJI_BODIES = [b"TANAKA SHOJI".decode().encode("cp037"),
+                bytes.fromhex("E3C1D5C1D2C1 28C5C4C3E6BEA6BBF629 40F1F2"),
+                bytes.fromhex("0E4FF0 4F4F 0F C1C2"),
+                "タナカ　商事 ABC".encode("cp932")]
 
 
 def main(argv):
@@ -176,6 +217,9 @@ def main(argv):
         elif kind == "ptos-devlist":
             for p in args:
                 seeds += ptos_devlist(p, tmp)
+        elif kind == "sul-library":
+            for p in args:
+                seeds += sul_libraries(p)
         elif kind == "ktb":
             seeds = [ktb([]), ktb([(0xF040, 0x7921)]),
                      ktb([(0xF040 + i, 0x7921 + i) for i in range(40)]),
@@ -183,13 +227,17 @@ def main(argv):
         elif kind == "fields":
             seeds = fields()
         elif kind == "kanji":
-            bodies = [b"TANAKA SHOJI".decode().encode("cp037"),
-                      bytes.fromhex("E3C1D5C1D2C1 28C5C4C3E6BEA6BBF629 40F1F2"),  # JEF run
-                      bytes.fromhex("0E4FF0 4F4F 0F C1C2"),                      # SO/SI run
-                      "タナカ　商事 ABC".encode("cp932")]
             for k in range(12):
-                for b in bodies:
+                for b in KANJI_BODIES:
                     seeds.append(bytes([k, 1 + k % 3 | (k & 1) << 7, 40]) + b)
+        elif kind == "kanji-tables":
+            entries = b"".join(struct.pack("<HH", sj, office) for sj, office in
+                               ((0x8D82, 0x676B), (0x8760, 0x76DC), (0xF040, 0x7921)))
+            for k in range(12):
+                for b in KANJI_BODIES:
+                    for bits in (0x10, 0x13, 0x34 | 0x80):
+                        seeds.append(bytes([k, bits, 40, 3 if bits & 2 else 0]) +
+                                     (entries if bits & 2 else b"") + b)
         else:
             sys.stderr.write("fuzz_seeds: unknown kind %s\n" % kind)
             return 2

@@ -214,7 +214,10 @@ using namespace datafile;
 
 extern "C" {
 
-int AccessToField(const char* fldpath, const char* dbpath, const char* table) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+int AccessToField(const char* fldpath, const char* dbpath, const char* table) try {
   osfile::SetLastError(0);
   Tables tables;
   if (!tables.Make()) {
@@ -290,9 +293,12 @@ int AccessToField(const char* fldpath, const char* dbpath, const char* table) {
   if (err != kAfOk) std::memcpy(set, saved.get(), sizeof(fldset_s));
   osfile::SetLastError(err);
   return err == kAfOk ? 1 : 0;
+} catch (...) {
+  osfile::SetLastError(kAfNoMemory);
+  return 0;
 }
 
-int FieldToAccess(const char* dbpath, char* table, const char* fldpath) {
+int FieldToAccess(const char* dbpath, char* table, const char* fldpath) try {
   osfile::SetLastError(0);
   std::vector<AcsFieldDef> cols;
   uint32_t err = kAfOk;
@@ -308,6 +314,9 @@ int FieldToAccess(const char* dbpath, char* table, const char* fldpath) {
   }
   osfile::SetLastError(err);
   return err == kAfOk ? 1 : 0;
+} catch (...) {
+  osfile::SetLastError(kAfNoMemory);
+  return 0;
 }
 
 }  // extern "C"

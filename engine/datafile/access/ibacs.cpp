@@ -64,6 +64,20 @@ bool IsChar(int8_t a) {
 }
 bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
 
+// A number as Currency (the amount times 10,000 in 64 bits): the whole part and the
+// fraction scaled apart, so whole amounts up to 2^53 stay exact; false beyond the range.
+bool ToCurrency(double d, int64_t* out) {
+  if (!std::isfinite(d)) return false;
+  const double w = std::trunc(d);
+  if (std::fabs(w) > 922337203685477.0) return false;
+  const int64_t whole = static_cast<int64_t>(w);
+  const int64_t frac = std::llround((d - w) * 10000);
+  int64_t cy = 0;
+  if (__builtin_mul_overflow(whole, int64_t(10000), &cy) || __builtin_add_overflow(cy, frac, &cy)) return false;
+  *out = cy;
+  return true;
+}
+
 std::string TempFld() {
 #ifdef _WIN32
   char dir[MAX_PATH + 1] = {};
@@ -97,7 +111,11 @@ int Compare(int16_t direction) {
     } else if (IsNumber(e.attr)) {
       int cap = 0;
       switch (type) {
-        case kDouble: case kSingle: case kCur: break;
+        case kDouble: case kSingle: break;
+        case kCur:
+          // 15 digits before the point always fit; more may not.
+          if (direction == 0 && e.digits - e.decimals > 15) result = 1;
+          break;
         case kLong: cap = 10; break;
         case kInt: cap = 5; break;
         case kByte: cap = 3; break;
@@ -176,7 +194,10 @@ using namespace datafile;
 
 extern "C" {
 
-int16_t ibacs_template(const char* datadir, int version, const char* target) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+int16_t ibacs_template(const char* datadir, int version, const char* target) try {
   std::string src = datadir ? datadir : "";
   char sep = src.find('\\') != std::string::npos ? '\\' : '/';
   if (!src.empty() && src.back() != sep) src += sep;
@@ -185,9 +206,11 @@ int16_t ibacs_template(const char* datadir, int version, const char* target) {
   if (jet::ReadFileBytes(src, bytes) != 0 || bytes.empty()) return AR_OPENDB;
   if (jet::ReplaceFile(target, bytes) != 0) return AR_OPENDB;
   return 0;
+} catch (...) {
+  return XR_NOMEM;
 }
 
-int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) {
+int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
   if (g.db) DropDb();
   char name[sizeof table->table + 1] = {};
   std::memcpy(name, table->table, sizeof table->table);
@@ -266,9 +289,11 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) {
   if (!tmpfld.empty()) std::remove(tmpfld.c_str());
   if (direction == 1 && db.GetRecordCount() == 0) return Fail(XR_NOTHING);
   return 0;
+} catch (...) {
+  return XR_NOMEM;
 }
 
-int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) {
+int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!c || !g.db) return 999;
   std::memset(c->recbuf, filchr_get(), prm->recbufsize);
@@ -317,8 +342,18 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) {
       }
       if (isAD2000(e.y2k)) d = Conv2000(d, int16_t(i));
       if (type == kBool) v = COleVariant::Long(d == 1 ? -1 : 0);
-      else if (type == kCur) v = COleVariant::Currency(std::llround(d * 10000));
-      else v = COleVariant::Double(d);
+      else if (type == kCur) {
+        // Currency holds the amount times 10,000 in 64 bits: a value beyond that is the
+        // field's error, never a wrapped amount.
+        int64_t cy = 0;
+        if (!ToCurrency(d, &cy)) {
+          fault = AR_FIELD;
+          break;
+        }
+        v = COleVariant::Currency(cy);
+      } else {
+        v = COleVariant::Double(d);
+      }
     } else if (e.attr == FA_BK) {
       v = COleVariant(std::string(e.pclen, ' '));
     } else {
@@ -330,9 +365,11 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) {
   if (fault) return fault;
   ++prm->convcount;
   return 1;
+} catch (...) {
+  return XR_NOMEM;
 }
 
-int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) {
+int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!c || !g.db) return 999;
   CAccessDB& db = *g.db;
@@ -366,9 +403,11 @@ int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) {
     case 5: return XR_NOROOM;
     default: return 999;
   }
+} catch (...) {
+  return XR_NOMEM;
 }
 
-int16_t ibacs_term(int16_t result, int32_t written) {
+int16_t ibacs_term(int16_t result, int32_t written) try {
   bool keep = g.trans;
   CAccessDB* db = g.db;
   g.db = nullptr;
@@ -376,7 +415,8 @@ int16_t ibacs_term(int16_t result, int32_t written) {
   int16_t r = ibxfm_term(result, written);
   if (db) {
     if (keep && r == 0) {
-      if (!db->CommitTrans() || !db->Close()) r = AR_UPDATE;
+      if (!db->CommitTrans()) r = AR_UPDATE;
+      else if (!db->Close()) r = AR_WRITE;  // the whole file is written at the close
     } else {
       if (keep) db->Rollback();
       db->Close();
@@ -384,6 +424,8 @@ int16_t ibacs_term(int16_t result, int32_t written) {
     delete db;
   }
   return r;
+} catch (...) {
+  return XR_NOMEM;
 }
 
 }  // extern "C"

@@ -23,7 +23,9 @@ int16_t ibacs_template(const char* datadir, int version, const char* target);
 namespace datafile {
 // Converter results beside the session's.
 enum : int16_t {
-  AR_RECLEN = 2000, AR_NODB = 2001, AR_OPENDB = 2004, AR_CREATE = 2005, AR_RECORDSET = 2006,
+  // AR_WRITE: the database file could not be written at the end of the run (a full disk,
+  // a failing device); the file stays as it was.
+  AR_RECLEN = 2000, AR_NODB = 2001, AR_WRITE = 2003, AR_OPENDB = 2004, AR_CREATE = 2005, AR_RECORDSET = 2006,
   AR_SETFIELD = 2007, AR_UPDATE = 2008, AR_LAYOUT = 2009, AR_OVERFLOW = 2010,
   AR_EXISTS = 2011, AR_OPENTABLE = 2012, AR_FIELD = 1407
 };

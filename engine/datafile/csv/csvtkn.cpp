@@ -33,8 +33,9 @@ int32_t UsableLength(const uint8_t* s) {
   return i;
 }
 
+// The full-width blanks (kspc_chk's 8140 and 8640), tested in line.
 bool FullBlank(const uint8_t* s, int32_t i, int32_t end) {
-  return i + 1 < end && kspc_chk(s[i], s[i + 1]) == 1;
+  return i + 1 < end && (s[i] == 0x81 || s[i] == 0x86) && s[i + 1] == 0x40;
 }
 
 // The rest of a field quoted from its start: up to the closing quote, a doubled quote
@@ -242,7 +243,7 @@ int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char s
     for (int i = 0; i < n && !quote; ++i) {
       uint8_t c = s[i];
       if (SjisLead(c) && i + 1 < n) {
-        bool fullBlank = kspc_chk(c, s[i + 1]) == 1;
+        bool fullBlank = (c == 0x81 || c == 0x86) && s[i + 1] == 0x40;
         if (!fullBlank && blank) quote = mode != 2;
         blank = blank || fullBlank;
         ++i;

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "common/clock.h"
 #include "engine/datafile/dos/dosio.h"
+#include "engine/datafile/fldplan.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"  // the frame calls these entry points
 #include "engine/datafile/session.h"
@@ -29,37 +31,21 @@ struct DbfState {
 };
 DbfState s;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+using byteorder::GetLe16;
+using byteorder::GetLe32;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
-bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
+// Numbers of the table file: zoned, packed and binary fields ('N').
+bool IsNumber(int8_t a) { return IsRecordNumberAttr(a); }
+// Character fields with a text of their own (BK is blanks, the rest has no column text).
 bool IsText(int8_t a) {
   return a == FA_AK || (a >= FA_N1 && a <= FA_N4) || a == FA_MV || a == FA_BD;
 }
 
-uint8_t Ad2000Option() {
-  uint8_t ad = 0;
-  int16_t yy = 0, y19 = 0;
-  HostYear2000(&ad, &yy, &y19);
-  return ad;
-}
-
 // PC width of an entry in the table file: year-2000 dates widened to four-digit years,
-// kanji fields with their shift codes.
-int Width(const fldent_s& e, int codekind, uint8_t ad2000) {
-  int w = e.pclen;
-  if (IsNumber(e.attr) && isAD2000(e.y2k) && ad2000 == 0) w += 2;
-  if (e.attr == FA_N2 || e.attr == FA_N3) w += ShiftWidth(codekind);
-  return w;
-}
+// kanji fields with their shift codes (the plan's widths).
+int Width(const PlanField& f) { return IsNumber(f.attr) ? f.numWidth : f.pcWidth; }
 
 int Digits(const char* p, int n) {
   int v = 0;
@@ -130,9 +116,9 @@ int16_t dbf_ctlred(CBufFile* file, dbfctl_s* ctl) {
   uint8_t h[32];
   if (file->Seek(0, 0) != 0 || file->Read(h, 32) != 32) return -1;
   if (h[0] != 0x03 && h[0] != 0x83) return -1;
-  ctl->reccount = Get32(h + 4);
-  ctl->hdrlen = uint16_t(Get16(h + 8));
-  ctl->reclen = uint16_t(Get16(h + 10));
+  ctl->reccount = GetLe32(h + 4);
+  ctl->hdrlen = uint16_t(GetLe16(h + 8));
+  ctl->reclen = uint16_t(GetLe16(h + 10));
   uint32_t at = 32;
   while (at + 32 <= ctl->hdrlen) {
     if (ctl->count >= kDbfFieldMax) return -1;
@@ -152,9 +138,9 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
   h[1] = uint8_t(year);
   h[2] = uint8_t(month);
   h[3] = uint8_t(day);
-  Put32(h + 4, 0);
-  Put16(h + 8, 32u * (ctl->count + 1u) + 2u);
-  Put16(h + 10, ctl->reclen);
+  PutLe32(h + 4, 0);
+  PutLe16(h + 8, 32u * (ctl->count + 1u) + 2u);
+  PutLe16(h + 10, ctl->reclen);
   if (ms_write(file, h, 32) != 32) return -1;
   for (int i = 0; i < ctl->count; ++i)
     if (ms_write(file, &ctl->desc[i], 32) != 32) return -1;
@@ -164,7 +150,7 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
 int16_t dbf_cntchg(CBufFile* file, uint32_t count) {
   if (!file || ms_bufput(file) != 0) return -1;
   uint8_t b[4];
-  Put32(b, count);
+  PutLe32(b, count);
   if (file->Seek(4, 0) != 4 || file->Write(b, 4) != 4) return -1;
   file->Seek(0, 2);
   return 0;
@@ -175,7 +161,8 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
   std::memset(ctl, 0, sizeof(*ctl));
   int n = tbl->count < kDbfFieldMax ? tbl->count : kDbfFieldMax;
   if (n < 0) n = 0;
-  uint8_t ad = Ad2000Option();
+  FieldPlan plan;
+  if (CompilePlan(tbl, codekind, &plan) != 0) return -1;
   uint32_t reclen = 1;
   for (int i = 0; i < n; ++i) {
     const fldent_s& e = tbl->ent[i];
@@ -189,7 +176,7 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
       std::memcpy(d.name, name, 10);
     }
     d.type = IsNumber(e.attr) ? 'N' : 'C';
-    int w = Width(e, codekind, ad);
+    int w = Width(plan.fields[size_t(i)]);
     // The descriptor keeps the length in one byte.
     if (w > 254) return -1;
     d.len = uint8_t(w);
@@ -247,26 +234,23 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!prm || !c || s.direction != 0) return 999;
   if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
-  const fldtbl_s* t = get_tblptr();
+  const FieldPlan* plan = CurrentPlan(c->kanji);
+  if (!plan) return XR_FLDFILE;
   char* line = c->pcbuf;
   std::memset(line, 0, kDbfLineBuf);
   line[0] = ' ';
   int pos = 1;
-  for (int i = 0; i < t->count; ++i) {
-    const fldent_s& e = t->ent[i];
+  for (const PlanField& f : plan->fields) {
+    const int i = f.index;
     int w = s.ctl.desc[i].len;
-    if (IsText(e.attr)) {
+    if (IsText(f.attr)) {
       if (msrec_strset(line + pos, int16_t(i), c->recbuf, int16_t(c->kanji)) != 0)
         return XR_PCWRITE;
-    } else if (IsNumber(e.attr)) {
-      double v = 0;
-      msrec_numset(&v, int16_t(i), c->recbuf);
-      if (isAD2000(e.y2k)) v = Conv2000(v, int16_t(i));
-      char num[320];
-      int got = std::snprintf(num, sizeof(num), "%*.*f", w, int(e.decimals), v);
-      if (got != w) return XR_PCWRITE;  // the number does not fit its field
+    } else if (IsNumber(f.attr)) {
+      char num[256];  // a field is at most 254 wide, a number's text kNumberTextMax
+      if (NumberTextPadded(f, c->recbuf, num, w, false) != w) return XR_PCWRITE;
       std::memcpy(line + pos, num, size_t(w));
-    } else if (e.attr == FA_BK) {
+    } else if (f.attr == FA_BK) {
       std::memset(line + pos, ' ', size_t(w));
     }
     pos += w;
@@ -306,7 +290,7 @@ int16_t dbftoib_xfm(ibxfmprm_s* prm) {
           break;
         }
         case 'N':
-          r = ibrec_numset(c->recbuf, int16_t(i), atofn(line + pos, d.len));
+          r = SetNumberText(c->recbuf, int16_t(i), line + pos, int16_t(d.len), false);
           break;
         default: break;
       }

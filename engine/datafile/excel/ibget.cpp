@@ -27,7 +27,10 @@ constexpr size_t kRecordBuffer = 4096;
 
 extern "C" {
 
-int16_t IbGetInit(ibxfmprm_s* prm, xlsprm_s* xls) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+int16_t IbGetInit(ibxfmprm_s* prm, xlsprm_s* xls) try {
   r_.prm = prm;
   r_.xls = xls;
   int16_t r = ExcelInit(0, prm, xls, 0);
@@ -35,9 +38,11 @@ int16_t IbGetInit(ibxfmprm_s* prm, xlsprm_s* xls) {
   r_.rec.assign(kRecordBuffer, 0);
   SetMode95(1);
   return 0;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t IbGetInit2(void) {
+int16_t IbGetInit2(void) try {
   if (!r_.prm) return 999;
   int16_t r = IBtoXL_Xfm(r_.prm, r_.xls);
   while (r == datafile::XR_NEXTVOL) {
@@ -54,9 +59,11 @@ int16_t IbGetInit2(void) {
   r_.prm->reccount = 0;
   if (ibxfmctx_s* ctx = ibxfm_getxfm()) ctx->waiting = 1;
   return 0;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t IbGet(int32_t* column, int32_t* row, char* text) {
+int16_t IbGet(int32_t* column, int32_t* row, char* text) try {
   if (text) text[0] = 0;
   if (!xlconv::WorkOpen() || r_.rec.empty()) return xlconv::XC_WORKREAD;
   while (true) {
@@ -91,9 +98,11 @@ int16_t IbGet(int32_t* column, int32_t* row, char* text) {
       return 1;
     }
   }
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-void IbGetTerm(void) {
+void IbGetTerm(void) try {
   SetMode95(0);
   r_.rec.clear();
   r_.rec.shrink_to_fit();
@@ -104,11 +113,14 @@ void IbGetTerm(void) {
   ibxfm_term(0, 1);
   r_.prm = nullptr;
   r_.xls = nullptr;
+} catch (...) {
 }
 
-int16_t IbGetWidth(int16_t column) {
+int16_t IbGetWidth(int16_t column) try {
   if (column < 0 || column > 255) return 8;
   return xlconv::Widths()[column];
+} catch (...) {
+  return 8;
 }
 
 }  // extern "C"

@@ -35,7 +35,10 @@ bool ParseA1(const char* ref, long* col, long* row) {
 
 extern "C" {
 
-int32_t GetSheetName(const char* path, char* name) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+int32_t GetSheetName(const char* path, char* name) try {
   if (path) {
     if (g_nameOpen) {
       XL_Close(&g_nameRow);
@@ -56,6 +59,8 @@ int32_t GetSheetName(const char* path, char* name) {
   g_nameOpen = false;
   if (name) *name = 0;
   return r == 1 ? 0 : 32;
+} catch (...) {
+  return -1;
 }
 
 int32_t ChkHani(int32_t kind, const char* first, const char* last) {

@@ -55,6 +55,7 @@ Job g_job;
 int32_t g_highRow = 0;
 int32_t g_mode95 = 0;
 XlSpoolFn g_spool = nullptr;
+XlOpenFailure g_openFailure = kXlOpenNone;
 
 bool HaveJob() { return g_job.book || g_job.sst || g_job.reader; }
 
@@ -628,13 +629,23 @@ int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
 }
 
 void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
+
+XlOpenFailure XlLastOpenFailure() { return g_openFailure; }
+
+void XlAbandon() {
+  if (g_job.book) g_job.book->Abandon();
+  EndJob();
+}
 int32_t XlMode95() { return g_mode95; }
 
 extern "C" {
 
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
 void SetMode95(int32_t flag) { g_mode95 = flag; }
 
-int16_t XL_VerChk(const char* path) {
+int16_t XL_VerChk(const char* path) try {
   osfile::Handle h = path ? osfile::Open(path, osfile::kOpenExisting, osfile::kGenericRead) : nullptr;
   if (!h) return -1;
   uint8_t b[2];
@@ -643,15 +654,24 @@ int16_t XL_VerChk(const char* path) {
   osfile::Close(h);
   if (!ok || got < 2) return -2;
   return b[0] == 0xD0 && b[1] == 0xCF ? 5 : -3;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Open(const char* path, XlRow* row, int16_t mode) {
+int16_t XL_Open(const char* path, XlRow* row, int16_t mode) try {
   if (HaveJob() || !row) return -1;
   g_job.sst = std::make_unique<SstTable>();
   g_job.reader = std::make_unique<SstReader>();
   g_job.book = std::make_unique<XlBook>();
   if (mode == 0) {
-    if (g_job.book->OpenRead(path) != 0) {
+    g_openFailure = kXlOpenNone;
+    if (int r = g_job.book->OpenRead(path)) {
+      const int32_t status = g_job.book->result;
+      g_openFailure = r == 1    ? kXlOpenNoSheet
+                      : r == -2 ? kXlOpenNotWorkbook
+                      : status == cfb::kErrInvalidHeader ? kXlOpenNotWorkbook
+                      : status == cfb::kErrCorrupt || status == cfb::kErrReadFault ? kXlOpenDamaged
+                                                                                   : kXlOpenCannot;
       EndJob();
       return -1;
     }
@@ -678,11 +698,13 @@ int16_t XL_Open(const char* path, XlRow* row, int16_t mode) {
   g_highRow = 0;
   g_job.pending = 0;
   return 0;
+} catch (...) {
+  return -1;
 }
 
 int16_t XL_FposSet(const char* sheet) { return FposSet(sheet); }
 
-int16_t XL_InfoGet(const char* sheet, XlRow* row) {
+int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
   XlBook* b = g_job.book.get();
   if (!b || !row) return -1;
   const bool biff8 = b->Biff8();
@@ -785,9 +807,11 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) {
         break;
     }
   }
+} catch (...) {
+  return -1;
 }
 
-int16_t GetSheet(int16_t next, char* name) {
+int16_t GetSheet(int16_t next, char* name) try {
   XlBook* b = g_job.book.get();
   if (!b) return -1;
   auto& sheets = b->Sheets();
@@ -816,9 +840,11 @@ int16_t GetSheet(int16_t next, char* name) {
   }
   g_job.lastSheet = nullptr;
   return 1;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Read(XlRow* row, const char* sheet) {
+int16_t XL_Read(XlRow* row, const char* sheet) try {
   XlBook* b = g_job.book.get();
   if (!b || !row) return -1;
   XlXfmCls(row);
@@ -830,7 +856,7 @@ int16_t XL_Read(XlRow* row, const char* sheet) {
     if (g_job.recType == 0x000A && g_job.recLen <= XlBook::kRecordMax) {
       if (!g_job.wholeBook) {
         row->end = 1;
-        row->row = static_cast<uint16_t>(g_highRow + 1);
+        row->row = static_cast<uint32_t>(g_highRow + 1);
         return 0;
       }
       if (FposSet(sheet ? sheet : "") != 0) return -1;
@@ -841,43 +867,54 @@ int16_t XL_Read(XlRow* row, const char* sheet) {
       return 0;
     }
   }
+} catch (...) {
+  return -1;
 }
 
-void XlXfmCls(XlRow* row) {
+void XlXfmCls(XlRow* row) try {
   if (!row) return;
   row->count = 0;
   for (auto& c : row->cells) delete[] c.data;
   std::memset(row->cells, 0, sizeof row->cells);
+} catch (...) {
 }
 
-int16_t XL_Close(XlRow* row) {
+int16_t XL_Close(XlRow* row) try {
   XlXfmCls(row);
-  if (g_job.book) g_job.book->Close();
+  const int r = g_job.book ? g_job.book->Close() : 0;
   EndJob();
-  return 0;
+  return r == -2 ? -1 : 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Begin() {
+int16_t XL_Begin() try {
   if (HaveJob()) return -1;
   g_job.sst = std::make_unique<SstTable>();
   g_job.reader = std::make_unique<SstReader>();
   g_job.book = std::make_unique<XlBook>();
   g_job.direct = 0;
   return 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Write_Init2(const char* path, const char* const* sheets, XlRow* row) {
+int16_t XL_Write_Init2(const char* path, const char* const* sheets, XlRow* row) try {
   if (!HaveJob()) XL_Begin();
   return WriteInit(path, sheets, row);
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Write_Init(const char* path, const char* sheet, XlRow* row) {
+int16_t XL_Write_Init(const char* path, const char* sheet, XlRow* row) try {
   SetMode95(row && row->flavour == 5 ? 1 : 0);
   const char* names[2] = {sheet, nullptr};
   return WriteInit(path, names, row);
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour) {
+int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour) try {
   XlBook* b = g_job.book.get();
   if (!b || !row) return -1;
   if (b->WriteSheetHeader(sheet - 1, 0, g_highRow)) return -1;
@@ -921,9 +958,11 @@ int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour) {
   }
   if (open >= 0 && colinfo(open, 255, openW)) return -2;
   return 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour) {
+int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour) try {
   if (!HaveJob() || !cell) return -1;
   if (column < 0 || column > 255) return -1;
   const int32_t lastRow = flavour == 5 ? kXlLastRow5 : kXlLastRow8;
@@ -993,9 +1032,11 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
     default:
       return 0;
   }
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Write(XlRow* row) {
+int16_t XL_Write(XlRow* row) try {
   if (!HaveJob() || !row) return -1;
   const int32_t lastRow = row->flavour == 5 ? kXlLastRow5 : kXlLastRow8;
   const int32_t index = static_cast<int32_t>(row->row) - 1;
@@ -1007,9 +1048,11 @@ int16_t XL_Write(XlRow* row) {
     if (r) return -1;
   }
   return 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) {
+int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
   XlBook* b = g_job.book.get();
   if (!b) return -1;
   if (b->WriteRecord(type, length, data)) return -1;
@@ -1018,29 +1061,39 @@ int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) {
     b->NoteCell(U16(p), U16(p + 2));
   }
   return 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Write_Term() {
+int16_t XL_Write_Term() try {
   XlBook* b = g_job.book.get();
   if (!b) return -1;
   if (b->PatchDimensions()) return -1;
   return b->WriteEof() ? -1 : 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_Close2() {
-  if (g_job.book) g_job.book->Close();
+int16_t XL_Close2() try {
+  const int r = g_job.book ? g_job.book->Close() : 0;
   XL_End();
-  return 0;
+  return r == -2 ? -1 : 0;
+} catch (...) {
+  return -1;
 }
 
-int16_t XL_End() {
+int16_t XL_End() try {
   EndJob();
   return 0;
+} catch (...) {
+  return -1;
 }
 
-XlXfNode* GetXlXfTbl(int16_t index) {
+XlXfNode* GetXlXfTbl(int16_t index) try {
   if (index < 21 || static_cast<size_t>(index - 21) >= g_job.xfs.size()) return nullptr;
   return &g_job.xfs[index - 21];
+} catch (...) {
+  return nullptr;
 }
 
 }  // extern "C"

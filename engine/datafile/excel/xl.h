@@ -20,7 +20,8 @@ struct XlRow {
   uint16_t reserved;
   uint16_t flavour;  // 5 BIFF5, 7 BIFF8
   uint16_t end;      // 1 when the reader met the end of the sheet
-  uint16_t row;      // 1-based row number
+  uint16_t spare;    // keeps the row number on a 4-byte boundary
+  uint32_t row;      // 1-based row number (32 bits, so BIFF8's row 65,536 has its number)
   uint32_t count;    // cell records of the row; after XL_InfoGet the sheet's row bound
   uint8_t widths[256];
   XlCell cells[256];
@@ -45,18 +46,19 @@ int16_t XL_FposSet(const char* sheet);
 int16_t GetSheet(int16_t next, char* name);
 int16_t XL_Read(XlRow* row, const char* sheet);
 void XlXfmCls(XlRow* row);
+// -1 when a workbook being written could not be completed (nothing of it is left).
 int16_t XL_Close(XlRow* row);
 int16_t XL_Begin();
 int16_t XL_Write_Init2(const char* path, const char* const* sheets, XlRow* row);
 int16_t XL_Write_Init(const char* path, const char* sheet, XlRow* row);
 int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour);
-// -2 when the row lies beyond the last row of the flavour (row 0 is the 16-bit wrap of
-// row 65,536): nothing of the row is written.
+// -2 when the row lies beyond the last row of the flavour (or is row 0): nothing of the row
+// is written.
 int16_t XL_Write(XlRow* row);
 int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour);
 int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data);
 int16_t XL_Write_Term();
-int16_t XL_Close2();
+int16_t XL_Close2();  // as XL_Close
 int16_t XL_End();
 XlXfNode* GetXlXfTbl(int16_t index);
 
@@ -74,6 +76,15 @@ constexpr int32_t kXlLastRow5 = 16383, kXlLastRow8 = 65535;
 // temporary-file layer. Same framing as the stream; 0 or -1.
 using XlSpoolFn = int16_t (*)(uint16_t type, uint16_t length, const void* data);
 void XlSetSpool(XlSpoolFn fn);
+
+// Ends the layer's job, dropping a workbook being written (a cancelled export): the file of
+// its name stays as it was.
+void XlAbandon();
+
+// Why the last XL_Open for reading failed, so that callers can tell a file that is not a
+// workbook from a damaged one and from one that cannot be opened.
+enum XlOpenFailure : int32_t { kXlOpenNone = 0, kXlOpenCannot, kXlOpenNotWorkbook, kXlOpenDamaged, kXlOpenNoSheet };
+XlOpenFailure XlLastOpenFailure();
 
 // The formula translator's flavour switch (1 BIFF5 token layout, 0 BIFF8).
 int32_t XlMode95();

@@ -90,7 +90,8 @@ int OleStorage::Open(const char* path) {
   if (storage) return -1;
   names.ToWide(path);
   auto f = std::make_unique<cfb::File>();
-  if (!path || f->OpenRead(path) != cfb::kOk) return -1;
+  result = path ? f->OpenRead(path) : cfb::kErrInvalidParameter;
+  if (result != cfb::kOk) return -1;
   storage = std::move(f);
   return 0;
 }
@@ -106,9 +107,15 @@ int OleStorage::Create(const char* path) {
 
 int OleStorage::Close() {
   if (!storage) return -1;
-  storage->Close();
+  result = storage->Close();
   storage.reset();
-  return 0;
+  return result == cfb::kOk ? 0 : -2;
+}
+
+void OleStorage::Abandon() {
+  if (!storage) return;
+  storage->Abandon();
+  storage.reset();
 }
 
 int32_t OleStorage::SeekStream(cfb::Stream* stream, uint32_t position) {
@@ -120,7 +127,11 @@ int32_t OleStorage::SeekStream(cfb::Stream* stream, uint32_t position) {
 // ---------------------------------------------------------------------------------------
 // Container
 
-XlBook::~XlBook() { Close(); }
+// A workbook being written that nobody closed was not finished: it does not replace the file.
+XlBook::~XlBook() {
+  if (writing_) Abandon();
+  else Close();
+}
 
 int XlBook::OpenRead(const char* path) {
   writing_ = false;
@@ -149,16 +160,26 @@ int XlBook::OpenStreamRead(CBufStream* stream, int biff8) {
 int XlBook::Create(const char* path, const char* const* sheetNames, int flavour) {
   writing_ = true;
   if (OleStorage::Create(path) != 0) return -1;
-  if (flavour == 0) return -1;
+  // A workbook that cannot be begun leaves nothing.
+  if (flavour == 0) {
+    OleStorage::Abandon();
+    return -1;
+  }
   cfb::Clsid id;
   names.ToWide(kWorksheetClass);
   cfb::ClsidFromString(kWorksheetClass, &id);
   result = storage->SetClass(id);
-  if (result != cfb::kOk) return -1;
+  if (result != cfb::kOk) {
+    OleStorage::Abandon();
+    return -1;
+  }
   int index = flavour == 5 ? 0 : 1;
   cfb::Stream* s = nullptr;
   result = storage->CreateStream(kStreamNames[index], &s);
-  if (result != cfb::kOk) return -2;
+  if (result != cfb::kOk) {
+    OleStorage::Abandon();
+    return -2;
+  }
   stream_ = s;
   file_ = std::make_unique<CBufFile>(s);
   sheetCount_ = 0;
@@ -169,13 +190,39 @@ int XlBook::Create(const char* path, const char* const* sheetNames, int flavour)
 }
 
 int XlBook::Close() {
-  if (writing_ && file_) PatchSheetOffsets();
-  file_.reset();  // writes back the dirty pages
+  bool failed = false;
+  const bool writing = writing_;
+  // A workbook whose creation failed left nothing to close, and that is no failure.
+  if (writing && !storage) {
+    writing_ = false;
+    return 0;
+  }
+  if (writing && file_) {
+    if (PatchSheetOffsets() != 0) failed = true;
+    file_->Close();  // writes back the dirty pages
+    if (file_->m_dwLastError != 0) failed = true;
+  }
+  file_.reset();
   stream_ = nullptr;
   outside_ = nullptr;
   sheets_.clear();
   writing_ = false;
+  if (writing && failed && storage) {
+    // A workbook that could not be completed is not put in place of the file.
+    result = cfb::kErrWriteFault;
+    OleStorage::Abandon();
+    return -2;
+  }
   return OleStorage::Close();
+}
+
+void XlBook::Abandon() {
+  file_.reset();
+  stream_ = nullptr;
+  outside_ = nullptr;
+  sheets_.clear();
+  writing_ = false;
+  OleStorage::Abandon();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -17,7 +17,10 @@ class OleStorage {
   virtual ~OleStorage();
   int Open(const char* path);    // 0 or -1
   int Create(const char* path);  // 0 or -1, replaces a file of that name
-  int Close();                   // -1 when nothing is open
+  // -1 when nothing is open, -2 when the storage's close failed (its status in result):
+  // a workbook being written is then not put in place of the file.
+  int Close();
+  void Abandon();                // drops a workbook being written
   static int32_t SeekStream(cfb::Stream* stream, uint32_t position);
 
   int32_t result = 0;            // status of the last class stamp or stream creation
@@ -47,7 +50,11 @@ class XlBook : public OleStorage {
   // Reads a workbook stream given directly (the fuzz targets' way in); same results.
   int OpenStreamRead(CBufStream* stream, int biff8);
   int Create(const char* path, const char* const* sheetNames, int flavour);  // 0, -1, -2
+  // 0; -1 nothing open; -2 a workbook being written could not be completed (nothing of it
+  // is left and a file of its name is as it was).
   int Close();
+  // Drops a workbook being written: the file of its name stays as it was.
+  void Abandon();
 
   // Stream primitives.
   uint32_t Seek(uint32_t pos);

@@ -197,7 +197,15 @@ int16_t ImportOpen(ibxfmprm_s* prm, xlsprm_s* xls) {
   int16_t v = XL_VerChk(prm->pcpath);
   if (v == -1) return datafile::XR_PCNOTFOUND;
   if (v < 3 || v > 5) return xlconv::XC_NOTBOOK;
-  if (XL_Open(prm->pcpath, g.row, 0) != 0) return datafile::XR_PCNOTFOUND;
+  if (XL_Open(prm->pcpath, g.row, 0) != 0) {
+    // Graded: not a workbook, a damaged one (or one that cannot be read), no sheet in it.
+    switch (XlLastOpenFailure()) {
+      case kXlOpenNotWorkbook: return xlconv::XC_NOTBOOK;
+      case kXlOpenDamaged: return xlconv::XC_READ;
+      case kXlOpenNoSheet: return xlconv::XC_SHEET;
+      default: return datafile::XR_PCNOTFOUND;
+    }
+  }
   g.bookOpen = true;
   auto fail = [&](int16_t code) {
     XL_Close(g.row);
@@ -334,6 +342,11 @@ void DropWork() {
   XL_End();
 }
 
+void DropBook() {
+  if (g.bookOpen) XlAbandon();
+  g.bookOpen = false;
+}
+
 void Reset() {
   if (g.workOpen) TmpClose2(1);
   if (g.bookOpen && g.direction == 1) XL_Close(g.row);
@@ -357,7 +370,10 @@ void DropRow() { FreeRow(); }
 
 extern "C" {
 
-int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) try {
   xlconv::ClearFlags();
   g.direction = direction;
   if (direction == 0 && !notFirst) g.created = false;
@@ -383,15 +399,17 @@ int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t not
   if (prm->endrec > 65536) prm->endrec = 65536;
   prm->reccount = prm->startrec;
   return 0;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
+int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   ibxfmctx_s* ctx = ibxfm_getxfm();
   if (!ctx || !g.row || !g.bookOpen) return 999;
   if (!g.waiting) {
     char sheet[33] = {};
     if (xls) std::memcpy(sheet, xls->keys, 32);
-    g.row->row = static_cast<uint16_t>(prm->reccount);
+    g.row->row = static_cast<uint32_t>(prm->reccount);
     if (XL_Read(g.row, sheet) != 0) return xlconv::XC_READ;
     if (g.row->end) {
       prm->reccount = g.row->row;
@@ -432,9 +450,11 @@ int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
       g.waiting = false;
       return 999;
   }
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
+int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   ibxfmctx_s* ctx = ibxfm_getxfm();
   if (!ctx || !g.row) return 999;
   int32_t counter = prm->reccount;
@@ -452,7 +472,7 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
   if (m == -1) return datafile::XR_FLDFILE;
   if (m < 0) return datafile::XR_FLDINFO;
   XlXfmCls(g.row);
-  g.row->row = static_cast<uint16_t>(g.header + prm->convcount + 1);
+  g.row->row = static_cast<uint32_t>(g.header + prm->convcount + 1);
   const int64_t rowNumber = int64_t(g.header) + prm->convcount + 1;
   const fldtbl_s* t = get_tblptr();
   const int16_t kanji = static_cast<int16_t>(ctx->kanji);
@@ -490,9 +510,11 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) {
   if (w != 0) return xlconv::XC_SPOOL;
   ++prm->convcount;
   return 1;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls) {
+int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls) try {
   int16_t own = 0;
   if (g.workOpen) {
     if (Tmp_Fput() != 0) own = xlconv::XC_WORK;
@@ -519,9 +541,11 @@ int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls)
   xlconv::ClearFlags();
   int16_t r = conv ? ibxfm_term(result, count) : result;
   return own ? own : r;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, int16_t entry) {
+int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, int16_t entry) try {
   if (!prm) return 999;
   FindWork(prm, entry);
   if (entry == 1) {
@@ -548,9 +572,11 @@ int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, 
   if (xls) std::memcpy(xls->spare, &g.header, 2);
   std::memcpy(g.row->widths, g.widths, sizeof g.widths);
   return XL_Sheet_Init(entry, g.row, static_cast<int16_t>(g.flavour));
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) {
+int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) try {
   if (g.sheetEnd) return 0;
   if (!g.workOpen || g.rec.empty()) return xlconv::XC_WORKREAD;
   while (true) {
@@ -578,12 +604,18 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) {
     }
     if (XL_Write_Data(type, len, g.rec.data()) != 0) return xlconv::XC_WRITE;
   }
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) {
+int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) try {
+  int16_t result = 0;
   if (last) {
-    if (g.bookOpen) XL_Close2();
-    else XL_End();
+    if (g.bookOpen) {
+      if (XL_Close2() != 0) result = xlconv::XC_WRITE;
+    } else {
+      XL_End();
+    }
     g.bookOpen = false;
     FreeRow();
     g.rec.clear();
@@ -598,10 +630,12 @@ int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) {
   }
   if (g.current) g.works[g.current - 1].done = true;
   g.current = 0;
-  return 0;
+  return result;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
-int16_t IBtoXL_MltStop(ibxfmprm_s* prm, const char* sheet) {
+int16_t IBtoXL_MltStop(ibxfmprm_s* prm, const char* sheet) try {
   if (!prm || prm->convcount <= 0) return 0;
   int16_t r = XL_Write_Init(prm->pcpath, sheet && *sheet ? sheet : nullptr, g.row);
   if (r == -1) return datafile::XR_PCCREATE;
@@ -612,6 +646,8 @@ int16_t IBtoXL_MltStop(ibxfmprm_s* prm, const char* sheet) {
   prm->reccount = 0;
   if (ibxfmctx_s* ctx = ibxfm_getxfm()) ctx->waiting = 1;
   return 1;
+} catch (...) {
+  return datafile::XR_NOMEM;
 }
 
 }  // extern "C"

@@ -43,6 +43,9 @@ std::string WorkName(const ibxfmprm_s* prm);
 // Deletes the work files of every entry of the export and ends the workbook layer's job:
 // the end of an export that gets no second pass.
 void DropWork();
+// A cancelled second pass: the workbook being written is dropped (a file of its name stays
+// as it was) and the layer's job ends.
+void DropBook();
 // Module state back to load (tests).
 void Reset();
 }  // namespace xlconv

@@ -80,6 +80,7 @@ uint32_t PassOne(CRecJob& job, int32_t entry, bool last) {
       if (r == 1) r = 0;
     }
     CbPhaseTerm();
+    if (last && CbIsCancel() != 0) xlconv::DropBook();
     // A failure of the sheet is the entry's result; the end only tidies up after it.
     int16_t t = TmpXlTermCsv(prm, last);
     if (r == 0) r = t;
@@ -91,7 +92,10 @@ uint32_t PassOne(CRecJob& job, int32_t entry, bool last) {
 
 extern "C" {
 
-uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) {
+// Each entry catches what its work throws (a memory shortage above all): nothing crosses
+// into a C caller.
+
+uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) try {
   CRecJob job;
   const bool last = entry == count;
   uint32_t r = 0;
@@ -104,19 +108,22 @@ uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) {
       g_list.reset();
     }
   } else if (pass == 2) {
+    // Cancelled: the workbook is not put in place of the file.
+    if (last) xlconv::DropBook();
     TmpXlTermCsv(job.prm, last);
   } else {
     r = PassOne(job, entry, last);
   }
   if (pass != 0 && last) {
     g_list.reset();
-    // Only a workbook this run made is removed; one the user chose to add to stays.
-    if (CbIsCancel() != 0 && xlconv::WorkbookCreated()) xfm::Sys().RemoveFile(job.prm->pcpath);
+    // A cancelled workbook never replaced the file (nor made one): the file stays as it was.
   }
   return r;
+} catch (...) {
+  return RecJobResult(datafile::XR_NOMEM);
 }
 
-uint32_t RecJobXlIn() {
+uint32_t RecJobXlIn() try {
   CRecJob job;
   ibxfmprm_s* prm = job.prm;
   CbPhaseInit();
@@ -152,6 +159,8 @@ uint32_t RecJobXlIn() {
   r = ExcelTerm(r, prm->convcount, prm, job.xls);
   if (refused && (r == 0 || r == 1401)) r = 85;
   return RecJobResult(r);
+} catch (...) {
+  return RecJobResult(datafile::XR_NOMEM);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 
 #include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/dos/dosio.h"
+#include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"  // the frame calls these entry points
@@ -37,16 +38,11 @@ struct LotusState {
 };
 LotusState s;
 
-bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
+// Number cells: zoned, packed and binary fields.
+bool IsNumber(int8_t a) { return IsRecordNumberAttr(a); }
+// Label cells with a text of their own.
 bool IsText(int8_t a) {
   return a == FA_AK || (a >= FA_N1 && a <= FA_N4) || a == FA_MV || a == FA_BD;
-}
-
-uint8_t Ad2000Option() {
-  uint8_t ad = 0;
-  int16_t yy = 0, y19 = 0;
-  HostYear2000(&ad, &yy, &y19);
-  return ad;
 }
 
 int Columns(int n) { return n < kWjCols ? n : kWjCols; }
@@ -67,16 +63,15 @@ int16_t Fail(int16_t r) {
 int16_t Opening(CBufFile* f, uint8_t version, int kanji) {
   if (lotus_init(f, version) != 0) return LT_WRITE;
   const fldtbl_s* t = get_tblptr();
-  uint8_t ad = Ad2000Option();
+  const FieldPlan* plan = CurrentPlan(kanji);
+  if (!plan) return XR_FLDFILE;
   s.area->title = 0;
   for (int i = 0; i < t->count; ++i)
     if (nospclen(t->ent[i].name, 10) > 0) s.area->title = 1;
   for (int i = 0; i < Columns(t->count); ++i) {
-    const fldent_s& e = t->ent[i];
-    int w = e.pclen;
-    if (IsNumber(e.attr) && isAD2000(e.y2k) && ad == 0) w += 2;
-    if (e.attr == FA_N2 || e.attr == FA_N3) w += ShiftWidth(kanji);
-    if (IsNumber(e.attr)) w += 1;
+    const PlanField& pf = plan->fields[size_t(i)];
+    // Numbers take one more for the cell's own margin.
+    int w = IsNumber(pf.attr) ? pf.numWidth + 1 : pf.pcWidth;
     int nl = nospclen(t->ent[i].name, 10);
     if (nl > w) w = nl;
     if (w > 255) w = 255;
@@ -176,7 +171,7 @@ int16_t ibtowj_xfm(ibxfmprm_s* prm) {
     const fldent_s& e = t->ent[i];
     int16_t r = 0;
     if (IsText(e.attr) || e.attr == FA_BK) {
-      int w = e.pclen + ((e.attr == FA_N2 || e.attr == FA_N3) ? ShiftWidth(c->kanji) : 0);
+      int w = PcWidth(e, c->kanji);
       if (e.attr == FA_BK) {
         w = 0;
       } else {

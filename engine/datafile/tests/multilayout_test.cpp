@@ -109,7 +109,8 @@ TEST_F(MultiLayout, AlternatingLayoutsMatchFreshLoads) {
 }
 
 TEST_F(MultiLayout, BrokenLayoutFails) {
-  std::string big = Fld("big.fld", {{"A", "AK", 9000}});
+  // Each field fits a record; together they pass its 8,192 bytes.
+  std::string big = Fld("big.fld", {{"A", "AK", 5000}, {"B", "AK", 5000}});
   Load({{"F1", a_}, {"F2", big}});
   std::vector<uint8_t> r = Rec(0xF2);
   EXPECT_EQ(MultiFieldChange(r.data(), 0, 1), -2);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/buffile.h"
+#include "common/osfile_fault.h"
 #include "platform/cfb/cfb.h"
 #include "testsupport/testsupport.h"
 
@@ -287,3 +290,81 @@ TEST_F(CfbDamage, TreeLoopsStillEndTheListing) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file of three streams (one spilled, one in the mini stream, one large enough for a
+// second FAT sector): every write, the flush, the close and the rename take part.
+int32_t WriteSample(const std::string& path) {
+  cfb::File f;
+  int32_t r = f.Create(path.c_str());
+  if (r != cfb::kOk) return r;
+  const size_t sizes[] = {5000, 300, 70000};
+  const char16_t* names[] = {u"Big", u"Mini", u"Large"};
+  for (int i = 0; i < 3; ++i) {
+    cfb::Stream* s = nullptr;
+    if ((r = f.CreateStream(names[i], &s)) != cfb::kOk) return r;
+    auto data = Pattern(sizes[i], static_cast<uint8_t>(i));
+    uint32_t put = 0;
+    // A stream's write failure is reported again by the close.
+    s->Write(data.data(), static_cast<uint32_t>(data.size()), &put);
+  }
+  return f.Close();
+}
+}  // namespace
+
+// Each raw call of writing a file fails in turn: the close reports it (a full disk as
+// such), the file that was there before is as it was, and nothing else is left behind.
+TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
+  TempDir dir;
+  const std::string path = dir.file("book.cfb");
+  uint32_t steps = 0;
+  {
+    osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+    ASSERT_EQ(WriteSample(path), cfb::kOk);
+    steps = osfile::fault::Seen();
+  }
+  ASSERT_GE(steps, 5u);  // data, tables, header, flush, close, rename
+  const std::vector<uint8_t> before = ReadFileBytes(path);
+  struct Case {
+    uint32_t error;
+    int32_t status;
+  } const kinds[] = {{osfile::kErrDiskFull, cfb::kErrMediumFull}, {osfile::kErrGenFailure, cfb::kErrWriteFault}};
+  for (const Case& k : kinds) {
+    for (uint32_t n = 1; n <= steps; ++n) {
+      for (bool existing : {true, false}) {
+        if (!existing) std::remove(path.c_str());
+        else ASSERT_TRUE(WriteFileBytes(path, before));
+        int32_t r;
+        {
+          osfile::fault::Scope fail(osfile::fault::kAnyOp, n, k.error);
+          r = WriteSample(path);
+        }
+        EXPECT_LT(r, 0) << "step " << n;
+        // The rename is the last step: refused, it is not a write failure of the disk.
+        if (n < steps) {
+          EXPECT_EQ(r, k.status) << "step " << n;
+        }
+        if (existing) {
+          EXPECT_EQ(ReadFileBytes(path), before) << "step " << n;
+          EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"}) << "step " << n;
+        } else {
+          EXPECT_TRUE(FilesIn(dir.path()).empty()) << "step " << n;
+        }
+      }
+    }
+  }
+  // Abandoned: nothing of it reaches the file.
+  ASSERT_TRUE(WriteFileBytes(path, before));
+  cfb::File f;
+  ASSERT_EQ(f.Create(path.c_str()), cfb::kOk);
+  f.Abandon();
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"});
+  EXPECT_EQ(ReadFileBytes(path), before);
+}

@@ -192,3 +192,85 @@ TEST(SimSystem, AnswersTheDetectionQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DevicesIni, FloppyDriverAndClassKeys) {
+  devices::SystemConfig cfg;
+  std::string why;
+  ASSERT_TRUE(devices::ParseDevicesIni(
+      "[system]\nos = 95\nservice = B\nfloppydriver = zqflpy\ndriverversion = 0x102\nvxds = 0\n"
+      "floppyservice = zqflpy\nfloppyimagepath = zq.sys\nfdcdesc = FDC\n"
+      "[A]\nkind = floppy35\nthreemode = 1\nattachfails = 1\ndosdevice = \\Device\\Floppy7\n",
+      "", &cfg, &why))
+      << why;
+  EXPECT_EQ(cfg.os.platform, 1u);
+  EXPECT_EQ(cfg.os.minor, 0u);
+  EXPECT_EQ(cfg.os.service, "B");
+  EXPECT_TRUE(cfg.zqflpy);
+  EXPECT_EQ(cfg.driverVersion, 0x102u);
+  EXPECT_FALSE(cfg.vxds);
+  EXPECT_EQ(cfg.floppyClass.service, "zqflpy");
+  EXPECT_EQ(cfg.floppyClass.imagePath, "zq.sys");
+  EXPECT_EQ(cfg.fdcClass.description, "FDC");
+  EXPECT_TRUE(cfg.drives[0].threeMode);
+  EXPECT_TRUE(cfg.drives[0].attachFails);
+  EXPECT_EQ(cfg.drives[0].dosDevice, "\\Device\\Floppy7");
+  EXPECT_FALSE(devices::ParseDevicesIni("[system]\nfloppydriver = other\n", "", &cfg));
+  EXPECT_FALSE(devices::ParseDevicesIni("[A]\nthreemode = 2\n", "", &cfg));
+}
+
+TEST(DevicesPaths, VolumeViewsAndNames) {
+  testsupport::TempDir tmp;
+  std::vector<uint8_t> cd(2048 * 4);
+  for (size_t i = 0; i < cd.size(); ++i) cd[i] = static_cast<uint8_t>(i / 2048 + 1);
+  ASSERT_TRUE(testsupport::WriteFileBytes(tmp.file("cd.iso"), cd));
+  devices::SystemConfig cfg;
+  ASSERT_TRUE(devices::ParseDevicesIni(
+      "[A]\nkind = floppy35\n[B]\nkind = usbfdu\n[C]\nkind = fixed\n[R]\nkind = cdrom\n"
+      "image = cd.iso\n[S]\nkind = cdrom\n",
+      tmp.path(), &cfg));
+  devices::SimulatedSystem sim(cfg);
+  struct Name {
+    const char* drive;
+    const char* want;
+  } names[] = {{"a:", "\\Device\\Floppy0"}, {"B:", "\\Device\\Floppy1"},
+               {"c:", "\\Device\\HarddiskVolume1"}, {"r:", "\\Device\\CdRom0"},
+               {"s:", "\\Device\\CdRom1"}};
+  for (const auto& n : names) {
+    std::string t;
+    uint32_t e = 0;
+    ASSERT_TRUE(sim.DosDeviceName(n.drive, &t, &e)) << n.drive;
+    EXPECT_EQ(t, n.want);
+  }
+  std::string t;
+  uint32_t e = 0;
+  EXPECT_FALSE(sim.DosDeviceName("q:", &t, &e));
+  EXPECT_EQ(e, devices::kErrFileNotFound);
+  // The CD's raw view in 2048-byte blocks; offsets off a block are refused; writes need access.
+  uint32_t h = 0;
+  ASSERT_EQ(sim.Open("\\\\.\\R:", 0x80000000u, 3, 3, 0, &h), 0u);
+  std::vector<uint8_t> buf(4096);
+  int64_t at = 0;
+  ASSERT_EQ(sim.Seek(h, 2048, &at), 0u);
+  uint32_t done = 0;
+  EXPECT_EQ(sim.Read(h, buf.data(), 4096, &done), 0u);
+  EXPECT_EQ(done, 4096u);
+  EXPECT_EQ(buf[0], 2);
+  EXPECT_EQ(buf[2048], 3);
+  EXPECT_EQ(sim.Read(h, buf.data(), 4096, &done), 0u);  // one block left
+  EXPECT_EQ(done, 2048u);
+  EXPECT_EQ(sim.Write(h, buf.data(), 2048, &done), devices::kErrAccessDenied);
+  sim.Seek(h, 512, &at);
+  EXPECT_EQ(sim.Read(h, buf.data(), 2048, &done), devices::kErrInvalidParameter);
+  EXPECT_EQ(sim.Close(h), 0u);
+  EXPECT_EQ(sim.Close(h), devices::kErrInvalidHandle);
+  EXPECT_NE(sim.Open("\\\\.\\Q:", 0, 3, 3, 0, &h), 0u);   // no such drive
+  EXPECT_NE(sim.Open("\\\\.\\vwin32", 0, 0, 0, 0, &h), 0u);  // not Windows 9x
+  // Without the family's driver every private request is refused.
+  ASSERT_EQ(sim.Open("\\\\.\\A:", 0, 3, 3, 0, &h), 0u);
+  EXPECT_EQ(sim.Control(h, 0x7383F, nullptr, 0, nullptr, 0, nullptr), devices::kErrInvalidFunction);
+  EXPECT_EQ(sim.OpenHandles(), 1u);
+}
+
+}  // namespace

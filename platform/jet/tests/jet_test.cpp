@@ -103,6 +103,13 @@ TEST_P(JetFormat, DamagedPagesGiveAnErrorCode) {
        },
        jet::kErrCorrupt},
       {"column count past the page", [&](auto& b) { jet::Put16(&b[tdef * pg + L.tdNumCols], 4000); }, jet::kErrCorrupt},
+      {"a Long kept among the variable columns, as long as a text",
+       [&](auto& b) {
+         uint8_t* col = &b[tdef * pg + L.tdColsStart + 3 * L.colSize];  // D, after A, B, C
+         col[L.cFlags] &= uint8_t(~jet::kColFixed);
+         jet::Put16(col + L.cVar, 0);  // A's bytes
+       },
+       jet::kErrCorrupt},
       {"usage map outside the file", [&](auto& b) { jet::Put32(&b[tdef * pg + L.tdUsedMap], 0x7FFFFF00); }, jet::kErrCorrupt},
       {"usage map of an unknown kind",
        [&](auto& b) {

@@ -270,3 +270,30 @@ TEST(MediaDriveStandard, SectorsPerTrackOfTheUsualFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 3-mode drive set to one speed finds nothing on a medium recorded at the other.
+TEST(MediaDriveSpindle, ASetSpeedReadsOnlyMediaOfThatSpeed) {
+  struct Case {
+    const char* geometry;
+    uint16_t spindle;
+    bool reads;
+  } cases[] = {
+      {"2hd1232", 0, true},   {"2hd1232", 360, true}, {"2hd1232", 300, false},
+      {"2hd1440", 300, true}, {"2hd1440", 360, false}, {"2dd720", 300, true},
+  };
+  for (const auto& c : cases) {
+    const RawGeometry* g = RawGeometryByName(c.geometry);
+    ASSERT_NE(g, nullptr) << c.geometry;
+    FloppyDrive d;
+    d.Insert(NewFloppyImage(ImageFormat::kRaw, *g, 0xE5));
+    d.SetSpindle(c.spindle);
+    std::vector<uint8_t> buf(SectorBytes(g->n));
+    Status st = d.Read(Request::At(1, 0, 1, g->n, g->encoding), buf.data());
+    EXPECT_EQ(st == Status::kOk, c.reads) << c.geometry << " at " << c.spindle;
+    EXPECT_EQ(d.TrackIds(1, 0, g->encoding).empty(), !c.reads) << c.geometry;
+  }
+}
+
+}  // namespace

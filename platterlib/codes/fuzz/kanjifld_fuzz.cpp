@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platterlib/codes/codes_state.h"
+#include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
 
@@ -17,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t outLen = static_cast<int16_t>(data[2]);
   const uint8_t* body = data + 3;
   const int16_t n = static_cast<int16_t>(size - 3 > 4000 ? 4000 : size - 3);
-  codes::ResetState();
+  // The settings back to their start-up values one by one rather than by a reset, so that
+  // the conversion tables are made again only when a setting changes.
+  kan_term();
+  etcknj_bufterm();
+  code_tblset(nullptr, 0);
+  code_init2(0, 0);
   nxfm_set(data[1] >> 7);
   // Exact-size heap buffers so that AddressSanitizer sees any write past them.
   std::vector<uint8_t> field(body, body + n);

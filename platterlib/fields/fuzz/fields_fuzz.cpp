@@ -1,8 +1,11 @@
 // The field routines over arbitrary bytes and settings: every reader into and every writer
-// out of buffers of exactly the documented size, and writers' results read back.
+// out of buffers of exactly the documented size, and writers' results read back. The exact
+// zoned and packed forms are held against the double ones wherever a double is exact.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platterlib/fields/dblfmt.h"
@@ -12,6 +15,32 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// The exact reader's text is printf's of the double reader's value, and the exact writer
+// from that text makes the double writer's bytes, for fields of up to 14 digits.
+void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t signFlag) {
+  platter::FieldDigits d;
+  double v = 0;
+  bool ok = kind == 'U' ? platter::ZonedDigits(field, n, &d) : platter::PackedDigits(field, n, &d);
+  int16_t r = kind == 'U' ? u_im(&v, field, n, dec) : p_im(&v, field, n, dec);
+  Check(ok == (r == 8));
+  if (!ok) return;
+  const int digits = kind == 'U' ? n : n / 2 * 2 + 1;
+  if (digits > 14 || dec < 0 || dec > digits) return;  // the double within half a unit
+  char exact[platter::kDigitsTextMax + 1];
+  int len = platter::FormatDigits(exact, d.mag, d.neg, dec, dec);
+  exact[len] = 0;
+  char printed[400];
+  std::snprintf(printed, sizeof printed, "%.*f", dec, v);
+  Check(std::string(exact) == printed);
+  uint8_t a[24], b[24];
+  platter::DecimalText t = platter::ParseDecimal(exact, int16_t(len));
+  int16_t ra = kind == 'U' ? platter::ZonedFromDecimal(a, t, n, dec, signFlag)
+                           : platter::PackedFromDecimal(a, t, n, dec, signFlag);
+  int16_t rb = kind == 'U' ? u_mi(b, v, n, dec, signFlag) : p_mi(b, v, n, dec, signFlag);
+  Check(ra == rb);
+  Check(std::memcmp(a, b, kind == 'U' ? size_t(n) : size_t((n | 1) / 2 + 1)) == 0);
 }
 
 }  // namespace
@@ -36,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> field(rest, rest + n), text(static_cast<size_t>(n));
     int16_t r = u_im(&v, field.data(), n, dec);
     Check(r == 8 || r == 0);
+    Exact('U', field.data(), n, dec, flags & 16 ? 1 : 0);
     Check(u_ic(text.data(), field.data(), n) == (n <= 18 ? n : 0));
     std::vector<uint8_t> back(static_cast<size_t>(n));
     u_ci(back.data(), text.data(), n, flags & 16);
@@ -50,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double pv;
     int16_t r = p_im(&pv, field.data(), n, dec);
     Check(r == 8 || r == 0);
+    Exact('P', field.data(), n, dec, flags & 32 ? 1 : 0);
   }
   if (restSize >= 4) {
     double b;

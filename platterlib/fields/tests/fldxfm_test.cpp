@@ -354,3 +354,171 @@ TEST_F(Fields, Settings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact forms beside the double ones: digits of 16 to 18 and more decimals than a
+// double holds, and the same results as u_im / p_im / u_mi / p_mi where a double is exact.
+class ExactFields : public Fields {
+ protected:
+  static std::string Text(uint64_t mag, bool neg, int scale, int dec) {
+    char out[platter::kDigitsTextMax];
+    int n = platter::FormatDigits(out, mag, neg, scale, dec);
+    return std::string(out, size_t(n));
+  }
+  static std::string Read(char kind, const char* hex, int16_t n, int16_t dec) {
+    std::vector<uint8_t> f = FromHex(hex);
+    platter::FieldDigits d;
+    bool ok = kind == 'U' ? platter::ZonedDigits(f.data(), n, &d) : platter::PackedDigits(f.data(), n, &d);
+    if (!ok) return "bad length";
+    return Text(d.mag, d.neg, dec, dec);
+  }
+  static std::string Write(char kind, const char* text, int16_t n, int16_t dec, int16_t sign,
+                           int16_t* result) {
+    uint8_t f[32];
+    platter::DecimalText v = platter::ParseDecimal(text, int16_t(std::strlen(text)));
+    *result = kind == 'U' ? platter::ZonedFromDecimal(f, v, n, dec, sign)
+                          : platter::PackedFromDecimal(f, v, n, dec, sign);
+    int bytes = kind == 'U' ? n : (n | 1) / 2 + 1;
+    return ToHex(f, size_t(bytes));
+  }
+};
+
+TEST_F(ExactFields, ReadersKeepEveryDigit) {
+  struct Case {
+    Mode s;
+    char kind;
+    const char* hex;
+    int16_t n, dec;
+    const char* text;
+  } cases[] = {
+      {kEbc, 'U', "F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6F7F8", 18, 0, "123456789012345678"},
+      {kEbc, 'U', "F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9D9", 18, 0, "-999999999999999999"},
+      {kEbc, 'U', "F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9", 18, 18, "0.999999999999999999"},
+      {kEbc, 'U', "F1F2D3", 3, 1, "-12.3"},
+      {kEbc, 'U', "F0F0D0", 3, 2, "-0.00"},  // a minus zero shows as u_im's -0.0 prints
+      {kEbcChk, 'U', "F1C2F3", 3, 0, "0"},   // a bad digit reads as zero
+      {kEbc, 'P', "1234567890123456789C", 18, 0, "1234567890123456789"},  // even n: n + 1 digits
+      {kEbc, 'P', "12345678901234567D", 17, 4, "-1234567890123.4567"},
+      {kEbc, 'P', "01234C", 5, 2, "12.34"},
+      {kEbcChk, 'P', "123A", 3, 0, "0"},
+      {kEbc, 'U', "", 0, 0, "bad length"},
+      {kEbc, 'U', "F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1F1", 19, 0, "bad length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    Apply(c.s);
+    EXPECT_EQ(Read(c.kind, c.hex, c.n, c.dec), c.text);
+  }
+}
+
+TEST_F(ExactFields, TextOfEveryValueADoubleHoldsIsPrintfs) {
+  // Scaled values of up to 15 digits: "%.*f" of the double u_im makes is the exact text.
+  uint64_t seed = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    int digits = 1 + int((seed >> 33) % 15);
+    int dec = int((seed >> 20) % (digits + 1));
+    uint64_t mag = (seed >> 5) % uint64_t(std::pow(10.0, digits));
+    bool neg = (seed >> 60) & 1;
+    double v = double(mag);
+    for (int k = 0; k < dec; ++k) v /= 10.0;
+    if (neg) v = -v;
+    char want[400];
+    std::snprintf(want, sizeof want, "%.*f", dec, v);
+    ASSERT_EQ(Text(mag, neg, dec, dec), want) << mag << " " << dec;
+  }
+  EXPECT_EQ(Text(5, false, 0, 3), "5.000");  // whole numbers with decimals asked
+  EXPECT_EQ(Text(125, false, 3, 2), "0.13");  // cut half away from zero
+  EXPECT_EQ(Text(124, true, 3, 2), "-0.12");
+}
+
+TEST_F(ExactFields, ParserReadsWhatAtofnReads) {
+  struct Case {
+    const char* text;
+    bool neg, exponent;
+    const char* whole;
+    const char* frac;
+  } cases[] = {
+      {"123456789012345678", false, false, "123456789012345678", ""},
+      {"  -0012.50", true, false, "12", "50"},
+      {"\x81\x40 +7", false, false, "7", ""},  // full-width blanks in front
+      {"\x86\x40\x81\x40-8", true, false, "8", ""},
+      {" \t.5", false, false, "", "5"},
+      {"-", false, false, "", ""},             // no digits: zero
+      {"1e5", false, true, "1", ""},           // exponent: read by atofn
+      {"1e", false, false, "1", ""},           // no exponent digits: ignored
+      {"12abc", false, false, "12", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    platter::DecimalText d = platter::ParseDecimal(c.text, int16_t(std::strlen(c.text)));
+    EXPECT_EQ(d.neg, c.neg);
+    EXPECT_EQ(d.exponent, c.exponent);
+    EXPECT_EQ(std::string(d.whole ? d.whole : "", size_t(d.wholeLen)), c.whole);
+    EXPECT_EQ(std::string(d.frac ? d.frac : "", size_t(d.fracLen)), c.frac);
+  }
+  const char nul[] = {'4', '2', 0, '9'};  // the text ends at a NUL
+  EXPECT_EQ(platter::ParseDecimal(nul, 4).wholeLen, 2);
+}
+
+TEST_F(ExactFields, WritersTakeEveryDigit) {
+  struct Case {
+    Mode s;
+    char kind;
+    const char* text;
+    int16_t n, dec, sign;
+    const char* hex;
+    int16_t result;
+  } cases[] = {
+      {kEbc, 'U', "123456789012345678", 18, 0, 1, "F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6F7C8", 18},
+      {kEbc, 'U', "-999999999999999999", 18, 0, 1, "F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9D9", 18},
+      {kEbc, 'U', "1000000000000000000", 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'U', "0.999999999999999999", 18, 18, 0, "F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9F9", 18},
+      {kEbc, 'U', "-5.5", 4, 1, 1, "F0F0F5D5", 4},
+      {kEbc, 'U', "-5.5", 4, 1, 0, "F0F0F5F5", 4},
+      {kEbc, 'U', "1.005", 4, 2, 0, "F0F1F0F1", 4},   // half away from zero, exactly
+      {kEbc, 'U', "-0.004", 3, 2, 1, "F0F0C0", 3},    // rounds to zero: no minus zero
+      {kEbc, 'U', "99.995", 4, 2, 0, "F0F0F0F0", 0},  // rounds past the digits
+      {kLanf, 'U', "7", 2, 0, 1, "F0F7", 2},
+      {kUser, 'U', "-1", 1, 0, 1, "B1", 1},
+      {kEbc, 'P', "1234567890123456789", 18, 0, 1, "1234567890123456789C", 10},
+      {kEbc, 'P', "-123456789012.34567", 17, 5, 1, "12345678901234567D", 9},
+      {kEbc, 'P', "123", 4, 0, 1, "00123C", 3},
+      {kEbc, 'P', "123", 3, 0, 0, "123F", 2},
+      {kAsc, 'P', "-4", 1, 0, 1, "47", 1},
+      {kEbc, 'U', "5", 0, 0, 1, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Apply(c.s);
+    int16_t r = -1;
+    std::string hex = Write(c.kind, c.text, c.n, c.dec, c.sign, &r);
+    EXPECT_EQ(r, c.result);
+    if (c.n > 0) EXPECT_EQ(hex, c.hex);
+  }
+}
+
+TEST_F(ExactFields, WritersAgreeWithTheDoubleOnesWhereADoubleIsExact) {
+  uint64_t seed = 99;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    int16_t n = int16_t(1 + (seed >> 40) % 15);
+    int16_t dec = int16_t((seed >> 20) % (n + 1));
+    uint64_t mag = (seed >> 3) % uint64_t(std::pow(10.0, n));
+    bool neg = (seed >> 61) & 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%llu", neg ? "-" : "", (unsigned long long)mag);
+    double v = double(mag) * (neg ? -1 : 1);  // whole numbers: exact both ways
+    for (int16_t sign : {int16_t(0), int16_t(1)}) {
+      uint8_t a[32], b[32];
+      platter::DecimalText d = platter::ParseDecimal(text, int16_t(std::strlen(text)));
+      ASSERT_EQ(platter::ZonedFromDecimal(a, d, n, dec, sign), u_mi(b, v, n, dec, sign)) << text;
+      ASSERT_EQ(ToHex(a, size_t(n)), ToHex(b, size_t(n))) << text;
+      ASSERT_EQ(platter::PackedFromDecimal(a, d, n, dec, sign), p_mi(b, v, n, dec, sign)) << text;
+      ASSERT_EQ(ToHex(a, size_t((n | 1) / 2 + 1)), ToHex(b, size_t((n | 1) / 2 + 1))) << text;
+    }
+  }
+}
+
+}  // namespace

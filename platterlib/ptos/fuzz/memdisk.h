@@ -60,8 +60,11 @@ class MemHost : public rawfddio::StandardPcHost {
     if (!std::strcmp(name, "GetBufferSize")) return reinterpret_cast<E>(m_GetBufferSize);
     if (!std::strcmp(name, "getdevlist")) return reinterpret_cast<E>(m_getdevlist);
     if (!std::strcmp(name, "hdd_sense")) return reinterpret_cast<E>(m_hdd_sense);
-    if (!std::strcmp(name, "dskred")) return reinterpret_cast<E>(m_dskred);
-    if (!std::strcmp(name, "dskwrt")) return reinterpret_cast<E>(m_dskwrt);
+    // The binding asks the newest library kind for the XP names of the transfers.
+    if (!std::strcmp(name, "dskred") || !std::strcmp(name, "dskredXP"))
+      return reinterpret_cast<E>(m_dskred);
+    if (!std::strcmp(name, "dskwrt") || !std::strcmp(name, "dskwrtXP"))
+      return reinterpret_cast<E>(m_dskwrt);
     return nullptr;
   }
   void Free(void*) override {}

@@ -1,5 +1,6 @@
 // A PTOS volume built from arbitrary bytes: find it, open it, open and read every file of its
-// label table. Reading must never write to the disk.
+// label table (in key order for indexed files) and its first sector as a LANPLAN file.
+// Reading must never write to the disk.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   if (size < 8) return 0;
-  // Geometry from the first bytes; the volume's system area is laid over the rest.
+  // Input: five bytes of geometry and partition index, the partition table (the disk's
+  // second sector), then PTOS sectors, each a 2-byte big-endian sector number counted from
+  // the first cylinder of the table's first PTOS partition and its 256 bytes. The rest of
+  // the disk holds zeros, as in an image made by writing only what a volume holds.
   g_disk.secLen = (data[0] & 1) ? 512 : 256;
   g_disk.heads = uint16_t(1 + data[1] % 4);
   g_disk.spt = uint16_t(1 + data[2] % 32);
@@ -33,33 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 5;
   size -= 5;
   size_t total = size_t(g_disk.secLen) * g_disk.heads * g_disk.spt * g_disk.cyls;
-  g_disk.bytes.assign(total, 0x40);
-  // Input bytes go to the partition table (the disk's second sector) and then, in 256-byte pieces, to the PTOS sectors
-  // that matter (volume label, labels, label table, bitmap and free table, data).
-  static const int kSectors[] = {3, 6, 7, 416, 417, 480, 481, 520, 521, 522, 523, 524, 525};
+  g_disk.bytes.assign(total, 0);
   size_t n = size < g_disk.secLen ? size : g_disk.secLen;
   std::memcpy(g_disk.bytes.data() + g_disk.secLen, data, n);
   data += n;
   size -= n;
+  const uint8_t* pt = g_disk.bytes.data() + g_disk.secLen;
+  size_t base = 0;
+  bool found = false;
+  for (int e = 0; e < g_disk.secLen / 32 && !found; ++e) {
+    if (pt[e * 32 + 1] != 0xA0) continue;
+    base = size_t(pt[e * 32 + 10] | (pt[e * 32 + 11] << 8)) * g_disk.heads * g_disk.spt *
+           g_disk.secLen;
+    found = true;
+  }
+  for (int pieces = 0; found && size >= 3 && pieces < 512; ++pieces) {
+    const size_t at = base + size_t(data[0] << 8 | data[1]) * 256;
+    const size_t k = size - 2 < 256 ? size - 2 : 256;
+    if (at + k <= total) std::memcpy(g_disk.bytes.data() + at, data + 2, k);
+    data += 2 + k;
+    size -= 2 + k;
+  }
   ptos::ResetState();
   ptvol_s* vol = new ptvol_s;
-  if (size >= 1) {
-    // The partition start the table names decides where PTOS sector 0 lies.
-    const uint8_t* pt = g_disk.bytes.data() + g_disk.secLen;
-    for (int e = 0; e < g_disk.secLen / 32; ++e) {
-      if (pt[e * 32 + 1] != 0xA0) continue;
-      size_t base = size_t(pt[e * 32 + 10] | (pt[e * 32 + 11] << 8)) * g_disk.heads * g_disk.spt *
-                    g_disk.secLen;
-      for (int s : kSectors) {
-        if (size == 0) break;
-        size_t at = base + size_t(s) * 256, k = size < 256 ? size : 256;
-        if (at + k <= total) std::memcpy(g_disk.bytes.data() + at, data, k);
-        data += k;
-        size -= k;
-      }
-      break;
-    }
-  }
   if (pt_vopen(devno, vol) == 0) {
     ptfil_s* f = static_cast<ptfil_s*>(std::calloc(1, sizeof(ptfil_s)));
     std::vector<uint8_t> rec(70000);

@@ -86,9 +86,7 @@ class Image {
 
   // File bytes with our image header in front.
   std::vector<uint8_t> WithHeader() const {
-    std::vector<uint8_t> out;
-    out.reserve(512 + bytes_.size());
-    out.resize(512, 0);
+    std::vector<uint8_t> out(512 + bytes_.size(), 0);
     std::memcpy(out.data(), "VLMHDD1", 8);
     auto le = [&](int at, uint32_t v, int n) {
       for (int i = 0; i < n; ++i) out[size_t(at + i)] = uint8_t(v >> (8 * i));
@@ -98,7 +96,7 @@ class Image {
     le(12, d_.heads, 2);
     le(14, d_.spt, 2);
     le(16, 512, 4);
-    out.insert(out.end(), bytes_.begin(), bytes_.end());
+    if (!bytes_.empty()) std::memcpy(out.data() + 512, bytes_.data(), bytes_.size());
     return out;
   }
 

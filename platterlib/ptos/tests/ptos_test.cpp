@@ -1,6 +1,7 @@
 // PTOS volumes and files over hard-disk images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -192,6 +193,7 @@ class PtosDisk : public ::testing::Test {
     for (auto& f : files_) {
       delete[] f->buf;
       delete[] f->written;
+      delete[] f->ahead;
     }
     for (auto& v : vols_) {
       if (v->opened) pt_vclose(v.get());
@@ -401,6 +403,158 @@ TEST_F(PtosDisk, SequentialReadFetchesEachDiskSectorOnce) {
   EXPECT_EQ(CountingHost::readBytes, (kBlocks * 15 + 1) / 2 * 512);
   EXPECT_LE(CountingHost::readCalls, 2 * kBlocks);
   pt_fclose(v, f);
+}
+
+// The record number in its first three bytes, the rest a pattern of it.
+void FillRecord(uint8_t* p, int reclen, int r) {
+  for (int k = 0; k < reclen; ++k) p[k] = uint8_t(r * 7 + k);
+  p[0] = uint8_t(r), p[1] = uint8_t(r >> 8), p[2] = uint8_t(r >> 16);
+}
+bool IsRecord(const uint8_t* p, int reclen, int r) {
+  std::vector<uint8_t> want(static_cast<size_t>(reclen));
+  FillRecord(want.data(), reclen, r);
+  return std::memcmp(p, want.data(), size_t(reclen)) == 0;
+}
+
+// A disk large enough for read-ahead windows: 512-byte or 256-byte sectors, one volume on
+// cylinders 1-58 holding one file laid out record by record.
+struct WindowCase {
+  const char* what;
+  uint16_t secLen;
+  int reclen, blklen, count;
+  int32_t first;  // data-area sector (odd: blocks begin in a disk sector's second half)
+};
+
+Image WindowDisk(const WindowCase& c, Disk* d) {
+  d->secLen = c.secLen;
+  d->cyls = 60;
+  d->heads = 4;
+  d->spt = 32;
+  Volume v;
+  v.firstCyl = 1;
+  v.lastCyl = 58;
+  v.idxSize = 520;
+  const int rpb = c.blklen / c.reclen, spb = (c.blklen + 255) / 256;
+  const int blocks = (c.count + rpb - 1) / rpb;
+  v.files = {{"SEQ", 0, 'S', c.reclen, c.blklen, c.first, c.first + blocks * spb - 1, c.count, 0}};
+  v.freeAreas = {{c.first + blocks * spb, 100}};
+  d->volumes = {v};
+  Image img(*d);
+  for (int r = 0; r < c.count; ++r)
+    FillRecord(img.At(d->volumes[0], 520 + c.first + (r / rpb) * spb) + (r % rpb) * c.reclen,
+               c.reclen, r);
+  return img;
+}
+
+// Read in order, a file comes in windows of many blocks (whole tracks and more) instead of
+// a block a transfer; read out of order, one block at a time. Either way every record is
+// the one asked for, also where blocks leave bytes unused and begin inside a disk sector.
+TEST_F(PtosDisk, SequentialReadsComeInWindowsOfBlocks) {
+  const WindowCase cases[] = {
+      {"15-sector blocks, three windows", 512, 120, 3840, 150 * 32, 0},
+      {"blocks with unused bytes, odd start, short last block", 512, 100, 1000, 10 * 150 - 3, 1},
+      {"one-sector blocks on a 256-byte disk", 256, 80, 256, 1000, 5},
+      {"two records a block of 32 sectors", 256, 4000, 8000, 41, 0},
+      {"a single record", 512, 120, 3840, 1, 3},
+  };
+  static CountingHost host;
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Disk d;
+    Image img = WindowDisk(c, &d);
+    Write(img);
+    rawfddio::SetHost(&host);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0, v), 0);
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("SEQ", 0, v, f, 0, 1, 1, 0, 0), 0);
+    const int rpb = c.blklen / c.reclen, spb = (c.blklen + 255) / 256;
+    const int64_t blocks = (c.count + rpb - 1) / rpb;
+    CountingHost::readBytes = CountingHost::readCalls = 0;
+    std::vector<uint8_t> rec(size_t(c.reclen));
+    int n = 0;
+    while (pt_sread(rec.data(), v, f) == 0) {
+      ASSERT_TRUE(IsRecord(rec.data(), c.reclen, n)) << "record " << n;
+      ++n;
+    }
+    EXPECT_EQ(pt_ibmio_errno(), 35);
+    EXPECT_EQ(n, c.count);
+    const int64_t fileBytes = blocks * spb * 256;
+    const int64_t windowBlocks = std::max<int64_t>(1, (256 << 10) / (spb * 256));
+    const int64_t windows = (blocks + windowBlocks - 1) / windowBlocks;
+    // Each byte of the file once, and a disk sector at either end of a window at most.
+    EXPECT_LE(CountingHost::readBytes, fileBytes + windows * 2 * c.secLen);
+    EXPECT_GE(CountingHost::readBytes, fileBytes);
+    EXPECT_LE(CountingHost::readCalls, fileBytes / rawfdd::GetBufferSize() + 3 * windows);
+
+    // Out of order: a block a read, and still the record asked for.
+    for (int r : {c.count - 1, 0, c.count / 2, std::max(0, c.count / 2 - 1), c.count / 3}) {
+      CountingHost::readBytes = 0;
+      ASSERT_EQ(pt_read(r, rec.data(), v, f), 0);
+      EXPECT_TRUE(IsRecord(rec.data(), c.reclen, r)) << "record " << r;
+      EXPECT_LE(CountingHost::readBytes, spb * 256 + 2 * c.secLen) << "record " << r;
+    }
+    EXPECT_EQ(pt_read(c.count, rec.data(), v, f), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 35);
+    // Going on in order from a record read out of order.
+    ASSERT_EQ(pt_seek(v, f, c.count / 3 + 1, 0), 0);
+    for (int r = c.count / 3 + 1; r < std::min(c.count, c.count / 3 + 3 * rpb); ++r) {
+      ASSERT_EQ(pt_sread(rec.data(), v, f), 0);
+      ASSERT_TRUE(IsRecord(rec.data(), c.reclen, r)) << "record " << r;
+    }
+    EXPECT_EQ(pt_fclose(v, f), 0);
+    EXPECT_EQ(f->ahead, nullptr);
+    ASSERT_EQ(pt_vclose(v), 0);
+  }
+}
+
+// A disk that fails part-way through a window: the read answers 11, the records before it
+// were right, and once the disk answers again the reader goes on where it stopped.
+struct FailingHost : ptosimg::LinkedHost {
+  static inline int64_t callsLeft = -1;  // -1: never fail
+  static int32_t Red(void* b, int32_t bytes, int32_t dev, int32_t d1, int32_t d2, int32_t c,
+                     int32_t h, int32_t s, int32_t n) {
+    if (callsLeft == 0) return 0x45;
+    if (callsLeft > 0) --callsLeft;
+    return rawfdd::dskred(b, bytes, dev, d1, d2, c, h, s, n);
+  }
+  rawfddio::EntryPoint Find(void* m, const char* name) override {
+    if (!std::strcmp(name, "dskred") || !std::strcmp(name, "dskredXP"))
+      return reinterpret_cast<rawfddio::EntryPoint>(&Red);
+    return LinkedHost::Find(m, name);
+  }
+};
+
+TEST_F(PtosDisk, AFailedWindowReadIsAReadError) {
+  const WindowCase c = {"", 512, 120, 3840, 150 * 32, 0};
+  Disk d;
+  Image img = WindowDisk(c, &d);
+  Write(img);
+  static FailingHost host;
+  rawfddio::SetHost(&host);
+  FailingHost::callsLeft = -1;
+  ptvol_s* v = NewVol();
+  ASSERT_EQ(pt_vopen(0, v), 0);
+  ptfil_s* f = NewFile();
+  ASSERT_EQ(pt_fopen("SEQ", 0, v, f, 0, 1, 1, 0, 0), 0);
+  std::vector<uint8_t> rec(120);
+  FailingHost::callsLeft = 40;  // inside the second window
+  int n = 0;
+  while (pt_sread(rec.data(), v, f) == 0) {
+    ASSERT_TRUE(IsRecord(rec.data(), 120, n)) << "record " << n;
+    ++n;
+  }
+  EXPECT_EQ(pt_ibmio_errno(), 11);
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, c.count);
+  FailingHost::callsLeft = -1;
+  for (int r = n; r < c.count; ++r) {
+    ASSERT_EQ(pt_sread(rec.data(), v, f), 0) << "record " << r;
+    ASSERT_TRUE(IsRecord(rec.data(), 120, r)) << "record " << r;
+  }
+  EXPECT_EQ(pt_sread(rec.data(), v, f), -1);
+  EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(pt_fclose(v, f), 0);
 }
 
 std::vector<uint8_t> Rec(int reclen, int i) {

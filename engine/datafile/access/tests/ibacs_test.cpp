@@ -272,6 +272,44 @@ TEST_F(ExistingTable, ReplaceRecreatesTheTableFromTheFieldFile) {
             (std::vector<std::vector<std::string>>{{"りんご  ", "10"}, {"みかん  ", "20"}}));
 }
 
+// Currency holds 922,337,203,685,477.5807 at most: more than 15 digits before the point
+// ask the overflow question, and a value beyond the range is the field's error (the run
+// leaves the table as it was), never a wrapped amount.
+TEST_F(ExistingTable, CurrencyBeyondItsRangeIsRefused) {
+  acstest::MakeTable(db_, "通貨", {Def("額", 5, 8)});
+  struct Case {
+    double value;
+    int16_t result;
+    const char* stored;
+  } const cases[] = {
+      {922337203685477, 0, "cy9223372036854770000"},
+      {-922337203685477, 0, "cy-9223372036854770000"},
+      {922337203685478, 1407, nullptr},
+      {-922337203685478, 1407, nullptr},
+      {-100000000000000000.0, 1407, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "CY" + std::to_string(++n);
+    static double value;
+    value = c.value;
+    Originals(kPtos, name, {{"AMT", "SU", 18}}, 1, [](int) { return Record({}, {value}); });
+    asked_.messages.clear();
+    asked_.answer = 6;
+    auto before = testsupport::ReadFileBytes(db_);
+    ibxfmprm_s p = OfficeJob(kPtos, name, db_, 3);
+    EXPECT_EQ(Run(0, p, "通貨"), c.result) << c.value;
+    EXPECT_EQ(asked_.messages, std::vector<int>{545}) << c.value;  // 18 digits may not fit
+    if (c.stored) {
+      auto rows = acstest::Rows(db_, "通貨");
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.back()[0], c.stored);
+    } else {
+      EXPECT_EQ(testsupport::ReadFileBytes(db_), before) << c.value;
+    }
+  }
+}
+
 // A run that fails or is cancelled leaves the database file as it was.
 TEST_F(ExistingTable, CancelledRunsLeaveTheDatabase) {
   Originals(kPtos, "SALES", kSalesFields, 2, Sale);

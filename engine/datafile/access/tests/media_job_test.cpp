@@ -3,6 +3,13 @@
 // database made from each template, and imported back to the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "common/osfile_fault.h"
+#include "common/osfile_target.h"
+
 #include "engine/datafile/access/tests/acstest.h"
 #include "engine/datafile/access/tests/mediajob.h"
 
@@ -111,4 +118,99 @@ TEST_F(AccessJob, CancelledExportLeavesTheDatabase) {
   EXPECT_EQ(acstest::Rows(db, "得意先").size(), 2u * f.records);
 }
 
+
+std::vector<std::string> FilesUnder(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Each write, flush, close and rename of an export fails in turn (the template copy, the
+// database written beside and renamed over): the entry ends with the failure, a database
+// that was there is byte for byte as it was, one the run made is gone, nothing is left.
+TEST_F(AccessJob, AFailureAtEachStepLeavesTheDatabase) {
+  fields_ = CustomerFields();
+  const OfficeFile& f = kFiles[0];
+  const std::string made = dir_.file("made.mdb"), kept = dir_.file("kept.mdb");
+  ASSERT_EQ(Convert(0x81100003u, f, f.name, kept, "得意先", 7), 0u);
+  const auto before = testsupport::ReadFileBytes(kept);
+  for (const std::string* db : {&made, &kept}) {
+    uint32_t steps = 0;
+    {
+      osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+      ASSERT_EQ(Convert(0x81100003u, f, f.name, *db, "得意先", 7, 3), 0u);
+      steps = osfile::fault::Seen();
+    }
+    ASSERT_GE(steps, 3u);
+    if (db == &made) std::remove(made.c_str());
+    else ASSERT_TRUE(testsupport::WriteFileBytes(kept, before));
+    const auto files = FilesUnder(dir_.path());
+    for (uint32_t n = 1; n <= steps; ++n) {
+      uint32_t r;
+      {
+        osfile::fault::Scope fail(osfile::fault::kAnyOp, n);
+        r = Convert(0x81100003u, f, f.name, *db, "得意先", 7, 3);
+      }
+      const std::string at = *db + " step " + std::to_string(n) + " of " + std::to_string(steps);
+      // A write error (29), or the template that could not be copied (258).
+      EXPECT_TRUE(r == 29 || r == 258) << at << ": " << r;
+      if (db == &kept) {
+        EXPECT_TRUE(testsupport::ReadFileBytes(kept) == before) << at;
+      }
+      EXPECT_EQ(FilesUnder(dir_.path()), files) << at;
+    }
+  }
+}
+
+// Damaged media: random bytes over the sample diskette's sectors, a garbled partition table
+// of the hard disk, a hard-disk image cut short. Each export ends with its failure, the
+// engine's log has the entry's line, and the run leaves no database behind.
+TEST_F(AccessJob, DamagedMediaFailCleanlyAndSayWhat) {
+  fields_ = CustomerFields();
+  log_ = dir_.file("convert.log");
+  const auto ini = testsupport::ReadFileBytes(dir_.file("rawfdd.ini"));
+  const std::string sample = testsupport::BinaryDir() + "/samples/";
+  struct Case {
+    const char* what;
+    const OfficeFile& file;
+    const char* image;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  } const cases[] = {
+      {"random bytes in the diskette image", kFiles[1], "ibmdisk.d88",
+       [](std::vector<uint8_t>& b) {
+         uint32_t x = 12345;
+         for (size_t i = 0x2B0; i < b.size(); ++i) b[i] = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+       }},
+      {"a garbled partition table", kFiles[0], "ptos.hdd",
+       [](std::vector<uint8_t>& b) {
+         uint32_t x = 777;
+         for (size_t i = 0x400; i < 0x600; ++i) b[i] = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+       }},
+      {"a truncated image", kFiles[0], "ptos.hdd", [](std::vector<uint8_t>& b) { b.resize(0x8000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The driver lets go of the images (Windows opens them without sharing) before they change.
+    ptosimg::UseImages(dir_, {std::string(ini.begin(), ini.end())});
+    for (const char* f : {"ibmdisk.d88", "ptos.hdd"})
+      ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(f), testsupport::ReadFileBytes(sample + f)));
+    auto bytes = testsupport::ReadFileBytes(dir_.file(c.image));
+    c.damage(bytes);
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file(c.image), bytes));
+    ptosimg::UseImages(dir_, {std::string(ini.begin(), ini.end())});
+    std::remove(log_.c_str());
+    const auto files = FilesUnder(dir_.path());
+    const std::string db = dir_.file("damaged.mdb");
+    const uint32_t r = Convert(0x81100003u, c.file, c.file.name, db, "得意先", 7);
+    EXPECT_NE(r, 0u);
+    EXPECT_FALSE(osfile::NewTarget::Exists(db));
+    const auto log = testsupport::ReadFileBytes(log_);
+    EXPECT_EQ(std::string(log.begin(), log.end()),
+              "\"PGIBTOACS\",\"" + std::string(c.file.name) + "\"," + std::to_string(r) + "\r\n");
+    auto after = FilesUnder(dir_.path());
+    after.erase(std::remove(after.begin(), after.end(), log_), after.end());
+    EXPECT_EQ(after, files);
+  }
+}
 }  // namespace

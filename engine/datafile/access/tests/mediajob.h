@@ -161,6 +161,7 @@ class MediaJobs : public dftest::Media {
     p.SHELL = 0;
     xfm::PutField(p.MF, db);
     xfm::PutField(p.TBL, table);
+    if (!log_.empty()) xfm::PutField(p.LOG, log_);
     if (f.family == 0x82) {
       p.FD = p.PD = f.drive;
       xfm::PutField(p.DN, office);
@@ -292,6 +293,7 @@ class MediaJobs : public dftest::Media {
 
   std::string zelk_, fields_;
   int32_t converted_ = 0;
+  std::string log_;  // the engine's log of failed entries (LOG), when set
   settings::MemoryStore store_;
   std::unique_ptr<PrmSet> set_ = std::make_unique<PrmSet>();
 };

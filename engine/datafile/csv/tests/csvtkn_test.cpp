@@ -130,3 +130,67 @@ TEST(CsvWriter, FieldsReadBackAsWritten) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "engine/datafile/csv/csvread.h"
+
+namespace {
+
+struct Bytes {
+  std::string data;
+  size_t pos = 0, most = 1;
+};
+uint32_t ReadSome(void* ctx, char* buf, uint32_t size) {
+  Bytes* b = static_cast<Bytes*>(ctx);
+  size_t k = b->data.size() - b->pos;
+  if (k > size) k = size;
+  if (k > b->most) k = b->most;
+  std::memcpy(buf, b->data.data() + b->pos, k);
+  b->pos += k;
+  return uint32_t(k);
+}
+
+// Records as the reader splits them, whatever the size of the blocks it reads: a quoted
+// field holds line breaks and separators, an unclosed quote runs to the end, 0x1A at a
+// record's start ends the file, a record past the limit is stepped over (2).
+TEST(CsvRecords, SplitTheSameInBlocksOfAnySize) {
+  struct Case {
+    std::string in;
+    int mode;
+    size_t cap;
+    std::vector<std::string> want;  // "#2" for a record past the limit
+  } cases[] = {
+      {"a,b\r\nc\n", 1, 100, {"a,b", "c"}},
+      {"\"x\r\ny\",1\r\nz\r\n", 1, 100, {"\"x\r\ny\",1", "z"}},
+      {"\"a\"\"\nb\"\nc", 1, 100, {"\"a\"\"\nb\"", "c"}},
+      {"ab\"c\nd\n", 1, 100, {"ab\"c", "d"}},          // a quote inside a plain field
+      {"  \"q\nr\"\n", 1, 100, {"  \"q\nr\""}},         // blanks in front, mode 1
+      {"  \"q\nr\"\n", 2, 100, {"  \"q", "r\""}},       // mode 2: the blank starts the field
+      {"\"open\nstill\n", 1, 100, {"\"open\nstill\n"}},
+      {"one\n\x1Atwo\n", 1, 100, {"one"}},
+      {"\n\nx", 1, 100, {"", "", "x"}},
+      {"0123456789\nok\n", 1, 9, {"#2", "ok"}},
+      {"012345678\r\n", 1, 9, {"#2"}},                  // the CR counts toward the limit
+      {"01234567\r\n", 1, 9, {"01234567"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t most : {size_t(1), size_t(2), size_t(3), size_t(1000)}) {
+      SCOPED_TRACE(c.in + " by " + std::to_string(most));
+      Bytes src{c.in, 0, most};
+      datafile::CsvRecordReader r;
+      r.Start(most < 4 ? 4 : 4096, ReadSome, &src);
+      std::vector<std::string> got;
+      std::vector<char> line(c.cap + 2);
+      for (int guard = 0; guard < 20; ++guard) {
+        int n = -1;
+        int k = r.Next(c.mode, ',', line.data(), c.cap, &n);
+        if (k == 0) break;
+        got.push_back(k == 2 ? "#2" : std::string(line.data(), size_t(n)));
+      }
+      EXPECT_EQ(got, c.want);
+    }
+  }
+}
+
+}  // namespace

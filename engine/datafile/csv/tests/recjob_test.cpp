@@ -471,3 +471,31 @@ TEST_F(RecJob, PeerFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fixed-length SDF records longer than one PC read takes are refused at the start (the
+// record length was read into the line buffer before); a field file asking for more than
+// its attributes hold is refused as a field-file error before anything is converted.
+TEST_F(RecJob, OversizedLayoutsAreRefusedBeforeAnyRecord) {
+  Records recs = {std::vector<uint8_t>(12, 0xC1)};
+  WriteOffice(kPtos, "ORIG", 12, 252, recs);
+  std::string pc = dir_.file("in.sdf");
+  testsupport::WriteFileBytes(pc, std::string(40000, 'A'));
+  // Columns that take no record bytes: 3 x 8,192 + 7,500 + 12 PC bytes a record.
+  dftest::UseFields({{"S", "SK", 8192}, {"S", "SK", 8192}, {"S", "SK", 8192}, {"S", "SK", 7500},
+                     {"A", "AK", 12}});
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  set_.prm.CL = 2;
+  Job(0x81000006u, kPtos, "COPY", pc);
+  set_.prm.DM = 2;
+  EXPECT_EQ(Run(set_.prm.PG), 80u);
+  // 500 decimals on a 7-digit number: the file is not taken.
+  testsupport::WriteFileBytes(fld_, dftest::FldFile("V30", {{"A", "SP", 7, 500}}, true));
+  set_.prm.CL = 1;
+  Job(0x81100005u, kPtos, "ORIG", dir_.file("out.csv"));
+  EXPECT_EQ(Run(set_.prm.PG), 58u);
+}
+
+}  // namespace

@@ -264,4 +264,31 @@ TEST_F(Dbf, ImportedValues) {
     EXPECT_EQ(testsupport::ToHex(back[k].data(), 16), testsupport::ToHex(want[k].data(), 16)) << k;
 }
 
+// Numbers of 16 to 18 digits keep every digit in the table file and come back as they were.
+TEST_F(Dbf, EighteenDigitNumbersKeepEveryDigit) {
+  dftest::UseFields({{"BIG", "NU", 18}, {"NEG", "SP", 17, 2}});
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  Bytes rec = testsupport::FromHex("F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6F7F8 12345678901234567D");
+  rec.resize(32, 0x40);
+  WriteOffice(kPtos, "ORIG", 32, 256, {rec});
+  fld_ = dir_.file("t.fld");
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  datafile::ResetFieldState();
+  std::string pc = dir_.file("big.dbf");
+  ibxfmprm_s p = Job(kPtos, "ORIG", pc);
+  ASSERT_EQ(Export(p), 0);
+  Bytes f = testsupport::ReadFileBytes(pc);
+  const size_t hdr = 32 * 3 + 2;
+  ASSERT_EQ(f.size(), hdr + 1 + 18 + 19);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&f[hdr]), 38),
+            " 123456789012345678-123456789012345.67");
+  ibxfmprm_s q = Job(kPtos, "COPY", pc);
+  q.reclen = 32;
+  q.blklen = 256;
+  ASSERT_EQ(Import(q), 0);
+  auto back = ReadOffice(kPtos, "COPY");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(testsupport::ToHex(back[0].data(), 27), testsupport::ToHex(rec.data(), 27));
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row.end = 0;
     // A few hundred rows reach every record kind; a row far down only repeats the walk.
     for (uint32_t r = 1; !row.end && r < 300; ++r) {
-      row.row = static_cast<uint16_t>(r);
+      row.row = static_cast<uint32_t>(r);
       if (XL_Read(&row, n.c_str()) != 0) break;
     }
   }

@@ -171,6 +171,33 @@ TEST(XlLayer, LongTextCellSurvivesInBiff8) {
   EXPECT_EQ(sheets[0].cells[(std::pair<int, int>{0, 1})].data, "next");
 }
 
+// The last row of each flavour is written and read back under its own number (BIFF8's
+// 65,536 included), and the DIMENSIONS record bounds the sheet just past it.
+TEST(XlLayer, TheLastRowOfEachFlavourRoundTrips) {
+  TempDir dir;
+  for (auto [flavour, last] : {std::pair<int, uint32_t>{5, 16384}, {7, 65536}}) {
+    std::string path = dir.file("last" + std::to_string(flavour) + ".xls");
+    xlkit::Sheet s;
+    s.name = "E";
+    s.rows.push_back({1, {Text(0, "first")}});
+    s.rows.push_back({last - 1, {Text(0, "before")}});
+    s.rows.push_back({last, {Text(0, "last"), Text(255, "corner")}});
+    ASSERT_EQ(xlkit::WriteWorkbook(path, flavour, {s}), 0) << flavour;
+    uint32_t dimLast = 0;
+    for (const auto& r : Records(path))
+      if (r.type == 0x0200) dimLast = flavour == 7 ? U32(r.data, 4) : U16(r.data, 2);
+    EXPECT_EQ(dimLast, last) << flavour;  // one past the last 0-based row
+    std::vector<xlkit::ReadSheet> sheets;
+    ASSERT_EQ(xlkit::ReadWorkbook(path, &sheets), 0) << flavour;
+    ASSERT_EQ(sheets.size(), 1u);
+    auto& cells = sheets[0].cells;
+    EXPECT_EQ(cells.size(), 4u) << flavour;
+    EXPECT_EQ(cells[(std::pair<int, int>{int(last) - 1, 0})].data, "last") << flavour;
+    EXPECT_EQ(cells[(std::pair<int, int>{int(last) - 1, 255})].data, "corner") << flavour;
+    EXPECT_EQ(cells[(std::pair<int, int>{int(last) - 2, 0})].data, "before") << flavour;
+  }
+}
+
 // A BIFF5 text cell of more than 255 bytes is one LABEL and comes back whole.
 TEST(XlLayer, LongTextCellSurvivesInBiff5) {
   TempDir dir;
@@ -315,12 +342,20 @@ TEST_F(XlCells, RowsBeyondTheLastRowAreRefused) {
   static XlRow row;
   std::memset(&row, 0, sizeof row);
   row.flavour = 7;
-  row.row = 0;  // 65,536 in 16 bits
+  row.row = 0;
   char text[] = "a";
   row.cells[0].type = 1;
   row.cells[0].data = text;
   row.cells[0].length = 1;
   EXPECT_EQ(XL_Write(&row), -2);
+  // The last row of BIFF8 has its own number; one more is refused, not wrapped.
+  row.row = 65537;
+  EXPECT_EQ(XL_Write(&row), -2);
+  out_.clear();
+  row.row = 65536;
+  EXPECT_EQ(XL_Write(&row), 0);
+  ASSERT_GE(out_.size(), 8u);
+  EXPECT_EQ(U16(out_, 2), 65535);
   row.row = 1;
   out_.clear();
   EXPECT_EQ(XL_Write(&row), 0);
@@ -504,6 +539,7 @@ TEST(XlBookContainer, StreamChoiceAndFailures) {
   XlBook zero;
   EXPECT_EQ(zero.Create(dir.file("z.xls").c_str(), nullptr, 0), -1);
   EXPECT_EQ(zero.Close(), 0);
+  EXPECT_TRUE(testsupport::ReadFileBytes(dir.file("z.xls")).empty());  // nothing was made
 }
 
 TEST(XlBookContainer, UnwrittenSheetKeepsOffsetZeroAndNamesFindByShiftJis) {
@@ -580,6 +616,26 @@ TEST(XlLayer, OpenForWritingRefusesAnExistingFileInMode1) {
   EXPECT_EQ(XL_Open(old.c_str(), &row, 1), -2);
   EXPECT_EQ(XL_Open(old.c_str(), &row, 2), 0);
   XL_End();
+}
+
+// A workbook job that ends without its close was not finished: the file of its name stays
+// as it was (or absent), and nothing is left beside it.
+TEST(XlLayer, AJobEndedWithoutItsCloseLeavesTheFile) {
+  TempDir dir;
+  static XlRow row;
+  std::memset(&row, 0, sizeof row);
+  row.flavour = 7;
+  const char* names[] = {"S", nullptr};
+  for (bool existing : {false, true}) {
+    std::string path = dir.file("unfinished.xls");
+    if (existing) testsupport::WriteFileBytes(path, std::string("mine"));
+    ASSERT_EQ(XL_Begin(), 0);
+    ASSERT_EQ(XL_Write_Init2(path.c_str(), names, &row), 0);
+    XL_End();
+    const std::vector<uint8_t> want = existing ? std::vector<uint8_t>{'m', 'i', 'n', 'e'} : std::vector<uint8_t>();
+    EXPECT_EQ(testsupport::ReadFileBytes(path), want);
+    EXPECT_TRUE(testsupport::ReadFileBytes(path + ".~cf").empty());
+  }
 }
 
 TEST(XlLayer, ChkHaniLimitsByKind) {

@@ -3,6 +3,7 @@
 // and the cells the reader hands out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/codetbl.h"
+#include "common/osfile_fault.h"
 #include "common/settings.h"
 #include "engine/core/hostcb.h"
 #include "engine/core/engine_state.h"
@@ -21,6 +23,7 @@
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/media.h"
+#include "platform/cfb/cfb.h"
 #include "platterlib/codes/kanji.h"
 
 extern uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last);
@@ -362,11 +365,33 @@ TEST_F(XlConv, ImportFailures) {
   Export({{"SALES", kSheet1}}, book, 7);
   const std::string text = dir_.file("plain.xls");
   testsupport::WriteFileBytes(text, std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+  // Graded: a compound file's signature over other bytes, and a compound file without a
+  // workbook stream, are no workbook; a workbook whose FAT lies outside it is damaged.
+  const std::string header = dir_.file("header.xls"), other = dir_.file("other.xls"),
+                    damaged = dir_.file("damaged.xls");
+  std::vector<uint8_t> sig = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  sig.resize(1024, 0x55);
+  testsupport::WriteFileBytes(header, sig);
+  {
+    cfb::File f;
+    cfb::Stream* st = nullptr;
+    ASSERT_EQ(f.Create(other.c_str()), cfb::kOk);
+    ASSERT_EQ(f.CreateStream(u"Other", &st), cfb::kOk);
+    uint32_t put = 0;
+    st->Write("x", 1, &put);
+    ASSERT_EQ(f.Close(), cfb::kOk);
+  }
+  std::vector<uint8_t> bytes = testsupport::ReadFileBytes(book);
+  for (int i = 0; i < 4; ++i) bytes[76 + i] = uint8_t(0xFFFFFF00u >> (8 * i));
+  testsupport::WriteFileBytes(damaged, bytes);
   struct Case {
     std::string path, sheet;
     int16_t want;
   } cases[] = {{dir_.file("none.xls"), kSheet1, 1200},
                {text, kSheet1, xlconv::XC_NOTBOOK},
+               {header, kSheet1, xlconv::XC_NOTBOOK},
+               {other, kSheet1, xlconv::XC_NOTBOOK},
+               {damaged, kSheet1, xlconv::XC_READ},
                {book, "NOSUCH", xlconv::XC_SHEET}};
   for (const Case& k : cases) {
     EXPECT_EQ(Import(k.path, k.sheet, "BACK"), k.want) << k.path;
@@ -532,8 +557,8 @@ TEST_F(XlJobs, FailedLastEntryLeavesNoWorkFiles) {
 }
 
 // An existing workbook: the question is asked; "append" (907) goes on and writes the list's
-// sheets; a cancel while they are written deletes the workbook only when this run made it,
-// so a cancel before the second pass leaves the user's file.
+// sheets; a cancel while they are written, or before the second pass, leaves the user's
+// file as it was (the workbook is written beside it and never put in its place).
 TEST_F(XlJobs, ExistingWorkbookAskedAndCancelled) {
   Office("STOCK", kStock);
   Office("SALES", kSales);
@@ -553,10 +578,17 @@ TEST_F(XlJobs, ExistingWorkbookAskedAndCancelled) {
   EXPECT_EQ(r[0], 28u);
   EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
 
-  // Cancelled while the book is written: the half-made workbook goes.
+  // Cancelled while the book is written: the half-made workbook goes, the file stays.
   jh_.answers = {907};
   ExportJob(book, 0, true);
+  EXPECT_EQ(testsupport::ReadFileBytes(book), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(xfm::Sys().FileExists(book + ".~cf"));
+  // The same with no file there: none is left.
+  std::remove(book.c_str());
+  jh_.cancel = false;
+  ExportJob(book, 0, true);
   EXPECT_FALSE(xfm::Sys().FileExists(book));
+  EXPECT_FALSE(xfm::Sys().FileExists(book + ".~cf"));
 
   // Cancelled before the second pass: the engine runs the second pass with 2 (as after a
   // cancel) and the workbook that was there is kept.
@@ -570,5 +602,86 @@ TEST_F(XlJobs, ExistingWorkbookAskedAndCancelled) {
   EXPECT_EQ(h(1, 1, 2), 0u);
   EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
   EXPECT_NE(TmpOpen2("SALES"), 0);
+}
+
+std::vector<std::string> FilesUnder(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The disk fails at each step of a two-entry export in turn (the spools, the workbook's
+// streams, its tables and directory, the flush, the close, the rename), for a full disk
+// and for a failing device: an entry ends with the failure, the workbook that was there is
+// as it was, and no file is left that was not there before.
+TEST_F(XlJobs, AFailureAtEachStepLeavesTheFileAsItWas) {
+  Office("STOCK", kStock);
+  Office("SALES", kSales);
+  const std::string book = dir_.file("full.xls");
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  auto h = reinterpret_cast<uint32_t (*)(int32_t, int32_t, int32_t)>(CodeTblGet(0x81100002u));
+  ASSERT_NE(h, nullptr);
+  // As the engine runs it: the second pass only after a last entry that went through.
+  auto run = [&]() {
+    std::vector<uint32_t> out;
+    const char* files[] = {"SALES", "STOCK"};
+    const std::string sheets[] = {kSheet1, kSheet2};
+    for (int32_t e = 1; e <= 2; ++e) {
+      Entry(0x81100002u, files[e - 1], sheets[e - 1], book, 5, 2);
+      out.push_back(h(e, 2, 0));
+    }
+    if (out.back() != 0) return out;
+    for (int32_t e = 1; e <= 2; ++e) {
+      Entry(0x81100002u, files[e - 1], sheets[e - 1], book, 5, 2);
+      out.push_back(h(e, 2, 1));
+    }
+    return out;
+  };
+  uint32_t steps = 0;
+  {
+    osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+    ASSERT_EQ(run(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    steps = osfile::fault::Seen();
+  }
+  ASSERT_GT(steps, 10u);
+  std::remove(book.c_str());
+  const std::vector<std::string> before = FilesUnder(dir_.path());
+  for (uint32_t error : {osfile::kErrDiskFull, osfile::kErrGenFailure}) {
+    for (uint32_t n = 1; n <= steps; ++n) {
+      for (bool existing : {false, true}) {
+        if (existing) {
+          ASSERT_TRUE(testsupport::WriteFileBytes(book, old));
+        }
+        std::vector<uint32_t> r;
+        {
+          osfile::fault::Scope fail(osfile::fault::kAnyOp, n, error);
+          r = run();
+        }
+        const std::string at = "step " + std::to_string(n) + " of " + std::to_string(steps);
+        uint32_t first = 0;
+        for (uint32_t x : r)
+          if (first == 0) first = x;
+        if (first == 0) {
+          // Only a call that loses nothing may fail unnoticed (the close of a spool that
+          // was read): then the workbook is whole.
+          std::vector<xlkit::ReadSheet> sheets;
+          EXPECT_EQ(xlkit::ReadWorkbook(book, &sheets), 0) << at;
+          EXPECT_EQ(sheets.size(), 2u) << at;
+          std::remove(book.c_str());
+        } else {
+          // The first failing entry ends with a write error: of a work file (76), of the
+          // workbook (29), or the workbook could not be made (26).
+          EXPECT_TRUE(first == 76 || first == 29 || first == 26) << at << ": " << first;
+          if (existing) {
+            EXPECT_EQ(testsupport::ReadFileBytes(book), old) << at;
+          }
+        }
+        if (existing) std::remove(book.c_str());
+        EXPECT_EQ(FilesUnder(dir_.path()), before) << at;
+        xlconv::Reset();
+      }
+    }
+  }
 }
 }  // namespace

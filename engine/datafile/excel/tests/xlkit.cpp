@@ -117,7 +117,7 @@ int ReadWorkbook(const std::string& path, std::vector<ReadSheet>* out, int* flav
     sheet.widths.assign(row.widths, row.widths + 256);
     row.end = 0;
     for (uint32_t number = 1; !row.end; ++number) {
-      row.row = static_cast<uint16_t>(number);
+      row.row = number;
       if (XL_Read(&row, n.c_str()) != 0) {
         XL_Close(&row);
         return -1;

@@ -18,7 +18,7 @@ struct Cell {
   uint8_t top = 0, left = 0, bottom = 0, right = 0;
 };
 struct Row {
-  uint16_t row = 1;  // 1-based
+  uint32_t row = 1;  // 1-based
   std::vector<Cell> cells;
 };
 struct Sheet {

@@ -66,7 +66,7 @@ int Write(const char* out, int flavour, const char* specPath) {
         c.decimals = static_cast<uint8_t>(std::atoi(f[5].c_str()));
       }
       auto& row = rows.back()[r];
-      row.row = static_cast<uint16_t>(r);
+      row.row = static_cast<uint32_t>(r);
       row.cells.push_back(c);
     }
   }
@@ -116,7 +116,7 @@ int Gen(const char* out, uint32_t rows) {
   s.rows.reserve(rows);
   for (uint32_t r = 0; r < rows; ++r) {
     xlkit::Row row;
-    row.row = static_cast<uint16_t>(r + 1);
+    row.row = static_cast<uint32_t>(r + 1);
     for (int c = 0; c < 5; ++c) {
       xlkit::Cell n;
       n.col = c;

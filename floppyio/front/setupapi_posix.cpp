@@ -1,0 +1,7 @@
+// Natively there is no device installer: only the simulated classes answer.
+#include "floppyio/front/setupapi.h"
+
+namespace front {
+bool BindSystemSetupApi(SetupApi*) { return false; }
+void UnbindSystemSetupApi() {}
+}  // namespace front

@@ -1,0 +1,217 @@
+// Under Wine: FLOPIO32.DLL binds the back end of the system devices.ini describes, by full
+// path from its own folder; a back end lacking one name fails the load; the setup program's
+// warning from a folder with blanks stops an attach. The program links none of the
+// libraries, so each load reads devices.ini afresh.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+namespace {
+
+std::string BinDir() {
+  char b[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, b, MAX_PATH);
+  std::string p(b, n);
+  return p.substr(0, p.find_last_of("\\/") + 1);
+}
+
+std::string TempFolder(const std::string& name) {
+  char b[MAX_PATH];
+  GetTempPathA(MAX_PATH, b);
+  std::string p = std::string(b) + "flopio-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+  CreateDirectoryA(p.c_str(), nullptr);
+  return p + "\\";
+}
+
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+const char* const kLibraries[] = {"FLOPIO32.DLL", "FLOPW2K.DLL", "SYSROSTER.DLL", "VMDEVICES.DLL",
+                                  "UFI_SLIB.dll", "docbridge.dll", "Zqole_32.dll"};
+
+template <typename F>
+F Proc(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+}
+
+std::string RunProbe(const std::string& exe, const std::string& args = "") {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd, wr;
+  if (!CreatePipe(&rd, &wr, &sa, 0)) return "<no pipe>";
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = wr;
+  si.hStdError = wr;
+  PROCESS_INFORMATION pi{};
+  std::string cl = "\"" + exe + "\" " + args;
+  if (!CreateProcessA(exe.c_str(), &cl[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    CloseHandle(rd);
+    CloseHandle(wr);
+    return "<not started>";
+  }
+  CloseHandle(wr);
+  std::string out;
+  char buf[256];
+  DWORD got;
+  while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  CloseHandle(rd);
+  for (size_t i; (i = out.find('\r')) != std::string::npos;) out.erase(i, 1);
+  return out;
+}
+
+// FLOPIO32.DLL and FLOPW2K.DLL hold each other for the life of a process, so each system is
+// tried in a process of its own.
+TEST(FlopioLoad, BindsTheBackEndOfTheSystem) {
+  std::string dir = TempFolder("bind");
+  std::string log = dir + "calls.txt";
+  SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
+  struct Case {
+    const char* os;
+    const char* backEnd;
+  } cases[] = {{"nt5", "FLOPW2K.DLL"}, {"nt4", "FLOPWNT.DLL"}, {"9x", "FLOPW95.DLL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.os);
+    Put(dir + "devices.ini", std::string("[system]\nos = ") + c.os + "\n");
+    SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+    DeleteFileA(log.c_str());
+    EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "bind"), std::string(c.backEnd) + "\n");
+    if (std::string(c.os) != "nt5")
+      EXPECT_EQ(Get(log), std::string(c.backEnd).substr(0, 7) + " detachDisk 3\n");
+  }
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+TEST(FlopioLoad, ABackEndLackingOneNameFailsTheLoad) {
+  std::string dir = TempFolder("short");
+  for (const char* lib : kLibraries)
+    ASSERT_TRUE(CopyFileA((BinDir() + lib).c_str(), (dir + lib).c_str(), FALSE)) << lib;
+  Put(dir + "devices.ini", "[system]\nos = nt4\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  // With the whole back end the copy loads; without chgFddSpdSet it does not.
+  ASSERT_TRUE(CopyFileA((BinDir() + "FLOPWNT.DLL").c_str(), (dir + "FLOPWNT.DLL").c_str(), FALSE));
+  HMODULE m = LoadLibraryA((dir + "FLOPIO32.DLL").c_str());
+  ASSERT_NE(m, nullptr);
+  FreeLibrary(m);
+  ASSERT_TRUE(CopyFileA((BinDir() + "stubs\\short\\FLOPWNT.DLL").c_str(),
+                        (dir + "FLOPWNT.DLL").c_str(), FALSE));
+  EXPECT_EQ(LoadLibraryA((dir + "FLOPIO32.DLL").c_str()), nullptr);
+  // Another FLOPWNT.DLL on the search path is not taken: the back end comes from beside.
+  DeleteFileA((dir + "FLOPWNT.DLL").c_str());
+  EXPECT_EQ(LoadLibraryA((dir + "FLOPIO32.DLL").c_str()), nullptr);
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+// Windows 9x through FLOPW95.DLL and the devices: speed up, 2DD (lamp, normal speed), back,
+// then the volume lock, in this order.
+TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
+  std::string dir = TempFolder("9x");
+  std::string log = dir + "calls.txt";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
+  Put(dir + "devices.ini", "[system]\nos = 9x\n[A]\nkind = floppy35\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "speed9x"),
+            "CHG_RPM.VXD 1 1\nCHG_RPM.VXD 2 1\nCHG_RPM.VXD 1 2\nCHG_RPM.VXD 2 1\n"
+            "CHG_RPM.VXD 1 2\nvwin32 1 84B\nvwin32 1 84B\nvwin32 1 86B\n");
+  EXPECT_EQ(Get(log),
+            "FLOPW95 chgRpmWin 1\nFLOPW95 chgFddSpdSet 1\nFLOPW95 chgRpmWin 0\n"
+            "FLOPW95 chgFddSpdSet 0\nFLOPW95 chgRpmWin 0\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
+  std::string dir = TempFolder("attach") + "Floppy Probe\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  for (const char* lib : kLibraries)
+    ASSERT_TRUE(CopyFileA((BinDir() + lib).c_str(), (dir + lib).c_str(), FALSE)) << lib;
+  ASSERT_TRUE(CopyFileA((BinDir() + "floppyio_probe.exe").c_str(),
+                        (dir + "floppyio_probe.exe").c_str(), FALSE));
+  Put(dir + "devices.ini", "[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\nkind = floppy35\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  std::string log = dir + "modelpick.txt";
+  DeleteFileA(log.c_str());
+  DeleteFileA((dir + "Modelpick.EXE").c_str());
+  SetEnvironmentVariableA("VELMORA_STUB_LOG", log.c_str());
+  // Without the setup program the drive is attached.
+  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "0 0\n");
+  ASSERT_TRUE(CopyFileA((BinDir() + "stubs\\modelpick\\Modelpick.EXE").c_str(),
+                        (dir + "Modelpick.EXE").c_str(), FALSE));
+  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "E00000A9");
+  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "169 8\n");
+  EXPECT_EQ(Get(log), "\"" + dir + "Modelpick.EXE\" 7\n");
+  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "0");
+  DeleteFileA(log.c_str());
+  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "0 0\n");
+  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", nullptr);
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of an export list or fragment: the first word of each line, without comments.
+std::vector<std::string> ListedNames(const std::string& path) {
+  std::vector<std::string> names;
+  std::istringstream in(Get(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos || line[b] == ';') continue;
+    std::string word = line.substr(b, line.find_first_of(" \t\r=@", b) - b);
+    if (word != "LIBRARY" && word != "EXPORTS") names.push_back(word);
+  }
+  return names;
+}
+
+// Every name of the export lists resolves in the DLLs (the front end's list is joined from its
+// fragment and the HFS layer's).
+TEST(FlopioExports, EveryListedNameResolves) {
+  struct Case {
+    const char* dll;
+    std::vector<std::string> defs;
+  } cases[] = {
+      {"FLOPIO32.DLL",
+       {"/floppyio/front/flopio32.def", "/floppyio/front/hfs/exports.def"}},
+      {"FLOPW2K.DLL", {"/floppyio/w2k/flopw2k.def"}},
+  };
+  std::string dir = TempFolder("exports");
+  Put(dir + "devices.ini", "[system]\nos = nt4\n");
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
+  for (const auto& c : cases) {
+    HMODULE m = LoadLibraryA((BinDir() + c.dll).c_str());
+    ASSERT_NE(m, nullptr) << c.dll;
+    size_t n = 0;
+    for (const std::string& def : c.defs)
+      for (const std::string& name : ListedNames(testsupport::SourceDir() + def)) {
+        EXPECT_NE(GetProcAddress(m, name.c_str()), nullptr) << c.dll << " " << name;
+        ++n;
+      }
+    EXPECT_GT(n, 20u) << c.dll;
+  }
+  SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
+}
+
+}  // namespace
