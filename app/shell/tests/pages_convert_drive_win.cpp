@@ -1,0 +1,329 @@
+// Drives Zelk32.exe from outside the process as a user at the keyboard would: for each
+// conversion it writes the starting Zelk32.PRM, starts the program, picks the drive with the
+// arrow keys, types the office-computer file name, chooses the kanji code, types the field
+// file and the target, presses start, answers the start dialog and the end message, and
+// closes the program with its close box, keeping a copy of the Zelk32.PRM it saved.
+//
+// usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS
+//   RESULTS  folder of the converted files (fd-custmast.csv ...) and the saved parameter
+//            files (fd-custmast.csv.prm ...)
+//   MACROS   folder of the field files fd-custmast.fld and hd-custmast.fld
+//   SCREENS  folder of a PNG of each step
+// Every folder is a Windows path. Exit code 0 when every conversion ended with message 84.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell/controls/ctlmsg.h"
+#include "common/clock.h"
+#include "engine/core/prmfile.h"
+#include "engine/core/xfm.h"
+#include "testsupport/gui/guidrive.h"
+
+namespace {
+
+std::string WindowsPrm() {
+  char dir[MAX_PATH] = {};
+  GetWindowsDirectoryA(dir, sizeof dir);
+  return std::string(dir) + "\\Zelk32.PRM";
+}
+
+std::string TextOf(HWND h) {
+  char b[300] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, reinterpret_cast<LPARAM>(b), SMTO_BLOCK, 5000, &r);
+  return b;
+}
+
+LRESULT Send(HWND w, UINT m, WPARAM wp = 0, LPARAM lp = 0) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, m, wp, lp, SMTO_BLOCK, 10000, &r);
+  return static_cast<LRESULT>(r);
+}
+
+// Polls until `done` holds, for at most `ms` milliseconds.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > ms) return false;
+    sysclock::Pause(20);
+  }
+}
+
+struct Search {
+  DWORD pid;
+  const char* prefix;
+  HWND found;
+};
+BOOL CALLBACK EachTop(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != s->pid || !IsWindowVisible(h)) return TRUE;
+  std::string t = TextOf(h);
+  if (t.compare(0, std::strlen(s->prefix), s->prefix) == 0) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND TopWindow(DWORD pid, const char* prefix) {
+  Search s{pid, prefix, nullptr};
+  EnumWindows(EachTop, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+// Any visible top-level window of the process other than `except`.
+struct Other {
+  DWORD pid;
+  HWND except;
+  HWND found;
+};
+BOOL CALLBACK EachOther(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Other*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->pid && h != s->except && IsWindowVisible(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ById {
+  int id;
+  HWND found;
+};
+BOOL CALLBACK EachChild(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<ById*>(lp);
+  if (GetDlgCtrlID(h) == s->id && IsWindowVisible(h)) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+// The visible control `id` anywhere under `top` (the pages sit in containers and tabs).
+HWND Control(HWND top, int id) {
+  ById s{id, nullptr};
+  EnumChildWindows(top, EachChild, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND ButtonWithText(HWND dlg, const char* text) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (TextOf(c) == text) return c;
+  return nullptr;
+}
+
+// The keyboard focus of the program's thread on `h`, as a click would put it.
+void FocusOn(HWND h) {
+  DWORD them = GetWindowThreadProcessId(h, nullptr), us = GetCurrentThreadId();
+  AttachThreadInput(us, them, TRUE);
+  SetFocus(h);
+  AttachThreadInput(us, them, FALSE);
+}
+HWND FocusOf(HWND h) {
+  GUITHREADINFO gi{sizeof gi};
+  return GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gi) ? gi.hwndFocus : nullptr;
+}
+
+void PostKeyTo(HWND h, UINT vk) {
+  PostMessageA(h, WM_KEYDOWN, vk, 1);
+  PostMessageA(h, WM_KEYUP, vk, 0xC0000001u);
+}
+
+// Replaces the text of an edit (or of a combo box's edit) by typing `text`.
+bool TypeInto(HWND field, const std::string& text) {
+  HWND edit = field;
+  char cls[32] = {};
+  GetClassNameA(field, cls, sizeof cls);
+  if (_stricmp(cls, "ComboBox") == 0) edit = FindWindowExA(field, nullptr, "Edit", nullptr);
+  if (!edit) return false;
+  FocusOn(edit);
+  PostMessageA(edit, EM_SETSEL, 0, -1);
+  PostMessageA(edit, WM_CLEAR, 0, 0);
+  for (unsigned char ch : text) PostMessageA(edit, WM_CHAR, ch, 1);
+  return WaitFor([&] { return TextOf(edit) == text; }, 10000);
+}
+
+struct Job {
+  const char* name;      // result file, without the folder
+  uint32_t pg;
+  bool hardDisk;
+};
+
+class Driver {
+ public:
+  Driver(std::string exe, std::string results, std::string macros, std::string screens)
+      : exe_(std::move(exe)), results_(std::move(results)), macros_(std::move(macros)), screens_(std::move(screens)) {}
+
+  bool Run(const Job& job);
+
+ private:
+  bool Fail(const Job& job, const std::string& what) {
+    std::printf("%s: %s\n", job.name, what.c_str());
+    std::fflush(stdout);
+    return false;
+  }
+  void Shot(HWND w, const std::string& name) {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    sysclock::Pause(0);
+    testsupport::CaptureWindowPng(w, screens_ + "\\" + std::to_string(++step_) + "-" + name + ".png");
+  }
+  bool Close(PROCESS_INFORMATION& pi, HWND main);
+
+  std::string exe_, results_, macros_, screens_;
+  int step_ = 0;
+};
+
+bool Driver::Close(PROCESS_INFORMATION& pi, HWND main) {
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND ask = nullptr;
+  if (!WaitFor([&] { return (ask = TopWindow(pi.dwProcessId, "終了確認")) != nullptr; })) return false;
+  HWND yes = nullptr;
+  if (!WaitFor([&] { return (yes = ButtonWithText(ask, "はい(&Y)")) != nullptr; })) return false;
+  PostMessageA(yes, BM_CLICK, 0, 0);
+  return WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+}
+
+bool Driver::Run(const Job& job) {
+  const std::string target = results_ + "\\" + job.name;
+  const std::string fld = macros_ + (job.hardDisk ? "\\hd-custmast.fld" : "\\fd-custmast.fld");
+  DeleteFileA(target.c_str());
+  // What the options screen and the list screens would set: the medium, the record and
+  // block lengths, the version choices, the table; messages shown, no viewer afterwards.
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = job.pg;
+  set.prm.ID = 0x91;  // B: the arrow keys move the picker to A
+  set.prm.IR = job.hardDisk ? 120 : 80;
+  set.prm.IB = job.hardDisk ? 1200 : 240;
+  set.prm.KC = 0;
+  set.prm.WJ = 2;
+  set.prm.EV = 5;
+  set.prm.AV = 9;
+  std::strcpy(set.prm.TBL, "CUSTMAST");
+  set.prm.DM = 2;
+  set.prm.SHELL = 0;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  set.opt.PTOS_HDD = job.hardDisk ? '1' : '0';
+  set.opt.HDD_NO = job.hardDisk ? 0x80 : 0;
+  if (job.hardDisk) set.prm.ID = 0;  // volume 0 of hard disk 0, not listed yet: kept as set
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  HWND picker = nullptr, name = nullptr, kanji = nullptr, ff = nullptr, mf = nullptr;
+  if (!WaitFor([&] {
+        picker = Control(main, 5000), name = Control(main, 5001), kanji = Control(main, 5002);
+        ff = Control(main, 6001), mf = Control(main, 6000);
+        return picker && name && kanji && ff && mf;
+      }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  Shot(main, std::string(job.name) + "-page");
+
+  if (!job.hardDisk) {
+    FocusOn(picker);
+    for (int i = 0; i < 4; ++i) PostKeyTo(picker, VK_LEFT);
+    if (!WaitFor([&] { return Send(picker, kMsgDriveGetValue) == 0x90; }, 5000))
+      return Fail(job, "the arrow keys do not reach drive A");
+  }
+  if (!TypeInto(name, "CUSTMAST")) return Fail(job, "the name does not take the keys");
+  // The kanji list: from its first entry, down to JEF(12P).
+  FocusOn(kanji);
+  PostKeyTo(kanji, VK_HOME);
+  for (int i = 0; i < 5; ++i) PostKeyTo(kanji, VK_DOWN);
+  if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000)) return Fail(job, "the kanji list does not move");
+  if (!TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
+  if (!TypeInto(mf, target)) return Fail(job, "the target does not take the keys");
+  FocusOn(name);  // leaving the target stores it
+  Shot(main, std::string(job.name) + "-filled");
+
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND start = nullptr;
+  if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "開始行・終了行 設定")) != nullptr; })) {
+    Other o{pi.dwProcessId, main, nullptr};
+    EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+    return Fail(job, "no start dialog" + (o.found ? ", instead \"" + TextOf(o.found) + "\"" : std::string()));
+  }
+  Shot(start, std::string(job.name) + "-start");
+  PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+  // The progress dialog, then the end message.
+  HWND end = nullptr;
+  bool progressShot = false;
+  if (!WaitFor(
+          [&] {
+            if ((end = TopWindow(pi.dwProcessId, "Message (")) != nullptr) return true;
+            if (!progressShot) {
+              Other o{pi.dwProcessId, main, nullptr};
+              EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+              if (o.found && o.found != start && IsWindow(o.found)) {
+                Shot(o.found, std::string(job.name) + "-progress");
+                progressShot = true;
+              }
+            }
+            return false;
+          },
+          60000))
+    return Fail(job, "no end message");
+  std::string title = TextOf(end);
+  Shot(end, std::string(job.name) + "-end");
+  HWND ok = nullptr;
+  for (HWND c = GetWindow(end, GW_CHILD); c && !ok; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) ok = c;
+  }
+  if (ok) PostMessageA(ok, BM_CLICK, 0, 0);
+  WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
+  if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
+  const std::string keep = target + ".prm";
+  if (!CopyFileA(WindowsPrm().c_str(), keep.c_str(), FALSE)) return Fail(job, "cannot keep " + WindowsPrm());
+  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\"");
+  std::printf("%s: ended with message 84, parameters kept in %s\n", job.name, keep.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS\n");
+    return 2;
+  }
+  CreateDirectoryA(argv[4], nullptr);
+  HKEY k;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
+  const Job jobs[] = {
+      {"fd-custmast.csv", 0x81100005u, false}, {"fd-custmast.dbf", 0x81100004u, false},
+      {"fd-custmast.wk1", 0x81100001u, false}, {"fd-custmast.xls", 0x81100002u, false},
+      {"fd-custmast.mdb", 0x81100003u, false}, {"hd-custmast.csv", 0x81100005u, true},
+  };
+  Driver d(argv[1], argv[2], argv[3], argv[4]);
+  int failed = 0;
+  for (const Job& j : jobs)
+    if (!d.Run(j)) ++failed;
+  return failed ? 1 : 0;
+}
