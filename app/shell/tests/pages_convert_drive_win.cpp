@@ -252,9 +252,14 @@ bool Driver::Run(const Job& job) {
   if (!TypeInto(name, "CUSTMAST")) return Fail(job, "the name does not take the keys");
   // The kanji list: from its first entry, down to JEF(12P).
   FocusOn(kanji);
+  if (!WaitFor([&] { return FocusOf(main) == kanji; }, 5000)) return Fail(job, "the kanji list takes no focus");
+  // F4 opens the list; the arrow keys move in it and Enter takes the entry.
+  PostKeyTo(kanji, VK_F4);
   PostKeyTo(kanji, VK_HOME);
   for (int i = 0; i < 5; ++i) PostKeyTo(kanji, VK_DOWN);
-  if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000)) return Fail(job, "the kanji list does not move");
+  PostKeyTo(kanji, VK_RETURN);
+  if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000)) return Fail(job, "the kanji list stays on entry " + std::to_string(Send(kanji, CB_GETCURSEL)) + " of " +
+                                std::to_string(Send(kanji, CB_GETCOUNT)));
   if (!TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
   if (!TypeInto(mf, target)) return Fail(job, "the target does not take the keys");
   FocusOn(name);  // leaving the target stores it
@@ -318,7 +323,7 @@ int main(int argc, char** argv) {
   if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
   const Job jobs[] = {
       {"fd-custmast.csv", 0x81100005u, false}, {"fd-custmast.dbf", 0x81100004u, false},
-      {"fd-custmast.wk1", 0x81100001u, false}, {"fd-custmast.xls", 0x81100002u, false},
+      {"fd-custmast.wj2", 0x81100001u, false}, {"fd-custmast.xls", 0x81100002u, false},
       {"fd-custmast.mdb", 0x81100003u, false}, {"hd-custmast.csv", 0x81100005u, true},
   };
   Driver d(argv[1], argv[2], argv[3], argv[4]);

@@ -17,7 +17,7 @@ MAIN = 2  # the main block follows the leading word
 OPT = MAIN + 3345
 SIZE = 20707
 # The job code of each target format (CUSTMAST of the office computer to ...).
-JOBS = {".csv": 0x81100005, ".dbf": 0x81100004, ".wk1": 0x81100001, ".xls": 0x81100002,
+JOBS = {".csv": 0x81100005, ".dbf": 0x81100004, ".wj2": 0x81100001, ".xls": 0x81100002,
         ".mdb": 0x81100003}
 EXTENSIONS = [".sdf", ".csv", ".txt", ".cbl", ".fmt", ".ibm"]
 
