@@ -151,11 +151,27 @@ bool TypeInto(HWND field, const std::string& text) {
   return WaitFor([&] { return TextOf(edit) == text; }, 10000);
 }
 
+enum Source { kDiskette, kPtos, kLanfile };
+
 struct Job {
-  const char* name;      // result file, without the folder
+  const char* name;  // result file, without the folder
   uint32_t pg;
-  bool hardDisk;
+  Source src;
 };
+
+// Moves the drive picker with the arrow keys, one at a time, until it shows `value`.
+bool PickDrive(HWND picker, int32_t value) {
+  FocusOn(picker);
+  for (UINT vk : {VK_LEFT, VK_RIGHT}) {
+    for (int i = 0; i < 10; ++i) {
+      if (Send(picker, kMsgDriveGetValue) == value) return true;
+      int32_t before = static_cast<int32_t>(Send(picker, kMsgDriveGetIndex));
+      PostKeyTo(picker, vk);
+      if (!WaitFor([&] { return Send(picker, kMsgDriveGetIndex) != before; }, 1000)) break;  // at the end
+    }
+  }
+  return Send(picker, kMsgDriveGetValue) == value;
+}
 
 class Driver {
  public:
@@ -193,16 +209,17 @@ bool Driver::Close(PROCESS_INFORMATION& pi, HWND main) {
 
 bool Driver::Run(const Job& job) {
   const std::string target = results_ + "\\" + job.name;
-  const std::string fld = macros_ + (job.hardDisk ? "\\hd-custmast.fld" : "\\fd-custmast.fld");
+  const std::string fld = macros_ + (job.src == kPtos ? "\\hd-custmast.fld" : "\\fd-custmast.fld");
   DeleteFileA(target.c_str());
-  // What the options screen and the list screens would set: the medium, the record and
-  // block lengths, the version choices, the table; messages shown, no viewer afterwards.
+  // What the options screen and the list screens would set: the PTOS disk, the record and
+  // block lengths, the version choices, the table, one LANFILE data chosen; messages shown,
+  // no viewer afterwards. The drives start on B, for the arrow keys to move.
   PrmSet set{};
   GetInitPrm(&set.prm, &set.opt);
   set.prm.PG = job.pg;
-  set.prm.ID = 0x91;  // B: the arrow keys move the picker to A
-  set.prm.IR = job.hardDisk ? 120 : 80;
-  set.prm.IB = job.hardDisk ? 1200 : 240;
+  set.prm.ID = set.prm.FD = set.prm.PD = 0x91;
+  set.prm.IR = job.src == kPtos ? 120 : 80;
+  set.prm.IB = job.src == kPtos ? 1200 : 240;
   set.prm.KC = 0;
   set.prm.WJ = 2;
   set.prm.EV = 5;
@@ -212,9 +229,9 @@ bool Driver::Run(const Job& job) {
   set.prm.SHELL = 0;
   set.opt.IBMFLG = '0';
   set.opt.MSG = 1;
-  set.opt.PTOS_HDD = job.hardDisk ? '1' : '0';
-  set.opt.HDD_NO = job.hardDisk ? 0x80 : 0;
-  if (job.hardDisk) set.prm.ID = 0;  // volume 0 of hard disk 0, not listed yet: kept as set
+  set.opt.PTOS_HDD = job.src == kDiskette ? '0' : '1';
+  set.opt.HDD_NO = job.src == kDiskette ? 0 : 0x80;
+  if (job.src == kLanfile) set.lfsel.count = set.lfsel.selCount = 1;
   if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
 
   std::string cmd = "\"" + exe_ + "\"";
@@ -233,34 +250,40 @@ bool Driver::Run(const Job& job) {
   HWND main = nullptr;
   if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
     return Fail(job, "no main dialog");
-  HWND picker = nullptr, name = nullptr, kanji = nullptr, ff = nullptr, mf = nullptr;
+  const bool lanfile = job.src == kLanfile;
+  // The office-computer side: drive, name and kanji code, or the LANFILE directory and data
+  // drives and the data name.
+  const int pickerId = lanfile ? 5100 : 5000, nameId = lanfile ? 5101 : 5001;
+  HWND picker = nullptr, name = nullptr, mf = nullptr;
   if (!WaitFor([&] {
-        picker = Control(main, 5000), name = Control(main, 5001), kanji = Control(main, 5002);
-        ff = Control(main, 6001), mf = Control(main, 6000);
-        return picker && name && kanji && ff && mf;
+        picker = Control(main, pickerId), name = Control(main, nameId), mf = Control(main, 6000);
+        return picker && name && mf;
       }))
     return Fail(job, "the page lacks a field");
   SetForegroundWindow(main);
   Shot(main, std::string(job.name) + "-page");
 
-  if (!job.hardDisk) {
-    FocusOn(picker);
-    for (int i = 0; i < 4; ++i) PostKeyTo(picker, VK_LEFT);
-    if (!WaitFor([&] { return Send(picker, kMsgDriveGetValue) == 0x90; }, 5000))
-      return Fail(job, "the arrow keys do not reach drive A");
+  const int32_t drive = job.src == kDiskette ? 0x90 : lanfile ? 3 : 0;
+  if (!PickDrive(picker, drive)) return Fail(job, "the arrow keys do not reach drive " + std::to_string(drive));
+  if (lanfile) {
+    HWND data = Control(main, 5102);
+    if (!data || !PickDrive(data, drive)) return Fail(job, "the data drive is not reached");
   }
-  if (!TypeInto(name, "CUSTMAST")) return Fail(job, "the name does not take the keys");
-  // The kanji list: from its first entry, down to JEF(12P).
-  FocusOn(kanji);
-  if (!WaitFor([&] { return FocusOf(main) == kanji; }, 5000)) return Fail(job, "the kanji list takes no focus");
-  // F4 opens the list; the arrow keys move in it and Enter takes the entry.
-  PostKeyTo(kanji, VK_F4);
-  PostKeyTo(kanji, VK_HOME);
-  for (int i = 0; i < 5; ++i) PostKeyTo(kanji, VK_DOWN);
-  PostKeyTo(kanji, VK_RETURN);
-  if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000)) return Fail(job, "the kanji list stays on entry " + std::to_string(Send(kanji, CB_GETCURSEL)) + " of " +
-                                std::to_string(Send(kanji, CB_GETCOUNT)));
-  if (!TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
+  if (!TypeInto(name, lanfile ? "SALES" : "CUSTMAST")) return Fail(job, "the name does not take the keys");
+  if (!lanfile) {
+    HWND kanji = Control(main, 5002), ff = Control(main, 6001);
+    if (!kanji || !ff) return Fail(job, "the page lacks the kanji code or the field file");
+    // F4 opens the kanji list; the arrow keys move in it and Enter takes JEF(12P).
+    FocusOn(kanji);
+    if (!WaitFor([&] { return FocusOf(main) == kanji; }, 5000)) return Fail(job, "the kanji list takes no focus");
+    PostKeyTo(kanji, VK_F4);
+    PostKeyTo(kanji, VK_HOME);
+    for (int i = 0; i < 5; ++i) PostKeyTo(kanji, VK_DOWN);
+    PostKeyTo(kanji, VK_RETURN);
+    if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000))
+      return Fail(job, "the kanji list stays on entry " + std::to_string(Send(kanji, CB_GETCURSEL)));
+    if (!TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
+  }
   if (!TypeInto(mf, target)) return Fail(job, "the target does not take the keys");
   FocusOn(name);  // leaving the target stores it
   Shot(main, std::string(job.name) + "-filled");
@@ -322,9 +345,10 @@ int main(int argc, char** argv) {
   HKEY k;
   if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
   const Job jobs[] = {
-      {"fd-custmast.csv", 0x81100005u, false}, {"fd-custmast.dbf", 0x81100004u, false},
-      {"fd-custmast.wj2", 0x81100001u, false}, {"fd-custmast.xls", 0x81100002u, false},
-      {"fd-custmast.mdb", 0x81100003u, false}, {"hd-custmast.csv", 0x81100005u, true},
+      {"fd-custmast.csv", 0x81100005u, kDiskette}, {"fd-custmast.dbf", 0x81100004u, kDiskette},
+      {"fd-custmast.wj2", 0x81100001u, kDiskette}, {"fd-custmast.xls", 0x81100002u, kDiskette},
+      {"fd-custmast.mdb", 0x81100003u, kDiskette}, {"hd-custmast.csv", 0x81100005u, kPtos},
+      {"hd-sales.xls", 0x82100002u, kLanfile},
   };
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   int failed = 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads the Zelk32.PRM that Zelk32.exe saved after each page conversion of
 tools/run-samples --screens (RESULTS/NAME.prm) with struct, from the documented layout, and
-checks what the pages stored: drive, file name, kanji code, target, field file, job code,
-output-exists handling, viewer kind and the remembered extensions.
+checks what the pages stored: drive, file name, kanji code, target, field file (or the
+LANFILE drives and data name), job code, output-exists handling, viewer kind and the
+remembered extensions.
 
 usage: prm_peer.py RESULTS NAME...
 
@@ -17,6 +18,7 @@ MAIN = 2  # the main block follows the leading word
 OPT = MAIN + 3345
 SIZE = 20707
 # The job code of each target format (CUSTMAST of the office computer to ...).
+LANFILE_JOBS = {".xls": 0x82100002}
 JOBS = {".csv": 0x81100005, ".dbf": 0x81100004, ".wj2": 0x81100001, ".xls": 0x81100002,
         ".mdb": 0x81100003}
 EXTENSIONS = [".sdf", ".csv", ".txt", ".cbl", ".fmt", ".ibm"]
@@ -36,6 +38,9 @@ def read(path):
     m = MAIN
     return {
         "ID": struct.unpack_from("<H", data, m + 12)[0],
+        "FD": struct.unpack_from("<H", data, m + 1673)[0],
+        "DN": text(data, m + 1675, 9).rstrip(" "),
+        "PD": struct.unpack_from("<H", data, m + 1684)[0],
         "IF": text(data, m + 14, 18).rstrip(" "),
         "KC": data[m + 36],
         "MF": text(data, m + 37, 256),
@@ -51,6 +56,10 @@ def read(path):
 
 def expected(name):
     medium, ext = name.split("-", 1)[0], os.path.splitext(name)[1]
+    if name.startswith("hd-sales."):  # the LANFILE data SALES, directory and data on drive 3
+        return {"FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
+                "PG": LANFILE_JOBS[ext], "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
+                "IBMFLG": "0", "PTOS_HDD": "1"}
     return {
         "ID": 0x90 if medium == "fd" else 0,
         "IF": "CUSTMAST",
