@@ -12,6 +12,7 @@
 // Every folder is a Windows path. Exit code 0 when every conversion ended with message 84.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "engine/core/prmfile.h"
 #include "engine/core/xfm.h"
 #include "testsupport/gui/guidrive.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -83,12 +85,14 @@ struct Other {
   DWORD pid;
   HWND except;
   HWND found;
+  bool withList;  // only a window holding a list box
 };
 BOOL CALLBACK EachOther(HWND h, LPARAM lp) {
   auto* s = reinterpret_cast<Other*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(h, &pid);
-  if (pid == s->pid && h != s->except && IsWindowVisible(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
+  if (pid == s->pid && h != s->except && IsWindowVisible(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD) &&
+      (!s->withList || FindWindowExA(h, nullptr, "ListBox", nullptr))) {
     s->found = h;
     return FALSE;
   }
@@ -154,10 +158,21 @@ bool TypeInto(HWND field, const std::string& text) {
 enum Source { kDiskette, kPtos, kLanfile };
 
 struct Job {
-  const char* name;  // result file, without the folder
+  const char* name;    // result file in RESULTS (the step's name for an import)
   uint32_t pg;
   Source src;
+  const char* office;  // the office-computer name typed; none for a wildcard import
+  const char* pc;      // the PC file typed, when not RESULTS\name
+  int rows;            // entries of the progress dialog's list
 };
+
+// The rows of the visible conversion list of the progress dialog.
+int ListRows(HWND progress) {
+  int rows = -1;
+  for (HWND l = nullptr; progress && (l = FindWindowExA(progress, l, "ListBox", nullptr)) != nullptr;)
+    if (IsWindowVisible(l)) rows = std::max(rows, static_cast<int>(Send(l, LB_GETCOUNT)));
+  return rows;
+}
 
 // Moves the drive picker with the arrow keys, one at a time, until it shows `value`.
 bool PickDrive(HWND picker, int32_t value) {
@@ -173,12 +188,27 @@ bool PickDrive(HWND picker, int32_t value) {
   return Send(picker, kMsgDriveGetValue) == value;
 }
 
+// A fault the checks before a run find: the job set up whole in Zelk32.PRM, one field
+// spoiled by keys (in the start dialog when `inStart`), the message and the control that
+// gets the focus.
+struct CheckCase {
+  const char* what;
+  uint32_t pg;
+  Source src;
+  int field;
+  const char* typed;
+  int message;
+  int focus;
+  bool inStart;
+};
+
 class Driver {
  public:
   Driver(std::string exe, std::string results, std::string macros, std::string screens)
       : exe_(std::move(exe)), results_(std::move(results)), macros_(std::move(macros)), screens_(std::move(screens)) {}
 
   bool Run(const Job& job);
+  bool Check(const struct CheckCase& c);
 
  private:
   bool Fail(const Job& job, const std::string& what) {
@@ -208,9 +238,9 @@ bool Driver::Close(PROCESS_INFORMATION& pi, HWND main) {
 }
 
 bool Driver::Run(const Job& job) {
-  const std::string target = results_ + "\\" + job.name;
+  const std::string target = job.pc ? job.pc : results_ + "\\" + job.name;
   const std::string fld = macros_ + (job.src == kPtos ? "\\hd-custmast.fld" : "\\fd-custmast.fld");
-  DeleteFileA(target.c_str());
+  if (!job.pc) DeleteFileA(target.c_str());
   // What the options screen and the list screens would set: the PTOS disk, the record and
   // block lengths, the version choices, the table, one LANFILE data chosen; messages shown,
   // no viewer afterwards. The drives start on B, for the arrow keys to move.
@@ -269,7 +299,7 @@ bool Driver::Run(const Job& job) {
     HWND data = Control(main, 5102);
     if (!data || !PickDrive(data, drive)) return Fail(job, "the data drive is not reached");
   }
-  if (!TypeInto(name, lanfile ? "SALES" : "CUSTMAST")) return Fail(job, "the name does not take the keys");
+  if (*job.office && !TypeInto(name, job.office)) return Fail(job, "the name does not take the keys");
   if (!lanfile) {
     HWND kanji = Control(main, 5002), ff = Control(main, 6001);
     if (!kanji || !ff) return Fail(job, "the page lacks the kanji code or the field file");
@@ -291,7 +321,7 @@ bool Driver::Run(const Job& job) {
   PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
   HWND start = nullptr;
   if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "開始行・終了行 設定")) != nullptr; })) {
-    Other o{pi.dwProcessId, main, nullptr};
+    Other o{pi.dwProcessId, main, nullptr, false};
     EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
     return Fail(job, "no start dialog" + (o.found ? ", instead \"" + TextOf(o.found) + "\"" : std::string()));
   }
@@ -300,22 +330,29 @@ bool Driver::Run(const Job& job) {
   // The progress dialog, then the end message.
   HWND end = nullptr;
   bool progressShot = false;
+  HWND progress = nullptr;  // the progress dialog: the window with the conversion list
+  int rows = -1;
   if (!WaitFor(
           [&] {
             if ((end = TopWindow(pi.dwProcessId, "Message (")) != nullptr) return true;
-            if (!progressShot) {
-              Other o{pi.dwProcessId, main, nullptr};
+            if ((end = TopWindow(pi.dwProcessId, "エラー")) != nullptr) return true;  // the system's own box
+            if (!progress) {
+              Other o{pi.dwProcessId, main, nullptr, true};
               EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
-              if (o.found && o.found != start && IsWindow(o.found)) {
-                Shot(o.found, std::string(job.name) + "-progress");
-                progressShot = true;
-              }
+              progress = o.found;
             }
+            if (progress && !progressShot) {
+              Shot(progress, std::string(job.name) + "-progress");
+              progressShot = true;
+            }
+            if (progress) rows = std::max(rows, ListRows(progress));
             return false;
           },
           60000))
     return Fail(job, "no end message");
   std::string title = TextOf(end);
+  const std::string said = TextOf(FindWindowExA(end, nullptr, "Static", nullptr));
+  rows = std::max(rows, ListRows(progress));
   Shot(end, std::string(job.name) + "-end");
   HWND ok = nullptr;
   for (HWND c = GetWindow(end, GW_CHILD); c && !ok; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -326,10 +363,109 @@ bool Driver::Run(const Job& job) {
   if (ok) PostMessageA(ok, BM_CLICK, 0, 0);
   WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
   if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
-  const std::string keep = target + ".prm";
+  const std::string keep = results_ + "\\" + job.name + ".prm";
   if (!CopyFileA(WindowsPrm().c_str(), keep.c_str(), FALSE)) return Fail(job, "cannot keep " + WindowsPrm());
-  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\"");
-  std::printf("%s: ended with message 84, parameters kept in %s\n", job.name, keep.c_str());
+  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\" (" + said + ")");
+  if (rows != job.rows) return Fail(job, "the list held " + std::to_string(rows) + " rows");
+  std::printf("%s: %d list row%s, ended with message 84, parameters kept in %s\n", job.name, rows,
+              rows == 1 ? "" : "s", keep.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool Driver::Check(const CheckCase& c) {
+  const std::string target = results_ + "\\check.out";
+  DeleteFileA(target.c_str());
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = c.pg;
+  const bool lanfile = c.src == kLanfile;
+  set.prm.ID = 0x90;
+  set.prm.FD = set.prm.PD = 3;
+  std::strcpy(set.prm.IF, "CUSTMAST");
+  std::strcpy(set.prm.DN, "SALES");
+  set.prm.IR = 80;
+  set.prm.IB = 240;
+  set.prm.KC = 5;
+  std::strcpy(set.prm.FF, (macros_ + "\\fd-custmast.fld").c_str());
+  std::strcpy(set.prm.MF, target.c_str());
+  set.prm.EV = 5;
+  set.prm.DM = 2;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  set.opt.PTOS_HDD = '1';
+  set.opt.HDD_NO = 0x80;
+  if (lanfile) set.lfsel.count = set.lfsel.selCount = 1;
+  const Job job{c.what, c.pg, c.src, "", nullptr, 0};
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+  const std::vector<uint8_t> before = testsupport::ReadFileBytes(WindowsPrm());
+
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  HWND other = nullptr;
+  if (!WaitFor([&] { return (other = Control(main, lanfile ? 5101 : 5001)) != nullptr && Control(main, 6000); }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  if (!c.inStart) {
+    HWND field = Control(main, c.field);
+    if (!field) return Fail(job, "no control " + std::to_string(c.field));
+    if (!TypeInto(field, c.typed)) return Fail(job, "the field does not take the keys");
+    FocusOn(other == field ? Control(main, 6000) : other);  // leaving it stores it
+  }
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND top = main;
+  if (c.inStart) {
+    HWND start = nullptr;
+    if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "開始行・終了行 設定")) != nullptr; }))
+      return Fail(job, "no start dialog");
+    HWND field = Control(start, c.field);
+    if (!field || !TypeInto(field, c.typed)) return Fail(job, "the start dialog's field does not take the keys");
+    FocusOn(Control(start, 7002));
+    PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+    top = start;
+  }
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = TopWindow(pi.dwProcessId, "Message (")) != nullptr; }))
+    return Fail(job, "no message");
+  const std::string title = TextOf(box);
+  const bool started = !c.inStart && TopWindow(pi.dwProcessId, "開始行・終了行 設定") != nullptr;
+  Shot(box, std::string("check-") + c.what);
+  for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(k, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) {
+      PostMessageA(k, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+  HWND focus = nullptr;
+  WaitFor([&] { return (focus = FocusOf(top)) != nullptr && GetDlgCtrlID(focus) == c.focus; }, 5000);
+  const int focusId = focus ? GetDlgCtrlID(focus) : 0;
+  const bool saved = testsupport::ReadFileBytes(WindowsPrm()) != before;
+  const bool written = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (c.inStart) PostMessageA(Control(top, 7003), BM_CLICK, 0, 0);
+  WaitFor([&] { return !c.inStart || !IsWindow(top); }, 10000);
+  Close(pi, main);
+  const std::string want = "Message (" + std::to_string(c.message) + ")";
+  if (title != want) return Fail(job, "showed \"" + title + "\", not \"" + want + "\"");
+  if (focusId != c.focus) return Fail(job, "focus on " + std::to_string(focusId) + ", not " + std::to_string(c.focus));
+  if (started || saved || written) return Fail(job, "a run went on (start dialog, save or target)");
+  std::printf("check %s: message %d, focus on %d, nothing saved or run\n", c.what, c.message, c.focus);
   std::fflush(stdout);
   return true;
 }
@@ -344,15 +480,49 @@ int main(int argc, char** argv) {
   CreateDirectoryA(argv[4], nullptr);
   HKEY k;
   if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
+  const std::string results = argv[2], import = results + "\\import";
+  const std::string wild = import + "\\IMP*.CSV";
   const Job jobs[] = {
-      {"fd-custmast.csv", 0x81100005u, kDiskette}, {"fd-custmast.dbf", 0x81100004u, kDiskette},
-      {"fd-custmast.wj2", 0x81100001u, kDiskette}, {"fd-custmast.xls", 0x81100002u, kDiskette},
-      {"fd-custmast.mdb", 0x81100003u, kDiskette}, {"hd-custmast.csv", 0x81100005u, kPtos},
-      {"hd-sales.xls", 0x82100002u, kLanfile},
+      {"fd-custmast.csv", 0x81100005u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.dbf", 0x81100004u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.wj2", 0x81100001u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.xls", 0x81100002u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.mdb", 0x81100003u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"hd-custmast.csv", 0x81100005u, kPtos, "CUSTMAST", nullptr, 1},
+      {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
+      // Both CSV files into new files of the diskette (IMPA, IMPB), then each out again.
+      {"fd-import", 0x81000005u, kDiskette, "", wild.c_str(), 2},
+      {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},
+      {"fd-impb.csv", 0x81100005u, kDiskette, "IMPB", nullptr, 1},
+  };
+  // The checks before a run, fault by fault.
+  const CheckCase checks[] = {
+      {"name-empty", 0x81100005u, kDiskette, 5001, "", 243, 5001, false},
+      {"field-file-empty", 0x81100005u, kDiskette, 6001, "", 243, 6001, false},
+      {"field-file-wildcard", 0x81100005u, kDiskette, 6001, "C:\\VelmoraSamples\\macros\\*.fld", 249, 6001, false},
+      {"target-empty", 0x81100005u, kDiskette, 6000, "", 243, 6000, false},
+      {"record-length-0", 0x81000005u, kDiskette, 5003, "0", 240, 5003, false},
+      {"block-below-record", 0x81000005u, kDiskette, 5004, "40", 241, 5004, false},
+      {"data-name-empty", 0x82100002u, kLanfile, 5101, "", 243, 5101, false},
+      {"lanfile-import-wildcard", 0x82000005u, kLanfile, 6000, "C:\\VelmoraSamples\\*.csv", 249, 6000, false},
+      {"last-before-first", 0x81100005u, kDiskette, 10101, "0", 251, 10100, true},
   };
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   int failed = 0;
-  for (const Job& j : jobs)
+  for (const CheckCase& c : checks)
+    if (!d.Check(c)) ++failed;
+  for (const Job& j : jobs) {
+    if (j.pc == wild.c_str()) {
+      // The files to import: the diskette's and the hard disk's customers as exported.
+      CreateDirectoryA(import.c_str(), nullptr);
+      if (!CopyFileA((results + "\\fd-custmast.csv").c_str(), (import + "\\IMPA.CSV").c_str(), FALSE) ||
+          !CopyFileA((results + "\\hd-custmast.csv").c_str(), (import + "\\IMPB.CSV").c_str(), FALSE)) {
+        std::printf("%s: no CSV files to import\n", j.name);
+        ++failed;
+        continue;
+      }
+    }
     if (!d.Run(j)) ++failed;
+  }
   return failed ? 1 : 0;
 }
