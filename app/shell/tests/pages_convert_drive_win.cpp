@@ -495,12 +495,12 @@ int main(int argc, char** argv) {
       {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},
       {"fd-impb.csv", 0x81100005u, kDiskette, "IMPB", nullptr, 1},
   };
-  // The checks before a run, fault by fault.
+  // The checks before a run, fault by fault. (A target left empty is completed on leaving,
+  // so it never reaches the check.)
   const CheckCase checks[] = {
       {"name-empty", 0x81100005u, kDiskette, 5001, "", 243, 5001, false},
       {"field-file-empty", 0x81100005u, kDiskette, 6001, "", 243, 6001, false},
       {"field-file-wildcard", 0x81100005u, kDiskette, 6001, "C:\\VelmoraSamples\\macros\\*.fld", 249, 6001, false},
-      {"target-empty", 0x81100005u, kDiskette, 6000, "", 243, 6000, false},
       {"record-length-0", 0x81000005u, kDiskette, 5003, "0", 240, 5003, false},
       {"block-below-record", 0x81000005u, kDiskette, 5004, "40", 241, 5004, false},
       {"data-name-empty", 0x82100002u, kLanfile, 5101, "", 243, 5101, false},
