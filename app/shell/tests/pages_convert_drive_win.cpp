@@ -164,6 +164,7 @@ struct Job {
   const char* office;  // the office-computer name typed; none for a wildcard import
   const char* pc;      // the PC file typed, when not RESULTS\name
   int rows;            // entries of the progress dialog's list
+  int message = 84;    // the message the run ends with
 };
 
 // The rows of the visible conversion list of the progress dialog.
@@ -202,6 +203,16 @@ struct CheckCase {
   bool inStart;
 };
 
+// A utility run from its page on drive A: the file name, and the second name (copy 5006,
+// rename 9007) when the page has one.
+struct UtilityJob {
+  const char* what;
+  uint32_t pg;
+  const char* name;
+  int secondId;
+  const char* second;
+};
+
 class Driver {
  public:
   Driver(std::string exe, std::string results, std::string macros, std::string screens)
@@ -209,6 +220,7 @@ class Driver {
 
   bool Run(const Job& job);
   bool Check(const struct CheckCase& c);
+  bool Utility(const struct UtilityJob& u);
 
  private:
   bool Fail(const Job& job, const std::string& what) {
@@ -362,13 +374,19 @@ bool Driver::Run(const Job& job) {
   }
   if (ok) PostMessageA(ok, BM_CLICK, 0, 0);
   WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
+  // After a failure the progress dialog stays for the user to read; its button closes it.
+  if (progress && IsWindow(progress) && IsWindowVisible(progress)) {
+    if (HWND done = ButtonWithText(progress, "終了(&X)")) PostMessageA(done, BM_CLICK, 0, 0);
+    WaitFor([&] { return !IsWindow(progress) || !IsWindowVisible(progress); }, 10000);
+  }
   if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
   const std::string keep = results_ + "\\" + job.name + ".prm";
   if (!CopyFileA(WindowsPrm().c_str(), keep.c_str(), FALSE)) return Fail(job, "cannot keep " + WindowsPrm());
-  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\" (" + said + ")");
+  const std::string want = "Message (" + std::to_string(job.message) + ")";
+  if (title != want) return Fail(job, "ended with \"" + title + "\"" + (said.empty() ? "" : " (" + said + ")") + ", not " + want);
   if (rows != job.rows) return Fail(job, "the list held " + std::to_string(rows) + " rows");
-  std::printf("%s: %d list row%s, ended with message 84, parameters kept in %s\n", job.name, rows,
-              rows == 1 ? "" : "s", keep.c_str());
+  std::printf("%s: %d list row%s, ended with message %d, parameters kept in %s\n", job.name, rows,
+              rows == 1 ? "" : "s", job.message, keep.c_str());
   std::fflush(stdout);
   return true;
 }
@@ -470,6 +488,72 @@ bool Driver::Check(const CheckCase& c) {
   return true;
 }
 
+bool Driver::Utility(const UtilityJob& u) {
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = u.pg;
+  set.prm.ID = set.prm.CD = 0x91;
+  set.prm.DM = 2;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  const Job job{u.what, u.pg, kDiskette, u.name, nullptr, 1};
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  HWND picker = nullptr, name = nullptr;
+  if (!WaitFor([&] { return (picker = Control(main, 5000)) != nullptr && (name = Control(main, 5001)) != nullptr; }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  if (!PickDrive(picker, 0x90)) return Fail(job, "the arrow keys do not reach drive A");
+  if (HWND second = Control(main, 5005))
+    if (!PickDrive(second, 0x90)) return Fail(job, "the second drive is not reached");
+  if (!TypeInto(name, u.name)) return Fail(job, "the name does not take the keys");
+  if (u.secondId) {
+    HWND f = Control(main, u.secondId);
+    if (!f || !TypeInto(f, u.second)) return Fail(job, "the second name does not take the keys");
+  }
+  FocusOn(picker);
+  Shot(main, std::string(u.what) + "-filled");
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND start = nullptr;
+  if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "処理開始")) != nullptr; })) return Fail(job, "no start dialog");
+  Shot(start, std::string(u.what) + "-start");
+  PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+  HWND end = nullptr;
+  if (!WaitFor([&] { return (end = TopWindow(pi.dwProcessId, "Message (")) != nullptr; }, 60000))
+    return Fail(job, "no end message");
+  const std::string title = TextOf(end);
+  Shot(end, std::string(u.what) + "-end");
+  for (HWND k = GetWindow(end, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(k, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) {
+      PostMessageA(k, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
+  if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
+  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\"");
+  std::printf("%s: ended with message 84\n", u.what);
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -511,6 +595,18 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const CheckCase& c : checks)
     if (!d.Check(c)) ++failed;
+  // The utilities on the diskette, each effect read back by exporting the file again.
+  const UtilityJob utilities[] = {
+      {"copy", 0x06000024u, "CUSTMAST", 5006, "CUSTCOPY"},
+      {"rename", 0x06000025u, "CUSTCOPY", 9007, "CUSTREN"},
+  };
+  const UtilityJob removal{"delete", 0x06000026u, "CUSTREN", 0, nullptr};
+  for (const UtilityJob& u : utilities)
+    if (!d.Utility(u)) ++failed;
+  if (!d.Run({"fd-custren.csv", 0x81100005u, kDiskette, "CUSTREN", nullptr, 1})) ++failed;
+  if (!d.Utility(removal)) ++failed;
+  // Deleted: the export finds no such file.
+  if (!d.Run({"fd-deleted.csv", 0x81100005u, kDiskette, "CUSTREN", nullptr, 1, 37})) ++failed;
   for (const Job& j : jobs) {
     if (j.pc == wild.c_str()) {
       // The files to import: the diskette's and the hard disk's customers as exported.
