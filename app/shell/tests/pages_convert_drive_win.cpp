@@ -312,9 +312,8 @@ bool Driver::Run(const Job& job) {
     if (!data || !PickDrive(data, drive)) return Fail(job, "the data drive is not reached");
   }
   if (*job.office && !TypeInto(name, job.office)) return Fail(job, "the name does not take the keys");
-  if (!lanfile) {
-    HWND kanji = Control(main, 5002), ff = Control(main, 6001);
-    if (!kanji || !ff) return Fail(job, "the page lacks the kanji code or the field file");
+  HWND kanji = lanfile ? nullptr : Control(main, 5002), ff = lanfile ? nullptr : Control(main, 6001);
+  if (kanji) {
     // F4 opens the kanji list; the arrow keys move in it and Enter takes JEF(12P).
     FocusOn(kanji);
     if (!WaitFor([&] { return FocusOf(main) == kanji; }, 5000)) return Fail(job, "the kanji list takes no focus");
@@ -324,8 +323,8 @@ bool Driver::Run(const Job& job) {
     PostKeyTo(kanji, VK_RETURN);
     if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000))
       return Fail(job, "the kanji list stays on entry " + std::to_string(Send(kanji, CB_GETCURSEL)));
-    if (!TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
   }
+  if (ff && !TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
   if (!TypeInto(mf, target)) return Fail(job, "the target does not take the keys");
   FocusOn(name);  // leaving the target stores it
   Shot(main, std::string(job.name) + "-filled");
@@ -574,6 +573,8 @@ int main(int argc, char** argv) {
       {"fd-custmast.mdb", 0x81100003u, kDiskette, "CUSTMAST", nullptr, 1},
       {"hd-custmast.csv", 0x81100005u, kPtos, "CUSTMAST", nullptr, 1},
       {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
+      // LANPLAN: the page checks and starts; the engine has no LANPLAN reader yet (239).
+      {"fd-lanplan.csv", 0x83100005u, kDiskette, "CUSTMAST", nullptr, 1, 239},
       // Both CSV files into new files of the diskette (IMPA, IMPB), then each out again.
       {"fd-import", 0x81000005u, kDiskette, "", wild.c_str(), 2},
       {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},

@@ -2,8 +2,8 @@
 """Reads the Zelk32.PRM that Zelk32.exe saved after each page conversion of
 tools/run-samples --screens (RESULTS/NAME.prm) with struct, from the documented layout, and
 checks what the pages stored: drive, file name, kanji code, target, field file (or the
-LANFILE drives and data name), job code, output-exists handling, viewer kind and the
-remembered extensions.
+LANFILE drives and data name), job code, the result of the run, output-exists handling,
+viewer kind and the remembered extensions.
 
 usage: prm_peer.py RESULTS NAME...
 
@@ -19,6 +19,7 @@ OPT = MAIN + 3345
 SIZE = 20707
 # The job code of each target format (CUSTMAST of the office computer to ...).
 LANFILE_JOBS = {".xls": 0x82100002}
+LANPLAN_JOBS = {".csv": 0x83100005}
 JOBS = {".csv": 0x81100005, ".dbf": 0x81100004, ".wj2": 0x81100001, ".xls": 0x81100002,
         ".mdb": 0x81100003}
 EXTENSIONS = [".sdf", ".csv", ".txt", ".cbl", ".fmt", ".ibm"]
@@ -46,6 +47,7 @@ def read(path):
         "MF": text(data, m + 37, 256),
         "FF": text(data, m + 293, 256),
         "PG": struct.unpack_from("<I", data, m + 2139)[0],
+        "result": struct.unpack_from("<I", data, m + 2416)[0],
         "DM": data[m + 2144],
         "SHELL": struct.unpack_from("<i", data, m + 2493)[0],
         "extensions": [text(data, m + 2420 + 11 * i, 11) for i in range(6)],
@@ -58,21 +60,26 @@ def expected(name):
     medium, ext = name.split("-", 1)[0], os.path.splitext(name)[1]
     if name.startswith("hd-sales."):  # the LANFILE data SALES, directory and data on drive 3
         return {"FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
-                "PG": LANFILE_JOBS[ext], "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
+                "PG": LANFILE_JOBS[ext], "result": 84, "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
                 "IBMFLG": "0", "PTOS_HDD": "1"}
-    return {
+    lanplan = "-lanplan." in name  # the engine has no LANPLAN reader yet: 239 stored
+    want = {
         "ID": 0x90 if medium == "fd" else 0,
         "IF": "CUSTMAST",
         "KC": 5,
         "MF": "C:\\VelmoraSamples\\results\\" + name,
         "FF": "C:\\VelmoraSamples\\macros\\%s-custmast.fld" % medium,
-        "PG": JOBS[ext],
+        "PG": (LANPLAN_JOBS if lanplan else JOBS)[ext],
+        "result": 239 if lanplan else 84,
         "DM": 2,
         "SHELL": 0,
         "extensions": EXTENSIONS,
         "IBMFLG": "0",
         "PTOS_HDD": "1" if medium == "hd" else "0",
     }
+    if lanplan:  # its page has no kanji code and no field file
+        del want["KC"], want["FF"]
+    return want
 
 
 def main(argv):
