@@ -2,14 +2,16 @@
 // conversion it writes the starting Zelk32.PRM, starts the program, picks the drive with the
 // arrow keys, types the office-computer file name, chooses the kanji code, types the field
 // file and the target, presses start, answers the start dialog and the end message, and
-// closes the program with its close box, keeping a copy of the Zelk32.PRM it saved.
+// closes the program with its close box, keeping a copy of the Zelk32.PRM it saved. Before
+// the conversions it types the faults the checks before a run must find; after them it runs
+// copy, rename and delete from the utility pages.
 //
 // usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS
 //   RESULTS  folder of the converted files (fd-custmast.csv ...) and the saved parameter
-//            files (fd-custmast.csv.prm ...)
+//            files (fd-custmast.csv.prm ...); RESULTS\import gets the files to import
 //   MACROS   folder of the field files fd-custmast.fld and hd-custmast.fld
 //   SCREENS  folder of a PNG of each step
-// Every folder is a Windows path. Exit code 0 when every conversion ended with message 84.
+// Every folder is a Windows path. Exit code 0 when every step ended as expected.
 #include <windows.h>
 
 #include <algorithm>
@@ -155,7 +157,7 @@ bool TypeInto(HWND field, const std::string& text) {
   return WaitFor([&] { return TextOf(edit) == text; }, 10000);
 }
 
-enum Source { kDiskette, kPtos, kLanfile };
+enum Source { kDiskette, kPtos, kLanfile, kRerarid };
 
 struct Job {
   const char* name;    // result file in RESULTS (the step's name for an import)
@@ -259,7 +261,7 @@ bool Driver::Run(const Job& job) {
   PrmSet set{};
   GetInitPrm(&set.prm, &set.opt);
   set.prm.PG = job.pg;
-  set.prm.ID = set.prm.FD = set.prm.PD = 0x91;
+  set.prm.ID = set.prm.FD = set.prm.PD = set.prm.BD = 0x91;
   set.prm.IR = job.src == kPtos ? 120 : 80;
   set.prm.IB = job.src == kPtos ? 1200 : 240;
   set.prm.KC = 0;
@@ -295,7 +297,8 @@ bool Driver::Run(const Job& job) {
   const bool lanfile = job.src == kLanfile;
   // The office-computer side: drive, name and kanji code, or the LANFILE directory and data
   // drives and the data name.
-  const int pickerId = lanfile ? 5100 : 5000, nameId = lanfile ? 5101 : 5001;
+  const bool rerarid = job.src == kRerarid;
+  const int pickerId = lanfile ? 5100 : rerarid ? 5300 : 5000, nameId = lanfile ? 5101 : rerarid ? 5301 : 5001;
   HWND picker = nullptr, name = nullptr, mf = nullptr;
   if (!WaitFor([&] {
         picker = Control(main, pickerId), name = Control(main, nameId), mf = Control(main, 6000);
@@ -312,7 +315,8 @@ bool Driver::Run(const Job& job) {
     if (!data || !PickDrive(data, drive)) return Fail(job, "the data drive is not reached");
   }
   if (*job.office && !TypeInto(name, job.office)) return Fail(job, "the name does not take the keys");
-  HWND kanji = lanfile ? nullptr : Control(main, 5002), ff = lanfile ? nullptr : Control(main, 6001);
+  HWND kanji = lanfile || rerarid ? nullptr : Control(main, 5002);
+  HWND ff = lanfile || rerarid ? nullptr : Control(main, 6001);
   if (kanji) {
     // F4 opens the kanji list; the arrow keys move in it and Enter takes JEF(12P).
     FocusOn(kanji);
@@ -575,6 +579,8 @@ int main(int argc, char** argv) {
       {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
       // LANPLAN: the page checks and starts; the engine has no LANPLAN reader yet (239).
       {"fd-lanplan.csv", 0x83100005u, kDiskette, "CUSTMAST", nullptr, 1, 239},
+      // RERARID: a document of drive A (the page gives the target its .jbw); no reader yet either.
+      {"fd-rerarid.jbw", 0x8410000Au, kRerarid, "DOC 000001", nullptr, 1, 239},
       // Both CSV files into new files of the diskette (IMPA, IMPB), then each out again.
       {"fd-import", 0x81000005u, kDiskette, "", wild.c_str(), 2},
       {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},

@@ -42,6 +42,8 @@ def read(path):
         "FD": struct.unpack_from("<H", data, m + 1673)[0],
         "DN": text(data, m + 1675, 9).rstrip(" "),
         "PD": struct.unpack_from("<H", data, m + 1684)[0],
+        "BD": struct.unpack_from("<H", data, m + 1751)[0],
+        "BN": text(data, m + 1753, 11).rstrip(" "),
         "IF": text(data, m + 14, 18).rstrip(" "),
         "KC": data[m + 36],
         "MF": text(data, m + 37, 256),
@@ -62,6 +64,9 @@ def expected(name):
         return {"FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": LANFILE_JOBS[ext], "result": 84, "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
                 "IBMFLG": "0", "PTOS_HDD": "1"}
+    if name.startswith("fd-rerarid."):  # a RERARID document of drive A: no reader yet, 239
+        return {"BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
+                "PG": 0x8410000A, "result": 239, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
     lanplan = "-lanplan." in name  # the engine has no LANPLAN reader yet: 239 stored
     want = {
         "ID": 0x90 if medium == "fd" else 0,
