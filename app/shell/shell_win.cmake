@@ -47,3 +47,15 @@ set_source_files_properties(tests/pages_test.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${shell_bitmap_files}")
 set_tests_properties(shell_pages_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
                      RUN_SERIAL TRUE)
+
+# Conversions from the pages of Zelk32.exe, driven from outside the process by keys
+# (tools/run-samples --screens); the results are read by the sample checker, the saved
+# Zelk32.PRM by a reader of its own.
+add_executable(zelk32_drive tests/pages_convert_drive_win.cpp)
+target_link_libraries(zelk32_drive PRIVATE shell_core XFM guidrive)
+target_include_directories(zelk32_drive PRIVATE ${PROJECT_SOURCE_DIR})
+add_dependencies(zelk32_drive Zelk32)
+add_test(NAME zelk32_page_conversions
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/run-samples --no-build --screens ${CMAKE_BINARY_DIR}/samples-screens)
+set_tests_properties(zelk32_page_conversions PROPERTIES RESOURCE_LOCK wine_display
+  TIMEOUT 900 LABELS peer ENVIRONMENT "VELMORA_WINDOWS_BIN=${CMAKE_BINARY_DIR}/bin")

@@ -1,0 +1,631 @@
+// Drives Zelk32.exe from outside the process as a user at the keyboard would: for each
+// conversion it writes the starting Zelk32.PRM, starts the program, picks the drive with the
+// arrow keys, types the office-computer file name, chooses the kanji code, types the field
+// file and the target, presses start, answers the start dialog and the end message, and
+// closes the program with its close box, keeping a copy of the Zelk32.PRM it saved. Before
+// the conversions it types the faults the checks before a run must find; after them it runs
+// copy, rename and delete from the utility pages.
+//
+// usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS
+//   RESULTS  folder of the converted files (fd-custmast.csv ...) and the saved parameter
+//            files (fd-custmast.csv.prm ...); RESULTS\import gets the files to import
+//   MACROS   folder of the field files fd-custmast.fld and hd-custmast.fld
+//   SCREENS  folder of a PNG of each step
+// Every folder is a Windows path. Exit code 0 when every step ended as expected.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell/controls/ctlmsg.h"
+#include "common/clock.h"
+#include "engine/core/prmfile.h"
+#include "engine/core/xfm.h"
+#include "testsupport/gui/guidrive.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+std::string WindowsPrm() {
+  char dir[MAX_PATH] = {};
+  GetWindowsDirectoryA(dir, sizeof dir);
+  return std::string(dir) + "\\Zelk32.PRM";
+}
+
+std::string TextOf(HWND h) {
+  char b[300] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(h, WM_GETTEXT, sizeof b, reinterpret_cast<LPARAM>(b), SMTO_BLOCK, 5000, &r);
+  return b;
+}
+
+LRESULT Send(HWND w, UINT m, WPARAM wp = 0, LPARAM lp = 0) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, m, wp, lp, SMTO_BLOCK, 10000, &r);
+  return static_cast<LRESULT>(r);
+}
+
+// Polls until `done` holds, for at most `ms` milliseconds.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 20000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > ms) return false;
+    sysclock::Pause(20);
+  }
+}
+
+struct Search {
+  DWORD pid;
+  const char* prefix;
+  HWND found;
+};
+BOOL CALLBACK EachTop(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != s->pid || !IsWindowVisible(h)) return TRUE;
+  std::string t = TextOf(h);
+  if (t.compare(0, std::strlen(s->prefix), s->prefix) == 0) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND TopWindow(DWORD pid, const char* prefix) {
+  Search s{pid, prefix, nullptr};
+  EnumWindows(EachTop, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+// Any visible top-level window of the process other than `except`.
+struct Other {
+  DWORD pid;
+  HWND except;
+  HWND found;
+  bool withList;  // only a window holding a list box
+};
+BOOL CALLBACK EachOther(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Other*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->pid && h != s->except && IsWindowVisible(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD) &&
+      (!s->withList || FindWindowExA(h, nullptr, "ListBox", nullptr))) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct ById {
+  int id;
+  HWND found;
+};
+BOOL CALLBACK EachChild(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<ById*>(lp);
+  if (GetDlgCtrlID(h) == s->id && IsWindowVisible(h)) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+// The visible control `id` anywhere under `top` (the pages sit in containers and tabs).
+HWND Control(HWND top, int id) {
+  ById s{id, nullptr};
+  EnumChildWindows(top, EachChild, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND ButtonWithText(HWND dlg, const char* text) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (TextOf(c) == text) return c;
+  return nullptr;
+}
+
+// The keyboard focus of the program's thread on `h`, as a click would put it.
+void FocusOn(HWND h) {
+  DWORD them = GetWindowThreadProcessId(h, nullptr), us = GetCurrentThreadId();
+  AttachThreadInput(us, them, TRUE);
+  SetFocus(h);
+  AttachThreadInput(us, them, FALSE);
+}
+HWND FocusOf(HWND h) {
+  GUITHREADINFO gi{sizeof gi};
+  return GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gi) ? gi.hwndFocus : nullptr;
+}
+
+void PostKeyTo(HWND h, UINT vk) {
+  PostMessageA(h, WM_KEYDOWN, vk, 1);
+  PostMessageA(h, WM_KEYUP, vk, 0xC0000001u);
+}
+
+// Replaces the text of an edit (or of a combo box's edit) by typing `text`.
+bool TypeInto(HWND field, const std::string& text) {
+  HWND edit = field;
+  char cls[32] = {};
+  GetClassNameA(field, cls, sizeof cls);
+  if (_stricmp(cls, "ComboBox") == 0) edit = FindWindowExA(field, nullptr, "Edit", nullptr);
+  if (!edit) return false;
+  FocusOn(edit);
+  PostMessageA(edit, EM_SETSEL, 0, -1);
+  PostMessageA(edit, WM_CLEAR, 0, 0);
+  for (unsigned char ch : text) PostMessageA(edit, WM_CHAR, ch, 1);
+  return WaitFor([&] { return TextOf(edit) == text; }, 10000);
+}
+
+enum Source { kDiskette, kPtos, kLanfile, kRerarid };
+
+struct Job {
+  const char* name;    // result file in RESULTS (the step's name for an import)
+  uint32_t pg;
+  Source src;
+  const char* office;  // the office-computer name typed; none for a wildcard import
+  const char* pc;      // the PC file typed, when not RESULTS\name
+  int rows;            // entries of the progress dialog's list
+  int message = 84;    // the message the run ends with
+};
+
+// The rows of the visible conversion list of the progress dialog.
+int ListRows(HWND progress) {
+  int rows = -1;
+  for (HWND l = nullptr; progress && (l = FindWindowExA(progress, l, "ListBox", nullptr)) != nullptr;)
+    if (IsWindowVisible(l)) rows = std::max(rows, static_cast<int>(Send(l, LB_GETCOUNT)));
+  return rows;
+}
+
+// Moves the drive picker with the arrow keys, one at a time, until it shows `value`.
+bool PickDrive(HWND picker, int32_t value) {
+  FocusOn(picker);
+  for (UINT vk : {VK_LEFT, VK_RIGHT}) {
+    for (int i = 0; i < 10; ++i) {
+      if (Send(picker, kMsgDriveGetValue) == value) return true;
+      int32_t before = static_cast<int32_t>(Send(picker, kMsgDriveGetIndex));
+      PostKeyTo(picker, vk);
+      if (!WaitFor([&] { return Send(picker, kMsgDriveGetIndex) != before; }, 1000)) break;  // at the end
+    }
+  }
+  return Send(picker, kMsgDriveGetValue) == value;
+}
+
+// A fault the checks before a run find: the job set up whole in Zelk32.PRM, one field
+// spoiled by keys (in the start dialog when `inStart`), the message and the control that
+// gets the focus.
+struct CheckCase {
+  const char* what;
+  uint32_t pg;
+  Source src;
+  int field;
+  const char* typed;
+  int message;
+  int focus;
+  bool inStart;
+};
+
+// A utility run from its page on drive A: the file name, and the second name (copy 5006,
+// rename 9007) when the page has one.
+struct UtilityJob {
+  const char* what;
+  uint32_t pg;
+  const char* name;
+  int secondId;
+  const char* second;
+};
+
+class Driver {
+ public:
+  Driver(std::string exe, std::string results, std::string macros, std::string screens)
+      : exe_(std::move(exe)), results_(std::move(results)), macros_(std::move(macros)), screens_(std::move(screens)) {}
+
+  bool Run(const Job& job);
+  bool Check(const struct CheckCase& c);
+  bool Utility(const struct UtilityJob& u);
+
+ private:
+  bool Fail(const Job& job, const std::string& what) {
+    std::printf("%s: %s\n", job.name, what.c_str());
+    std::fflush(stdout);
+    return false;
+  }
+  void Shot(HWND w, const std::string& name) {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    sysclock::Pause(0);
+    testsupport::CaptureWindowPng(w, screens_ + "\\" + std::to_string(++step_) + "-" + name + ".png");
+  }
+  bool Close(PROCESS_INFORMATION& pi, HWND main);
+
+  std::string exe_, results_, macros_, screens_;
+  int step_ = 0;
+};
+
+bool Driver::Close(PROCESS_INFORMATION& pi, HWND main) {
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  HWND ask = nullptr;
+  if (!WaitFor([&] { return (ask = TopWindow(pi.dwProcessId, "終了確認")) != nullptr; })) return false;
+  HWND yes = nullptr;
+  if (!WaitFor([&] { return (yes = ButtonWithText(ask, "はい(&Y)")) != nullptr; })) return false;
+  PostMessageA(yes, BM_CLICK, 0, 0);
+  return WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+}
+
+bool Driver::Run(const Job& job) {
+  const std::string target = job.pc ? job.pc : results_ + "\\" + job.name;
+  const std::string fld = macros_ + (job.src == kPtos ? "\\hd-custmast.fld" : "\\fd-custmast.fld");
+  if (!job.pc) DeleteFileA(target.c_str());
+  // What the options screen and the list screens would set: the PTOS disk, the record and
+  // block lengths, the version choices, the table, one LANFILE data chosen; messages shown,
+  // no viewer afterwards. The drives start on B, for the arrow keys to move.
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = job.pg;
+  set.prm.ID = set.prm.FD = set.prm.PD = set.prm.BD = 0x91;
+  set.prm.IR = job.src == kPtos ? 120 : 80;
+  set.prm.IB = job.src == kPtos ? 1200 : 240;
+  set.prm.KC = 0;
+  set.prm.WJ = 2;
+  set.prm.EV = 5;
+  set.prm.AV = 9;
+  std::strcpy(set.prm.TBL, "CUSTMAST");
+  set.prm.DM = 2;
+  set.prm.SHELL = 0;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  set.opt.PTOS_HDD = job.src == kDiskette ? '0' : '1';
+  set.opt.HDD_NO = job.src == kDiskette ? 0 : 0x80;
+  if (job.src == kLanfile) set.lfsel.count = set.lfsel.selCount = 1;
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  const bool lanfile = job.src == kLanfile;
+  // The office-computer side: drive, name and kanji code, or the LANFILE directory and data
+  // drives and the data name.
+  const bool rerarid = job.src == kRerarid;
+  const int pickerId = lanfile ? 5100 : rerarid ? 5300 : 5000, nameId = lanfile ? 5101 : rerarid ? 5301 : 5001;
+  HWND picker = nullptr, name = nullptr, mf = nullptr;
+  if (!WaitFor([&] {
+        picker = Control(main, pickerId), name = Control(main, nameId), mf = Control(main, 6000);
+        return picker && name && mf;
+      }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  Shot(main, std::string(job.name) + "-page");
+
+  const int32_t drive = job.src == kDiskette ? 0x90 : lanfile ? 3 : 0;
+  if (!PickDrive(picker, drive)) return Fail(job, "the arrow keys do not reach drive " + std::to_string(drive));
+  if (lanfile) {
+    HWND data = Control(main, 5102);
+    if (!data || !PickDrive(data, drive)) return Fail(job, "the data drive is not reached");
+  }
+  if (*job.office && !TypeInto(name, job.office)) return Fail(job, "the name does not take the keys");
+  HWND kanji = lanfile || rerarid ? nullptr : Control(main, 5002);
+  HWND ff = lanfile || rerarid ? nullptr : Control(main, 6001);
+  if (kanji) {
+    // F4 opens the kanji list; the arrow keys move in it and Enter takes JEF(12P).
+    FocusOn(kanji);
+    if (!WaitFor([&] { return FocusOf(main) == kanji; }, 5000)) return Fail(job, "the kanji list takes no focus");
+    PostKeyTo(kanji, VK_F4);
+    PostKeyTo(kanji, VK_HOME);
+    for (int i = 0; i < 5; ++i) PostKeyTo(kanji, VK_DOWN);
+    PostKeyTo(kanji, VK_RETURN);
+    if (!WaitFor([&] { return Send(kanji, CB_GETCURSEL) == 5; }, 5000))
+      return Fail(job, "the kanji list stays on entry " + std::to_string(Send(kanji, CB_GETCURSEL)));
+  }
+  if (ff && !TypeInto(ff, fld)) return Fail(job, "the field file does not take the keys");
+  if (!TypeInto(mf, target)) return Fail(job, "the target does not take the keys");
+  FocusOn(name);  // leaving the target stores it
+  Shot(main, std::string(job.name) + "-filled");
+
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND start = nullptr;
+  if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "開始行・終了行 設定")) != nullptr; })) {
+    Other o{pi.dwProcessId, main, nullptr, false};
+    EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+    return Fail(job, "no start dialog" + (o.found ? ", instead \"" + TextOf(o.found) + "\"" : std::string()));
+  }
+  Shot(start, std::string(job.name) + "-start");
+  PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+  // The progress dialog, then the end message.
+  HWND end = nullptr;
+  bool progressShot = false;
+  HWND progress = nullptr;  // the progress dialog: the window with the conversion list
+  int rows = -1;
+  if (!WaitFor(
+          [&] {
+            if ((end = TopWindow(pi.dwProcessId, "Message (")) != nullptr) return true;
+            if ((end = TopWindow(pi.dwProcessId, "エラー")) != nullptr) return true;  // the system's own box
+            if (!progress) {
+              Other o{pi.dwProcessId, main, nullptr, true};
+              EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+              progress = o.found;
+            }
+            if (progress && !progressShot) {
+              Shot(progress, std::string(job.name) + "-progress");
+              progressShot = true;
+            }
+            if (progress) rows = std::max(rows, ListRows(progress));
+            return false;
+          },
+          60000))
+    return Fail(job, "no end message");
+  std::string title = TextOf(end);
+  const std::string said = TextOf(FindWindowExA(end, nullptr, "Static", nullptr));
+  rows = std::max(rows, ListRows(progress));
+  Shot(end, std::string(job.name) + "-end");
+  HWND ok = nullptr;
+  for (HWND c = GetWindow(end, GW_CHILD); c && !ok; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) ok = c;
+  }
+  if (ok) PostMessageA(ok, BM_CLICK, 0, 0);
+  WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
+  // After a failure the progress dialog stays for the user to read; its button closes it.
+  if (progress && IsWindow(progress) && IsWindowVisible(progress)) {
+    if (HWND done = ButtonWithText(progress, "終了(&X)")) PostMessageA(done, BM_CLICK, 0, 0);
+    WaitFor([&] { return !IsWindow(progress) || !IsWindowVisible(progress); }, 10000);
+  }
+  if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
+  const std::string keep = results_ + "\\" + job.name + ".prm";
+  if (!CopyFileA(WindowsPrm().c_str(), keep.c_str(), FALSE)) return Fail(job, "cannot keep " + WindowsPrm());
+  const std::string want = "Message (" + std::to_string(job.message) + ")";
+  if (title != want) return Fail(job, "ended with \"" + title + "\"" + (said.empty() ? "" : " (" + said + ")") + ", not " + want);
+  if (rows != job.rows) return Fail(job, "the list held " + std::to_string(rows) + " rows");
+  std::printf("%s: %d list row%s, ended with message %d, parameters kept in %s\n", job.name, rows,
+              rows == 1 ? "" : "s", job.message, keep.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool Driver::Check(const CheckCase& c) {
+  const std::string target = results_ + "\\check.out";
+  DeleteFileA(target.c_str());
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = c.pg;
+  const bool lanfile = c.src == kLanfile;
+  set.prm.ID = 0x90;
+  set.prm.FD = set.prm.PD = 3;
+  std::strcpy(set.prm.IF, "CUSTMAST");
+  std::strcpy(set.prm.DN, "SALES");
+  set.prm.IR = 80;
+  set.prm.IB = 240;
+  set.prm.KC = 5;
+  std::strcpy(set.prm.FF, (macros_ + "\\fd-custmast.fld").c_str());
+  std::strcpy(set.prm.MF, target.c_str());
+  set.prm.EV = 5;
+  set.prm.DM = 2;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  set.opt.PTOS_HDD = '1';
+  set.opt.HDD_NO = 0x80;
+  if (lanfile) set.lfsel.count = set.lfsel.selCount = 1;
+  const Job job{c.what, c.pg, c.src, "", nullptr, 0};
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+  const std::vector<uint8_t> before = testsupport::ReadFileBytes(WindowsPrm());
+
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  HWND other = nullptr;
+  if (!WaitFor([&] { return (other = Control(main, lanfile ? 5101 : 5001)) != nullptr && Control(main, 6000); }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  if (!c.inStart) {
+    HWND field = Control(main, c.field);
+    if (!field) return Fail(job, "no control " + std::to_string(c.field));
+    if (!TypeInto(field, c.typed)) return Fail(job, "the field does not take the keys");
+    FocusOn(other == field ? Control(main, 6000) : other);  // leaving it stores it
+  }
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND top = main;
+  if (c.inStart) {
+    HWND start = nullptr;
+    if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "開始行・終了行 設定")) != nullptr; }))
+      return Fail(job, "no start dialog");
+    HWND field = Control(start, c.field);
+    if (!field || !TypeInto(field, c.typed)) return Fail(job, "the start dialog's field does not take the keys");
+    FocusOn(Control(start, 7002));
+    PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+    top = start;
+  }
+  HWND box = nullptr;
+  if (!WaitFor([&] { return (box = TopWindow(pi.dwProcessId, "Message (")) != nullptr; }))
+    return Fail(job, "no message");
+  const std::string title = TextOf(box);
+  const bool started = !c.inStart && TopWindow(pi.dwProcessId, "開始行・終了行 設定") != nullptr;
+  Shot(box, std::string("check-") + c.what);
+  for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(k, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) {
+      PostMessageA(k, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+  HWND focus = nullptr;
+  WaitFor([&] { return (focus = FocusOf(top)) != nullptr && GetDlgCtrlID(focus) == c.focus; }, 5000);
+  const int focusId = focus ? GetDlgCtrlID(focus) : 0;
+  const bool saved = testsupport::ReadFileBytes(WindowsPrm()) != before;
+  const bool written = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (c.inStart) PostMessageA(Control(top, 7003), BM_CLICK, 0, 0);
+  WaitFor([&] { return !c.inStart || !IsWindow(top); }, 10000);
+  Close(pi, main);
+  const std::string want = "Message (" + std::to_string(c.message) + ")";
+  if (title != want) return Fail(job, "showed \"" + title + "\", not \"" + want + "\"");
+  if (focusId != c.focus) return Fail(job, "focus on " + std::to_string(focusId) + ", not " + std::to_string(c.focus));
+  if (started || saved || written) return Fail(job, "a run went on (start dialog, save or target)");
+  std::printf("check %s: message %d, focus on %d, nothing saved or run\n", c.what, c.message, c.focus);
+  std::fflush(stdout);
+  return true;
+}
+
+bool Driver::Utility(const UtilityJob& u) {
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = u.pg;
+  set.prm.ID = set.prm.CD = 0x91;
+  set.prm.DM = 2;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  const Job job{u.what, u.pg, kDiskette, u.name, nullptr, 1};
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm());
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog");
+  HWND picker = nullptr, name = nullptr;
+  if (!WaitFor([&] { return (picker = Control(main, 5000)) != nullptr && (name = Control(main, 5001)) != nullptr; }))
+    return Fail(job, "the page lacks a field");
+  SetForegroundWindow(main);
+  if (!PickDrive(picker, 0x90)) return Fail(job, "the arrow keys do not reach drive A");
+  if (HWND second = Control(main, 5005))
+    if (!PickDrive(second, 0x90)) return Fail(job, "the second drive is not reached");
+  if (!TypeInto(name, u.name)) return Fail(job, "the name does not take the keys");
+  if (u.secondId) {
+    HWND f = Control(main, u.secondId);
+    if (!f || !TypeInto(f, u.second)) return Fail(job, "the second name does not take the keys");
+  }
+  FocusOn(picker);
+  Shot(main, std::string(u.what) + "-filled");
+  PostMessageA(Control(main, 7001), BM_CLICK, 0, 0);
+  HWND start = nullptr;
+  if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, "処理開始")) != nullptr; })) return Fail(job, "no start dialog");
+  Shot(start, std::string(u.what) + "-start");
+  PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+  HWND end = nullptr;
+  if (!WaitFor([&] { return (end = TopWindow(pi.dwProcessId, "Message (")) != nullptr; }, 60000))
+    return Fail(job, "no end message");
+  const std::string title = TextOf(end);
+  Shot(end, std::string(u.what) + "-end");
+  for (HWND k = GetWindow(end, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(k, cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0) {
+      PostMessageA(k, BM_CLICK, 0, 0);
+      break;
+    }
+  }
+  WaitFor([&] { return !IsWindow(end) || !IsWindowVisible(end); }, 10000);
+  if (!Close(pi, main)) return Fail(job, "the close box does not end the program");
+  if (title != "Message (84)") return Fail(job, "ended with \"" + title + "\"");
+  std::printf("%s: ended with message 84\n", u.what);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS\n");
+    return 2;
+  }
+  CreateDirectoryA(argv[4], nullptr);
+  HKEY k;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
+  const std::string results = argv[2], import = results + "\\import";
+  const std::string wild = import + "\\IMP*.CSV";
+  const Job jobs[] = {
+      {"fd-custmast.csv", 0x81100005u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.dbf", 0x81100004u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.wj2", 0x81100001u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.xls", 0x81100002u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"fd-custmast.mdb", 0x81100003u, kDiskette, "CUSTMAST", nullptr, 1},
+      {"hd-custmast.csv", 0x81100005u, kPtos, "CUSTMAST", nullptr, 1},
+      {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
+      // LANPLAN: the page checks and starts; the engine has no LANPLAN reader yet (239).
+      {"fd-lanplan.csv", 0x83100005u, kDiskette, "CUSTMAST", nullptr, 1, 239},
+      // RERARID: a document of drive A (the page gives the target its .jbw); no reader yet either.
+      {"fd-rerarid.jbw", 0x8410000Au, kRerarid, "DOC 000001", nullptr, 1, 239},
+      // Both CSV files into new files of the diskette (IMPA, IMPB), then each out again.
+      {"fd-import", 0x81000005u, kDiskette, "", wild.c_str(), 2},
+      {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},
+      {"fd-impb.csv", 0x81100005u, kDiskette, "IMPB", nullptr, 1},
+  };
+  // The checks before a run, fault by fault. (A target left empty is completed on leaving,
+  // so it never reaches the check.)
+  const CheckCase checks[] = {
+      {"name-empty", 0x81100005u, kDiskette, 5001, "", 243, 5001, false},
+      {"field-file-empty", 0x81100005u, kDiskette, 6001, "", 243, 6001, false},
+      {"field-file-wildcard", 0x81100005u, kDiskette, 6001, "C:\\VelmoraSamples\\macros\\*.fld", 249, 6001, false},
+      {"record-length-0", 0x81000005u, kDiskette, 5003, "0", 240, 5003, false},
+      {"block-below-record", 0x81000005u, kDiskette, 5004, "40", 241, 5004, false},
+      {"data-name-empty", 0x82100002u, kLanfile, 5101, "", 243, 5101, false},
+      {"lanfile-import-wildcard", 0x82000005u, kLanfile, 6000, "C:\\VelmoraSamples\\*.csv", 249, 6000, false},
+      {"last-before-first", 0x81100005u, kDiskette, 10101, "0", 251, 10100, true},
+  };
+  Driver d(argv[1], argv[2], argv[3], argv[4]);
+  int failed = 0;
+  for (const CheckCase& c : checks)
+    if (!d.Check(c)) ++failed;
+  // The utilities on the diskette, each effect read back by exporting the file again.
+  const UtilityJob utilities[] = {
+      {"copy", 0x06000024u, "CUSTMAST", 5006, "CUSTCOPY"},
+      {"rename", 0x06000025u, "CUSTCOPY", 9007, "CUSTREN"},
+  };
+  const UtilityJob removal{"delete", 0x06000026u, "CUSTREN", 0, nullptr};
+  for (const UtilityJob& u : utilities)
+    if (!d.Utility(u)) ++failed;
+  if (!d.Run({"fd-custren.csv", 0x81100005u, kDiskette, "CUSTREN", nullptr, 1})) ++failed;
+  if (!d.Utility(removal)) ++failed;
+  // Deleted: the export finds no such file.
+  if (!d.Run({"fd-deleted.csv", 0x81100005u, kDiskette, "CUSTREN", nullptr, 1, 37})) ++failed;
+  for (const Job& j : jobs) {
+    if (j.pc == wild.c_str()) {
+      // The files to import: the diskette's and the hard disk's customers as exported.
+      CreateDirectoryA(import.c_str(), nullptr);
+      if (!CopyFileA((results + "\\fd-custmast.csv").c_str(), (import + "\\IMPA.CSV").c_str(), FALSE) ||
+          !CopyFileA((results + "\\hd-custmast.csv").c_str(), (import + "\\IMPB.CSV").c_str(), FALSE)) {
+        std::printf("%s: no CSV files to import\n", j.name);
+        ++failed;
+        continue;
+      }
+    }
+    if (!d.Run(j)) ++failed;
+  }
+  return failed ? 1 : 0;
+}
