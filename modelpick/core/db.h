@@ -174,6 +174,7 @@ class MachineDb {
   const TypeRow* LastType(uint16_t type) const;
 
   Environment& env() { return *env_; }
+  const Environment& envc() const { return *env_; }
 
   GrowTable<TypeListRow> disk{50, TypeListRow{}};
   GrowTable<SysVerRow> sysVer{50, SysVerRow{}};
