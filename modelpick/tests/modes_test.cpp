@@ -140,7 +140,9 @@ TEST(Modes, ClosingSteps) {
     EXPECT_NE(a.lines[0].find(c.l1), std::string::npos) << a.lines[0];
     if (a.kind == ClosingAction::kResultDialog && c.step != 3) {
       EXPECT_EQ(a.lines[1], "(設定された機種タイプは「ＡＴ　標準」です。)");
-      if (!c.l3.empty()) EXPECT_NE(a.lines[2].find(c.l3), std::string::npos) << a.lines[2];
+      if (!c.l3.empty()) {
+        EXPECT_NE(a.lines[2].find(c.l3), std::string::npos) << a.lines[2];
+      }
     }
   }
   // The three-mode line of step 9: A for an empty command line, the check utility's A' else,
