@@ -1,10 +1,11 @@
-// Texts of other writers: the stored candidate list (ZQLIB.INI) and SYSTEM.INI. The input is
-// either text as it stands.
+// Texts of other writers: the stored candidate list (ZQLIB.INI), SYSTEM.INI and the checkers'
+// FDCREG.SYS. The input is any of them as it stands.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "modelpick/core/db.h"
+#include "modelpick/core/judge.h"
 #include "modelpick/core/recommend.h"
 #include "modelpick/core/settings.h"
 
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out = SystemIniWithout(text, "C:\\WINDOWS\\SYSTEM\\IOSUBSYS\\ZQ14VF.VXD", &found);
   if (out.size() > text.size()) __builtin_trap();
   if (!found && out != text) __builtin_trap();
+  JudgeResultFromText(true, text);
   return 0;
 }

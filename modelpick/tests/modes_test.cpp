@@ -171,3 +171,29 @@ TEST(Modes, DriverCheckExitCode) {
 
 }  // namespace
 }  // namespace modelpick
+
+#include "modelpick/core/judge.h"
+
+namespace modelpick {
+namespace {
+
+TEST(JudgeResult, FirstLineOfTheFile) {
+  struct Case {
+    bool opened;
+    std::string text;
+    int16_t type;
+  };
+  const Case cases[] = {
+      {true, "12\r\n", 12},     {true, "-1\r\n", 9999}, {true, " 205\n-1\n", 205},
+      {true, "x\r\n", 9999},    {true, "\r\n12\r\n", 9999}, {true, "", -1},
+      {false, "12", -1},        {true, "0\n", 0},        {true, "7", 7},
+      {true, "- 5\n", 9999},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JudgeResultFromText(c.opened, c.text), c.type) << c.text;
+  EXPECT_EQ(JudgeResultPath(5), "a:\\FDCREG.SYS");
+  EXPECT_EQ(JudgeResultPath(4), "a:\\FDCREG.SYS");
+  EXPECT_EQ(JudgeResultPath(6), "c:\\FDCREG.SYS");
+}
+
+}  // namespace
+}  // namespace modelpick
