@@ -285,3 +285,29 @@ uint32_t DriverCheckExitCode(int16_t osKind, int16_t check) {
 }
 
 }  // namespace modelpick
+
+namespace modelpick {
+
+int16_t FindOlderRelease(const std::function<int16_t(int16_t)>& typeOf) {
+  for (int16_t v = 14; v >= 10; --v)
+    if (typeOf(v) != int16_t(kNoType)) return v;
+  return 0;
+}
+
+int16_t AutoTypeFromRelease10(int16_t autoSwitch, const std::string& candidates) {
+  if (autoSwitch == 0) return int16_t(kNoType);
+  size_t pos = 0;
+  while (pos <= candidates.size()) {
+    size_t comma = candidates.find(',', pos);
+    size_t end = comma == std::string::npos ? candidates.size() : comma;
+    if (end > pos) {
+      int16_t t = int16_t(Num16(candidates.substr(pos, end - pos)));
+      if (t >= 200 && t <= 249) return t;
+    }
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return int16_t(kNoType);
+}
+
+}  // namespace modelpick

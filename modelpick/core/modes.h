@@ -71,3 +71,15 @@ std::vector<ClosingAction> ClosingPlan(int16_t step, const ClosingContext& c);
 uint32_t DriverCheckExitCode(int16_t osKind, int16_t check);
 
 }  // namespace modelpick
+
+namespace modelpick {
+
+// Mode '1': the newest older release (14 down to 10) whose OmachineType is set; 0 for none.
+// typeOf(v) reads OmachineType of release v's file and section (9999 when missing).
+int16_t FindOlderRelease(const std::function<int16_t(int16_t)>& typeOf);
+
+// Keeping release 10's setting: the automatically found type it implies (9999 when the
+// automatic judgement was off or no candidate lies from 200 to 249).
+int16_t AutoTypeFromRelease10(int16_t autoSwitch, const std::string& candidates);
+
+}  // namespace modelpick

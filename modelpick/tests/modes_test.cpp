@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -193,6 +194,34 @@ TEST(JudgeResult, FirstLineOfTheFile) {
   EXPECT_EQ(JudgeResultPath(5), "a:\\FDCREG.SYS");
   EXPECT_EQ(JudgeResultPath(4), "a:\\FDCREG.SYS");
   EXPECT_EQ(JudgeResultPath(6), "c:\\FDCREG.SYS");
+}
+
+}  // namespace
+}  // namespace modelpick
+
+namespace modelpick {
+namespace {
+
+TEST(Modes, OlderReleases) {
+  std::map<int16_t, int16_t> stored;
+  auto typeOf = [&](int16_t v) {
+    auto it = stored.find(v);
+    return it == stored.end() ? int16_t(9999) : it->second;
+  };
+  EXPECT_EQ(FindOlderRelease(typeOf), 0);
+  stored[12] = 5;
+  EXPECT_EQ(FindOlderRelease(typeOf), 12);
+  stored[10] = 0;  // 0 is a type
+  stored[14] = 9999;
+  EXPECT_EQ(FindOlderRelease(typeOf), 12);
+  stored[13] = 0;
+  EXPECT_EQ(FindOlderRelease(typeOf), 13);
+
+  EXPECT_EQ(AutoTypeFromRelease10(1, "12,205,230,"), 205);
+  EXPECT_EQ(AutoTypeFromRelease10(0, "12,205,230,"), 9999);
+  EXPECT_EQ(AutoTypeFromRelease10(1, "12,250,199"), 9999);
+  EXPECT_EQ(AutoTypeFromRelease10(1, "249"), 249);
+  EXPECT_EQ(AutoTypeFromRelease10(1, ""), 9999);
 }
 
 }  // namespace
