@@ -86,8 +86,12 @@ def wk1(path, want_path):
         return 77
     with open(path, "rb") as f:
         data = bytearray(f.read())
-    # The readers know the beginning record of 1-2-3 release 2 (0x0406) only, not the
-    # Japanese release's version codes {0-2, 6}; everything after it is read as written.
+    # No outside reader knows the Japanese release's version word {0-2, 6}: LibreOffice's
+    # Lotus filter and libwps (LibreOffice's second Lotus filter, wks2csv) refuse the file,
+    # gnumeric hands it to its release-3 reader, which gives one #VALUE! cell. LibreOffice
+    # also reads a number record as 13 bytes whatever its length says, so our 14-byte ones
+    # put it out of step even with release 2's word. Gnumeric reads records by their length:
+    # it gets release 2's word and every byte after it exactly as written.
     if data[:4] != b"\x00\x00\x02\x00" or data[5] != 6:
         print("not a worksheet of this system")
         return 1

@@ -17,14 +17,12 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmhost.h"
+#include "common/osfile.h"
+#include "common/settings.h"
+#include "engine/core/strutil.h"
 #include "engine/datafile/year2000.h"
 #include "platform/jet/jetdb.h"
 #include "platterlib/codes/ebcdic.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#undef ReplaceFile  // the engine's, not the Win32 macro
-#endif
 
 namespace datafile {
 namespace {
@@ -78,20 +76,7 @@ bool ToCurrency(double d, int64_t* out) {
   return true;
 }
 
-std::string TempFld() {
-#ifdef _WIN32
-  char dir[MAX_PATH + 1] = {};
-  DWORD n = GetTempPathA(sizeof dir, dir);
-  std::string p(dir, n);
-  if (!p.empty() && p.back() == '\\') p.pop_back();
-  return p + "\\~TMP.FLD";
-#else
-  const char* t = std::getenv("TMPDIR");
-  std::string p = t && *t ? t : "/tmp";
-  if (p.back() == '/') p.pop_back();
-  return p + "/~TMP.FLD";
-#endif
-}
+std::string TempFld() { return xfm::InFolder(settings::Current().TempFolder(), "~TMP.FLD"); }
 
 // Office fields against the table fields, walked as the direction's conversion walks them:
 // 0 fits, 1 may overflow, -1 does not match.
@@ -254,7 +239,7 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
     std::snprintf(prm->fldpath, sizeof prm->fldpath, "%s", tmpfld.c_str());
   }
   auto failTmp = [&](int16_t code) {
-    if (!tmpfld.empty()) std::remove(tmpfld.c_str());
+    if (!tmpfld.empty()) osfile::Remove(tmpfld.c_str());
     return Fail(code);
   };
   bool existing = direction == 1;
@@ -286,7 +271,7 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
   }
   if (!db.OpenRecordset(2)) return failTmp(AR_RECORDSET);
   if (direction == 0 && existing && prm->outmode == 3) db.Move(0, 2);
-  if (!tmpfld.empty()) std::remove(tmpfld.c_str());
+  if (!tmpfld.empty()) osfile::Remove(tmpfld.c_str());
   if (direction == 1 && db.GetRecordCount() == 0) return Fail(XR_NOTHING);
   return 0;
 } catch (...) {
@@ -416,7 +401,9 @@ int16_t ibacs_term(int16_t result, int32_t written) try {
   if (db) {
     if (keep && r == 0) {
       if (!db->CommitTrans()) r = AR_UPDATE;
-      else if (!db->Close()) r = AR_WRITE;  // the whole file is written at the close
+      // The whole file is written at the close. A repeated unique key is found only then
+      // (error 3022); the catalogue has no message for it, so it ends as a write failure.
+      else if (!db->Close()) r = AR_WRITE;
     } else {
       if (keep) db->Rollback();
       db->Close();

@@ -214,3 +214,21 @@ TEST_F(AccessJob, DamagedMediaFailCleanlyAndSayWhat) {
   }
 }
 }  // namespace
+
+namespace {
+// The LANFILE export saves the field file it makes (~TMP.FLD) in the settings' temporary
+// folder, whatever the environment names, and removes it again.
+TEST_F(AccessJob, LanfileFieldFileInTheSettingsTemporaryFolder) {
+  const OfficeFile& f = kFiles[2];
+  const std::string tmp = dir_.file("tmp");
+  store_.tempFolder = tmp;  // missing: the field file cannot be saved
+  const std::string a = dir_.file("a.mdb");
+  EXPECT_EQ(Convert(0x82100003u, f, f.name, a, "T", 7), 58u);
+  EXPECT_FALSE(osfile::NewTarget::Exists(a));
+  ASSERT_TRUE(std::filesystem::create_directory(tmp));
+  EXPECT_EQ(Convert(0x82100003u, f, f.name, dir_.file("b.mdb"), "T", 7), 0u);
+  EXPECT_EQ(converted_, f.records);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  EXPECT_FALSE(osfile::NewTarget::Exists(dir_.file("~TMP.FLD")));
+}
+}  // namespace
