@@ -97,16 +97,23 @@ bool FileHost::ReadFile(const std::string& path, std::string* out, size_t max) {
 bool FileHost::WriteFile(const std::string& path, const std::string& data) {
   std::string p = Local(path);
   std::string tmp = p + ".new";
+  std::error_code ec;
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!f) return false;
+    f.close();
+    if (!f) {
+      fs::remove(tmp, ec);
+      return false;
+    }
   }
-  std::error_code ec;
   fs::rename(tmp, p, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
+  if (!ec) return true;
+  // The clean-up's own result must not turn the failed rename into a success.
+  std::error_code ignored;
+  fs::remove(tmp, ignored);
+  return false;
 }
 
 bool FileHost::MakeFolder(const std::string& path) {

@@ -403,5 +403,15 @@ TEST(IniDoc, ReadsTheWayTheProfileRoutinesDo) {
   EXPECT_EQ(sysroster::ProfileNumber(""), 0);
 }
 
+// A file that cannot take the place it is written to is a failure, and no ".new" is left.
+TEST_F(SysrosterTest, FileWriteOntoAFolderFails) {
+  const std::string target = tmp_.path() + "/WINDOWS/TAKEN";
+  ASSERT_TRUE(host_.MakeFolder(target));
+  EXPECT_FALSE(host_.WriteFile(target, "data"));
+  EXPECT_FALSE(host_.WriteFile(tmp_.path() + "/MISSING/FILE.INI", "data"));
+  EXPECT_TRUE(host_.WriteFile(tmp_.path() + "/WINDOWS/FILE.INI", "data"));
+  EXPECT_EQ(host_.Look(target + ".new"), sysroster::Host::kNone);
+}
+
 }  // namespace
 }  // namespace sysroster_test
