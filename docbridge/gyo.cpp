@@ -143,13 +143,13 @@ bool SpanRule(GyoInfo* row, int32_t* cursor, uint8_t kind, int32_t v) {
         c.span.width = Sat(int64_t{c.span.width} + (kind == 5 ? int64_t{v} * 1000 : v));
       else
         c.span.width = Sat(int64_t{c.span.width} + add);
-      int32_t next = s + SpanColumns(c);
+      int64_t next = int64_t{s} + SpanColumns(c);
       if (next < 0 || next > kCells - 1) return false;
-      *cursor = next;
+      *cursor = static_cast<int32_t>(next);
       return true;
     }
   }
-  if (cur + add > kCells - 1) return false;
+  if (add > kCells - 1 - cur) return false;
   KeiCell& c = row->kei[cur];
   c = KeiCell{};
   c.kind = kind;
@@ -190,7 +190,7 @@ int16_t ReadCellGroup(GyoInfo* row, RtfjFile* in, int32_t* count) {
       }
       case kKe:
         if (prev == kKc || prev == kKt || prev == kKy || prev == kKclr) {
-          if (t.param < 0 || cursor + t.param > kCells - 1) {
+          if (t.param < 0 || t.param > kCells - 1 - cursor) {  // no sum that could wrap
             in->overflow = true;
             return 1;
           }

@@ -256,6 +256,8 @@ TEST(RtfjBlocks, CraftedHeadersAndRowsDoNotBreakTheConversion) {
       {"000\\mjs40 \\nks {\\kei\\kc1701\\ke100000}ab\\par\\nke}", 0},
       {"000\\mjs40 \\nks {\\kei\\kf-5000}ab\\par\\nke}", 0},
       {"000\\mjs40 \\nks {\\kei\\kf2001\\ke2147483647}ab\\par\\nke}", 0},  // widths past 32 bits
+      {"000\\mjs40 \\nks {\\kei\\ke1\\kc1701\\ke2147483647}ab\\par\\nke}", 0},  // count past 32 bits
+      {"000\\mjs40 \\nks {\\kei\\ke1\\ke2147483647}ab\\par\\nke}", 0},
       {"000\\mjs40 \\nks {\\kei\\ke4}{\\kntp2147483647 ab}{\\knt-2147483647 c}\\par\\nke}", 0},
       {"000\\paperw2\\mjs1 \\nks {\\kei\\ke4}{\\knt2147483647 ab}\\par\\nke}", 0},
       {"000\\mjs40 \\nks {\\kei\\ke2}ab\\par\\pd ", 0},                     // no "\nke"
