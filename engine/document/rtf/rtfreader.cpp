@@ -196,6 +196,8 @@ void CRtfReader::HandleInfoWord(const char* tok) {
       m_info.margL = Number(param);
     else if (n == "\\margt")
       m_info.margT = Number(param);
+    else if (n == "\\vertdoc")
+      m_info.vertical = 1;
     return;
   }
   if (!m_titlePending) return;

@@ -15,6 +15,7 @@ struct RtfDocInfo {
   std::string title;  // Shift-JIS bytes as decoded
   int32_t paperW = 0, paperH = 0, margL = 0, margT = 0;
   int32_t portrait = 0;
+  int32_t vertical = 0;  // \vertdoc seen
 };
 
 // One paragraph or one table cell: RERARID code pairs and what the line breaker needs.
