@@ -825,7 +825,11 @@ int32_t CRtfReader::DrawRowLine(int kind) {
 int32_t CRtfReader::AlignLine(int32_t align, int32_t width, int32_t used, std::string& line) {
   if (align < 0 || align > 2) return -1;
   const int32_t s = width - used;
-  if (s < 2) return 0;
+  if (s < 2) {
+    if (s <= 0 && line.size() >= 2 && Is(line.data() + line.size() - 2, kLineEnd))
+      line.resize(line.size() - 2);
+    return 0;
+  }
   int32_t n = s / 2;
   // Blanks go before a closing line end, so the line end stays last.
   std::string end;
@@ -838,6 +842,7 @@ int32_t CRtfReader::AlignLine(int32_t align, int32_t width, int32_t used, std::s
   auto blanks = [&](int32_t k) {
     for (int32_t i = 0; i < k; ++i) out.append(kBlank, 2);
   };
+  int32_t cols = used + 2 * n;
   if (align == 0) {
     out = line;
     blanks(n);
@@ -845,7 +850,7 @@ int32_t CRtfReader::AlignLine(int32_t align, int32_t width, int32_t used, std::s
     n += n & 1;
     blanks(n / 2);
     out += line;
-    int32_t cols = used + 2 * (n / 2);
+    cols = used + 2 * (n / 2);
     while (cols + 2 <= width) {
       out.append(kBlank, 2);
       cols += 2;
@@ -854,6 +859,9 @@ int32_t CRtfReader::AlignLine(int32_t align, int32_t width, int32_t used, std::s
     blanks(n);
     out += line;
   }
+  // A line as wide as the page ends by itself: a line end after it would be read as a
+  // line of its own.
+  if (cols >= width && end.size() == 2 && Is(end.data(), kLineEnd)) end.clear();
   line = out + end;
   return 0;
 }
@@ -931,7 +939,7 @@ int32_t CRtfReader::BreakInto(RtfPara& p, int32_t indentCols, int32_t width, std
   }
   if (p.cols < 1 || at >= t.size()) {
     // Finished; a line end not yet taken ends this line.
-    if (!ended && !cell && at < t.size()) {
+    if (!ended && !cell && at < t.size() && c < width) {
       const char* q = t.data() + at;
       if (Is(q, kLineEnd) || Is(q, kPageEnd) || Is(q, kCellEnd)) line += std::string(Is(q, kPageEnd) ? kPageEnd : kLineEnd, 2);
     }

@@ -115,23 +115,23 @@ TEST_F(RtfRead, ParagraphsDecorationsAndAlignment) {
     int16_t width;
     V lines;
   } cases[] = {
-      {"{\\b Bold}\\par", 20, {"<DA>B<DA>o<DA>l<DA>d________<3E>"}},
-      {"a\\'82\\'a0\\par", 20, {"a \x82\xA0________<3E>"}},
-      {"abcdef\\par", 4, {"abcd", "ef_<3E>"}},
-      {"\\qc abcdefghij\\par", 20, {"___abcdefghij__<3E>"}},
-      {"\\qr ab\\par", 8, {"___ab<3E>"}},
-      {"\\fs32 \\'82\\'a0\\fs30 \\'82\\'a0\\par", 20, {"<47>\x82\xA0\x82\xA0_______<3E>"}},
-      {"{\\up6 \\'82\\'a0 a}\\par", 20, {"<F3>\x82\xA0 a________<3E>"}},
-      {"\\charscalex200 \\'82\\'a0\\par", 20, {"<48>\x82\xA0________<3E>"}},
-      {"{\\b\\i x}{\\i\\ul y}\\par", 20, {"<52>x<4C><71>y_________<3E>"}},
+      {"{\\b Bold}\\par", 20, {"<DA>B<DA>o<DA>l<DA>d________"}},
+      {"a\\'82\\'a0\\par", 20, {"a \x82\xA0________"}},
+      {"abcdef\\par", 4, {"abcd", "ef_"}},
+      {"\\qc abcdefghij\\par", 20, {"___abcdefghij__"}},
+      {"\\qr ab\\par", 8, {"___ab"}},
+      {"\\fs32 \\'82\\'a0\\fs30 \\'82\\'a0\\par", 20, {"<47>\x82\xA0\x82\xA0_______"}},
+      {"{\\up6 \\'82\\'a0 a}\\par", 20, {"<F3>\x82\xA0 a________"}},
+      {"\\charscalex200 \\'82\\'a0\\par", 20, {"<48>\x82\xA0________"}},
+      {"{\\b\\i x}{\\i\\ul y}\\par", 20, {"<52>x<4C><71>y_________"}},
       // Formatting that ends: \ulnone, \plain, \up0 and \dn0.
       {"\\ul a\\ulnone b\\b c\\plain d\\up6 \\'82\\'a0\\up0 \\'82\\'a0\\dn4 \\'82\\'a0\\dn0 \\'82\\'a0\\par",
-       40, {"<71>ab<DA>cd<F3>\x82\xA0\x82\xA0<F3>\x82\xA0\x82\xA0______________<3E>"}},
+       40, {"<71>ab<DA>cd<F3>\x82\xA0\x82\xA0<F3>\x82\xA0\x82\xA0______________"}},
       // Characters given as \u with a "?" fallback, or with \'hh fallbacks of \uc2.
-      {"\\uc1\\u12354?\\uc2 \\u12356\\'82\\'a2\\par", 20, {"\x82\xA0\x82\xA2________<3E>"}},
-      {"\\pard\\li456 abc\\par", 10, {"____ab", "____c <3E>"}},
+      {"\\uc1\\u12354?\\uc2 \\u12356\\'82\\'a2\\par", 20, {"\x82\xA0\x82\xA2________"}},
+      {"\\pard\\li456 abc\\par", 10, {"____ab", "____c "}},
       {"x\\page y}", 20, {"x _________<59>", "y_________"}},
-      {"{\\pict 0123}{\\*\\fldinst HYPERLINK}{\\fldrslt z}\\par", 4, {"z _<3E>"}},
+      {"{\\pict 0123}{\\*\\fldinst HYPERLINK}{\\fldrslt z}\\par", 4, {"z _"}},
       {"last}", 20, {"last________"}},
   };
   for (const auto& c : cases) {
@@ -147,9 +147,9 @@ TEST_F(RtfRead, LinesAlwaysMakeProgress) {
     int16_t width;
     V lines;
   } cases[] = {
-      {"\\li20000 abcdef\\par", 6, {"__ab", "__cd", "__ef<3E>"}},
-      {"\\fs40 \\'82\\'a0\\'82\\'a0\\par", 2, {"\x82\xA0", "\x82\xA0<3E>"}},
-      {"\\'82\\'a0\\'82\\'a0\\par", 0, {"\x82\xA0", "\x82\xA0<3E>"}},
+      {"\\li20000 abcdef\\par", 6, {"__ab", "__cd", "__ef"}},
+      {"\\fs40 \\'82\\'a0\\'82\\'a0\\par", 2, {"\x82\xA0", "\x82\xA0"}},
+      {"\\'82\\'a0\\'82\\'a0\\par", 0, {"\x82\xA0", "\x82\xA0"}},
   };
   for (const auto& c : cases) {
     std::string doc = std::string("{\\rtf1 \\pard ") + c.body + "}";
@@ -178,11 +178,11 @@ TEST_F(RtfRead, OneRowTable) {
   std::string doc = std::string("{\\rtf1 \\pard x\\par\\trowd\\trleft0") + kBox +
                     "\\cellx2180 \\pard\\intbl AB\\cell\\row\\pard y\\par}";
   const std::string pad(19, '_');
-  V want = {"x " + pad + "<3E>",
+  V want = {"x " + pad,
             "[30][24][24][24][24][24][24][24][24][24][34]",
             "[26]AB________[26]",
             "[38][24][24][24][24][24][24][24][24][24][3C]",
-            "y " + pad + "<3E>"};
+            "y " + pad};
   EXPECT_EQ(Lines(doc, 40), want);
   // Narrower pages cut the table at the line width.
   V narrow = Lines(doc, 12);
