@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::snprintf(b.libPath, sizeof b.libPath, "%s", argv[2]);
     Name(b.docName, argv[3]);
     std::snprintf(b.pcFile, sizeof b.pcFile, "%s", argv[4]);
-    b.halfWidth = 2;  // half-width characters as ASCII
+    b.halfWidth = 1;  // half-width characters as ASCII
     b.ruled = 2;      // ruled lines as ruled-line characters
     b.lineFeed = 1;
     b.decoration = 1;  // decoration codes left out

@@ -49,7 +49,7 @@ class RtfConv : public ::testing::Test {
     b.lwFormat = 1;
     b.ruled = 1;
     b.decoration = 1;
-    b.halfWidth = 2;
+    b.halfWidth = 1;
     b.lineFeed = 1;
     return b;
   }
