@@ -224,7 +224,225 @@ def check_content(stem, name, mode, content, lines):
             fail("%s: paragraphs came back as %d tables" % (stem, len(tables)))
 
 
+# ---- import: sources written here, RTF by soffice, imported, read back as text ----
+
+FODT_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="IPAMincho" svg:font-family="IPAMincho"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"/></office:font-face-decls>
+<office:styles><style:default-style style:family="paragraph"><style:text-properties
+ style:font-name="IPAMincho" style:font-name-asian="IPAMincho" fo:font-size="10.5pt"
+ style:font-size-asian="10.5pt"/></style:default-style></office:styles>
+<office:automatic-styles>
+<style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="%(w)scm"
+ fo:page-height="%(h)scm" style:print-orientation="%(orient)s" fo:margin-top="%(mt)scm"
+ fo:margin-bottom="%(mt)scm" fo:margin-left="%(ml)scm" fo:margin-right="%(ml)scm"/></style:page-layout>
+<style:style style:name="Tb" style:family="text"><style:text-properties fo:font-weight="bold" style:font-weight-asian="bold"/></style:style>
+<style:style style:name="Ti" style:family="text"><style:text-properties fo:font-style="italic" style:font-style-asian="italic"/></style:style>
+<style:style style:name="Tu" style:family="text"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+<style:style style:name="Tp" style:family="text"><style:text-properties style:text-position="super 58%%"/></style:style>
+<style:style style:name="Ts" style:family="text"><style:text-properties style:text-position="sub 58%%"/></style:style>
+<style:style style:name="Tg" style:family="text"><style:text-properties fo:font-size="16pt" style:font-size-asian="16pt"/></style:style>
+<style:style style:name="Tw" style:family="text"><style:text-properties style:text-scale="200%%"/></style:style>
+<style:style style:name="Pc" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
+<style:style style:name="Pr" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/></style:style>
+<style:style style:name="Pi" style:family="paragraph"><style:paragraph-properties fo:margin-left="1cm" fo:text-indent="1cm"/></style:style>
+<style:style style:name="Pb" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+<style:style style:name="Cthin" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000"/></style:style>
+<style:style style:name="Cthick" style:family="table-cell"><style:table-cell-properties fo:border="2.5pt solid #000000"/></style:style>
+<style:style style:name="Cdot" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt dotted #000000"/></style:style>
+<style:style style:name="Tab" style:family="table"><style:table-properties style:width="8cm" table:align="left"/></style:style>
+<style:style style:name="Col" style:family="table-column"><style:table-column-properties style:column-width="4cm"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>
+<office:body><office:text>
+"""
+FODT_TAIL = "</office:text></office:body></office:document>\n"
+
+
+def table(style, rows):
+    """rows: [[(text, span)]]"""
+    out = ['<table:table table:style-name="Tab"><table:table-column table:style-name="Col" '
+           'table:number-columns-repeated="2"/>']
+    for row in rows:
+        out.append("<table:table-row>")
+        for text, span in row:
+            attr = ' table:number-columns-spanned="2"' if span == 2 else ""
+            out.append('<table:table-cell table:style-name="%s"%s><text:p>%s</text:p></table:table-cell>'
+                       % (style, attr, text))
+            if span == 2:
+                out.append("<table:covered-table-cell/>")
+        out.append("</table:table-row>")
+    out.append("</table:table>")
+    return "".join(out)
+
+
+LONG = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。" * 3
+
+SOURCES = {
+    # name: (width, height cm, orientation, top, left margin cm, body)
+    "a4": (21.0, 29.7, "portrait", 3.5, 3.0, [
+        '<text:p>漢字の段落<text:span text:style-name="Tb">太字</text:span>と'
+        '<text:span text:style-name="Ti">斜体</text:span>と<text:span text:style-name="Tu">下線</text:span>'
+        '、上付き<text:span text:style-name="Tp">２</text:span>と下付き<text:span text:style-name="Ts">３</text:span></text:p>',
+        '<text:p><text:span text:style-name="Tg">大きな文字</text:span>と'
+        '<text:span text:style-name="Tw">横倍角</text:span></text:p>',
+        '<text:p text:style-name="Pi">%s</text:p>' % LONG,
+        '<text:p text:style-name="Pc">中央揃え</text:p>',
+        '<text:p text:style-name="Pr">右揃え</text:p>',
+        '<text:p text:style-name="Pb">改頁の後</text:p>',
+        table("Cthin", [[("項目", 1), ("値段", 1)], [("本", 1), ("千円", 1)]]),
+        '<text:p>細い罫の後</text:p>',
+        table("Cthick", [[("太い罫", 1), ("右", 1)]]),
+        table("Cdot", [[("点線", 1), ("の表", 1)]]),
+        table("Cthin", [[("一つにまとめた欄", 2)], [("左", 1), ("長い文章が折り返す欄です", 1)]]),
+        '<text:p>終わり</text:p>']),
+    "b5l": (25.7, 18.2, "landscape", 2.0, 2.0, ['<text:p>Ｂ５横の文書</text:p>',
+                                              table("Cthin", [[("甲", 1), ("乙", 1)]])]),
+    "b4": (25.7, 36.4, "portrait", 2.5, 2.5, ['<text:p>Ｂ４縦の文書</text:p>']),
+    "a3l": (42.0, 29.7, "landscape", 2.0, 2.0, ['<text:p>Ａ３横の文書</text:p>']),
+}
+
+
+def zen_number(s):
+    return int("".join(chr(ord(c) - 0xFEE0) if "０" <= c <= "９" else c for c in s))
+
+
+def expect_entry(w, h, ml, mt):
+    """Paper code, characters per line and lines per page the import gives."""
+    portrait = h > w
+    if portrait:
+        if w > 14571: ml -= w - 14572
+        if h > 20638: mt -= h - 20639
+    else:
+        if w > 20638: ml -= w - 20639
+        if h > 14571: mt -= h - 14572
+    s, l = (w, h) if portrait else (h, w)
+    cls = 1 if s < 6000 and l < 8500 else 2 if s < 8500 and l < 12000 else 3 if s < 10360 and l < 14640 \
+        else 4 if s < 12032 and l < 17152 else 5
+    code, pc, pr, lc, lr = {1: (1, 76, 24, 106, 17), 2: (1, 76, 24, 106, 17), 3: (4, 94, 30, 134, 21),
+                            4: (0, 106, 35, 154, 24), 5: (3, 134, 42, 180, 30)}[cls]
+    c, r = (pc, pr) if portrait else (lc, lr)
+    # Margins cut below 0 by a paper larger than B4 count as none.
+    t, m = max(0, int(mt / 57)) // 5, max(0, int(ml / 57)) // 2
+    return code, max(1, min(99, (c - 2) // 2 - m)), max(1, r - t), portrait
+
+
+def our_lines(path):
+    """Lines of our text export: (text without ruled pieces by cell, columns, ruled?)."""
+    data = open(path, "rb").read()
+    out = []
+    for raw in data.split(b"\r\n"):
+        cells, cur, cols, ruled = [], b"", 0, False
+        i = 0
+        while i < len(raw):
+            b = raw[i]
+            if (0x81 <= b <= 0x9F or b >= 0xE0) and i + 1 < len(raw):
+                ch = raw[i:i + 2]
+                i += 2
+                cols += 2
+                if b == 0x86 and 0xA2 <= ch[1] <= 0xED:
+                    ruled = True
+                    cells.append(cur)
+                    cur = b""
+                    continue
+                cur += ch
+            else:
+                cur += bytes([b])
+                i += 1
+                cols += 1
+        cells.append(cur)
+        out.append(([c.decode("cp932", "replace") for c in cells], cols, ruled))
+    return out
+
+
+def table_order(lines):
+    """Characters in reading order, the cells of each table row one after the other."""
+    text, block = "", []
+    def flush():
+        nonlocal text, block
+        if block:
+            n = max(len(b) for b in block)
+            for k in range(n):
+                text += "".join(b[k] for b in block if k < len(b))
+        block = []
+    for cells, _, ruled in lines:
+        if ruled and any(squeeze(c) for c in cells):
+            block.append(cells)
+        else:
+            flush()
+            text += "".join(cells)
+    flush()
+    return squeeze(text)
+
+
+def source_order(txt):
+    return squeeze(txt)
+
+
+def check_import():
+    work = os.path.join(WORK, "import")
+    os.makedirs(work, exist_ok=True)
+    srcs = []
+    for name, (w, h, orient, mt, ml, body) in SOURCES.items():
+        path = os.path.join(work, name + ".fodt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(FODT_HEAD % {"w": w, "h": h, "orient": orient, "mt": mt, "ml": ml})
+            f.write("\n".join(body))
+            f.write(FODT_TAIL)
+        srcs.append(path)
+    soffice("txt:Text (encoded):UTF8", srcs, os.path.join(work, "src-txt"))
+    soffice("rtf", srcs, os.path.join(work, "rtf"))
+    soffice("docx:MS Word 2007 XML", srcs, os.path.join(work, "docx"))
+    soffice("rtf", sorted(glob.glob(os.path.join(work, "docx", "*.docx"))), os.path.join(work, "rtf-docx"))
+    empty = os.path.join(WORK, "empty.doc")
+    run(["python3", MKSYSDOC, os.path.join(DATA, "empty.desc"), empty])
+    for name, (w, h, orient, mt, ml, body) in SOURCES.items():
+        want = source_order(open(os.path.join(work, "src-txt", name + ".txt"), encoding="utf-8-sig").read())
+        for via in ("rtf", "rtf-docx"):
+            rtf = os.path.join(work, via, name + ".rtf")
+            lib = os.path.join(work, "%s-%s.doc" % (name, via))
+            shutil.copy(empty, lib)
+            tag = "%s via %s" % (name, via)
+            try:
+                run([TOOL, "import", rtf, lib, "DOC"])
+                run([TOOL, "text", lib, "DOC", lib + ".txt"])
+            except subprocess.CalledProcessError as e:
+                fail("%s: %s %s" % (tag, e.cmd[1], e.stderr.decode(errors="replace").strip()))
+                continue
+            dump = run(["python3", MKSYSDOC, "--read", lib]).stdout.decode("utf-8")
+            m = re.search(r"paper=(\S+) orient=(\S+) dir=(\S+) cpl=(\S+) lpp=(\S+)", dump)
+            paper, orient_got, direction = m.group(1), m.group(2), m.group(3)
+            cpl, lpp = zen_number(m.group(4)), zen_number(m.group(5))
+            tw = lambda cm: round(cm / 2.54 * 1440)
+            code, ecpl, elpp, portrait = expect_entry(tw(w), tw(h), tw(ml), tw(mt))
+            names = {0: "Ａ４", 1: "Ａ５", 3: "Ｂ４", 4: "Ｂ５"}
+            if (paper, cpl, lpp, orient_got, direction) != (names[code], ecpl, elpp,
+                                                            "縦" if portrait else "横", "横書"):
+                fail("%s: entry %s %s %d %d %s, want %s %d %d" % (tag, paper, orient_got, cpl, lpp,
+                                                               direction, names[code], ecpl, elpp))
+            lines = our_lines(lib + ".txt")
+            for cells, cols, _ in lines:
+                if cols > 2 * cpl:
+                    fail("%s: a line of %d columns passes %d: %r" % (tag, cols, 2 * cpl, cells))
+            got = table_order(lines)
+            if got != want:
+                fail("%s: characters\n  got  %r\n  want %r" % (tag, got, want))
+            if body and "table" in "".join(body):
+                tables = sum(1 for b in body if b.startswith("<table:"))
+                tops = len(re.findall(r"\n  line '\{K:30\}", dump)) + len(re.findall(r"\n  line '\{K:33\}", dump)) \
+                    + len(re.findall(r"\n  line '\{K:A3\}", dump))
+                if tops < tables:
+                    fail("%s: %d top ruled lines for %d tables" % (tag, tops, tables))
+
+
 check_export()
+check_import()
 if FAILS:
     print("rtf_peer: %d failures" % len(FAILS))
     sys.exit(1)

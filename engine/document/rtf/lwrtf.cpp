@@ -351,7 +351,8 @@ void FillEntry(LwDocEntry& e, int16_t slot, const char* name, CRtfReader& rd) {
                  {0, 106, 35, 154, 24}, {3, 134, 42, 180, 30}};
   const auto& L = kLayout[cls - 1];
   const int32_t C = portrait ? L.pc : L.lc, R = portrait ? L.pr : L.lr;
-  const int32_t T = (mt / 57) / 5, M = (ml / 57) / 2;
+  // A margin cut below 0 by a paper larger than B4 counts as none.
+  const int32_t T = mt > 0 ? (mt / 57) / 5 : 0, M = ml > 0 ? (ml / 57) / 2 : 0;
   int32_t cpl = (C - 2) / 2 - M, lpp = R - T;
   // Margins wider than the page leave at least one character and one line.
   if (cpl < 1) cpl = 1;

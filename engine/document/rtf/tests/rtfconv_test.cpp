@@ -226,4 +226,32 @@ TEST_F(RtfConv, ImportFailuresAndEdges) {
   EXPECT_EQ(Run(again, LK_FROMMSW), (std::vector<int16_t>{-12}));
 }
 
+TEST_F(RtfConv, EntryFollowsThePage) {
+  struct Case {
+    const char* head;
+    std::vector<int> entry;  // paper, chars x 2, lines x 2, landscape
+  } cases[] = {
+      {"\\paperw11906\\paperh16838\\margl1701\\margt1985", {0, 76, 58, 0}},
+      {"\\paperw16838\\paperh11906\\margl1134\\margt1134", {0, 134, 42, 1}},
+      // A3 becomes B4; the margins cut by the excess count as none.
+      {"\\paperw23811\\paperh16838\\margl1134\\margt1134", {3, 178, 60, 1}},
+      {"\\paperw10318\\paperh14570\\margl1000\\margt1000", {4, 76, 54, 0}},
+      // Margins wider than the page leave one character and one line.
+      {"\\paperw5000\\paperh7000\\margl90000\\margt90000", {1, 2, 2, 0}},
+  };
+  std::string lib = Library("empty");
+  int16_t n = 0;
+  for (const auto& c : cases) {
+    std::string path = dir_.file("page" + std::to_string(n) + ".rtf");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, std::string("{\\rtf1 ") + c.head + "\\pard x\\par}"));
+    lwdprm_s b = Block(lib, "", path);
+    ASSERT_EQ(Run(b, LK_FROMMSW), (std::vector<int16_t>{0, 2, 0})) << c.head;
+    LwDocDirectory dir;
+    ASSERT_EQ(LwDocReadDir(&b, &dir), 0);
+    const LwDocEntry& e = dir.ent[n++];
+    const int got[] = {e.paper, e.chars, e.lines, e.landscape};
+    EXPECT_EQ(std::vector<int>(got, got + 4), c.entry) << c.head;
+  }
+}
+
 }  // namespace
