@@ -2,12 +2,14 @@
 //   lwrtftool export LIBRARY DOCNAME OUT.rtf MODE   (MODE 0 tables, 1 paragraphs)
 //   lwrtftool import IN.rtf LIBRARY [DOCNAME]
 //   lwrtftool text LIBRARY DOCNAME OUT.txt          (the document as standard text)
+//   lwrtftool tokens IN.rtf                         (the tokenizer alone: tokens, bytes)
 // Exit code 0, or 1 with the converter's result on standard error.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/document/lanw.h"
+#include "engine/document/rtf/rtftoken.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
 
@@ -37,6 +39,16 @@ void Name(char* field, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "tokens") {
+    CRtfTokenizer t;
+    if (t.Open(argv[2]) != 0) return 1;
+    static char tok[CRtfTokenizer::kTokenMax];
+    long n = 0, bytes = 0;
+    while (t.GetToken(tok) >= 0) ++n, bytes += long(std::strlen(tok));
+    t.Close();
+    std::printf("%ld tokens %ld bytes\n", n, bytes);
+    return 0;
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: lwrtftool export|import|text ...\n");
     return 2;
