@@ -9,6 +9,7 @@ usage: bench/document/run_vs_soffice.py [BUILD_DIR]   (default build/bench)
 """
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -25,11 +26,11 @@ RUNS = 3
 
 
 def cpu(cmd):
-    """User + system CPU seconds of one child process."""
-    t0 = os.times()
+    """User + system CPU seconds of one child process and the processes it waited for."""
+    t0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    t1 = os.times()
-    return (t1.children_user - t0.children_user) + (t1.children_system - t0.children_system)
+    t1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return max(1e-6, (t1.ru_utime - t0.ru_utime) + (t1.ru_stime - t0.ru_stime))
 
 
 def median(cmd, prepare=None):

@@ -59,11 +59,38 @@ int32_t CRtfTokenizer::ReadBlock(int32_t) {
   return 0;
 }
 
-int32_t CRtfTokenizer::GetKind(const char* t) {
-  size_t n = std::strlen(t);
+namespace {
+
+// The kind from the first two characters and the length alone.
+int32_t KindOf(const char* t, int32_t n) {
   if (n == 1) return (t[0] == '{' || t[0] == '}') ? RTFT_BRACE : RTFT_TEXT;
-  if (n >= 2 && t[0] == '\\') return std::strchr("'-:\\_|~{}", t[1]) ? RTFT_TEXT : RTFT_WORD;
+  if (n >= 2 && t[0] == '\\') {
+    switch (t[1]) {
+      case '\'': case '-': case ':': case '\\': case '_': case '|': case '~': case '{': case '}':
+        return RTFT_TEXT;
+      default:
+        return RTFT_WORD;
+    }
+  }
   return RTFT_TEXT;
+}
+
+// Characters that the character step only appends, whatever the token holds (with the
+// escape state blank).
+bool IsPlain(uint8_t c) {
+  switch (c) {
+    case '\n': case '\r': case 0x1A: case ' ': case '\'': case '*': case '-': case ':':
+    case '_': case '|': case '~': case '\\': case '{': case '}':
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int32_t CRtfTokenizer::GetKind(const char* t) {
+  return KindOf(t, t[0] == 0 ? 0 : (t[1] == 0 ? 1 : 2));
 }
 
 void CRtfTokenizer::SplitWord(const char* t, char* name, char* param) {
@@ -158,6 +185,7 @@ CRtfTokenizer::Step CRtfTokenizer::Char(char c) {
   if (m_pending[0]) {
     if ((m_pending[0] == '{' || m_pending[0] == '}') && m_pending[1] == 0) {
       m_token[0] = m_pending[0];
+      m_token[1] = 0;
       m_len = 1;
       // A line end after a brace is no character of the next token.
       if (c == '\r' || c == '\n' || c == 0x1A)
@@ -174,7 +202,7 @@ CRtfTokenizer::Step CRtfTokenizer::Char(char c) {
   // Bounded tokens: a long text run is cut at a character boundary, anything else at the
   // buffer's end; the character starts the next token.
   if (c != '\r' && c != '\n' && c != 0x1A && c != '{' && c != '}') {
-    const bool text = m_len > 0 && GetKind(m_token) == RTFT_TEXT;
+    const bool text = m_len > 0 && KindOf(m_token, m_len) == RTFT_TEXT;
     if ((text && m_len >= kTextCut && AtBoundary()) || m_len >= kTokenMax - 8) {
       Complete(c, 0);
       return kDone;
@@ -191,14 +219,14 @@ CRtfTokenizer::Step CRtfTokenizer::Char(char c) {
     case '\r':
       return kGoOn;
     case ' ':
-      if (m_len >= 2 && GetKind(m_token) == RTFT_WORD) {
+      if (m_len >= 2 && KindOf(m_token, m_len) == RTFT_WORD) {
         append(c);
         return kDone;
       }
       append(c);
       return kGoOn;
     case '\'':
-      if (m_len >= 2 && GetKind(m_token) == RTFT_WORD && m_escape == '\\') {
+      if (m_len >= 2 && KindOf(m_token, m_len) == RTFT_WORD && m_escape == '\\') {
         m_token[--m_len] = 0;
         Complete('\\', '\'');
         return kDone;
@@ -248,8 +276,8 @@ CRtfTokenizer::Step CRtfTokenizer::Char(char c) {
 
 int32_t CRtfTokenizer::GetToken(char* out) {
   if (!m_file) return RTFT_NOT_OPEN;
-  std::memset(out, 0, kTokenMax);
-  std::memset(m_token, 0, kTokenMax);
+  // Only the token's own bytes and its NUL are ever read: no need to clear the buffers.
+  m_token[0] = 0;
   m_len = 0;
   m_escape = ' ';
   for (bool done = false; !done;) {
@@ -266,6 +294,23 @@ int32_t CRtfTokenizer::GetToken(char* out) {
       m_refill = 0;
     }
     while (m_at < m_inBlock) {
+      // Plain characters that only lengthen the token, taken in one sweep.
+      if (!m_pending[0] && !(m_len > 1 && m_escape == '\\')) {
+        uint32_t at = m_at;
+        const int32_t room = kTextCut - 1 - m_len;
+        const uint32_t stop = m_inBlock - m_at > static_cast<uint32_t>(room > 0 ? room : 0)
+                                  ? m_at + static_cast<uint32_t>(room > 0 ? room : 0)
+                                  : m_inBlock;
+        while (at < stop && IsPlain(m_block[at])) ++at;
+        if (at > m_at) {
+          std::memcpy(m_token + m_len, m_block + m_at, at - m_at);
+          m_len += static_cast<int32_t>(at - m_at);
+          m_token[m_len] = 0;
+          m_escape = ' ';
+          m_at = at;
+          continue;
+        }
+      }
       if (Char(static_cast<char>(m_block[m_at++])) == kDone) {
         done = true;
         break;
@@ -274,7 +319,7 @@ int32_t CRtfTokenizer::GetToken(char* out) {
     if (!done) m_refill = 1;
   }
   std::memcpy(out, m_token, static_cast<size_t>(m_len) + 1);
-  if (GetKind(m_token) != RTFT_BRACE) return m_depth;
+  if (KindOf(m_token, m_len) != RTFT_BRACE) return m_depth;
   if (m_token[0] == '{') return m_depth++;
   if (m_depth > 0) --m_depth;  // a stray "}" leaves the depth at 0
   return m_depth;
