@@ -13,6 +13,7 @@
 #include "engine/document/rtf/lwrtf.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 class RtfConv : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The linked-in driver entry points: no driver libraries and no boxes about them.
+    rawfddio::SetHost(&host_);
     platter::ResetAll();
     ibm_drvmod_set(1, 0, 0);
     sysclock::LocalTime t{2026, 12, 17, 9, 5, 0, 4};
@@ -28,6 +31,7 @@ class RtfConv : public ::testing::Test {
   void TearDown() override {
     sysclock::SetFixedTime(nullptr);
     platter::ResetAll();
+    rawfddio::SetHost(nullptr);
   }
   std::string Library(const std::string& stem) {
     std::string path = dir_.file(stem + ".doc");
@@ -67,6 +71,7 @@ class RtfConv : public ::testing::Test {
     auto b = testsupport::ReadFileBytes(path);
     return std::string(b.begin(), b.end());
   }
+  rawfddio::LinkedHost host_;
   testsupport::TempDir dir_;
 };
 
