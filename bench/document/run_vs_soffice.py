@@ -54,7 +54,8 @@ def png(width, height):
 def source(path):
     para = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗い所で泣いていた。"
     body = []
-    for i in range(160):
+    # 420 paragraphs fill the 19 groups a document can own: about the most text it holds.
+    for i in range(420):
         body.append("<text:p>%s</text:p>" % (para * 4))
         if i % 8 == 0:
             rows = "".join("<table:table-row>%s</table:table-row>" % "".join(
