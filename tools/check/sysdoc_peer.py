@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Outside checks of the RERARID text converters.
 
-    sysdoc_peer.py DOCTOOL WORKDIR
+    sysdoc_peer.py DOCTOOL WORKDIR BLANK_D88
 
 Imports: text files go into a library made by tools/mksysdoc through DOCTOOL, and
 tools/mksysdoc's read mode (written from the library's description, not from our code) must
@@ -9,6 +9,8 @@ show the expected units, index, page count and slot. Exports: DOCTOOL writes tex
 library tools/mksysdoc made, and iconv -f CP932 must read it as the described text (the
 two-byte half-width and ruled-line codes of the office computers' character set, 0x85xx and
 0x86xx, which no code page 932 converter maps, are taken out of both sides first).
+Preparation: DOCTOOL prepares a copy of the blank diskette BLANK_D88, and mksysdoc reads its
+volume label and library.
 """
 import os
 import shlex
@@ -69,10 +71,10 @@ def strip_nec(data):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    tool, work = argv
+    tool, work, blank = argv
     if not shutil.which("iconv"):
         print("iconv missing")
         return 77
@@ -161,6 +163,22 @@ def main(argv):
         got = r.stdout.decode("utf-8").replace("\r\n", "\n")
         if got != want:
             failures.append("export %s %s: %r, expected %r" % (name, opts, got, want))
+
+    # --- a prepared diskette ------------------------------------------------------------------
+    disk = os.path.join(work, "prepared.d88")
+    shutil.copyfile(blank, disk)
+    r = run([tool, "format", disk, "abcd"])
+    if r.returncode:
+        failures.append("format: %s" % r.stdout.decode().strip())
+    else:
+        r = run([sys.executable, MKSYSDOC, "--read-d88", disk])
+        lines = r.stdout.decode("utf-8").splitlines()
+        want = ["volume id=DEDIZO owner='              ' density=1",
+                "file SYS@DOC slot=0 reclen=1024 records=962",
+                "library media=ABCD level='1 ' open=0 words=4,1 docs=0 last=0",
+                "empty-slots 48", "masks 1:1FFF"]
+        if r.returncode or lines != want:
+            failures.append("prepared diskette: %r %s" % (lines, r.stderr.decode()))
 
     for f in failures:
         print("FAIL", f)

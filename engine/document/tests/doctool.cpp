@@ -1,16 +1,50 @@
 // RERARID documents of a library in a PC file to and from text, for the outside checks:
 //   doctool export LIB NAME OUT [half|ff|ruled|deco|hkblank]...
-//   doctool import LIB IN NAME [chars=N] [lines=N] [replace]
+//   doctool import LIB IN NAME [chars=N] [lines=N]
+//   doctool format IMAGE MEDIA       prepares the D88 diskette image in drive 0x90
 // Prints the converter's result and exits 0 only when it is 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/clock.h"
 #include "engine/document/lanw.h"
 #include "platterlib/record/record.h"
+#include "testsupport/driverhosts.h"
+
+namespace {
+
+int Format(const char* image, const char* media) {
+  static rawfddio::LinkedHost host;
+  rawfddio::SetHost(&host);
+  const std::string ini = std::string(image) + ".ini";
+  FILE* f = std::fopen(ini.c_str(), "w");
+  if (!f) return 2;
+  std::fprintf(f, "[fd0]\nletter = A\nimage = %s\n", image);
+  if (std::fclose(f) != 0) return 2;
+  rawfdd::SetSettingsFile(ini);
+  sysclock::SetPauseHook([](uint32_t) {});
+  lwdprm_s p;
+  std::memset(&p, 0, sizeof p);
+  p.drive = 0x90;
+  std::memcpy(p.mediaName, media, std::strlen(media) < 4 ? std::strlen(media) : 4);
+  int16_t r = LANW_Init(&p, LK_FMT);
+  if (r == 0) {
+    int16_t c;
+    while ((c = LANW_Conv()) == 1) {
+    }
+    const int16_t t = LANW_Term();
+    r = c < 0 ? c : t;
+  }
+  std::printf("%d\n", r);
+  return r == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "format") == 0) return Format(argv[2], argv[3]);
   if (argc < 5) {
     std::fprintf(stderr, "doctool export LIB NAME OUT [options] | import LIB IN NAME\n");
     return 2;

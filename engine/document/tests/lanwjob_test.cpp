@@ -3,6 +3,7 @@
 // PTOS volume (tools/mkimage and tools/mkptos lay the same library out).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ class LanwJobs : public enginetest::EngineTest, public ::testing::WithParamInter
   }
   // The library of a fixture on the medium: a PC file, or the diskette or PTOS volume that
   // holds the library of lib.desc.
-  void Use(Medium m, const std::string& stem = "lib") {
+  void Use(Medium m, const std::string& stem = "lib", bool blank = false) {
     medium_ = m;
     const std::string fx = testsupport::BinaryDir() + "/doc-fixtures/";
     if (m == kPc) {
@@ -59,9 +60,10 @@ class LanwJobs : public enginetest::EngineTest, public ::testing::WithParamInter
       testsupport::WriteFileBytes(lib_, testsupport::ReadFileBytes(fx + stem + ".doc"));
       return;
     }
-    std::string img = Path(m == kDisk ? "doc.d88" : "doc.img");
-    testsupport::WriteFileBytes(img, testsupport::ReadFileBytes(fx + (m == kDisk ? "doc.d88"
-                                                                                 : "doc.img")));
+    const std::string file = std::string(blank ? "blank" : "doc") + (m == kDisk ? ".d88" : ".img");
+    std::string img = Path(file);
+    testsupport::WriteFileBytes(img, testsupport::ReadFileBytes(fx + file));
+    image_ = img;
     std::string ini = Path("rawfdd.ini");
     testsupport::WriteFileBytes(
         ini, m == kDisk ? "[fd0]\nletter = A\nimage = " + img + "\n" + protect_
@@ -135,6 +137,7 @@ class LanwJobs : public enginetest::EngineTest, public ::testing::WithParamInter
   Medium medium_ = kPc;
   std::string lib_;
   std::string protect_;
+  std::string image_;
   PrmSet set_{};
   std::unique_ptr<CConvList> list_;
   tagSCRIPTAPIPRM host_{};
@@ -253,6 +256,74 @@ TEST_F(LanwJobFailures, CancelLeavesAFinishedDocument) {
   const std::string out = Path("cut.txt");
   EXPECT_EQ(Export("CUTS000001", out), 0u);
   EXPECT_EQ(Bytes(out), "");
+}
+
+int g_cancelAt = -1;  // IsCancel answers yes from this call on
+int g_cancelCalls = 0;
+int32_t CountingCancel() {
+  ++g_cancelCalls;
+  return g_cancelAt >= 0 && g_cancelCalls >= g_cancelAt ? 1 : 0;
+}
+
+class LanwFormat : public LanwJobs {
+ protected:
+  // The second bar's positions, in order.
+  static std::vector<int> Bar() {
+    std::vector<int> out;
+    for (const std::string& c : Log().calls)
+      if (c.rfind("SetPos2(", 0) == 0) out.push_back(std::stoi(c.substr(8)));
+    return out;
+  }
+  uint32_t Format(int cancelAt = -1) {
+    g_cancelAt = cancelAt;
+    g_cancelCalls = 0;
+    Blocks(0x0600002B, [](PrmSet& s) { Put(s.prm.VN, "medi", 5); });
+    host_ = enginetest::MakeHost(&set_, nullptr);
+    host_.IsCancel = CountingCancel;
+    host_.lwdoc = &dir_;
+    return UtilityDLL(&host_);
+  }
+};
+
+TEST_F(LanwFormat, DisketteIsPreparedTrackByTrackThenUsed) {
+  Use(kDisk, "", true);
+  ASSERT_EQ(Format(), 0u);
+  std::vector<int> bar = Bar();
+  ASSERT_EQ(bar.size(), 159u);  // before each of the 158 steps, and once after
+  EXPECT_EQ(bar.front(), 0);
+  EXPECT_EQ(bar.back(), 100);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+  EXPECT_EQ(std::string(dir_.media, 4), "MEDI");
+  EXPECT_EQ(+dir_.owner[0], 99);
+  EXPECT_EQ(LwDocUsedPercent(&dir_), 0);
+  EXPECT_EQ(Import("MEDI000001", "初めの文書\r\n"), 0u);
+  const std::string out = Path("o.txt");
+  EXPECT_EQ(Export("MEDI000001", out), 0u);
+  EXPECT_EQ(Bytes(out), "初めの文書\r\n");
+  // A cancel between two tracks stops the run there.
+  Use(kDisk, "", true);
+  Log() = enginetest::HostLog();
+  EXPECT_EQ(Format(20), 0u);
+  EXPECT_EQ(Bar().size(), 20u);
+}
+
+TEST_F(LanwFormat, PtosVolumeTakesThreeSteps) {
+  Use(kPtos, "", true);
+  ASSERT_EQ(Format(), 0u);
+  EXPECT_EQ(Bar(), (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+  EXPECT_EQ(Import("MEDI000001", "x\r\n"), 0u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"MEDI000001"});
+}
+
+TEST_F(LanwFormat, ProtectedDisketteAndPcFileAreRefused) {
+  protect_ = "protect = 1\n";
+  Use(kDisk, "", true);
+  EXPECT_EQ(Format(), 17u);
+  protect_.clear();
+  Use(kPc, "empty");
+  EXPECT_EQ(Format(), 54u);
 }
 
 }  // namespace
