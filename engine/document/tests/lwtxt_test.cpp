@@ -123,6 +123,9 @@ TEST_F(LwTxt, ExportFailures) {
   lwdprm_s p = Block("MIX", out);
   p.overwrite = 1;
   EXPECT_EQ(Run(&p, LK_TOTXT), LW_PCEXISTS);
+  // No width: the export would be an empty file for any text.
+  p = Block("ZERO", dir_.file("zero.txt"));
+  EXPECT_EQ(Run(&p, LK_TOTXT), LW_NOTEXT);
   p = Block("MIX", dir_.file("no/such/folder.txt"));
   EXPECT_EQ(Run(&p, LK_TOTXT), LW_PCCREATE);
   // After a failed Init the converter answers without its released state.
