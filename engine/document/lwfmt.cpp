@@ -103,12 +103,15 @@ int16_t LwdFmtCreateLib(uint16_t drive) {
     ibm_drv_term(&h);
     return -1;
   }
-  // The end of data covers the whole library; its records are written next.
-  if (ibfil_s* f = record::Ibf(&h)) f->numrec = kLwRecords;
-  if (ptfil_s* f = record::Ptf(&h)) f->count = kLwRecords;
+  // The end of data covers the whole library: every record is written blank (EBCDIC), the
+  // header and the directory over them next.
+  uint8_t blank[kLwRecLen];
+  std::memset(blank, 0x40, sizeof blank);
+  int16_t w = 0;
+  for (int32_t n = 0; w == 0 && n < kLwRecords; ++n) w = ibm_swrite(&h, blank);
   const int16_t c = ibm_close(&h);
   ibm_drv_term(&h);
-  return c != 0 ? -1 : 0;
+  return c != 0 || w != 0 ? -1 : 0;
 }
 
 int16_t LwdFmtInitLib(const lwdprm_s* block) {
