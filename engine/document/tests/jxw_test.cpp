@@ -2,6 +2,8 @@
 // from the format's tables, the paper of each size, and the tables held to each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +120,112 @@ TEST(JxwTables, RuledPiecesAgreeWithTheirCharacters) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class JxwBack : public Jxw {
+ protected:
+  int16_t Import(const char* name, const std::string& pc, lwdprm_s* out = nullptr) {
+    lwdprm_s p;
+    std::memset(&p, 0, sizeof p);
+    p.drive = '*';
+    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
+    std::memset(p.docName, ' ', 10);
+    std::memcpy(p.docName, name, std::strlen(name));
+    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    p.overwrite = 2;
+    if (out) *out = p;
+    int16_t r = LANW_Init(&p, LK_FROMJXW);
+    if (r != 0) return r;
+    int16_t c;
+    while ((c = LANW_Conv()) == 1) {
+    }
+    const int16_t t = LANW_Term();
+    return c < 0 ? c : t;
+  }
+  std::vector<uint16_t> Units(const char* name, LwDocEntry* entry) {
+    lwdprm_s p;
+    std::memset(&p, 0, sizeof p);
+    p.drive = '*';
+    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
+    LwDocDirectory* d = new LwDocDirectory;
+    std::vector<uint16_t> u;
+    EXPECT_EQ(LwDocReadDir(&p, d), 0);
+    char n[10];
+    std::memset(n, ' ', 10);
+    std::memcpy(n, name, std::strlen(name));
+    const int16_t e = LwDocFind(d, n);
+    EXPECT_GE(e, 0);
+    if (e >= 0) {
+      *entry = d->ent[e];
+      EXPECT_EQ(LwDocOpen(&p, 0), 0);
+      EXPECT_EQ(LwDocTextOpen(d, e), 0);
+      uint8_t a, b;
+      while (LwDocTextGet(d, e, &a, &b) == 0) u.push_back(uint16_t(a << 8 | b));
+      LwDocClose();
+    }
+    delete d;
+    return u;
+  }
+  static int Find(const std::vector<uint16_t>& u, std::vector<uint16_t> seq) {
+    for (size_t i = 0; i + seq.size() <= u.size(); ++i)
+      if (std::equal(seq.begin(), seq.end(), u.begin() + long(i))) return int(i);
+    return -1;
+  }
+};
+
+TEST_F(JxwBack, RoundTripKeepsTextDecorationsRuledPiecesAndPaper) {
+  ASSERT_EQ(Export("PLAIN", dir_.file("plain.txt")), 0);
+  ASSERT_EQ(Import("BACK", dir_.file("plain.JXW")), 0);
+  LwDocEntry e;
+  std::vector<uint16_t> u = Units("BACK", &e);
+  // 下 with its underline, 線, 網 with 0xD5 (not 0xD6), the double-size 倍 and the break.
+  EXPECT_GE(Find(u, {0x6774, 0x6771, 0x713C, 0x817E, 0x67D5, 0x8D56, 0x673E}), 0);
+  EXPECT_GE(Find(u, {0x6748, 0x885C, 0x6759}), 0);
+  // The thin and thick JIS pieces come back as they were; the native double line as the
+  // JIS piece of the same arms.
+  EXPECT_GE(Find(u, {0x6B24, 0x6B25, 0x6B28}), 0);
+  EXPECT_EQ(e.chars, 80);
+  EXPECT_EQ(e.paper, 0);
+  ASSERT_EQ(Export("LAND", dir_.file("land")), 0);
+  ASSERT_EQ(Import("BACK2", dir_.file("land.jxw")), 0);
+  u = Units("BACK2", &e);
+  EXPECT_GE(Find(u, {0x6774, 0x6861, 0x6862, 0x673E}), 0);
+  EXPECT_EQ(e.paper, 4);
+  EXPECT_EQ(e.landscape, 1);
+  EXPECT_EQ(e.vertical, 1);
+  EXPECT_EQ(e.lines, 40);
+}
+
+TEST_F(JxwBack, BrokenControlFilesAreRefused) {
+  ASSERT_EQ(Export("PLAIN", dir_.file("plain.txt")), 0);
+  std::vector<uint8_t> ctl = testsupport::ReadFileBytes(dir_.file("plain.CTL"));
+  struct Case {
+    const char* what;
+    int at;
+    uint8_t lo, hi;
+    int16_t result;
+  };
+  const Case cases[] = {{"5000 tabs", 408, 0x88, 0x13, -28},
+                        {"no line width", 40, 0, 0, -28},
+                        {"not V03.01", 0, 'X', 'X', -11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = ctl;
+    b[size_t(c.at)] = c.lo;
+    b[size_t(c.at) + 1] = c.hi;
+    testsupport::WriteFileBytes(dir_.file("plain.CTL"), b);
+    EXPECT_EQ(Import("BAD", dir_.file("plain.JXW")), c.result);
+  }
+  // A tab in the text and no tab widths in the control file.
+  testsupport::WriteFileBytes(dir_.file("plain.CTL"), ctl);
+  testsupport::WriteFileBytes(dir_.file("plain.JXW"), std::string("a\tb\r\n\x1A"));
+  EXPECT_EQ(Import("TAB", dir_.file("plain.JXW")), -29);
+  std::remove(dir_.file("plain.CTL").c_str());
+  EXPECT_EQ(Import("BAD", dir_.file("plain.JXW")), -11);
 }
 
 }  // namespace
