@@ -14,6 +14,7 @@
 #include "engine/document/lwdoc.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -22,6 +23,9 @@ class Jxw : public ::testing::Test {
  protected:
   void SetUp() override {
     platter::ResetAll();
+    // The linked-in drivers: a diskette call never reaches the library loader.
+    static rawfddio::LinkedHost host;
+    rawfddio::SetHost(&host);
     ibm_drvmod_set(1, 0, 0);
     lib_ = dir_.file("jxw.doc");
     testsupport::WriteFileBytes(
@@ -29,6 +33,7 @@ class Jxw : public ::testing::Test {
   }
   void TearDown() override {
     LwDocClose();
+    rawfddio::SetHost(nullptr);
     platter::ResetAll();
   }
   int16_t Export(const char* name, const std::string& pc) {

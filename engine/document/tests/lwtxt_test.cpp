@@ -13,6 +13,7 @@
 #include "engine/document/lwtxt.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -23,10 +24,14 @@ class LwTxt : public ::testing::Test {
  protected:
   void SetUp() override {
     platter::ResetAll();
+    // The linked-in drivers: a diskette call never reaches the library loader.
+    static rawfddio::LinkedHost host;
+    rawfddio::SetHost(&host);
     ibm_drvmod_set(1, 0, 0);
   }
   void TearDown() override {
     LwDocClose();
+    rawfddio::SetHost(nullptr);
     platter::ResetAll();
   }
   void Use(const std::string& stem) {
@@ -197,7 +202,7 @@ TEST_F(LwTxt, ImportsBecomeTheseUnits) {
 
 TEST_F(LwTxt, ImportNamesEntryAndReplacement) {
   Use("lib");
-  const std::string in = dir_.file("メモ.txt");
+  const std::string in = dir_.file("memo.txt");
   testsupport::WriteFileBytes(in, "a\r\n");
   // No name: the media name, "0000" and the first free slot + 1.
   lwdprm_s p = Block("", in);
@@ -212,7 +217,7 @@ TEST_F(LwTxt, ImportNamesEntryAndReplacement) {
   EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
   LwDocEntry e;
   EXPECT_EQ(Read("TEST000002", &e).size(), 5u);
-  EXPECT_EQ(std::string(e.title, 8), "メモ．ｔ");
+  EXPECT_EQ(std::string(e.title, 10), "ｍｅｍｏ．");
   EXPECT_EQ(+e.paper, 4);
   EXPECT_EQ(+e.landscape, 1);
   EXPECT_EQ(+e.vertical, 1);
