@@ -9,6 +9,7 @@ show the expected units, index, page count and slot. Exports: DOCTOOL writes tex
 library tools/mksysdoc made, and iconv -f CP932 must read it as the described text (the
 two-byte half-width and ruled-line codes of the office computers' character set, 0x85xx and
 0x86xx, which no code page 932 converter maps, are taken out of both sides first).
+JXW sets: the .JXW read by Python's cp932 codec, the .ATR runs covering it, the .CTL's size.
 Preparation: DOCTOOL prepares a copy of the blank diskette BLANK_D88, and mksysdoc reads its
 volume label and library.
 """
@@ -163,6 +164,29 @@ def main(argv):
         got = r.stdout.decode("utf-8").replace("\r\n", "\n")
         if got != want:
             failures.append("export %s %s: %r, expected %r" % (name, opts, got, want))
+
+    # --- JXW sets, the text read by Python's cp932 codec ----------------------------------------
+    lib = os.path.join(work, "jxw.doc")
+    make_lib(os.path.join(DATA, "jxw.desc"), lib)
+    for name, want in (("PLAIN", "下線網\n倍\x0c\n" + " " * 74 + "\n"), ("LAND", "ab\n")):
+        base = os.path.join(work, "set-%s" % name)
+        r = run([tool, "export", lib, name, base + ".txt", "jxw"])
+        if r.returncode:
+            failures.append("jxw %s: %s" % (name, r.stdout.decode().strip()))
+            continue
+        data = open(base + ".JXW", "rb").read()
+        atr = open(base + ".ATR", "rb").read()
+        ctl = open(base + ".CTL", "rb").read()
+        if not data.endswith(b"\x1a") or b"\x1a" in data[:-1]:
+            failures.append("jxw %s: no single end mark" % name)
+        if sum(atr[i] for i in range(4, len(atr), 5)) != len(data) - 1 or len(atr) % 5:
+            failures.append("jxw %s: the runs do not cover the text" % name)
+        if len(ctl) != 1803 or not ctl.startswith(b"V03.01"):
+            failures.append("jxw %s: control file %d bytes" % (name, len(ctl)))
+        text = strip_nec(data[:-1]).replace(b"\x0e", b"").replace(b"\x0f", b"")
+        got = text.decode("cp932").replace("\r\n", "\n")
+        if got != want:
+            failures.append("jxw %s: %r, expected %r" % (name, got, want))
 
     # --- a prepared diskette ------------------------------------------------------------------
     disk = os.path.join(work, "prepared.d88")

@@ -1,5 +1,5 @@
 // RERARID documents of a library in a PC file to and from text, for the outside checks:
-//   doctool export LIB NAME OUT [half|ff|ruled|deco|hkblank]...
+//   doctool export LIB NAME OUT [half|ff|ruled|deco|hkblank|jxw]...
 //   doctool import LIB IN NAME [chars=N] [lines=N]
 //   doctool format IMAGE MEDIA       prepares the D88 diskette image in drive 0x90
 // Prints the converter's result and exits 0 only when it is 0.
@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   p.charsPerLine = 40;
   p.linesPerPage = 30;
   p.lwFormat = 1;
+  int16_t kind = exp ? LK_TOTXT : LK_FROMTXT;
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "jxw") kind = exp ? LK_TOJXW : LK_FROMJXW;
     if (a == "half") p.halfWidth = 2;
     else if (a == "ff") p.lineFeed = 2;
     else if (a == "ruled") p.ruled = 2;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     else if (a.rfind("chars=", 0) == 0) p.charsPerLine = int8_t(std::atoi(a.c_str() + 6));
     else if (a.rfind("lines=", 0) == 0) p.linesPerPage = int8_t(std::atoi(a.c_str() + 6));
   }
-  int16_t r = LANW_Init(&p, exp ? LK_TOTXT : LK_FROMTXT);
+  int16_t r = LANW_Init(&p, kind);
   if (r == 0) {
     int16_t c;
     while ((c = LANW_Conv()) == 1) {
