@@ -409,7 +409,10 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
   int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
+  // Without a width no byte of a line is ever taken: the import would read one line for
+  // ever.
+  if (s.width < 2) r = LW_NOTEXT;
+  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
   if (r == 0) r = LwDocReadDir(b, s.dir);
   if (r == 0) {
     if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;

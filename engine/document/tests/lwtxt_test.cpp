@@ -235,6 +235,10 @@ TEST_F(LwTxt, ImportNamesEntryAndReplacement) {
   EXPECT_EQ(Read("FIRST").size(), 5u);
   p = Block("NEW", dir_.file("none.txt"));
   EXPECT_EQ(Run(&p, LK_FROMTXT), LW_PCOPEN);
+  // No characters per line: refused, as no byte of a line would ever be taken.
+  p = Block("NEW", in);
+  p.charsPerLine = 0;
+  EXPECT_EQ(Run(&p, LK_FROMTXT), LW_NOTEXT);
 }
 
 TEST_F(LwTxt, RoundTripKeepsPlainText) {
