@@ -234,3 +234,29 @@ TEST_F(JxwBack, BrokenControlFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanwDispatch, IchitaroImportPicksTheReaderByExtension) {
+  struct Case {
+    const char* file;
+    int16_t kind;
+  };
+  const Case cases[] = {{"C:\\D\\A.jbw", 24}, {"A.JAW", 23}, {"a.Jsw", 22}, {"A.JXW", 21},
+                        {"A.TXT", 21},        {".JBW", 21},  {"", 21}};
+  for (const Case& c : cases) {
+    lwdprm_s p;
+    std::memset(&p, 0, sizeof p);
+    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", c.file);
+    LANW_Init(&p, LK_FROMJXW);
+    EXPECT_EQ(LanwSelectedKind(), c.kind) << c.file;
+  }
+  // A kind nobody registered selects nothing usable.
+  lwdprm_s p{};
+  EXPECT_EQ(LANW_Init(&p, 99), LW_KIND);
+  EXPECT_EQ(LANW_Conv(), LW_KIND);
+  EXPECT_EQ(LANW_Count(), LW_KIND);
+  EXPECT_EQ(LANW_Term(), LW_KIND);
+}
+
+}  // namespace
