@@ -24,7 +24,9 @@ CLanwJob::CLanwJob() : prm(CurPrm()), opt(CurOpt()), lwd(new lwdprm_s()) {
   const bool pcFile = opt && opt->IBMFLG == '1';
   b.drive = pcFile ? uint8_t('*') : uint8_t(prm->BD & 0xFF);
   if (pcFile) std::memcpy(b.libPath, prm->MIF, sizeof b.libPath);
-  std::memcpy(b.docName, prm->BN, 10);
+  // Directory names are blank-padded; the parameter field ends with a NUL.
+  std::memset(b.docName, ' ', 10);
+  for (int i = 0; i < 10 && prm->BN[i]; ++i) b.docName[i] = prm->BN[i];
   std::memcpy(b.pcFile, prm->MF, sizeof prm->MF);
   b.pcFile[256] = 0;
   std::memcpy(b.mediaName, prm->VN, 4);

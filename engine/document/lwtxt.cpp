@@ -31,6 +31,7 @@ struct TxtState {
   int32_t count = 0;
   bool libOpen = false;
   bool docOpen = false;   // import: a document is being written
+  bool ready = false;     // Init succeeded; Conv and Term work on its state
 };
 TxtState& S() {
   static TxtState s;
@@ -236,6 +237,7 @@ extern "C" {
 int16_t LWDtoTXT_Init(lwdprm_s* p) {
   TxtState& s = S();
   Release();
+  s.ready = false;
   lwdprm_s* b = LwdBlock();
   if (p != b) std::memcpy(b, p, sizeof *b);
   s.p = b;
@@ -269,12 +271,14 @@ int16_t LWDtoTXT_Init(lwdprm_s* p) {
     return r;
   }
   s.count = 0;
+  s.ready = true;
   LwdKanjiStart(b, 2);
   return 0;
 }
 
 int16_t LWDtoTXT_Conv() {
   TxtState& s = S();
+  if (!s.ready) return LW_KIND;
   int32_t n = TxtLineFromLwd();
   if (n < 0) return LW_READ;
   if (n == 0) return LW_END;
@@ -289,6 +293,8 @@ int32_t LWDtoTXT_Count() { return S().count; }
 
 int16_t LWDtoTXT_Term() {
   TxtState& s = S();
+  if (!s.ready) return 0;
+  s.ready = false;
   int16_t r = DocFileClose(&s.file) != 0 ? int16_t(LW_PCWRITE) : int16_t(0);
   Release();
   LwdKanjiEnd();
@@ -389,6 +395,7 @@ extern "C" {
 int16_t TXTtoLWD_Init(lwdprm_s* p) {
   TxtState& s = S();
   Release();
+  s.ready = false;
   lwdprm_s* b = LwdBlock();
   if (p != b) std::memcpy(b, p, sizeof *b);
   s.p = b;
@@ -402,7 +409,10 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
   int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
+  // Without a width no byte of a line is ever taken: the import would read one line for
+  // ever.
+  if (s.width < 2) r = LW_NOTEXT;
+  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
   if (r == 0) r = LwDocReadDir(b, s.dir);
   if (r == 0) {
     if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
@@ -454,12 +464,14 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   s.entry = slot;
   DocLineReset();
   s.count = 0;
+  s.ready = true;
   LwdKanjiStart(b, 1);
   return 0;
 }
 
 int16_t TXTtoLWD_Conv() {
   TxtState& s = S();
+  if (!s.ready) return LW_KIND;
   uint8_t* line = reinterpret_cast<uint8_t*>(s.line);
   const int32_t width = s.width < 0 ? 0 : s.width > kLineBuf - 2 ? kLineBuf - 2 : s.width;
   const int32_t n = DocLineRead(&s.file, s.line, width);
@@ -483,6 +495,8 @@ int32_t TXTtoLWD_Count() { return S().count; }
 
 int16_t TXTtoLWD_Term() {
   TxtState& s = S();
+  if (!s.ready) return 0;
+  s.ready = false;
   int16_t r = 0;
   if (s.docOpen) {
     if (LwDocPutCode(s.dir, 0x67, 0x74, 0) != 0 || LwDocFinish(s.dir, 1) != 0) r = LW_FINISH;

@@ -11,6 +11,7 @@
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -21,10 +22,14 @@ class LwDoc : public ::testing::Test {
  protected:
   void SetUp() override {
     platter::ResetAll();
+    // The linked-in drivers: a diskette call never reaches the library loader.
+    static rawfddio::LinkedHost host;
+    rawfddio::SetHost(&host);
     ibm_drvmod_set(1, 0, 0);
   }
   void TearDown() override {
     LwDocClose();
+    rawfddio::SetHost(nullptr);
     platter::ResetAll();
   }
   // A fixture library copied into the test's folder; the block names it.
