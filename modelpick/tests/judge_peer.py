@@ -22,6 +22,36 @@ def check(cond, what):
     return 0 if cond else 1
 
 
+def boots(img, d):
+    """The PC boots the floppy: the boot loader loads IPL.SYS (the test bytes print a marker
+    on the debug console). True when qemu is missing: that check is then skipped."""
+    qemu = shutil.which("qemu-system-i386")
+    if not qemu:
+        print("qemu-system-i386 is missing: the boot is not checked")
+        return True
+    out = os.path.join(d, "debugcon.txt")
+    copy = os.path.join(d, "boot.img")
+    shutil.copyfile(img, copy)
+    p = subprocess.Popen([qemu, "-drive", "file=%s,format=raw,if=floppy" % copy, "-boot", "a",
+                          "-display", "none", "-monitor", "none", "-serial", "none",
+                          "-no-reboot", "-debugcon", "file:" + out],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The marker ends with a newline; the IPL then halts, so qemu is stopped here.
+        for _ in range(600):
+            try:
+                p.wait(timeout=0.05)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+            if os.path.exists(out) and b"JUDGE-IPL\n" in open(out, "rb").read():
+                break
+    finally:
+        p.kill()
+        p.wait()
+    return os.path.exists(out) and b"JUDGE-IPL\n" in open(out, "rb").read()
+
+
 def main():
     writer, files = sys.argv[1], sys.argv[2]
     for tool in ("fsck.fat", "mdir", "mcopy", "mkfs.fat"):
@@ -73,6 +103,7 @@ def main():
                          and boot[510:] == b"\x55\xAA", "message, file name, signature")
             for fat in (1, 10):
                 bad += check(raw[fat * 512:fat * 512 + 3] == b"\xF0\xFF\xFF", "FAT at %d" % fat)
+            bad += check(boots(img, d), "qemu boots the floppy to IPL.SYS's marker")
             # The checker's result as mtools puts it there reads back.
             for text, want in ((b"12\r\n", "12"), (b"-1\r\n", "9999")):
                 src = os.path.join(d, "FDCREG.SYS")
