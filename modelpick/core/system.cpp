@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "modelpick/core/environment.h"
+#include "modelpick/core/judge_floppy.h"
 #include "sysroster/host.h"
 #include "sysroster/mnu.h"
 #include "sysroster/zqini.h"
@@ -70,6 +71,21 @@ int16_t CheckAdminPrivileges(int16_t osKind, SystemOps* ops) {
 }
 
 int16_t ProbeAdapterUninstall(SystemOps* ops) { return ops->AdapterUninstallEntry() ? 44 : 0; }
+
+int16_t HardwareSearch9x(SystemOps* ops, FloppyRoot* root, const Folders& f, int16_t osKind) {
+  const bool started = ops->StartHidden(f.suite + "CHK3MD32.EXE");
+  for (;;) {
+    // Asked before the read, so a result written just before the end is still seen.
+    const bool ended = !started || ops->StartedEnded();
+    int16_t r = ReadJudgeResult(osKind, root, nullptr);
+    if (r != -1) {
+      sysclock::Pause(2000);
+      return r;
+    }
+    if (ended) return int16_t(kNoType);
+    sysclock::Pause(1500);
+  }
+}
 
 int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* env, Folders* f,
                        int16_t typeAtStart, int16_t* closing) {

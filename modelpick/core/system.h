@@ -45,7 +45,19 @@ class SystemOps {
   virtual bool AdminRights() = 0;
   // The floppy disk adapter's uninstall entry can be read with both its values.
   virtual bool AdapterUninstallEntry() = 0;
+  // Starts the program by its full path with its window hidden, without waiting; false
+  // when it could not be started.
+  virtual bool StartHidden(const std::string& path) = 0;
+  // The program StartHidden started has ended (true also when none was started).
+  virtual bool StartedEnded() = 0;
 };
+
+class FloppyRoot;
+
+// The hardware search of the 9x family: CHK3MD32.EXE from the suite folder writes
+// C:\FDCREG.SYS; it is read every 1500 ms until it gives an answer. Once the checker has
+// ended without a readable answer the search gives 9999 (none found) instead of waiting on.
+int16_t HardwareSearch9x(SystemOps* ops, FloppyRoot* root, const Folders& f, int16_t osKind);
 
 // 0 (not NT 5, or not started), 39 (exit code 0) or 40.
 int16_t RunFlpydi(int16_t osKind, SystemOps* ops, const Folders& f);

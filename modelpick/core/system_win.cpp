@@ -32,6 +32,33 @@ bool WinSystemOps::RunAndWait(const std::string& path, uint32_t* exitCode) {
   return ok;
 }
 
+WinSystemOps::~WinSystemOps() {
+  if (started_) CloseHandle(static_cast<HANDLE>(started_));
+}
+
+bool WinSystemOps::StartHidden(const std::string& path) {
+  if (started_) CloseHandle(static_cast<HANDLE>(started_));
+  started_ = nullptr;
+  std::string line = "\"" + path + "\"";
+  std::vector<char> cmd(line.begin(), line.end());
+  cmd.push_back('\0');
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  started_ = pi.hProcess;
+  return true;
+}
+
+bool WinSystemOps::StartedEnded() {
+  return !started_ || WaitForSingleObject(static_cast<HANDLE>(started_), 0) != WAIT_TIMEOUT;
+}
+
 namespace {
 
 // Enables one privilege; the state before goes to *before. False when the token lacks it.

@@ -10,6 +10,12 @@ class WinSystemOps : public SystemOps {
   bool RunAndWait(const std::string& path, uint32_t* exitCode) override;
   bool AdminRights() override;
   bool AdapterUninstallEntry() override;
+  bool StartHidden(const std::string& path) override;
+  bool StartedEnded() override;
+  ~WinSystemOps() override;
+
+ private:
+  void* started_ = nullptr;  // the process StartHidden started
 };
 
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Flpydisk, value FDCType.

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <functional>
+
+#include "common/clock.h"
+#include "modelpick/core/judge_floppy.h"
 #include "modelpick/core/system.h"
 #include "sysroster/host_file.h"
 #include "sysroster/zqini.h"
@@ -21,7 +25,68 @@ struct FakeOps : SystemOps {
   }
   bool AdminRights() override { return admin; }
   bool AdapterUninstallEntry() override { return adapter; }
+  // The checker: whether it starts, how many asks it runs for, and what it writes when it
+  // ends (nullptr: nothing).
+  int runsFor = 0;
+  std::function<void()> onEnd;
+  bool StartHidden(const std::string& path) override {
+    ran.push_back(path);
+    return starts;
+  }
+  bool StartedEnded() override {
+    if (runsFor-- > 0) return false;
+    if (onEnd) onEnd();
+    onEnd = nullptr;
+    return true;
+  }
 };
+
+// C:\FDCREG.SYS as the checker leaves it.
+struct FakeRoot : FloppyRoot {
+  bool present = false;
+  std::string text;
+  int reads = 0;
+  bool WriteFile(const std::string&, const std::string&) override { return false; }
+  bool CopyIn(const std::string&, const std::string&) override { return false; }
+  bool ReadPath(const std::string& path, std::string* bytes) override {
+    ++reads;
+    EXPECT_EQ(path, "c:\\FDCREG.SYS");
+    *bytes = text;
+    return present;
+  }
+};
+
+TEST(HardwareSearch, EndsWhenTheCheckerHasEnded) {
+  struct Case {
+    const char* what;
+    bool starts;
+    int runsFor;
+    const char* written;  // what the checker writes as it ends; nullptr nothing
+    int16_t want;
+    int reads;
+  };
+  const Case cases[] = {
+      {"result at the end", true, 2, "205\n", 205, 3},
+      {"none found", true, 0, "-1\n", 9999, 1},
+      {"nothing written", true, 3, nullptr, 9999, 4},
+      {"not started", false, 0, nullptr, 9999, 1},
+  };
+  sysclock::SetPauseHook([](uint32_t) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeOps ops;
+    ops.starts = c.starts;
+    ops.runsFor = c.runsFor;
+    FakeRoot root;
+    if (c.written) ops.onEnd = [&] { root.present = true, root.text = c.written; };
+    Folders f;
+    f.suite = "C:\\SUITE\\";
+    EXPECT_EQ(HardwareSearch9x(&ops, &root, f, 3), c.want);
+    EXPECT_EQ(root.reads, c.reads);
+    EXPECT_EQ(ops.ran, std::vector<std::string>{"C:\\SUITE\\CHK3MD32.EXE"});
+  }
+  sysclock::SetPauseHook(nullptr);
+}
 
 TEST(SystemPaths, AbsoluteFoldersAndTheProgramsFolder) {
   const std::pair<const char*, bool> absolute[] = {

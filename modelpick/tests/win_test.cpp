@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/clock.h"
 #include "modelpick/core/environment.h"
+#include "modelpick/core/judge_floppy.h"
 #include "modelpick/core/system_win.h"
 #include "testsupport/testsupport.h"
 
@@ -40,6 +42,22 @@ TEST(WinSystem, InstallerByFullPathAndItsExitCode) {
   auto bytes = testsupport::ReadFileBytes(log);
   std::string text(bytes.begin(), bytes.end());
   EXPECT_EQ(text.find("FLPYDI \"" + StubFolder("flpydi") + "FLPYDI.EXE\""), 0u) << text;
+}
+
+TEST(WinSystem, HardwareSearchWithTheChecker) {
+  sysclock::SetPauseHook([](uint32_t) {});
+  WinSystemOps ops;
+  OsFloppyRoot root;
+  Folders f;
+  f.suite = StubFolder("chk3md32");
+  for (auto [value, want] : {std::pair<const char*, int16_t>{"12", 12}, {"-1", 9999}, {"none", 9999}}) {
+    DeleteFileA("C:\\FDCREG.SYS");
+    SetEnvironmentVariableA("VELMORA_CHK3MD32_RESULT", value);
+    EXPECT_EQ(HardwareSearch9x(&ops, &root, f, 3), want) << value;
+  }
+  SetEnvironmentVariableA("VELMORA_CHK3MD32_RESULT", nullptr);
+  DeleteFileA("C:\\FDCREG.SYS");
+  sysclock::SetPauseHook(nullptr);
 }
 
 // Whether the privilege is enabled in the process's token now.
