@@ -1,0 +1,39 @@
+// The small flows the program runs without wizard pages: the silent driver check that the
+// floppy library asks for before it attaches a drive, and the answers to a driver check on
+// NT 5 (the installer question and the warnings).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "modelpick/core/environment.h"
+#include "modelpick/core/system.h"
+
+namespace modelpick {
+
+// The questions and messages of a flow (system-modal boxes with the current title).
+class FlowUi {
+ public:
+  virtual ~FlowUi() = default;
+  virtual void Message(const std::string& text) = 0;
+  // A Yes/No question with a warning icon; true for Yes.
+  virtual bool YesNo(const std::string& text) = 0;
+};
+
+extern const char kMsgDriverInstall[];        // code 24 with administrator rights
+extern const char kMsgDriverInstallManual[];  // code 24 without them
+extern const char kMsgFdcWarning[];           // code 42
+extern const char kMsgAdapterWarning[];       // code 44
+
+// The answers to a driver check's code on NT 5: for 24 the installer question (with the
+// rights) or the manual's notice (without), 42 and 44 their warnings, nothing otherwise or on
+// other kinds. True when the installer ran and installed a driver (39): the driver code then
+// changed and a restart is asked for.
+bool AnswerDriverCheck(int16_t osKind, int16_t check, FlowUi* ui, SystemOps* ops,
+                       const Folders& f);
+
+// The silent driver check: loads the tables, checks the drivers and gives the exit code
+// (0xE00000A9 on NT 5 for codes 24 and 44, else 0). Nothing is shown.
+uint32_t RunDriverCheckFlow(MachineDb* db, DriverQueries* q, int16_t chk3ModeInfo,
+                            FloppyDriverInfo* info, const Environment& env);
+
+}  // namespace modelpick
