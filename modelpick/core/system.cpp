@@ -88,7 +88,7 @@ int16_t HardwareSearch9x(SystemOps* ops, FloppyRoot* root, const Folders& f, int
 }
 
 int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* env, Folders* f,
-                       int16_t typeAtStart, int16_t* closing) {
+                       int16_t typeAtStart, int16_t* closing, std::string* failure) {
   const int16_t stored = settings->ReadPcFddType();
   if (!Is9x(env->osKind)) return 0;
   bool wanted = false;
@@ -101,8 +101,13 @@ int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* e
   const std::string source = f->suite + name;
   MakeSystemPaths(host, env->osKind, f);
   const std::string target = f->driver + name;
+  // A SYSTEM.INI change that did not stick is reported, not taken as done.
+  auto iniFailed = [&] {
+    if (failure) *failure = kMsgSetFailedIni;
+    return int16_t(14);
+  };
   if (wanted) {
-    settings->AddSystemIniDevice(target);
+    if (settings->AddSystemIniDevice(target) != 0) return iniFailed();
     if (host->Look(target) == sysroster::Host::kNone) {
       auto copy = [&] {
         std::string bytes;
@@ -111,7 +116,10 @@ int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* e
       if (!copy() && !copy()) return 14;
     }
   } else {
-    settings->RemoveSystemIniDevice(target);
+    if (settings->RemoveSystemIniDevice(target) != 0) {
+      if (host->Look(target) == sysroster::Host::kFile) host->DeleteFile(target);
+      return iniFailed();
+    }
     if (host->Look(target) == sysroster::Host::kFile) host->DeleteFile(target);
   }
   return 0;

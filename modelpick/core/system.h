@@ -68,9 +68,10 @@ int16_t ProbeAdapterUninstall(SystemOps* ops);
 
 // The floppy VxD of the 9x family by the stored type: wanted, it is copied into the driver
 // folder and named in SYSTEM.INI; else both go. 0, or 14 when the copy failed twice.
-// *closing becomes 7 when the type changed on a PC-98 (a restart is needed).
+// *closing becomes 7 when the type changed on a PC-98 (a restart is needed). A SYSTEM.INI
+// change that did not stick also gives 14, with the "(INI)" text in *failure.
 int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* env, Folders* f,
-                       int16_t typeAtStart, int16_t* closing);
+                       int16_t typeAtStart, int16_t* closing, std::string* failure = nullptr);
 
 // DISK.MNU and KISYU.MNU through the host's files.
 class HostMnuSource : public MnuSource {

@@ -252,6 +252,27 @@ TEST_F(SystemTest, FloppyVxdFollowsTheStoredType) {
   }
 }
 
+TEST_F(SystemTest, FloppyVxdWithASystemIniThatDoesNotChange) {
+  // SYSTEM.INI is a folder: the line cannot be added.
+  ASSERT_TRUE(host_.MakeFolder(host_.windowsDir + "\\SYSTEM.INI"));
+  StoreSuitePath(SuiteDir());
+  ASSERT_TRUE(host_.WriteFile(SuiteDir() + "\\ZQ0VF.VXD", "vxd"));
+  for (int16_t stored : {1}) {
+    Environment env;
+    env.osKind = 1;
+    env.pcFamilyIndex = 1;
+    NoRegistry reg;
+    HostIniFiles files(&host_);
+    Settings settings(&host_, &reg, &files, &env);
+    settings.InitNames();
+    iniWritePcTypeAndFddType(stored);
+    int16_t closing = 0;
+    std::string failure;
+    EXPECT_EQ(SetupFloppyVxd(&settings, &host_, &env, &folders_, stored, &closing, &failure), 14);
+    EXPECT_EQ(failure, kMsgSetFailedIni);
+  }
+}
+
 TEST_F(SystemTest, IniFilesRenameRefusesAnExistingTarget) {
   HostIniFiles files(&host_);
   const std::string a = host_.windowsDir + "\\A.INI", b = host_.windowsDir + "\\B.INI";
