@@ -54,7 +54,7 @@ def boots(img, d):
 
 def main():
     writer, files = sys.argv[1], sys.argv[2]
-    for tool in ("fsck.fat", "mdir", "mcopy", "mkfs.fat"):
+    for tool in ("fsck.fat", "mdir", "mcopy", "mtype", "mkfs.fat"):
         if not shutil.which(tool):
             print(tool, "is missing: skipped")
             return 77
