@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "modelpick/core/db.h"
 #include "modelpick/core/environment.h"
+#include "modelpick/core/settings.h"
 #include "modelpick/core/system.h"
 
 namespace modelpick {
@@ -35,5 +37,34 @@ bool AnswerDriverCheck(int16_t osKind, int16_t check, FlowUi* ui, SystemOps* ops
 // (0xE00000A9 on NT 5 for codes 24 and 44, else 0). Nothing is shown.
 uint32_t RunDriverCheckFlow(MachineDb* db, DriverQueries* q, int16_t chk3ModeInfo,
                             FloppyDriverInfo* info, const Environment& env);
+
+extern const char kMsgRestartForChanges[];  // the end of keeping an older setting
+extern const char kMsgNoInstallNeeded[];    // code 41, with the drive driver's description
+extern const char kMsgDevSave[];            // before DEVSAVE.TXT: description, file name
+
+// What a flow works on, and what it leaves for the closing steps.
+struct FlowContext {
+  MachineDb* db = nullptr;
+  Settings* settings = nullptr;
+  sysroster::Host* host = nullptr;
+  Environment* env = nullptr;
+  Folders* folders = nullptr;
+  DriverQueries* queries = nullptr;
+  SystemOps* ops = nullptr;
+  FlowUi* ui = nullptr;
+  int16_t chk3ModeInfo = 0;
+  FloppyDriverInfo info;
+  int16_t typeAtStart = kNoType;
+  // Out.
+  int16_t closing = 0;
+  bool codeChanged = false;
+  std::string failure;  // the text of a result 14
+};
+
+// Keeping the setting of an older release (10 to 14): its type and keys are taken over
+// (release 14's only checked), the drivers checked, the floppy VxD set up, and the user asked
+// to restart. The result of the table load, a store that did not stick (14), or the VxD
+// setup.
+int16_t RunKeepOlderFlow(FlowContext* c, int16_t release);
 
 }  // namespace modelpick

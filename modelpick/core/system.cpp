@@ -116,7 +116,9 @@ int16_t SetupFloppyVxd(Settings* settings, sysroster::Host* host, Environment* e
       if (!copy() && !copy()) return 14;
     }
   } else {
-    if (settings->RemoveSystemIniDevice(target) != 0) {
+    // No SYSTEM.INI holds no line to remove.
+    if (settings->RemoveSystemIniDevice(target) != 0 &&
+        host->Look(settings->systemIni()) != sysroster::Host::kNone) {
       if (host->Look(target) == sysroster::Host::kFile) host->DeleteFile(target);
       return iniFailed();
     }

@@ -3,6 +3,8 @@
 #include "modelpick/core/flows.h"
 #include "modelpick/core/modes.h"
 #include "modelpick/tests/fixture.h"
+#include "sysroster/host_file.h"
+#include "sysroster/zqini.h"
 
 namespace modelpick {
 namespace {
@@ -112,6 +114,123 @@ TEST(Flows, AnswersToTheDriverCheck) {
     EXPECT_EQ(AnswerDriverCheck(c.osKind, c.check, &ui, &ops, f), c.changed);
     EXPECT_EQ(ui.shown, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
     EXPECT_EQ(ops.runs, c.runs);
+  }
+}
+
+}  // namespace
+}  // namespace modelpick
+
+namespace modelpick {
+namespace {
+
+struct NoRegistry : FdcRegistry {
+  bool Open(bool) override { return false; }
+  bool Read(uint32_t*) override { return false; }
+  bool Write(uint32_t) override { return false; }
+  void Close() override {}
+};
+
+// Keeping an older release's setting on a PC/AT: what is copied, checked and shown.
+class KeepOlder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.windowsDir = tmp_.path() + "/WINDOWS";
+    host_.MakeFolder(host_.windowsDir);
+    sysroster::SetHost(&host_);
+  }
+  void TearDown() override { sysroster::SetHost(nullptr); }
+  void Old(int16_t release, const char* key, const char* value) {
+    char file[600] = {}, section[64] = {};
+    makeIniFileNameOld(file, release);
+    makePcTypeSection(section, release);
+    ASSERT_TRUE(host_.WriteProfile(file, section, key, value));
+  }
+  std::string Current(const char* key) {
+    char section[64] = {};
+    makePcTypeSection(section, -1);
+    char file[600] = {};
+    makeIniFileName(file);
+    return host_.ProfileString(file, section, key, "<none>", 260);
+  }
+  testsupport::TempDir tmp_;
+  sysroster::FileHost host_;
+};
+
+TEST_F(KeepOlder, TakesOverTheOlderKeys) {
+  struct Case {
+    const char* what;
+    int16_t osKind, release;
+    bool kisyu;
+    uint32_t installed;  // the drive driver's version on NT 5
+    int16_t want;
+    const char* type;    // OmachineType afterwards
+    const char* autoType;
+    int runs;            // FLPYDI.EXE starts
+    const char* shownFirst;  // nullptr: only the restart message
+  };
+  const Case cases[] = {
+      {"12 on 98", 3, 12, true, 0, 0, "205", "230", 0, nullptr},
+      {"10 on 98: automatic type from the candidates", 3, 10, true, 0, 0, "205", "205", 0, nullptr},
+      {"14 on 98: nothing copied", 3, 14, true, 0, 0, "<none>", "<none>", 0, nullptr},
+      {"14 on NT 5, old driver: the installer question", 5, 14, true, 0x50000, 0, "<none>", "<none>", 1,
+       kMsgDriverInstall},
+      {"12 on NT 5, old driver", 5, 12, true, 0x50000, 0, "205", "230", 1, kMsgDriverInstall},
+      {"10 on NT 5, old driver: DEVSAVE.TXT first", 5, 10, true, 0x50000, 0, "205", "205", 1,
+       "DEVSAVE"},
+      {"12 on 98 without the tables", 3, 12, false, 0, -1, "<none>", "<none>", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.DeleteFile(host_.windowsDir + "\\ZQLIB.INI");
+    for (int16_t v : {10, 12, 14}) {
+      Old(v, "OmachineType", "205");
+      Old(v, "OmachineAuto", "1");
+      Old(v, "OmachineListCandidate", "12,205,230,");
+      Old(v, "OmachineAutoType", "230");
+    }
+    test::DbFixture f(c.osKind, 1, test::Fixture("DISK.MNU"), c.kisyu ? test::Fixture("KISYU.MNU") : "");
+    NoRegistry reg;
+    HostIniFiles files(&host_);
+    Settings settings(&host_, &reg, &files, &f.env);
+    settings.InitNames();
+    Queries q;
+    q.installed = c.installed ? c.installed : 0x50001;
+    Ui ui;
+    Ops ops;
+    Folders folders;
+    folders.program = "C:\\MP\\";
+    folders.local = host_.windowsDir + "\\";
+    FlowContext ctx;
+    ctx.db = &f.db;
+    ctx.settings = &settings;
+    ctx.host = &host_;
+    ctx.env = &f.env;
+    ctx.folders = &folders;
+    ctx.queries = &q;
+    ctx.ops = &ops;
+    ctx.ui = &ui;
+    ctx.chk3ModeInfo = 1;
+    int16_t r = RunKeepOlderFlow(&ctx, c.release);
+    if (c.want >= 0) {
+      EXPECT_EQ(r, c.want);
+    } else {
+      EXPECT_NE(r, 0);
+    }
+    EXPECT_EQ(Current("OmachineType"), c.type);
+    EXPECT_EQ(Current("OmachineAutoType"), c.autoType);
+    EXPECT_EQ(ops.runs, c.runs);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back(), kMsgRestartForChanges);
+    EXPECT_EQ(ui.shown.size(), c.shownFirst ? 2u : 1u);
+    if (c.shownFirst && std::string(c.shownFirst) == "DEVSAVE") {
+      EXPECT_NE(ui.shown[0].find("DEVSAVE.TXT"), std::string::npos);
+      std::string saved;
+      ASSERT_TRUE(host_.ReadFile(folders.local + "DEVSAVE.TXT", &saved, 1000));
+      // The drive driver's description: NT 5's own name for a driver without one.
+      EXPECT_EQ(saved, "以前のフロッピーディスクドライブの名称\n\nフロッピー ディスク ドライブ");
+    } else if (c.shownFirst) {
+      EXPECT_EQ(ui.shown[0], c.shownFirst);
+    }
   }
 }
 
