@@ -147,6 +147,15 @@ int16_t RunKeepOlderFlow(FlowContext* c, int16_t release) {
   return r;
 }
 
+int16_t RestoreBackupType(Settings* settings, const MachineDb& db, int16_t typeAtStart,
+                          std::string* failure) {
+  const int16_t backup = iniReadBackPcType();
+  int16_t r = 0;
+  if (backup != typeAtStart) r = settings->WritePcFddType(backup, db, failure);
+  iniWriteSdchkFlg(0);
+  return r;
+}
+
 uint32_t RunDriverCheckFlow(MachineDb* db, DriverQueries* q, int16_t chk3ModeInfo,
                             FloppyDriverInfo* info, const Environment& env) {
   uint32_t exitCode = 0;

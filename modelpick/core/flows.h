@@ -67,4 +67,9 @@ struct FlowContext {
 // setup.
 int16_t RunKeepOlderFlow(FlowContext* c, int16_t release);
 
+// Mode '9': the backup type becomes the current one again when they differ, and the check
+// flag is cleared. 0, or 14 when the type did not stick (its text in *failure).
+int16_t RestoreBackupType(Settings* settings, const MachineDb& db, int16_t typeAtStart,
+                          std::string* failure);
+
 }  // namespace modelpick

@@ -234,5 +234,23 @@ TEST_F(KeepOlder, TakesOverTheOlderKeys) {
   }
 }
 
+TEST_F(KeepOlder, BackupTypeRestored) {
+  // (backup, type at start): the backup is stored only when it differs.
+  for (auto [backup, atStart] : {std::pair<int16_t, int16_t>{205, 12}, {12, 12}, {0, 9999}}) {
+    host_.DeleteFile(host_.windowsDir + "\\ZQLIB.INI");
+    iniWriteBackPcType(backup);
+    iniWriteSdchkFlg(1);
+    test::DbFixture f(3, 1, test::Fixture("DISK.MNU"), test::Fixture("KISYU.MNU"));
+    NoRegistry reg;
+    HostIniFiles files(&host_);
+    Settings settings(&host_, &reg, &files, &f.env);
+    settings.InitNames();
+    std::string failure;
+    EXPECT_EQ(RestoreBackupType(&settings, f.db, atStart, &failure), 0);
+    EXPECT_EQ(Current("OmachineType"), backup != atStart ? std::to_string(backup) : "<none>");
+    EXPECT_EQ(iniReadSdchkFlg(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace modelpick
