@@ -20,6 +20,15 @@ const char kJudgeConfigSys[] = "SHELL=CHK3MODE.EXE\r\n";
 const char kMsgNoWritableFloppy[] =
     "≪警告≫\n\n フロッピーがドライブに入っていないか、プロテクトがかかっているか、"
     "または初期化済み（MS－DOS 1.44MB）のフロッピーでない可能性があります。";
+const char kTitleJudgeFloppy[] = "機種タイプ設定ウィザード（判定用フロッピー作成）";
+const char* const kJudgePageTexts[3] = {
+    "WindowsXP/2000/NT4.0においてハードウェア情報から機種タイプを検索するには、"
+    "『判定用フロッピー』を作成する必要があります。\nフロッピーをドライブに挿入してください。\n"
+    "＜注意:フロッピーの内容は消去されます＞",
+    "初期化（フォーマット）済みフロッピー(MS-DOS 1.44MB)の場合は、そのまま「次へ」ボタンを押してください。",
+    "初期化（フォーマット）されていないフロッピーの場合は、下記のチェックボックスをチェックして"
+    "「次へ」ボタンを押してください。",
+};
 const char kMsgMakingFloppy[] = "『判定用フロッピー』を作成中です。\n　　　　しばらくお待ちください...";
 
 namespace {

@@ -43,6 +43,8 @@ class JudgeUi {
 };
 
 extern const char kMsgNoWritableFloppy[];
+extern const char kTitleJudgeFloppy[];     // the page's title
+extern const char* const kJudgePageTexts[3];
 extern const char kMsgMakingFloppy[];
 
 class JudgeFloppy {

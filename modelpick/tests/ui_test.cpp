@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include <memory>
+
+#include "common/clock.h"
 #include "modelpick/ui/dialogs.h"
+#include "platform/devices/simulated.h"
 #include "modelpick/ui/resource.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
@@ -87,6 +91,98 @@ TEST(ModelpickUi, ResultDialogLinesAndItsEnds) {
       EXPECT_TRUE(shot);
     }
   }
+}
+
+// The judgement floppy made through its page on a simulated NT 5 PC: the page driven from a
+// timer inside its modal loop, the warning box answered from another thread.
+struct PageScript {
+  std::vector<std::string> steps;  // per showing: "format", "next", "back", "cancel"
+  size_t at = 0;
+  bool shot = false;
+  std::string texts[3];
+};
+PageScript* g_script = nullptr;
+
+void CALLBACK DrivePage(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND page = FindWindowA(nullptr, kTitleJudgeFloppy);
+  if (!page || !IsWindowVisible(page) || !g_script || g_script->at >= g_script->steps.size()) return;
+  const std::string step = g_script->steps[g_script->at++];
+  g_script->texts[0] = Text(page, IDC_JUDGE_TEXT1);
+  g_script->texts[1] = Text(page, IDC_JUDGE_TEXT2);
+  g_script->texts[2] = Text(page, IDC_JUDGE_TEXT3);
+  if (!g_script->shot) g_script->shot = testsupport::CaptureWindowPng(page, Shot("modelpick_106_judge_floppy.png"));
+  if (step == "format") {
+    testsupport::ClickButton(page, IDC_JUDGE_FORMAT);
+    testsupport::ClickButton(page, IDOK);
+  } else if (step == "next") {
+    testsupport::ClickButton(page, IDOK);
+  } else if (step == "back") {
+    testsupport::ClickButton(page, IDC_JUDGE_BACK);
+  } else {
+    PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+TEST(ModelpickUi, JudgementFloppyThroughItsPage) {
+  struct Case {
+    const char* what;
+    bool formatted;
+    std::vector<std::string> steps;
+    int16_t want;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      {"format box set", false, {"format"}, 0, 0},
+      {"formatted floppy, next", true, {"next"}, 0, 0},
+      {"unformatted, next: warning, then cancel", false, {"next", "cancel"}, 3, 1},
+      {"back", true, {"back"}, 1, 0},
+  };
+  sysclock::SetPauseHook([](uint32_t) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string image = dir.file("a.img");
+    std::vector<uint8_t> bytes(1474560, 0);
+    if (c.formatted) {
+      JudgeFloppy proto(nullptr, nullptr, "");
+      std::vector<uint8_t> area = proto.SystemArea(1);
+      std::copy(area.begin(), area.end(), bytes.begin());
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(image, bytes));
+    for (const char* f : {"IPL.SYS", "KERNEL.EXE", "CHK3MODE.EXE"})
+      ASSERT_TRUE(testsupport::WriteFileBytes(dir.file(f), std::string(f)));
+    devices::SystemConfig cfg;
+    cfg.drives[0].kind = devices::DeviceKind::kFloppy35;
+    cfg.drives[0].image = image;
+    cfg.drives[0].diskette = true;
+    auto sim = std::make_unique<devices::SimulatedSystem>(cfg);
+    devices::SetSimulated(sim.get());
+    testsupport::BoxAnswerer boxes;
+    std::string title = "機種タイプ設定ウィザード";
+    WinJudgeUi ui(&title);
+    JudgeFloppy maker(sim.get(), &SystemFloppyRoot(), dir.path() + "\\");
+    PageScript script;
+    script.steps = c.steps;
+    g_script = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, DrivePage);
+    bool made = false;
+    EXPECT_EQ(maker.Make(&ui, &made), c.want);
+    KillTimer(nullptr, timer);
+    g_script = nullptr;
+    EXPECT_EQ(title, "機種タイプ設定ウィザード");
+    EXPECT_EQ(script.at, c.steps.size());
+    EXPECT_EQ(script.texts[1], kJudgePageTexts[1]);
+    EXPECT_EQ(boxes.Seen().size(), c.warnings);
+    if (c.warnings) {
+      EXPECT_EQ(boxes.Seen()[0].text, kMsgNoWritableFloppy);
+      EXPECT_EQ(boxes.Seen()[0].caption, "機種タイプ設定ウィザード");
+    }
+    std::vector<uint8_t> config;
+    EXPECT_EQ(sim->ReadRootFile(0, "CONFIG.SYS", &config) == 0, c.want == 0);
+    EXPECT_FALSE(sim->VolumeLocked(0));
+    devices::SetSimulated(nullptr);
+  }
+  sysclock::SetPauseHook(nullptr);
 }
 
 }  // namespace

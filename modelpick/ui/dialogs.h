@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "modelpick/core/judge_floppy.h"
 #include "platform/classlib/classlib.h"
 
 namespace modelpick {
@@ -41,6 +42,36 @@ class ResultDialog : public ModelpickDialog {
   }
   std::string lines[4];
   BOOL OnInitDialog() override;
+};
+
+// The judgement-floppy page (dialog 106): three texts, the format box; Next 0, Back 1,
+// Cancel (or Escape, the close box) 3.
+class JudgeFloppyPage : public ModelpickDialog {
+ public:
+  explicit JudgeFloppyPage(std::string currentTitle) : ModelpickDialog(106, nullptr) {
+    title = std::move(currentTitle);
+  }
+  std::string texts[3];
+  int format = 0;     // the check box, in and out
+  int16_t code = 3;   // the action
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// The maker's page, warning box and wait notice on screen.
+class WinJudgeUi : public JudgeUi {
+ public:
+  // title: the current title, which the page replaces while it is up.
+  explicit WinJudgeUi(std::string* title) : title_(title) {}
+  ~WinJudgeUi() override { EndWait(); }
+  int16_t ShowPage(bool* format) override;
+  void Warn(const std::string& text) override;
+  void ShowWait(const std::string& text) override;
+  void EndWait() override;
+
+ private:
+  std::string* title_;
+  WaitNotice* wait_ = nullptr;
 };
 
 }  // namespace modelpick
