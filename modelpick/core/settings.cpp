@@ -107,9 +107,43 @@ int16_t Settings::WritePcFddType(int16_t type, const MachineDb& db, std::string*
   return kOk;
 }
 
-void Settings::AddSystemIniDevice(const std::string& value) {
-  host_->WriteProfile(systemIni_, "386Enh", "device", value.c_str());
-  host_->WriteProfile(systemIni_, nullptr, nullptr, nullptr);
+int16_t Settings::AddSystemIniDevice(const std::string& value) {
+  // [386Enh] holds many device= lines: the new one goes in front of them, and none of them
+  // is replaced (the profile call would overwrite the first).
+  std::string text;
+  // A SYSTEM.INI that is there but cannot be read is left alone.
+  if (!files_->ReadText(systemIni_, &text) && host_->Look(systemIni_) != sysroster::Host::kNone)
+    return 1;
+  bool found = false;
+  SystemIniWithout(text, value, &found);
+  if (found) return kOk;
+  const std::string entry = "device=" + value + "\r\n";
+  size_t at = std::string::npos;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    std::string bare = text.substr(pos, end - pos);
+    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+    // The section as the removal finds it.
+    if (bare == "[386Enh]") {
+      at = end;
+      if (nl == std::string::npos) text += "\r\n", at = text.size();
+      break;
+    }
+    pos = end;
+  }
+  if (at == std::string::npos) {
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    text += "[386Enh]\r\n";
+    at = text.size();
+  }
+  text.insert(at, entry);
+  if (!files_->WriteText(systemIni_, text)) return 1;
+  // Read back: a change that did not stick is no change.
+  std::string back;
+  if (!files_->ReadText(systemIni_, &back)) return 1;
+  SystemIniWithout(back, value, &found);
+  return found ? kOk : 1;
 }
 
 std::string SystemIniWithout(const std::string& text, const std::string& value, bool* found) {

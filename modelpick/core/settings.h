@@ -78,7 +78,9 @@ class Settings {
   // stick, with its message in *failure.
   int16_t WritePcFddType(int16_t type, const MachineDb& db, std::string* failure);
 
-  void AddSystemIniDevice(const std::string& value);
+  // Puts the device=value line first in [386Enh] unless it is there; other lines stay.
+  // 0, or 1 when SYSTEM.INI could not be written or the line did not stick.
+  int16_t AddSystemIniDevice(const std::string& value);
   // 0 removed or not there; 1 a file could not be opened or the old file was put back; 2
   // neither file could be made SYSTEM.INI again.
   int16_t RemoveSystemIniDevice(const std::string& value);

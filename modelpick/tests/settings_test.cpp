@@ -257,5 +257,34 @@ TEST_F(SettingsTest, SystemIniBackupsAndFailures) {
   EXPECT_EQ(host_.ProfileString(settings_.systemIni(), "386Enh", "device", "", 260), "C:\\W.VXD");
 }
 
+// The device line goes first into [386Enh]; no other line is replaced or lost.
+TEST_F(SettingsTest, SystemIniDeviceLineAdded) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no SYSTEM.INI
+    const char* after;
+  };
+  const Case cases[] = {
+      {"other devices", "[boot]\r\nshell=x\r\n[386Enh]\r\ndevice=*vpicd\r\ndevice=*vtd\r\n",
+       "[boot]\r\nshell=x\r\n[386Enh]\r\ndevice=C:\\W.VXD\r\ndevice=*vpicd\r\ndevice=*vtd\r\n"},
+      {"already there", "[386Enh]\r\ndevice=*vpicd\r\ndevice=C:\\W.VXD\r\n",
+       "[386Enh]\r\ndevice=*vpicd\r\ndevice=C:\\W.VXD\r\n"},
+      {"no section", "[boot]\r\nshell=x", "[boot]\r\nshell=x\r\n[386Enh]\r\ndevice=C:\\W.VXD\r\n"},
+      {"header last, no line end", "[386Enh]", "[386Enh]\r\ndevice=C:\\W.VXD\r\n"},
+      {"no file", nullptr, "[386Enh]\r\ndevice=C:\\W.VXD\r\n"},
+  };
+  for (const Case& c : cases) {
+    host_.DeleteFile(settings_.systemIni());
+    if (c.before) Write("SYSTEM.INI", c.before);
+    EXPECT_EQ(settings_.AddSystemIniDevice("C:\\W.VXD"), 0) << c.what;
+    EXPECT_EQ(Read("SYSTEM.INI"), c.after) << c.what;
+  }
+  // A SYSTEM.INI that cannot be read is not replaced.
+  host_.DeleteFile(settings_.systemIni());
+  ASSERT_TRUE(host_.MakeFolder(settings_.systemIni()));
+  EXPECT_EQ(settings_.AddSystemIniDevice("C:\\W.VXD"), 1);
+  EXPECT_EQ(host_.Look(settings_.systemIni()), sysroster::Host::kFolder);
+}
+
 }  // namespace
 }  // namespace modelpick

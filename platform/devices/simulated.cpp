@@ -147,9 +147,15 @@ bool ParseDevicesIni(const std::string& text, const std::string& baseDir, System
         else if (lv == "nt4") cfg.os = {2, 4, 0};
         else if (lv == "9x") cfg.os = {1, 4, 10};
         else if (lv == "95") cfg.os = {1, 4, 0};
+        else if (lv == "95b") cfg.os = {1, 4, 0, " B"};  // OSR2: its service-pack text
+        else if (lv == "98") cfg.os = {1, 4, 10};
+        else if (lv == "me") cfg.os = {1, 4, 90};
         else if (lv == "win32s") cfg.os = {0, 3, 10};
         else return Fail(why, lineNo, "unknown os " + value);
       } else if (key == "service") {
+        // Quotes keep blanks the line would lose: service = " B".
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+          value = value.substr(1, value.size() - 2);
         cfg.os.service = value;
       } else if (key == "keyboard") {
         if (lv == "at") cfg.keyboardType = 4, cfg.keyboardSubtype = 0;

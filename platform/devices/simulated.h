@@ -210,6 +210,12 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
   std::vector<std::string>& Opens() { return opens_; }
   size_t OpenHandles() const;
   void FlushAll();
+  // The volume of the drive is locked (FSCTL_LOCK_VOLUME) by an open handle.
+  bool VolumeLocked(int drive) const { return drive >= 0 && drive < 26 && lockedBy_[drive] != 0; }
+  // Root-folder files of the drive's FAT12 medium, as Windows reads and writes "X:\NAME";
+  // refused while the volume is locked. Windows errors; a write is saved to the image.
+  uint32_t WriteRootFile(int drive, const std::string& name, const std::vector<uint8_t>& data);
+  uint32_t ReadRootFile(int drive, const std::string& name, std::vector<uint8_t>* data);
   // The next n VWIN32 requests answer with the carry flag set.
   int vwin32Carry = 0;
 
@@ -222,6 +228,9 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
     uint64_t pos = 0;
   };
   VolumeHandle* Handle(uint32_t key);
+  uint32_t VolumeRequest(uint32_t key, VolumeHandle* h, uint32_t code, const uint8_t* in,
+                         uint32_t inLen, uint8_t* out, uint32_t outLen, uint32_t* returned,
+                         bool* handled);
   uint32_t DriverRequest(int drive, uint32_t code, const uint8_t* in, uint32_t inLen,
                          uint8_t* out, uint32_t outLen, uint32_t* returned);
   std::vector<VolumeHandle> handles_;
@@ -229,6 +238,7 @@ class SimulatedSystem : public SystemQueries, public ScsiTransport, public Volum
   std::vector<std::string> opens_;
   SystemConfig cfg_;
   std::array<std::unique_ptr<SimDevice>, 26> dev_;
+  std::array<uint32_t, 26> lockedBy_{};  // the handle holding the volume lock, 0 none
   int open_ = -1;
   bool openRw_ = false;
 };

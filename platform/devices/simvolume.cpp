@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/clock.h"
+#include "platform/devices/fat12.h"
 #include "platform/devices/simulated.h"
 #include "platform/media/drive.h"
 
@@ -67,6 +69,38 @@ enum : uint32_t {
   kDetach = 0x73843,
 };
 
+// Standard disk and volume requests of Windows NT.
+enum : uint32_t {
+  kGetMediaTypes = 0x70C00,   // IOCTL_DISK_GET_MEDIA_TYPES
+  kFormatTracks = 0x7C018,    // IOCTL_DISK_FORMAT_TRACKS
+  kLockVolume = 0x90018,      // FSCTL_LOCK_VOLUME
+  kUnlockVolume = 0x9001C,    // FSCTL_UNLOCK_VOLUME
+  kDismountVolume = 0x90020,  // FSCTL_DISMOUNT_VOLUME
+};
+constexpr uint32_t kErrNotLocked = 158;
+
+// The geometry of a floppy MEDIA_TYPE: cylinders, heads, sectors per track, data rate.
+struct FloppyGeometry {
+  uint32_t type, cylinders, heads, sectors;
+  media::DataRate rate;
+};
+constexpr FloppyGeometry kFloppyGeometries[] = {
+    {1, 80, 2, 15, media::DataRate::k500},  // F5_1Pt2_512
+    {2, 80, 2, 18, media::DataRate::k500},  // F3_1Pt44_512
+    {4, 40, 2, 9, media::DataRate::k250},   // F5_360_512
+    {5, 80, 2, 9, media::DataRate::k250},   // F3_720_512
+};
+const FloppyGeometry* GeometryOf(uint32_t type) {
+  for (const auto& g : kFloppyGeometries)
+    if (g.type == type) return &g;
+  return nullptr;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, static_cast<uint16_t>(v));
+  Put16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
 }  // namespace
 
 SimulatedSystem::VolumeHandle* SimulatedSystem::Handle(uint32_t key) {
@@ -117,6 +151,8 @@ uint32_t SimulatedSystem::Close(uint32_t key) {
   VolumeHandle* h = Handle(key);
   if (!h) return kErrInvalidHandle;
   int drive = h->drive;
+  // Closing the handle releases its lock, as on Windows.
+  if (drive >= 0 && lockedBy_[drive] == key) lockedBy_[drive] = 0;
   *h = VolumeHandle();
   return drive >= 0 ? Device(drive)->Flush() : 0;
 }
@@ -148,7 +184,102 @@ uint32_t SimulatedSystem::Control(uint32_t key, uint32_t code, const void* in, u
     if (returned) *returned = outLen;
     return 0;
   }
+  bool handled = false;
+  uint32_t e = VolumeRequest(key, h, code, ib, inLen, static_cast<uint8_t*>(out), outLen,
+                             returned, &handled);
+  if (handled) return e;
   return DriverRequest(h->drive, code, ib, inLen, static_cast<uint8_t*>(out), outLen, returned);
+}
+
+uint32_t SimulatedSystem::VolumeRequest(uint32_t key, VolumeHandle* h, uint32_t code,
+                                        const uint8_t* in, uint32_t inLen, uint8_t* out,
+                                        uint32_t outLen, uint32_t* returned, bool* handled) {
+  *handled = true;
+  const int drive = h->drive;
+  switch (code) {
+    case kLockVolume:
+      if (lockedBy_[drive] != 0 && lockedBy_[drive] != key) return kErrAccessDenied;
+      lockedBy_[drive] = key;
+      return 0;
+    case kUnlockVolume:
+      if (lockedBy_[drive] != key) return kErrNotLocked;
+      lockedBy_[drive] = 0;
+      return 0;
+    case kDismountVolume:
+      return 0;
+    case kGetMediaTypes: {
+      std::vector<uint32_t> types;
+      if (!MediaTypes(drive, &types)) return kErrInvalidFunction;
+      if (types.size() * 24 > outLen || !out) return kErrInsufficientBuffer;
+      std::memset(out, 0, types.size() * 24);
+      for (size_t i = 0; i < types.size(); ++i) {
+        uint8_t* g = out + i * 24;
+        const FloppyGeometry* fg = GeometryOf(types[i]);
+        Put32(g, fg ? fg->cylinders : 0);
+        Put32(g + 8, types[i]);
+        Put32(g + 12, fg ? fg->heads : 1);
+        Put32(g + 16, fg ? fg->sectors : 1);
+        Put32(g + 20, 512);
+      }
+      if (returned) *returned = static_cast<uint32_t>(types.size() * 24);
+      return 0;
+    }
+    case kFormatTracks: {
+      // FORMAT_PARAMETERS: media type, start and end cylinder, start and end head.
+      if (!in || inLen < 20) return kErrInvalidParameter;
+      if (!h->write) return kErrAccessDenied;
+      const FloppyGeometry* g = GeometryOf(Le32(in));
+      uint32_t c0 = Le32(in + 4), c1 = Le32(in + 8), h0 = Le32(in + 12), h1 = Le32(in + 16);
+      if (!g || c0 > c1 || c1 >= g->cylinders || h0 > h1 || h1 >= g->heads)
+        return kErrInvalidParameter;
+      media::FloppyDrive* f = Device(drive)->Floppy();
+      if (!f || !f->HasMedium()) return kErrNotReady;
+      for (uint32_t c = c0; c <= c1; ++c)
+        for (uint32_t hd = h0; hd <= h1; ++hd) {
+          media::Status s = f->FormatTrack(static_cast<uint16_t>(c), static_cast<uint8_t>(hd),
+                                           media::Encoding::MFM, g->rate, 2, g->sectors, 0xF6);
+          if (s != media::Status::kOk) return WinErrorOf(s);
+        }
+      // No bad tracks to list.
+      if (returned) *returned = 0;
+      return 0;
+    }
+    default:
+      *handled = false;
+      return 0;
+  }
+}
+
+namespace {
+VolumeIo RawIoOf(SimDevice* d) {
+  return [d](bool write, uint64_t offset, uint8_t* buf, uint32_t n) -> uint32_t {
+    uint32_t done = 0;
+    uint32_t e = d->RawIo(write, offset, buf, n, &done);
+    return e ? e : done == n ? 0u : uint32_t{kErrSectorNotFound};
+  };
+}
+}  // namespace
+
+uint32_t SimulatedSystem::WriteRootFile(int drive, const std::string& name,
+                                        const std::vector<uint8_t>& data) {
+  SimDevice* d = Device(drive);
+  if (!d || !d->HasMedium()) return kErrNotReady;
+  if (VolumeLocked(drive)) return kErrAccessDenied;
+  sysclock::LocalTime t = sysclock::Now();
+  Fat12Stamp stamp;
+  stamp.date = static_cast<uint16_t>(std::max(t.year - 1980, 0) << 9 | t.month << 5 | t.day);
+  stamp.time = static_cast<uint16_t>(t.hour << 11 | t.minute << 5 | t.second / 2);
+  if (uint32_t e = Fat12WriteRootFile(RawIoOf(d), name, data, stamp)) return e;
+  return d->Flush();
+}
+
+uint32_t SimulatedSystem::ReadRootFile(int drive, const std::string& name,
+                                       std::vector<uint8_t>* data) {
+  data->clear();
+  SimDevice* d = Device(drive);
+  if (!d || !d->HasMedium()) return kErrNotReady;
+  if (VolumeLocked(drive)) return kErrAccessDenied;
+  return Fat12ReadRootFile(RawIoOf(d), name, data);
 }
 
 uint32_t SimulatedSystem::DriverRequest(int drive, uint32_t code, const uint8_t* in,

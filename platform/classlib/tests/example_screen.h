@@ -8,3 +8,4 @@
 #define IDC_ODBUTTON 1101
 #define IDD_PAGE 120
 #define IDC_PAGE_EDIT 1201
+#define IDI_TEST 130

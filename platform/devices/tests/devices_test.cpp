@@ -33,6 +33,31 @@ TEST(DevicesIni, ReadsTheDriveTable) {
   EXPECT_EQ(cfg.drives[16].mediaTypes, (std::vector<uint32_t>{5, 2}));
 }
 
+TEST(DevicesIni, WindowsKinds) {
+  struct Case {
+    const char* text;
+    uint32_t platform, major, minor;
+    const char* service;
+  };
+  const Case cases[] = {
+      {"os = 95", 1, 4, 0, ""},        {"os = 95b", 1, 4, 0, " B"},
+      {"os = 98", 1, 4, 10, ""},       {"os = me", 1, 4, 90, ""},
+      {"os = nt4", 2, 4, 0, ""},       {"os = nt5", 2, 5, 1, ""},
+      {"os = nt4\nservice = Service Pack 6", 2, 4, 0, "Service Pack 6"},
+      {"os = 95\nservice = \" A\"", 1, 4, 0, " A"},
+  };
+  for (const Case& c : cases) {
+    devices::SystemConfig cfg;
+    std::string why;
+    ASSERT_TRUE(devices::ParseDevicesIni(std::string("[system]\n") + c.text + "\n", "", &cfg, &why))
+        << c.text << why;
+    EXPECT_EQ(cfg.os.platform, c.platform) << c.text;
+    EXPECT_EQ(cfg.os.major, c.major) << c.text;
+    EXPECT_EQ(cfg.os.minor, c.minor) << c.text;
+    EXPECT_EQ(cfg.os.service, c.service) << c.text;
+  }
+}
+
 TEST(DevicesIni, RefusesWhatItDoesNotUnderstand) {
   const char* bad[] = {
       "kind = zip\n",                    // before any section

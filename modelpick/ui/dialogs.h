@@ -1,0 +1,77 @@
+// Modelpick's wait notice (dialog 109) and result dialog (dialog 110). Both take the current
+// title as caption, make themselves the foreground and active window, empty the message
+// queue at the end of their initialisation and swallow F1.
+#pragma once
+#include <string>
+
+#include "modelpick/core/judge_floppy.h"
+#include "platform/classlib/classlib.h"
+
+namespace modelpick {
+
+// Dispatches every waiting message of the thread.
+void PumpMessages();
+
+// The conventions every page and dialog of Modelpick follows.
+class ModelpickDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+  std::string title;  // the current title when the dialog was made
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// A one-line modeless window while a slow step runs; no parent, no buttons.
+class WaitNotice : public ModelpickDialog {
+ public:
+  explicit WaitNotice(std::string currentTitle) : ModelpickDialog(109, nullptr) {
+    title = std::move(currentTitle);
+  }
+  BOOL Create() { return CDialog::Create(109, nullptr); }
+  void SetText(const std::string& text);
+  void ToFront();
+  void Centre();
+};
+
+// Four lines of text and OK, modal and ownerless.
+class ResultDialog : public ModelpickDialog {
+ public:
+  explicit ResultDialog(std::string currentTitle) : ModelpickDialog(110, nullptr) {
+    title = std::move(currentTitle);
+  }
+  std::string lines[4];
+  BOOL OnInitDialog() override;
+};
+
+// The judgement-floppy page (dialog 106): three texts, the format box; Next 0, Back 1,
+// Cancel (or Escape, the close box) 3.
+class JudgeFloppyPage : public ModelpickDialog {
+ public:
+  explicit JudgeFloppyPage(std::string currentTitle) : ModelpickDialog(106, nullptr) {
+    title = std::move(currentTitle);
+  }
+  std::string texts[3];
+  int format = 0;     // the check box, in and out
+  int16_t code = 3;   // the action
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// The maker's page, warning box and wait notice on screen.
+class WinJudgeUi : public JudgeUi {
+ public:
+  // title: the current title, which the page replaces while it is up.
+  explicit WinJudgeUi(std::string* title) : title_(title) {}
+  ~WinJudgeUi() override { EndWait(); }
+  int16_t ShowPage(bool* format) override;
+  void Warn(const std::string& text) override;
+  void ShowWait(const std::string& text) override;
+  void EndWait() override;
+
+ private:
+  std::string* title_;
+  WaitNotice* wait_ = nullptr;
+};
+
+}  // namespace modelpick

@@ -1,0 +1,15 @@
+// Template and control ids of Modelpick's dialogs.
+#pragma once
+#define IDD_WAIT_NOTICE 109
+#define IDC_WAIT_TEXT 1001
+#define IDD_RESULT 110
+#define IDC_RESULT_LINE1 1020
+#define IDC_RESULT_LINE2 1004
+#define IDC_RESULT_LINE3 1022
+#define IDC_RESULT_LINE4 1026
+#define IDD_JUDGE_FLOPPY 106
+#define IDC_JUDGE_FORMAT 1000
+#define IDC_JUDGE_TEXT1 1011
+#define IDC_JUDGE_TEXT2 1005
+#define IDC_JUDGE_TEXT3 1007
+#define IDC_JUDGE_BACK 1015
