@@ -1,0 +1,124 @@
+// FAT layouts of the special formats read from outside: fsck.fat -n and mtools (mdir, mcopy
+// of every file, compared with the layout's content), on the image's body as binimage.py
+// converts it.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "judgekit/images.h"
+#include "judgekit/sfmt.h"
+#include "judgekit/tests/jk_env.h"
+#include "sysroster/apps.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using jktest::Q;
+using jktest::Sh;
+
+const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
+
+std::string Out(const std::string& cmd) {
+  std::string out;
+  std::FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class FormatsPeer : public jktest::JudgeTest {
+ protected:
+  void SetUp() override {
+    JudgeTest::SetUp();
+    sysclock::SetFixedTime(&kClock);
+    judgekit::fmt::ResetForTests();
+    UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+    SetPcType(23);
+  }
+  void TearDown() override {
+    judgekit::fmt::ResetForTests();
+    sysclock::SetFixedTime(nullptr);
+    JudgeTest::TearDown();
+  }
+  // The raw sectors of format f, density d, made into an image and converted by binimage.py.
+  std::string Raw(int16_t f, int16_t d) {
+    std::string bin = tmp_.file("f.bin"), raw = tmp_.file("f.raw");
+    char volume[4] = "";
+    EXPECT_EQ(sfmt(23, getSetFdIoModeParm(0), f, 25, d, 0, 0, bin.c_str(), volume, 0), 0);
+    EXPECT_TRUE(Sh("python3 " + Q(std::string(VELMORA_SOURCE_DIR) + "/tools/check/binimage.py") +
+                   " raw " + Q(bin) + " " + Q(raw)));
+    return raw;
+  }
+};
+
+TEST_F(FormatsPeer, F1dcFatReadsOutsideOnceItsMediaByteIsStandard) {
+  struct Case {
+    const char* name;
+    int16_t density;
+    uint32_t sectorsPerFat;
+    std::string info;  // JFSYSINF.DAT, 512 bytes
+  };
+  Bytes info2hd(512, 0), info2dd(512, 0);
+  std::memcpy(info2hd.data(), "TOSWORD 2HD FORMAT", 18);
+  for (int k = 0; k < 7; ++k) info2hd[18 + 2 * k] = 0x82, info2hd[19 + 2 * k] = 0x44;
+  for (int k = 0; k < 16; ++k) info2dd[2 * k] = 0x82, info2dd[2 * k + 1] = 0x44;
+  struct Row {
+    const char* name;
+    int16_t density;
+    uint32_t spf;
+    Bytes info;
+  } rows[] = {{"2HD", 2, 7, info2hd}, {"2DD", 3, 3, info2dd}};
+  Bytes dch(8704, 0xF6);  // its first sector is the index record, the rest the track fill
+  std::memset(dch.data(), 0, 512);
+  std::memcpy(dch.data() + 4, "JFDAICHO", 8);
+  std::memcpy(dch.data() + 13, "JF010001.DCH", 12);
+  dch[26] = 1;
+  dch[27] = 3;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string raw = Raw(7, r.density);
+    Bytes b = testsupport::ReadFileBytes(raw);
+    ASSERT_GT(b.size(), 4096u);
+    // The layout's own media byte, which the outside readers refuse: checked here exactly,
+    // then a copy with only it replaced (0xF9) goes to them.
+    const size_t fat1 = 512, fat2 = 512 * (1 + r.spf);
+    EXPECT_EQ(b[21], 0x59);
+    EXPECT_EQ(b[fat1], 0x59);
+    EXPECT_EQ(b[fat2], 0x59);
+    b[21] = b[fat1] = b[fat2] = 0xF9;
+    std::string copy = tmp_.file("f9.img");
+    ASSERT_TRUE(testsupport::WriteFileBytes(copy, b));
+    // fsck.fat's one finding is the boot sector's label, which the layout leaves as zeros
+    // (bytes 27 on are 0); every other line is its banner and summary.
+    std::string fsck = Out("fsck.fat -n " + Q(copy));
+    std::string rest;
+    size_t from = 0;
+    while (from < fsck.size()) {
+      size_t nl = fsck.find('\n', from);
+      std::string line = fsck.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+      from = nl == std::string::npos ? fsck.size() : nl + 1;
+      if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+          line == "Label '' stored in boot sector is not valid." ||
+          line == "  Auto-removing label from boot sector." ||
+          line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos)
+        continue;
+      rest += line + "\n";
+    }
+    EXPECT_EQ(rest, "") << fsck;
+    EXPECT_NE(fsck.find("Label '' stored in boot sector is not valid."), std::string::npos);
+    EXPECT_NE(fsck.find("3 files"), std::string::npos) << fsck;
+    std::string dir = Out("MTOOLS_SKIP_CHECK=1 mdir -a -i " + Q(copy) + " ::");
+    EXPECT_NE(dir.find("JFSYSINF DAT"), std::string::npos) << dir;
+    EXPECT_NE(dir.find("JF000001"), std::string::npos) << dir;
+    std::string a = tmp_.file("JFSYSINF.DAT"), c = tmp_.file("JF010001.DCH");
+    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(copy) + " ::JFSYSINF.DAT " + Q(a)));
+    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(copy) + " ::JF000001/JF010001.DCH " + Q(c)));
+    EXPECT_EQ(testsupport::ReadFileBytes(a), r.info);
+    EXPECT_EQ(testsupport::ReadFileBytes(c), dch);
+  }
+}
+
+}  // namespace
