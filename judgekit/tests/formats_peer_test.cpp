@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "judgekit/binconv.h"
 #include "judgekit/images.h"
+#include "platform/media/image.h"
+#include "sysroster/mnu.h"
 #include "judgekit/sfmt.h"
 #include "judgekit/tests/jk_env.h"
 #include "sysroster/apps.h"
@@ -118,6 +121,50 @@ TEST_F(FormatsPeer, F1dcFatReadsOutsideOnceItsMediaByteIsStandard) {
     ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(copy) + " ::JF000001/JF010001.DCH " + Q(c)));
     EXPECT_EQ(testsupport::ReadFileBytes(a), r.info);
     EXPECT_EQ(testsupport::ReadFileBytes(c), dch);
+  }
+}
+
+TEST_F(FormatsPeer, FloppyCopiesAsTheReaderSeesThem) {
+  struct Case {
+    const char* name;
+    int16_t f, d;
+    bool hd;
+    const char* zones;  // media, n, spt of the three zones as binimage.py prints them
+    int cylinders;
+  } cases[] = {{"TJW2 2HD", 0, 1, true, "13,2,15 13,2,15 13,2,15", 80},
+               {"TJW1 E2DCYL", 7, 0, false, "12,1,16 12,1,16 12,1,16", 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    media::FloppyImage blank = media::NewFloppyImage(
+        media::ImageFormat::kD88, *media::RawGeometryByName(c.hd ? "2hd1200" : "2dd720"));
+    blank.disk().tracks.clear();
+    ASSERT_EQ(media::SaveFloppyImage(blank, tmp_.file("src.d88")), media::ImageError::kOk);
+    Drive("src.d88");
+    MnuDiskInfo row{};
+    nowSettingMnuDiskInfoRead(&row);
+    attachDisk(0);
+    chgRpmAuto(&row, 0, c.hd ? 1 : 0);
+    char vol[4] = "";
+    ASSERT_EQ(sfmt(23, getSetFdIoModeParm(c.hd ? 1 : 0), c.f, 0, c.d, 0, 0, "", vol, 0), 0);
+    detachDisk(0);
+    BinHead h;
+    std::memset(&h, 0, sizeof h);
+    std::memcpy(h.binMagic, binhead::kMagic, sizeof binhead::kMagic);
+    std::memcpy(h.binExt, ".BIN", 5);
+    JudgeResult r[kJudgeRows];
+    for (int i = 0; i < kJudgeRows; ++i) r[i] = {static_cast<int16_t>(i), 0, 0};
+    std::string bin = tmp_.file("copy.bin");
+    ASSERT_EQ(fdBinConv(0, bin.c_str(), &h, r, "", "", 2, 0), 0);
+    std::string tool = "python3 " + Q(std::string(VELMORA_SOURCE_DIR) + "/tools/check/binimage.py");
+    EXPECT_TRUE(Sh(tool + " check " + Q(bin)));
+    std::string info = Out(tool + " info " + Q(bin) +
+                           " | python3 -c \"import json,sys; d=json.load(sys.stdin); "
+                           "print(d['headSum'] == d['headSumUnstamped'], d['cylinders'], "
+                           "' '.join('%d,%d,%d' % (z['media'], z['n'], z['spt']) for z in d['zones']), "
+                           "d['fdType'], d['wpType'], d['makeDate'], d['makeTime'])\"");
+    EXPECT_EQ(info, std::string("True ") + std::to_string(c.cylinders) + " " + c.zones + " " +
+                        std::to_string(h.fdType) + " " + std::to_string(h.wpType) +
+                        " 2001-02-03 10:05:06\n");
   }
 }
 

@@ -66,6 +66,8 @@ def header(path):
         "dataSize": size,
         "zones": [zone(h, z) for z in range(3)],
         "headSum": stored_sum, "headSumComputed": head_sum(h),
+        # A floppy copy sums its header before the creation stamp (date and time) is put in.
+        "headSumUnstamped": head_sum(h[:22] + bytes(22) + h[44:]),
         "passwordFlag": pflag, "password": h[406:421].hex(),
         "zeroAreas": all(not any(h[a:b]) for a, b in zero_areas),
         "bodyLength": len(data) - HEAD,
