@@ -39,5 +39,6 @@ int16_t TrackLoop(int16_t drive, const FmtZone& z, int16_t* step);
 int16_t WriteTjw2(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTjw1(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTct(int16_t drive, int16_t density, int16_t variant);
+int16_t WriteTco(int16_t drive, int16_t density, int16_t variant);
 
 }  // namespace judgekit::fmt

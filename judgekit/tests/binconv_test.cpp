@@ -39,10 +39,12 @@ class BinConv : public jktest::JudgeTest {
   }
   std::string BlankD88(const std::string& name, bool hd, bool protect = false,
                        const char* geometry = nullptr) {
+    // D88 has no 1.44 MB medium: that one is a raw image, formatted 0xE5.
+    const bool raw = geometry && std::string(geometry) == "2hd1440";
     media::FloppyImage img = media::NewFloppyImage(
-        media::ImageFormat::kD88,
+        raw ? media::ImageFormat::kRaw : media::ImageFormat::kD88,
         *media::RawGeometryByName(geometry ? geometry : hd ? "2hd1200" : "2dd720"));
-    img.disk().tracks.clear();
+    if (!raw) img.disk().tracks.clear();
     img.disk().writeProtected = protect;
     std::string p = tmp_.file(name);
     EXPECT_EQ(media::SaveFloppyImage(img, p), media::ImageError::kOk);
@@ -166,8 +168,9 @@ TEST_F(BinConv, FatFloppiesToImageAndBack) {
     std::remove(tmp_.file("src.img").c_str());
     ASSERT_TRUE(jktest::Sh("cd " + jktest::Q(tmp_.path()) + " && mkfs.fat -C " + c.make));
     Bytes raw = testsupport::ReadFileBytes(tmp_.file("src.img"));
-    BlankD88("dst.d88", false, false, c.geometry);
-    Drives("src.img", "dst.d88");
+    const std::string dstName = std::string("dst.") + (c.fdType == 5 ? "img" : "d88");
+    BlankD88(dstName, false, false, c.geometry);
+    Drives("src.img", dstName);
     std::string bin = tmp_.file("fat.bin");
     BinHead h;
     ASSERT_EQ(Copy(0, bin, &h), 0);
@@ -176,11 +179,8 @@ TEST_F(BinConv, FatFloppiesToImageAndBack) {
     EXPECT_EQ(static_cast<uint32_t>(h.dataSize), c.dataSize);
     Bytes img = testsupport::ReadFileBytes(bin);
     EXPECT_TRUE(Bytes(img.begin() + 512, img.end()) == raw);
-    // The simulated special driver refuses to format 1.44 MB tracks (21) in either speed
-    // mode; the 720 KB floppy goes back.
-    if (c.fdType == 5) continue;
     ASSERT_EQ(binFdConv(bin.c_str(), 1, 0, "", "", 0, 1), 0);
-    Sectors copy = Read(tmp_.file("dst.d88"));
+    Sectors copy = Read(tmp_.file(dstName));
     Bytes back = BodyOf(copy, h);
     EXPECT_TRUE(back == raw) << back.size();
   }

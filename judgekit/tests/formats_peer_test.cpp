@@ -168,4 +168,44 @@ TEST_F(FormatsPeer, FloppyCopiesAsTheReaderSeesThem) {
   }
 }
 
+// fsck.fat's lines other than its banner, its summary and the one finding on the zero label.
+std::string FsckFindings(const std::string& fsck) {
+  std::string rest;
+  size_t from = 0;
+  while (from < fsck.size()) {
+    size_t nl = fsck.find('\n', from);
+    std::string line = fsck.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+    from = nl == std::string::npos ? fsck.size() : nl + 1;
+    if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+        line == "Label '' stored in boot sector is not valid." ||
+        line == "  Auto-removing label from boot sector." ||
+        line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos)
+      continue;
+    rest += line + "\n";
+  }
+  return rest;
+}
+
+TEST_F(FormatsPeer, TcoFatReadsOutside) {
+  struct Row {
+    int16_t density;
+    uint8_t data;  // the files' bytes: zeroed clusters, or the format fill
+  } rows[] = {{0, 0x00}, {1, 0x00}, {2, 0xE5}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.density);
+    std::string raw = Raw(14, r.density);
+    std::string fsck = Out("fsck.fat -n " + Q(raw));
+    EXPECT_EQ(FsckFindings(fsck), "") << fsck;
+    EXPECT_NE(fsck.find("3 files"), std::string::npos) << fsck;
+    std::string dir = Out("MTOOLS_SKIP_CHECK=1 mdir -a -i " + Q(raw) + " ::");
+    EXPECT_NE(dir.find("FILENAME CSO"), std::string::npos) << dir;
+    EXPECT_NE(dir.find("ROOTDIR0 CSO"), std::string::npos) << dir;
+    std::string a = tmp_.file("FILENAME.CSO"), b = tmp_.file("SUBDFILE.CSO");
+    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(raw) + " ::FILENAME.CSO " + Q(a)));
+    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(raw) + " ::ROOTDIR0.CSO/SUBDFILE.CSO " + Q(b)));
+    EXPECT_EQ(testsupport::ReadFileBytes(a), Bytes(3072, r.data));
+    EXPECT_EQ(testsupport::ReadFileBytes(b), Bytes(1024, r.data));
+  }
+}
+
 }  // namespace

@@ -25,12 +25,15 @@ struct Case {
   bool hd;
   int16_t judgeType;
   int16_t total;  // meter steps of the writer (its start argument)
+  const char* blank = nullptr;  // the blank diskette's geometry when not by hd
 };
 const Case kCases[] = {
     {"TJW2 2DD", 0, 0, false, 5, 80},  {"TJW2 2HD", 0, 1, true, 50, 89},
     {"TCT 2DD", 1, 0, false, 28, 100}, {"TCT 2HD", 1, 1, true, 29, 87},
     {"TJW1 E2DCYL", 7, 0, false, 6, 148}, {"TJW1 RCDCRC", 7, 1, false, 5, 80},
     {"TJW1 F1DC 2HD", 7, 2, true, 51, 100}, {"TJW1 F1DC 2DD", 7, 3, false, 51, 93},
+    {"TCO 2HD", 14, 0, true, 54, 90},       {"TCO 2DD", 14, 1, false, 55, 99},
+    {"TCO 1.44 MB", 14, 2, false, 62, 103, "2hd1440"},
 };
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
@@ -49,13 +52,18 @@ class Formats : public jktest::JudgeTest {
   }
 
   // An unformatted diskette of the medium in drive A:.
-  void Blank(bool hd, const std::string& name = "blank.d88") {
+  void Blank(bool hd, const std::string& name = "blank.d88", const char* geometry = nullptr) {
+    // D88 has no 1.44 MB medium (it would read as 360 rpm): that one is a raw image, every
+    // track formatted 0xE5 before the writer formats it again.
+    const bool raw = geometry && std::string(geometry) == "2hd1440";
     media::FloppyImage img = media::NewFloppyImage(
-        media::ImageFormat::kD88, *media::RawGeometryByName(hd ? "2hd1200" : "2dd720"));
-    img.disk().tracks.clear();
-    blank_ = tmp_.file(name);
+        raw ? media::ImageFormat::kRaw : media::ImageFormat::kD88,
+        *media::RawGeometryByName(geometry ? geometry : hd ? "2hd1200" : "2dd720"));
+    if (!raw) img.disk().tracks.clear();
+    std::string file = raw ? name + ".img" : name;
+    blank_ = tmp_.file(file);
     ASSERT_EQ(media::SaveFloppyImage(img, blank_), media::ImageError::kOk);
-    Drive(name);
+    Drive(file);
   }
 
   int16_t Format(const Case& c, int16_t drive, const std::string& image, int16_t meter = 0) {
@@ -101,6 +109,13 @@ class Formats : public jktest::JudgeTest {
     ASSERT_GE(f.size(), 512u);
     BinHead h;
     std::memcpy(&h, f.data(), 512);
+    if (h.fdType == 5) {
+      // 1.44 MB: the body is the raw image itself.
+      std::string p = tmp_.file(name + ".img");
+      ASSERT_TRUE(testsupport::WriteFileBytes(p, Bytes(f.begin() + 512, f.end())));
+      Drive(name + ".img");
+      return;
+    }
     bool hd = h.fdType == 2;
     media::FloppyImage img = media::NewFloppyImage(
         media::ImageFormat::kD88, *media::RawGeometryByName(hd ? "2hd1200" : "2dd720"));
@@ -150,7 +165,7 @@ TEST_F(Formats, EveryWriterOntoAFloppyAndIntoAnImage) {
     EXPECT_EQ(0, std::memcmp(h.makeTime, "10:05:07", 9));
     EXPECT_EQ(h.headSum, 0);
     // Onto a blank floppy.
-    Blank(c.hd);
+    Blank(c.hd, "blank.d88", c.blank);
     ASSERT_EQ(Format(c, 0, ""), 0);
     Bytes body(img.begin() + 512, img.end());
     EXPECT_TRUE(FloppyBody(h) == body);
@@ -168,7 +183,7 @@ TEST_F(Formats, CancelAtAMeterStep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (int16_t at : {int16_t{0}, int16_t{79}, static_cast<int16_t>(c.total - 1)}) {
-      Blank(c.hd);
+      Blank(c.hd, "blank.d88", c.blank);
       meter::StopTestMode();
       meter::StartTestMode(at);
       EXPECT_EQ(Format(c, 0, "", 1), -5) << at;
@@ -253,6 +268,18 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
               {0, 1, 6, {{0, "82448244824482448244824482448244" "82448244824482448244824482448244"}}, 0},
               {1, 0, 1, {{0, daicho}}, 0},
               {1, 0, 2, {}, 0xF6}}},
+      {14, 0, {{0, 0, 1, {{0, "EBFE90" "0000000000000000" "0004" "01" "0100" "02" "C000" "D004" "FE" "0200" "0800" "0200" "00000000"}}, 0},
+               {0, 0, 2, {{0, "FEFFFF034000FFFFFFFF0F000000000000"}}, 0},
+               {0, 0, 4, {{0, "FEFFFF034000FFFFFFFF0F000000000000"}}, 0},
+               {0, 0, 6, {{0, "46494C454E414D4543534F" "20"}, {32 + 26, "0500"}}, -1},
+               {0, 1, 7, {{0, "2E20202020202020202020" "10"}, {64, "5355424446494C4543534F" "20"}, {64 + 26, "0600" "00040000"}}, -1},
+               {1, 0, 1, {}, 0xE5}}},
+      {14, 2, {{0, 0, 1, {{0, "EBFE90"}, {11, "0002" "01" "0100" "02" "E000" "400B" "F0" "0900" "1200" "0200"}}, 0},
+               {0, 0, 2, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
+               {0, 0, 11, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
+               {0, 1, 2, {{32, "524F4F54444952304353 4F10"}, {32 + 26, "0800"}}, -1},
+               {1, 0, 3, {}, 0xE5},
+               {1, 0, 4, {{64 + 26, "0900" "00040000"}}, -1}}},
   };
   for (const Fixture& fx : fixtures) {
     const Case* c = nullptr;
