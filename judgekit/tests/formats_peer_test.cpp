@@ -186,25 +186,42 @@ std::string FsckFindings(const std::string& fsck) {
   return rest;
 }
 
-TEST_F(FormatsPeer, TcoFatReadsOutside) {
+TEST_F(FormatsPeer, FatLayoutsReadOutside) {
+  struct File {
+    const char* path;  // on the diskette
+    Bytes content;
+  };
   struct Row {
-    int16_t density;
-    uint8_t data;  // the files' bytes: zeroed clusters, or the format fill
-  } rows[] = {{0, 0x00}, {1, 0x00}, {2, 0xE5}};
+    const char* name;
+    int16_t format, density;
+    const char* files;  // fsck.fat's count
+    std::vector<File> list;
+  } rows[] = {
+      {"TCO 2HD", 14, 0, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
+      {"TCO 2DD", 14, 1, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
+      {"TCO 1.44 MB", 14, 2, "3 files",
+       {{"FILENAME.CSO", Bytes(3072, 0xE5)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0xE5)}}},
+      {"TNT MINI 2HD", 3, 0, "6 files",
+       {{"MINI5/ROOT.DIR", {}}, {"MINI5/PIC.DIR", {}}, {"MINI5/PHONE.DIR", {}}, {"MINI5/BUN.DIR", {}},
+        {"MINI5/CARD4.DIR", {}}}},
+      {"TNT MINI 2DD", 3, 1, "6 files",
+       {{"MINI5/ROOT.DIR", {}}, {"MINI5/PIC.DIR", {}}, {"MINI5/PHONE.DIR", {}}, {"MINI5/BUN.DIR", {}},
+        {"MINI5/CARD4.DIR", {}}}},
+  };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.density);
-    std::string raw = Raw(14, r.density);
+    SCOPED_TRACE(r.name);
+    std::string raw = Raw(r.format, r.density);
     std::string fsck = Out("fsck.fat -n " + Q(raw));
     EXPECT_EQ(FsckFindings(fsck), "") << fsck;
-    EXPECT_NE(fsck.find("3 files"), std::string::npos) << fsck;
-    std::string dir = Out("MTOOLS_SKIP_CHECK=1 mdir -a -i " + Q(raw) + " ::");
-    EXPECT_NE(dir.find("FILENAME CSO"), std::string::npos) << dir;
-    EXPECT_NE(dir.find("ROOTDIR0 CSO"), std::string::npos) << dir;
-    std::string a = tmp_.file("FILENAME.CSO"), b = tmp_.file("SUBDFILE.CSO");
-    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(raw) + " ::FILENAME.CSO " + Q(a)));
-    ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(raw) + " ::ROOTDIR0.CSO/SUBDFILE.CSO " + Q(b)));
-    EXPECT_EQ(testsupport::ReadFileBytes(a), Bytes(3072, r.data));
-    EXPECT_EQ(testsupport::ReadFileBytes(b), Bytes(1024, r.data));
+    EXPECT_NE(fsck.find(r.files), std::string::npos) << fsck;
+    std::string dir = Out("MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " + Q(raw) + " ::");
+    for (const File& f : r.list) {
+      std::string out = tmp_.file("got");
+      std::remove(out.c_str());
+      ASSERT_TRUE(Sh("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Q(raw) + " ::" + f.path + " " + Q(out)))
+          << f.path << "\n" << dir;
+      EXPECT_EQ(testsupport::ReadFileBytes(out), f.content) << f.path;
+    }
   }
 }
 
