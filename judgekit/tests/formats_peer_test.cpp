@@ -188,7 +188,7 @@ std::string FsckFindings(const std::string& fsck) {
 
 TEST_F(FormatsPeer, FatLayoutsReadOutside) {
   struct File {
-    const char* path;  // on the diskette
+    std::string path;  // on the diskette
     Bytes content;
   };
   struct Row {
@@ -196,6 +196,7 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
     int16_t format, density;
     const char* files;  // fsck.fat's count
     std::vector<File> list;
+    bool noBpb = false;  // boot sector of 0xFF: checked, then a copy with a BPB goes out
   } rows[] = {
       {"TCO 2HD", 14, 0, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
       {"TCO 2DD", 14, 1, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
@@ -208,9 +209,31 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
        {{"MINI5/ROOT.DIR", {}}, {"MINI5/PIC.DIR", {}}, {"MINI5/PHONE.DIR", {}}, {"MINI5/BUN.DIR", {}},
         {"MINI5/CARD4.DIR", {}}}},
   };
-  for (const Row& r : rows) {
+  Bytes idSys = testsupport::FromHex(
+      "415546313030 00000000000000000000 365841 000000 310A0030C807110705 00 53235823"
+      "2121212121212121 000000 1A");
+  std::vector<File> tbt = {{"ID.SYS", idSys}};
+  for (const char* d : {"DOC", "GRP", "IMG", "IDX", "SPD", "GAI", "DIC", "DC2", "TIM", "ADR"})
+    tbt.push_back({std::string(d) + "/ADMIN.DIR", Bytes(80, 0)});
+  Row tbtRow{"TBT 2DD", 4, 0, "21 files", tbt, true};
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  all.push_back(tbtRow);
+  for (const Row& r : all) {
     SCOPED_TRACE(r.name);
     std::string raw = Raw(r.format, r.density);
+    if (r.noBpb) {
+      Bytes b = testsupport::ReadFileBytes(raw);
+      ASSERT_GE(b.size(), 512u);
+      EXPECT_EQ(Bytes(b.begin(), b.begin() + 512), Bytes(512, 0xFF));
+      // Only the boot sector replaced: a 720 KB BPB of the layout's own geometry.
+      Bytes boot = testsupport::FromHex("EB3C90 4D53444F53352E30 0002 02 0100 02 7000 A005 F9 0300 0900 0200");
+      std::fill(b.begin(), b.begin() + 512, 0);
+      std::copy(boot.begin(), boot.end(), b.begin());
+      b[510] = 0x55;
+      b[511] = 0xAA;
+      raw = tmp_.file("bpb.img");
+      ASSERT_TRUE(testsupport::WriteFileBytes(raw, b));
+    }
     std::string fsck = Out("fsck.fat -n " + Q(raw));
     EXPECT_EQ(FsckFindings(fsck), "") << fsck;
     EXPECT_NE(fsck.find(r.files), std::string::npos) << fsck;
