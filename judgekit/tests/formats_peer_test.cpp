@@ -209,6 +209,25 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
        {{"MINI5/ROOT.DIR", {}}, {"MINI5/PIC.DIR", {}}, {"MINI5/PHONE.DIR", {}}, {"MINI5/BUN.DIR", {}},
         {"MINI5/CARD4.DIR", {}}}},
   };
+  // The entry list as the layout gives it: 100 numbered entries and the end mark.
+  Bytes list;
+  for (int k = 0; k < 100; ++k) {
+    Bytes e(64, 0);
+    char num[4];
+    std::snprintf(num, sizeof num, "%03d", k);
+    std::memcpy(e.data() + 1, num, 3);
+    std::memset(e.data() + 4, ' ', 40);
+    std::memset(e.data() + 46, ' ', 9);
+    list.insert(list.end(), e.begin(), e.end());
+  }
+  list.push_back(0xFF);
+  list.push_back(0xFF);
+  std::vector<Row> more = {
+      {"TU1 1.44 MB", 11, 0, "3 files",
+       {{"UX4FILE.FWS", list}, {"UX4DIC.DIC", Bytes(5120, 0)}, {"GAJ048.GAI", Bytes(6120, 0)}}},
+      {"TU1 2DD", 11, 1, "3 files",
+       {{"UX4FILE.FWS", list}, {"UX4DIC.DIC", Bytes(5120, 0)}, {"GAJ048.GAI", Bytes(6120, 0)}}},
+  };
   Bytes idSys = testsupport::FromHex(
       "415546313030 00000000000000000000 365841 000000 310A0030C807110705 00 53235823"
       "2121212121212121 000000 1A");
@@ -218,6 +237,7 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
   Row tbtRow{"TBT 2DD", 4, 0, "21 files", tbt, true};
   std::vector<Row> all(std::begin(rows), std::end(rows));
   all.push_back(tbtRow);
+  all.insert(all.end(), more.begin(), more.end());
   for (const Row& r : all) {
     SCOPED_TRACE(r.name);
     std::string raw = Raw(r.format, r.density);
