@@ -43,5 +43,6 @@ int16_t WriteTco(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTnt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTbt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTu1(int16_t drive, int16_t density, int16_t variant);
+int16_t WriteTsm(int16_t drive, int16_t density, int16_t variant);
 
 }  // namespace judgekit::fmt

@@ -91,6 +91,7 @@ int16_t RunWriter(int16_t formatNo, int16_t drive, int16_t density, int16_t vari
     case 7: return WriteTjw1(drive, density, variant);
     case 3: return WriteTnt(drive, density, variant);
     case 4: return density == 0 ? WriteTbt(drive, density, variant) : 1;
+    case 8: return WriteTsm(drive, density, variant);
     case 11: return WriteTu1(drive, density, variant);
     case 14: return WriteTco(drive, density, variant);
     default: return 1;
@@ -109,7 +110,7 @@ bool HasWriter(int16_t f, int16_t d) {
     case 7: return d >= 0 && d <= 3;
     case 3: case 14: return d >= 0 && d <= 2;
     case 4: return d == 0;  // other densities: the system-floppy writer, not built
-    case 11: return true;
+    case 8: case 11: return true;
     default: return false;
   }
 }

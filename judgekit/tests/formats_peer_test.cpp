@@ -169,7 +169,7 @@ TEST_F(FormatsPeer, FloppyCopiesAsTheReaderSeesThem) {
 }
 
 // fsck.fat's lines other than its banner, its summary and the one finding on the zero label.
-std::string FsckFindings(const std::string& fsck) {
+std::string FsckFindings(const std::string& fsck, const std::vector<std::string>& allowed = {}) {
   std::string rest;
   size_t from = 0;
   while (from < fsck.size()) {
@@ -181,10 +181,20 @@ std::string FsckFindings(const std::string& fsck) {
         line == "  Auto-removing label from boot sector." ||
         line == "Leaving filesystem unchanged." || line.find(" files, ") != std::string::npos)
       continue;
-    rest += line + "\n";
+    bool named = false;
+    for (const std::string& a : allowed) named = named || line == a;
+    if (!named) rest += line + "\n";
   }
   return rest;
 }
+
+// TSM's boot sector is 0xE5 past its first 32 bytes (no label; byte 37, the dirty flag, 0xE5),
+// while its root holds the volume label SHOIN: fsck.fat names both.
+const std::vector<std::string> kTsmFindings = {
+    "Volume label 'SHOIN' stored in root directory and label '' stored in boot sector and different.",
+    "  Auto-copying volume label from root directory to boot sector.",
+    "Dirty bit is set. Fs was not properly unmounted and some data may be corrupt.",
+    " Automatically removing dirty bit."};
 
 TEST_F(FormatsPeer, FatLayoutsReadOutside) {
   struct File {
@@ -196,7 +206,9 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
     int16_t format, density;
     const char* files;  // fsck.fat's count
     std::vector<File> list;
-    bool noBpb = false;  // boot sector of 0xFF: checked, then a copy with a BPB goes out
+    bool noBpb = false;  // boot sector without a BPB: checked, then a copy with a BPB goes out
+    uint8_t ffBoot = 0xFF;  // the byte that boot sector is made of
+    std::vector<std::string> findings = {};  // fsck.fat's findings on bytes the layout fixes
   } rows[] = {
       {"TCO 2HD", 14, 0, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
       {"TCO 2DD", 14, 1, "3 files", {{"FILENAME.CSO", Bytes(3072, 0)}, {"ROOTDIR0.CSO/SUBDFILE.CSO", Bytes(1024, 0)}}},
@@ -228,6 +240,20 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
       {"TU1 2DD", 11, 1, "3 files",
        {{"UX4FILE.FWS", list}, {"UX4DIC.DIC", Bytes(5120, 0)}, {"GAJ048.GAI", Bytes(6120, 0)}}},
   };
+  // TSM: the INDEX files of numbered records and the root INDEX text.
+  Bytes tsmIndex(12000, 0);
+  for (int rec = 0; rec < 400; ++rec) {
+    char d[8];
+    std::snprintf(d, sizeof d, "%03d", 100 + rec);
+    std::memcpy(tsmIndex.data() + rec * 30 + 1, d, 3);
+  }
+  Bytes rootIndex(512, 0);
+  Bytes text = testsupport::FromHex("3D7131214A383D71234623442121212121212121");
+  std::copy(text.begin(), text.end(), rootIndex.begin());
+  std::vector<File> tsm = {{"INDEX", rootIndex}, {"NAME/INDEX", tsmIndex}, {"BANGOU/INDEX", tsmIndex}};
+  more.push_back({"TSM 2HD", 8, 0, "9 files", tsm, false, 0xFF, kTsmFindings});
+  Row tsmDd{"TSM 2DD", 8, 1, "9 files", tsm, true, 0xE5, kTsmFindings};
+  more.push_back(tsmDd);
   Bytes idSys = testsupport::FromHex(
       "415546313030 00000000000000000000 365841 000000 310A0030C807110705 00 53235823"
       "2121212121212121 000000 1A");
@@ -244,7 +270,7 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
     if (r.noBpb) {
       Bytes b = testsupport::ReadFileBytes(raw);
       ASSERT_GE(b.size(), 512u);
-      EXPECT_EQ(Bytes(b.begin(), b.begin() + 512), Bytes(512, 0xFF));
+      EXPECT_EQ(Bytes(b.begin(), b.begin() + 512), Bytes(512, r.ffBoot));
       // Only the boot sector replaced: a 720 KB BPB of the layout's own geometry.
       Bytes boot = testsupport::FromHex("EB3C90 4D53444F53352E30 0002 02 0100 02 7000 A005 F9 0300 0900 0200");
       std::fill(b.begin(), b.begin() + 512, 0);
@@ -255,7 +281,7 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
       ASSERT_TRUE(testsupport::WriteFileBytes(raw, b));
     }
     std::string fsck = Out("fsck.fat -n " + Q(raw));
-    EXPECT_EQ(FsckFindings(fsck), "") << fsck;
+    EXPECT_EQ(FsckFindings(fsck, r.findings), "") << fsck;
     EXPECT_NE(fsck.find(r.files), std::string::npos) << fsck;
     std::string dir = Out("MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " + Q(raw) + " ::");
     for (const File& f : r.list) {

@@ -38,6 +38,7 @@ const Case kCases[] = {
     {"TNT ROOT.DIR", 3, 2, false, 11, 82},  {"TBT 2DD", 4, 0, false, 14, 124},
     {"TU1 1.44 MB", 11, 0, false, 58, 85, "2hd1440"}, {"TU1 2DD", 11, 1, false, 46, 87},
     {"TU1 density 2", 11, 2, false, 58, 85, "2hd1440"},
+    {"TSM 2HD", 8, 0, true, 52, 88},        {"TSM 2DD", 8, 1, false, 23, 92},
 };
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
@@ -190,7 +191,7 @@ TEST_F(Formats, CancelAtAMeterStep) {
       Blank(c.hd, "blank.d88", c.blank);
       meter::StopTestMode();
       meter::StartTestMode(at);
-      EXPECT_EQ(Format(c, 0, "", 1), -5) << at;
+      EXPECT_EQ(Format(c, 0, "", 1), c.format == 8 ? 4 : -5) << at;
       const auto& log = meter::Log();
       ASSERT_FALSE(log.empty());
       EXPECT_EQ(log.front().what, 'S');
@@ -304,6 +305,13 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
                {0, 0, 2, {{0, "F9FFFF034000056000078000FFAF000BC0000DF0FF0F000111200113F0FF"}}, 0},
                {0, 0, 8, {{22, "0000432A0200"}, {32 + 26, "0900"}, {64 + 26, "0E00"}}, -1},
                {1, 0, 9, {{192, "00303939"}, {256, "FFFF3030" + Rep("20", 40)}, {320, "00313031"}, {448, "00313033"}}, -1}}},
+      {8, 1, {{0, 0, 1, {}, 0xE5},
+              {0, 0, 8, {{0, "53484F494E20202020202008"}, {22, "0000432A000000000000"}, {32 + 26, "0200" "00020000"},
+                         {224, "00" + Rep("E5", 31)}}, -1},
+              {12, 1, 1, {{227, "343833"}, {257, "343834"}}, -1},
+              {10, 0, 1, {}, 0}, {14, 0, 1, {}, 0xE5}}},
+      {8, 0, {{0, 0, 1, {{0, "EB1C90" + Rep("20", 8) + "0004010100 02C000D004FE0200080002000000EBFE"}, {32, Rep("E5", 992)}}, -1},
+              {5, 0, 1, {}, 0}, {8, 0, 1, {}, 0xE5}}},
       {14, 2, {{0, 0, 1, {{0, "EBFE90"}, {11, "0002" "01" "0100" "02" "E000" "400B" "F0" "0900" "1200" "0200"}}, 0},
                {0, 0, 2, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
                {0, 0, 11, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
