@@ -21,6 +21,13 @@ int16_t SectorWriter::Open() {
   return 0;
 }
 
+int16_t SectorWriter::OpenOnly() {
+  int16_t r = fmtFdOpen(&ctl_, drive_, z_.media, z_.n, z_.spt, z_.skew);
+  if (r != 0) return fmtOpenErr(r);
+  open_ = true;
+  return 0;
+}
+
 int16_t SectorWriter::Lsn(int16_t c, int16_t h, int16_t r) const {
   FdChs chs{c, h, r};
   FdIoCtl ctl = ctl_;

@@ -15,6 +15,8 @@ class SectorWriter {
   // Closes the image, mounts it as the image drive, releases the level-0 lock and opens the
   // drive in the zone's geometry: 0, 1 on an image failure, or fmtOpenErr of the open.
   int16_t Open();
+  // Opens the drive in the zone's geometry only (the image is already mounted).
+  int16_t OpenOnly();
   // Logical sector of (cylinder, head, sector) in the opened geometry.
   int16_t Lsn(int16_t c, int16_t h, int16_t r) const;
   // One sector: 0 or 2.
@@ -44,5 +46,7 @@ int16_t WriteTnt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTbt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTu1(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTsm(int16_t drive, int16_t density, int16_t variant);
+int16_t WriteLabelTrack(int16_t drive, int16_t density, int16_t variant, char letter,
+                        const char* volumeName);
 
 }  // namespace judgekit::fmt

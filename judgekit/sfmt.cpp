@@ -84,8 +84,13 @@ bool MachineAllows(int16_t formatNo, int16_t density, int16_t drive) {
   return chkPcTypeWpList(0, letter, 2, 1) != 0;
 }
 
-int16_t RunWriter(int16_t formatNo, int16_t drive, int16_t density, int16_t variant) {
+int16_t RunWriter(int16_t formatNo, int16_t drive, int16_t density, int16_t variant,
+                  const char* volume) {
   switch (formatNo) {
+    case 10: return WriteLabelTrack(drive, density, variant, 'W', "DEDIZO");
+    case 15: case 16: return WriteLabelTrack(drive, density, variant, 'P', "DEDIZO");
+    case 17: return WriteLabelTrack(drive, density, variant, 'P', volume);
+    case 21: return WriteLabelTrack(drive, 1, variant, 'P', volume);
     case 0: return WriteTjw2(drive, density, variant);
     case 1: return density == 0 || density == 1 ? WriteTct(drive, density, variant) : 1;
     case 7: return WriteTjw1(drive, density, variant);
@@ -110,7 +115,7 @@ bool HasWriter(int16_t f, int16_t d) {
     case 7: return d >= 0 && d <= 3;
     case 3: case 14: return d >= 0 && d <= 2;
     case 4: return d == 0;  // other densities: the system-floppy writer, not built
-    case 8: case 11: return true;
+    case 8: case 10: case 11: case 15: case 16: case 17: case 21: return true;
     default: return false;
   }
 }
@@ -343,7 +348,7 @@ int16_t sfmt(int16_t machineType, int16_t ioModeWord, int16_t formatNo, int16_t 
   if (result == 0) {
     writerRan = true;
     LockVolume_Level0(static_cast<uint8_t>(d));
-    result = RunWriter(effective, drive, density, variant);
+    result = RunWriter(effective, drive, density, variant, volumeName ? volumeName : "");
   }
   if (result != 0) DiscardImage();
   fmtImageClose();

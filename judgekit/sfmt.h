@@ -43,6 +43,9 @@ int16_t fmtImageClose();
 int16_t fmtImageMount();
 int16_t fmtSenseRead(int16_t drive);
 
+// The label code table: each byte replaced by its entry.
+void labelToEbcdic(uint8_t* buffer, int16_t count);
+
 // Formatting into an image file.
 int16_t fmtImageCreate(const char* path, int16_t formatNo, int16_t density);
 int16_t fmtImageFill(int32_t count, int16_t fill);

@@ -1,6 +1,7 @@
 // FAT layouts of the special formats read from outside: fsck.fat -n and mtools (mdir, mcopy
 // of every file, compared with the layout's content), on the image's body as binimage.py
 // converts it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,6 +293,55 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
       EXPECT_EQ(testsupport::ReadFileBytes(out), f.content) << f.path;
     }
   }
+}
+
+TEST_F(FormatsPeer, IndexTracksDecodeByTheIbmLabelLayout) {
+  struct Row {
+    const char* name;
+    int16_t format, density;
+    const char* volume;  // the caller's volume name (TSQ)
+    bool ascii;
+    const char* first;   // id, name, record length of sector 8
+  } rows[] = {{"TZT", 10, 0, "", false, "HDR1 SYS@DOC 01024"},
+              {"TLP", 15, 0, "", false, "HDR1 DATA 256"},
+              {"TSQ", 17, 2, "kasse-ab", false, "HDR1 DATA 256"},
+              {"TSQ density 1", 17, 1, "abc", true, "DDR1 DATA 256"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string bin = tmp_.file("l.bin");
+    char vol[16] = {};
+    std::strncpy(vol, r.volume, sizeof vol - 1);
+    ASSERT_EQ(sfmt(23, 0, r.format, 25, r.density, 0, 0, bin.c_str(), vol, 0), 0);
+    std::string tool = "python3 " + Q(std::string(VELMORA_SOURCE_DIR) + "/tools/check/ibmlabels.py") +
+                       " " + Q(bin) + (r.ascii ? " --ascii" : "");
+    std::string got = Out(tool + " | python3 -c \"import json,sys; d=json.load(sys.stdin); v=d['vol1']; "
+                                 "s=d['datasets']; print(d['ermap'], v['id'], repr(v['volume']), v['byte71'], v['byte75'], v['byte79']); "
+                                 "print(s[0]['id'], s[0]['name'], s[0]['recordLength'], s[0]['extentBegin'], s[0]['byte43']); "
+                                 "print(' '.join(x['name'] for x in s[1:]))\"");
+    std::string volume = r.format == 17 ? std::string(vol).substr(0, 6) : "DEDIZO";
+    volume.resize(6, ' ');
+    std::string names;
+    for (int k = 9; k <= 26; ++k) {
+      char n[16];
+      std::snprintf(n, sizeof n, "%sDATA%02d", k > 9 ? " " : "", k);
+      names += n;
+    }
+    EXPECT_EQ(got, "ERMAP VOL1 '" + volume + "' M 1 W\n" + r.first + " 01001 H\n" + names + "\n");
+  }
+}
+
+TEST(LabelCode, APermutationAgreeingWithCp037OnBlankDigitsAndLetters) {
+  uint8_t all[256];
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  labelToEbcdic(all, 256);
+  std::vector<bool> seen(256, false);
+  for (uint8_t b : all) seen[b] = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+  std::string text = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Bytes ours(text.begin(), text.end());
+  labelToEbcdic(ours.data(), static_cast<int16_t>(ours.size()));
+  std::string hex = Out("python3 -c \"print(' 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ'.encode('cp037').hex(' ').upper())\"");
+  EXPECT_EQ(hex, testsupport::ToHex(ours.data(), ours.size()) + "\n");
 }
 
 }  // namespace

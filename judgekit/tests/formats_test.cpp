@@ -39,6 +39,9 @@ const Case kCases[] = {
     {"TU1 1.44 MB", 11, 0, false, 58, 85, "2hd1440"}, {"TU1 2DD", 11, 1, false, 46, 87},
     {"TU1 density 2", 11, 2, false, 58, 85, "2hd1440"},
     {"TSM 2HD", 8, 0, true, 52, 88},        {"TSM 2DD", 8, 1, false, 23, 92},
+    {"TZT", 10, 0, true, 39, 152},          {"TLP", 15, 0, true, 44, 152},
+    {"TLF", 16, 2, true, 44, 152},          {"TSQ", 17, 0, true, 44, 152},
+    {"TOK_FMT", 21, 0, true, 49, 152},
 };
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
@@ -131,11 +134,14 @@ class Formats : public jktest::JudgeTest {
         const BinZone& z = h.zone[c > 0 ? 2 : hh];
         media::Track& t = img.disk().TrackAt(c, hh);
         t.rate = hd ? media::DataRate::k500 : media::DataRate::k250;
+        // Media codes 0 and 5 are FM recording (the IBM-type index track).
+        if (z.media == 0 || z.media == 5) t.encoding = media::Encoding::FM;
         for (int r = 1; r <= z.spt; ++r) {
           media::Sector s;
           s.id = {static_cast<uint8_t>(c), hh, static_cast<uint8_t>(r), static_cast<uint8_t>(z.n)};
           size_t len = static_cast<size_t>(128) << z.n;
           s.data.assign(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at + len));
+          s.encoding = t.encoding;
           at += len;
           t.sectors.push_back(s);
         }
