@@ -5,7 +5,7 @@
 # compression and expansion (median of ROUNDS) and the ratios to gzip -1 / gunzip.
 #   bench/binarc/compare.sh BUILD_DIR [ROUNDS]
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 rounds=${2:-9}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 tool="$build/bench/binarc/binarc_tool"
