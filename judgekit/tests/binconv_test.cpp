@@ -179,6 +179,19 @@ TEST_F(BinConv, FatFloppiesToImageAndBack) {
     EXPECT_EQ(static_cast<uint32_t>(h.dataSize), c.dataSize);
     Bytes img = testsupport::ReadFileBytes(bin);
     EXPECT_TRUE(Bytes(img.begin() + 512, img.end()) == raw);
+    // The copy on the image drive: its FD type code (3 for the 720 KB floppy) is kept, and
+    // the drive serves its sectors as the floppy's.
+    ASSERT_EQ(setFdIoMode(25, kModeImage, bin.c_str()), 0);
+    FdIoCtl ctl{};
+    const int16_t media = c.fdType == 5 ? 28 : 12, spt = c.fdType == 5 ? 18 : 9;
+    ASSERT_EQ(fd_open(&ctl, 25, media, 2, spt, 1), 0);
+    Bytes track(static_cast<size_t>(spt) * 2 * 512);
+    EXPECT_EQ(fd_io(&ctl, kFdcRead, static_cast<int16_t>(spt * 2 * 40), static_cast<int16_t>(spt * 2), track.data()), 0);
+    EXPECT_TRUE(track == Bytes(raw.begin() + static_cast<long>(track.size()) * 40,
+                               raw.begin() + static_cast<long>(track.size()) * 41));
+    fd_close(&ctl);
+    clrFdIoMode(25);
+    EXPECT_EQ(getBinFdType(bin.c_str()), c.fdType);
     ASSERT_EQ(binFdConv(bin.c_str(), 1, 0, "", "", 0, 1), 0);
     Sectors copy = Read(tmp_.file(dstName));
     Bytes back = BodyOf(copy, h);
