@@ -5,17 +5,26 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "floppyio/front/binhead.h"
 #include "floppyio/front/front.h"
 #include "sysroster/helpers/zqhelp.h"
 
 namespace {
 
 constexpr int kSlots = 4;
-constexpr size_t kHead = 512;
-
-// Offsets in BinHead.
-constexpr size_t kWriteDate = 44, kWriteTime = 56, kFdType = 192, kWpType = 194,
-                 kReserved = 198, kArcVer = 200, kDataSize = 202, kZone0 = 210;
+constexpr size_t kHead = binhead::kSize;
+using binhead::Get16;
+using binhead::Get32;
+using binhead::kArcVer;
+using binhead::kDataSize;
+using binhead::kFdType;
+using binhead::kReserved;
+using binhead::kWpType;
+using binhead::kWriteDate;
+using binhead::kWriteTime;
+using binhead::Put16;
+using binhead::Zone;
+using binhead::ZoneOf;
 
 struct Slot {
   int16_t drive;
@@ -26,26 +35,6 @@ struct Slot {
 };
 
 Slot* g_slots[kSlots] = {};
-
-int16_t Get16(const uint8_t* h, size_t at) {
-  return static_cast<int16_t>(h[at] | h[at + 1] << 8);
-}
-void Put16(uint8_t* h, size_t at, int16_t v) {
-  h[at] = static_cast<uint8_t>(v);
-  h[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-uint32_t Get32(const uint8_t* h, size_t at) {
-  return uint32_t{h[at]} | uint32_t{h[at + 1]} << 8 | uint32_t{h[at + 2]} << 16 |
-         uint32_t{h[at + 3]} << 24;
-}
-
-struct Zone {
-  int16_t media, n, spt;
-};
-Zone ZoneOf(const uint8_t* h, int z) {
-  size_t at = kZone0 + static_cast<size_t>(z) * 64;
-  return {Get16(h, at + 2), Get16(h, at + 4), Get16(h, at + 6)};
-}
 
 Slot* Find(int16_t drive) {
   for (Slot* s : g_slots)
@@ -62,12 +51,6 @@ int16_t FdTypeOf(int16_t media) {
   }
 }
 
-// Bytes of one track of a zone; -1 for a size code a track cannot have.
-int64_t TrackBytes(const Zone& z) {
-  if (z.n < 0 || z.n > 7 || z.spt < 0) return -1;
-  return (int64_t{128} << z.n) * z.spt;
-}
-
 // Body offset of a logical sector; -1 when the sector's zone has another geometry.
 int64_t Offset(const FdIoCtl* ctl, const uint8_t* h, int32_t lsn) {
   int s = ctl->sectorsPerTrack;
@@ -80,16 +63,7 @@ int64_t Offset(const FdIoCtl* ctl, const uint8_t* h, int32_t lsn) {
   int zone = cyl > 0 ? 2 : head > 0 ? 1 : 0;
   Zone z = ZoneOf(h, zone);
   if (z.n != ctl->sizeCode || z.spt != ctl->sectorsPerTrack) return -1;
-  int64_t t0 = TrackBytes(ZoneOf(h, 0)), t1 = TrackBytes(ZoneOf(h, 1));
-  int64_t b = int64_t{128} << ctl->sizeCode;
-  int64_t base;
-  if (cyl == 0) {
-    base = head == 0 ? 0 : t0;
-  } else {
-    if (t0 < 0 || t1 < 0) return -1;
-    base = t0 + t1 + b * s * (int64_t{heads} * (cyl - 1) + head);
-  }
-  return base + b * (sector - 1);
+  return binhead::SectorOffset(h, cyl, head, sector, heads);
 }
 
 void Stamp(uint8_t* h) {
@@ -140,8 +114,8 @@ int16_t entryFileFd(int16_t drive, const char* path) {
   }
   uint8_t* h = s->header;
   if (std::fread(h, 1, kHead, s->file) != kHead ||
-      std::strncmp(reinterpret_cast<char*>(h), "FDBINKALDERWYNE", 16) != 0 ||
-      std::strncmp(reinterpret_cast<char*>(h + 16), ".BIN", 6) != 0 ||
+      !binhead::HasMagic(h) ||
+      std::strncmp(reinterpret_cast<char*>(h + binhead::kExtAt), binhead::kExt, 6) != 0 ||
       Get16(h, kReserved) != 0 || Get16(h, kArcVer) != 0) {
     std::fclose(s->file);
     memFree(s);

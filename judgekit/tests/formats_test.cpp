@@ -1,0 +1,479 @@
+// Special formats: every (format, density) with a writer, with a fixed clock, onto a blank
+// simulated floppy and into an image file; the image is 512 + dataSize bytes, its header is
+// the format's row, its body equals the floppy's sectors, and the judgement names both.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/osfile_fault.h"
+#include "judgekit/images.h"
+#include "judgekit/sfmt.h"
+#include "judgekit/tests/jk_env.h"
+#include "platform/media/image.h"
+#include "sysroster/apps.h"
+#include "sysroster/mnu.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Case {
+  const char* name;
+  int16_t format, density;
+  bool hd;
+  int16_t judgeType;
+  int16_t total;  // meter steps of the writer (its start argument)
+  const char* blank = nullptr;  // the blank diskette's geometry when not by hd
+};
+const Case kCases[] = {
+    {"TJW2 2DD", 0, 0, false, 5, 80},  {"TJW2 2HD", 0, 1, true, 50, 89},
+    {"TCT 2DD", 1, 0, false, 28, 100}, {"TCT 2HD", 1, 1, true, 29, 87},
+    {"TJW1 E2DCYL", 7, 0, false, 6, 148}, {"TJW1 RCDCRC", 7, 1, false, 5, 80},
+    {"TJW1 F1DC 2HD", 7, 2, true, 51, 100}, {"TJW1 F1DC 2DD", 7, 3, false, 51, 93},
+    {"TCO 2HD", 14, 0, true, 54, 90},       {"TCO 2DD", 14, 1, false, 55, 99},
+    {"TCO 1.44 MB", 14, 2, false, 62, 103, "2hd1440"},
+    {"TNT MINI 2HD", 3, 0, true, 12, 88},   {"TNT MINI 2DD", 3, 1, false, 12, 94},
+    {"TNT ROOT.DIR", 3, 2, false, 11, 82},  {"TBT 2DD", 4, 0, false, 14, 124},
+    {"TU1 1.44 MB", 11, 0, false, 58, 85, "2hd1440"}, {"TU1 2DD", 11, 1, false, 46, 87},
+    {"TU1 density 2", 11, 2, false, 58, 85, "2hd1440"},
+    {"TSM 2HD", 8, 0, true, 52, 88},        {"TSM 2DD", 8, 1, false, 23, 92},
+    {"TZT", 10, 0, true, 39, 152},          {"TLP", 15, 0, true, 44, 152},
+    {"TLF", 16, 2, true, 44, 152},          {"TSQ", 17, 0, true, 44, 152},
+    {"TOK_FMT", 21, 0, true, 49, 152},
+};
+
+const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
+
+class Formats : public jktest::JudgeTest {
+ protected:
+  void SetUp() override {
+    JudgeTest::SetUp();
+    sysclock::SetFixedTime(&kClock);
+    judgekit::fmt::ResetForTests();
+  }
+  void TearDown() override {
+    judgekit::fmt::ResetForTests();
+    sysclock::SetFixedTime(nullptr);
+    JudgeTest::TearDown();
+  }
+
+  // An unformatted diskette of the medium in drive A:.
+  void Blank(bool hd, const std::string& name = "blank.d88", const char* geometry = nullptr) {
+    // D88 has no 1.44 MB medium (it would read as 360 rpm): that one is a raw image, every
+    // track formatted 0xE5 before the writer formats it again.
+    const bool raw = geometry && std::string(geometry) == "2hd1440";
+    media::FloppyImage img = media::NewFloppyImage(
+        raw ? media::ImageFormat::kRaw : media::ImageFormat::kD88,
+        *media::RawGeometryByName(geometry ? geometry : hd ? "2hd1200" : "2dd720"));
+    if (!raw) img.disk().tracks.clear();
+    std::string file = raw ? name + ".img" : name;
+    blank_ = tmp_.file(file);
+    ASSERT_EQ(media::SaveFloppyImage(img, blank_), media::ImageError::kOk);
+    Drive(file);
+  }
+
+  int16_t Format(const Case& c, int16_t drive, const std::string& image, int16_t meter = 0) {
+    MnuDiskInfo row{};
+    nowSettingMnuDiskInfoRead(&row);
+    if (image.empty()) {
+      attachDisk(drive);
+      chgRpmAuto(&row, drive, c.hd ? 1 : 0);
+    }
+    char volume[16] = "";
+    int16_t r = sfmt(23, getSetFdIoModeParm(c.hd ? 1 : 0), c.format, drive, c.density, 0, 0,
+                     image.c_str(), volume, meter);
+    if (image.empty()) detachDisk(drive);
+    return r;
+  }
+
+  // The floppy's sectors in image body order, by the header's zones.
+  Bytes FloppyBody(const BinHead& h) {
+    sim_->FlushAll();
+    media::FloppyImage img;
+    EXPECT_EQ(media::OpenFloppyImage(blank_, media::OpenOptions(), &img), media::ImageError::kOk);
+    Bytes out;
+    for (int c = 0; c < 80; ++c)
+      for (int hd = 0; hd < 2; ++hd) {
+        const BinZone& z = h.zone[c > 0 ? 2 : hd];
+        const media::Track* t = img.disk().FindTrack(static_cast<uint16_t>(c), static_cast<uint8_t>(hd));
+        if (!t) continue;
+        std::map<int, Bytes> byR;
+        for (const auto& s : t->sectors)
+          if (s.id.n == z.n) byR[s.id.r] = s.data;
+        for (int r = 1; r <= z.spt; ++r) {
+          Bytes d = byR.count(r) ? byR[r] : Bytes();
+          d.resize(static_cast<size_t>(128) << z.n, 0x00);
+          out.insert(out.end(), d.begin(), d.end());
+        }
+      }
+    return out;
+  }
+
+  // The image's body as a diskette in drive A:, for the judgement.
+  void ImageAsDiskette(const std::string& bin, const std::string& name) {
+    Bytes f = testsupport::ReadFileBytes(bin);
+    ASSERT_GE(f.size(), 512u);
+    BinHead h;
+    std::memcpy(&h, f.data(), 512);
+    if (h.fdType == 5) {
+      // 1.44 MB: the body is the raw image itself.
+      std::string p = tmp_.file(name + ".img");
+      ASSERT_TRUE(testsupport::WriteFileBytes(p, Bytes(f.begin() + 512, f.end())));
+      Drive(name + ".img");
+      return;
+    }
+    bool hd = h.fdType == 2;
+    media::FloppyImage img = media::NewFloppyImage(
+        media::ImageFormat::kD88, *media::RawGeometryByName(hd ? "2hd1200" : "2dd720"));
+    img.disk().tracks.clear();
+    size_t at = 512;
+    for (uint16_t c = 0; at < f.size(); ++c)
+      for (uint8_t hh = 0; hh < 2 && at < f.size(); ++hh) {
+        const BinZone& z = h.zone[c > 0 ? 2 : hh];
+        media::Track& t = img.disk().TrackAt(c, hh);
+        t.rate = hd ? media::DataRate::k500 : media::DataRate::k250;
+        // Media codes 0 and 5 are FM recording (the IBM-type index track).
+        if (z.media == 0 || z.media == 5) t.encoding = media::Encoding::FM;
+        for (int r = 1; r <= z.spt; ++r) {
+          media::Sector s;
+          s.id = {static_cast<uint8_t>(c), hh, static_cast<uint8_t>(r), static_cast<uint8_t>(z.n)};
+          size_t len = static_cast<size_t>(128) << z.n;
+          s.data.assign(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at + len));
+          s.encoding = t.encoding;
+          at += len;
+          t.sectors.push_back(s);
+        }
+      }
+    std::string p = tmp_.file(name);
+    ASSERT_EQ(media::SaveFloppyImage(img, p), media::ImageError::kOk);
+    Drive(name);
+  }
+
+  std::string blank_;
+};
+
+TEST_F(Formats, EveryWriterOntoAFloppyAndIntoAnImage) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    judgekit::fmt::ImageRow row = judgekit::fmt::ImageRowFor(c.format, c.density);
+    // Into an image through the image drive.
+    std::string bin = tmp_.file(std::string("f") + std::to_string(c.format) + "-" +
+                                std::to_string(c.density) + ".bin");
+    UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+    SetPcType(23);
+    ASSERT_EQ(Format(c, 25, bin), 0);
+    Bytes img = testsupport::ReadFileBytes(bin);
+    ASSERT_EQ(img.size(), 512u + row.dataSize);
+    BinHead h;
+    ASSERT_EQ(getBinFileInfo(bin.c_str(), &h), kBinOk);
+    EXPECT_EQ(h.fdType, row.fdType);
+    EXPECT_EQ(h.wpType, row.wpType);
+    EXPECT_EQ(h.wpSubType, row.subType);
+    EXPECT_EQ(static_cast<uint32_t>(h.dataSize), row.dataSize);
+    EXPECT_EQ(0, std::memcmp(h.makeDate, "2001-02-03", 11));
+    EXPECT_EQ(0, std::memcmp(h.makeTime, "10:05:07", 9));
+    EXPECT_EQ(h.headSum, 0);
+    // Onto a blank floppy.
+    Blank(c.hd, "blank.d88", c.blank);
+    ASSERT_EQ(Format(c, 0, ""), 0);
+    Bytes body(img.begin() + 512, img.end());
+    EXPECT_TRUE(FloppyBody(h) == body);
+    jktest::Verdict v = Judge(0);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, c.judgeType);
+    ImageAsDiskette(bin, "fromimage.d88");
+    v = Judge(0);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, c.judgeType);
+  }
+}
+
+TEST_F(Formats, CancelAtAMeterStep) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int16_t at : {int16_t{0}, int16_t{79}, static_cast<int16_t>(c.total - 1)}) {
+      Blank(c.hd, "blank.d88", c.blank);
+      meter::StopTestMode();
+      meter::StartTestMode(at);
+      EXPECT_EQ(Format(c, 0, "", 1), c.format == 8 ? 4 : -5) << at;
+      const auto& log = meter::Log();
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.front().what, 'S');
+      EXPECT_EQ(log.front().value, c.total);
+      EXPECT_EQ(log.back().what, 'E');
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sector of an image: bytes at offsets, every other byte `rest`.
+struct Expect {
+  int c, h, r;
+  std::vector<std::pair<int, std::string>> at;  // offset, hex
+  int rest;                                     // -1: not checked
+};
+
+Bytes FromHexText(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return testsupport::FromHex(s);
+}
+std::string Rep(const char* hex, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += hex;
+  return s;
+}
+
+TEST_F(Formats, SectorsHoldTheLayoutBytes) {
+  const std::string sp8 = "2020202020202020";
+  const std::string f1dcFatHd = "59FFFFFFFFFF05600007800009A0000BC0000DE0000F0001112001134001FF0F";
+  const std::string f1dcFatDd = "59FFFFFFFFFF05600007800009A0000BC000FF0F";
+  const std::string daicho = "00000000" "4A464441494348 4F" "00" "4A463031303030312E444348" "00" "0103" "00000000";
+  struct Fixture {
+    int16_t format, density;
+    std::vector<Expect> sectors;
+  } fixtures[] = {
+      {0, 0, {{0, 0, 1, {{52, "52434443524320202032542 0"}}, 0},
+              {0, 0, 2, {}, 0xDA},
+              {0, 0, 3, {{0, sp8}}, 0},
+              {0, 0, 5, {{2, "FF09"}, {18, "0C"}}, 0},
+              {0, 0, 12, {}, 0},
+              {0, 0, 13, {}, 0xDA},
+              {79, 1, 16, {}, 0xDA}}},
+      {0, 1, {{0, 0, 1, {{52, "524344434844202020325420"}}, 0},
+              {0, 0, 2, {}, 0xDA},
+              {0, 0, 3, {{0, "03000B0005003F0065005F09"}}, 0},
+              {0, 0, 4, {{0, "01"}, {58, "01"}, {64, Rep("21", 48)}, {128, Rep("21", 48)}, {448, Rep("21", 48)}}, -1},
+              {0, 0, 5, {{0, Rep("21", 48)}, {128, Rep("21", 48)}, {192, "7B252425612 53C2138256826"}, {252, "01"}}, -1},
+              {0, 0, 6, {}, 0},
+              {2, 1, 15, {}, 0},
+              {3, 0, 11, {}, 0},
+              {3, 0, 12, {}, 0xDA},
+              {3, 0, 15, {}, 0xDA},
+              {3, 1, 1, {}, 0xDA}}},
+      {1, 0, {{0, 0, 1, {}, 0x40}, {40, 1, 5, {}, 0x40}, {79, 1, 5, {}, 0x40}}},
+      {1, 1, {{0, 0, 1, {}, 0}, {0, 0, 8, {}, 0}, {0, 1, 1, {}, 0x40}, {79, 1, 8, {}, 0x40}}},
+      {7, 0, {{0, 0, 1, {{20, sp8}, {51, "3545324443594C2020202054 20"}, {128, "1234"},
+                         {149, "02"}, {169, "04"}, {172, "09FF"}, {179, "40"}, {184, "09BC"},
+                         {254, "CDEF"}}, 0},
+              {0, 0, 2, {}, 0xF6},
+              {0, 0, 4, {}, 0xF6},
+              {0, 0, 5, {{2, "09FF"}, {19, "44"}}, 0},
+              {1, 1, 16, {}, 0},
+              {2, 0, 4, {}, 0},
+              {2, 0, 5, {}, 0xF6}}},
+      {7, 2, {{0, 0, 1, {{0, "000000" "4631444320202020" "0002" "01" "0100" "02" "E000" "6009" "59" "0700" "0F00" "0200"}}, 0},
+              {0, 0, 2, {{0, f1dcFatHd}}, 0},
+              {0, 0, 9, {{0, f1dcFatHd}}, 0},
+              {0, 0, 3, {}, 0},
+              {0, 1, 15, {{0, "544F53574F524420324844 20464F524D4154" "8244824482448244824482448244"}}, 0},
+              {1, 0, 2, {{0, daicho}}, 0},
+              {1, 0, 3, {}, 0xF6}}},
+      {7, 3, {{0, 0, 1, {{0, "000000" "4631444320202020" "0002" "02" "0100" "02" "7000" "A005" "59" "0300" "0900" "0200"}}, 0},
+              {0, 0, 2, {{0, f1dcFatDd}}, 0},
+              {0, 0, 5, {{0, f1dcFatDd}}, 0},
+              {0, 1, 6, {{0, "82448244824482448244824482448244" "82448244824482448244824482448244"}}, 0},
+              {1, 0, 1, {{0, daicho}}, 0},
+              {1, 0, 2, {}, 0xF6}}},
+      {14, 0, {{0, 0, 1, {{0, "EBFE90" "0000000000000000" "0004" "01" "0100" "02" "C000" "D004" "FE" "0200" "0800" "0200" "00000000"}}, 0},
+               {0, 0, 2, {{0, "FEFFFF034000FFFFFFFF0F000000000000"}}, 0},
+               {0, 0, 4, {{0, "FEFFFF034000FFFFFFFF0F000000000000"}}, 0},
+               {0, 0, 6, {{0, "46494C454E414D4543534F" "20"}, {32 + 26, "0500"}}, -1},
+               {0, 1, 7, {{0, "2E20202020202020202020" "10"}, {64, "5355424446494C4543534F" "20"}, {64 + 26, "0600" "00040000"}}, -1},
+               {1, 0, 1, {}, 0xE5}}},
+      {3, 1, {{0, 0, 1, {{0, "EBFE90" "4D494E49312E3030" "0002" "02" "0100" "02" "7000" "A005" "F9" "0300" "0900" "0200"}}, 0},
+              {0, 0, 2, {{0, "F9FFFFFF0F"}}, 0},
+              {0, 0, 5, {{0, "F9FFFFFF0F"}}, 0},
+              {0, 0, 8, {{0, "4D494E493520202020202010"}, {26, "0200"}, {32, "00" + Rep("E5", 31)}}, -1},
+              {0, 1, 6, {{0, "2E2020202020202020202010"}, {26, "0200"}, {64, "524F4F5420202020444952 00"},
+                         {192, "43415244342020204449 5200"}, {224, "00" + Rep("E5", 31)}}, -1},
+              {0, 1, 7, {{0, "00" + Rep("E5", 31)}, {480, "00" + Rep("E5", 31)}}, -1}}},
+      {3, 2, {{0, 0, 1, {}, 0xFF}, {1, 0, 1, {{0, "00524F4F5420202020444952" + Rep("00", 20)}, {32, Rep("E5", 224)}}, -1},
+              {1, 0, 2, {}, 0xE5}, {2, 0, 16, {}, 0xE5}, {1, 1, 1, {}, 0xFF}, {3, 0, 1, {}, 0xFF}}},
+      {4, 0, {{0, 0, 1, {}, 0xFF},
+              {0, 0, 2, {{0, "F9" + Rep("FF", 33) + "0F"}}, 0},
+              {0, 0, 3, {}, 0},
+              {0, 0, 4, {{0, Rep("00", 59)}, {59, Rep("E5", 453)}}, -1},
+              {0, 0, 8, {{0, "494420202020202053595320" + Rep("00", 10) + "A350432A" "0200" "30000000"},
+                         {32 + 22, "A350432A0300"}, {320 + 26, "1500"}, {352, "00" + Rep("E5", 31)}}, -1},
+              {0, 1, 6, {{0, "415546313030"}, {47, "1A"}, {48, Rep("E5", 16)}, {64, "00E5"}, {480, "00E5"}}, -1},
+              {2, 1, 8, {{0, "2E20202020202020202020" "10"}, {26, "1500"}, {64 + 26, "1600" "50000000"}, {96, Rep("00", 416)}}, -1},
+              {3, 0, 1, {}, 0}, {3, 0, 2, {}, 0xE5}}},
+      {11, 0, {{0, 1, 2, {{0, "555834464 94C4520465753" "02"}, {22, "1260141F" "0200" "02190000"},
+                          {32 + 22, "1460141F0F00"}, {64 + 22, "1660141F1900" "E8170000"}}, -1},
+               {79, 1, 18, {{0, "33324239352E30382E30383030353120"}, {16, Rep("20", 496)}}, -1},
+               {1, 0, 10, {{192, "00303939"}, {256, "FFFF" + Rep("00", 254)}}, -1}},},
+      {11, 1, {{0, 0, 1, {{0, "5558000235001A172E3030" "0002"}}, -1},
+               {0, 0, 2, {{0, "F9FFFF034000056000078000FFAF000BC0000DF0FF0F000111200113F0FF"}}, 0},
+               {0, 0, 8, {{22, "0000432A0200"}, {32 + 26, "0900"}, {64 + 26, "0E00"}}, -1},
+               {1, 0, 9, {{192, "00303939"}, {256, "FFFF3030" + Rep("20", 40)}, {320, "00313031"}, {448, "00313033"}}, -1}}},
+      {8, 1, {{0, 0, 1, {}, 0xE5},
+              {0, 0, 8, {{0, "53484F494E20202020202008"}, {22, "0000432A000000000000"}, {32 + 26, "0200" "00020000"},
+                         {224, "00" + Rep("E5", 31)}}, -1},
+              {12, 1, 1, {{227, "343833"}, {257, "343834"}}, -1},
+              {10, 0, 1, {}, 0}, {14, 0, 1, {}, 0xE5}}},
+      {8, 0, {{0, 0, 1, {{0, "EB1C90" + Rep("20", 8) + "0004010100 02C000D004FE0200080002000000EBFE"}, {32, Rep("E5", 992)}}, -1},
+              {5, 0, 1, {}, 0}, {9, 0, 1, {}, 0xE5}}},
+      {14, 2, {{0, 0, 1, {{0, "EBFE90"}, {11, "0002" "01" "0100" "02" "E000" "400B" "F0" "0900" "1200" "0200"}}, 0},
+               {0, 0, 2, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
+               {0, 0, 11, {{0, "F0FFFF034000056000 07F0FFFFAF00FF0F"}}, 0},
+               {0, 1, 2, {{32, "524F4F54444952304353 4F10"}, {32 + 26, "0800"}}, -1},
+               {1, 0, 3, {}, 0xE5},
+               {1, 0, 4, {{64 + 26, "0900" "00040000"}}, -1}}},
+  };
+  for (const Fixture& fx : fixtures) {
+    const Case* c = nullptr;
+    for (const Case& k : kCases)
+      if (k.format == fx.format && k.density == fx.density) c = &k;
+    ASSERT_NE(c, nullptr);
+    SCOPED_TRACE(c->name);
+    std::string bin = tmp_.file("fx.bin");
+    UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+    SetPcType(23);
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    Bytes img = testsupport::ReadFileBytes(bin);
+    for (const Expect& e : fx.sectors) {
+      SCOPED_TRACE(std::to_string(e.c) + "/" + std::to_string(e.h) + "/" + std::to_string(e.r));
+      int64_t off = binhead::SectorOffset(img.data(), e.c, e.h, e.r);
+      int zone = e.c > 0 ? 2 : e.h;
+      size_t len = static_cast<size_t>(128) << binhead::ZoneOf(img.data(), zone).n;
+      ASSERT_GE(off, 0);
+      Bytes want(len, static_cast<uint8_t>(e.rest < 0 ? 0 : e.rest));
+      Bytes got(img.begin() + 512 + off, img.begin() + 512 + off + static_cast<long>(len));
+      std::vector<bool> fixed(len, e.rest >= 0);
+      for (const auto& [at, hex] : e.at) {
+        Bytes b = FromHexText(hex);
+        for (size_t i = 0; i < b.size(); ++i) {
+          want[at + i] = b[i];
+          fixed[at + i] = true;
+        }
+      }
+      for (size_t i = 0; i < len; ++i)
+        if (fixed[i]) {
+          EXPECT_EQ(got[i], want[i]) << "offset " << i;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
+  const Case& c = kCases[0];
+  // A floppy in A: stays unformatted although the caller names drive 0 with an image path.
+  Blank(false);
+  std::string bin = tmp_.file("a.bin");
+  ASSERT_EQ(Format(c, 0, bin), 0);
+  sim_->FlushAll();
+  media::FloppyImage floppy;
+  ASSERT_EQ(media::OpenFloppyImage(blank_, media::OpenOptions(), &floppy), media::ImageError::kOk);
+  EXPECT_TRUE(floppy.disk().tracks.empty());
+  EXPECT_EQ(testsupport::ReadFileBytes(bin).size(), 512u + 655360u);
+
+  // A failing image write: the old file stays as it was, nothing is left beside it.
+  ASSERT_TRUE(testsupport::WriteFileBytes(bin, std::string("old")));
+  for (uint32_t op : {osfile::kOpWrite, osfile::kOpFlush, osfile::kOpClose, osfile::kOpRename}) {
+    SCOPED_TRACE(op);
+    int16_t r;
+    {
+      osfile::fault::Scope f(op, op == osfile::kOpWrite ? 5 : 1);
+      r = Format(c, 25, bin);
+    }
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(bin), Bytes({'o', 'l', 'd'}));
+    EXPECT_TRUE(testsupport::ReadFileBytes(bin + "~").empty());
+  }
+
+  // A path longer than the kept 259 bytes is refused before anything is made; so is a
+  // (format, density) without a writer.
+  std::string longPath = tmp_.path() + "/" + std::string(300 - tmp_.path().size(), 'x') + ".bin";
+  char volume[4] = "";
+  EXPECT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, longPath.c_str(), volume, 0), 1);
+  EXPECT_TRUE(testsupport::ReadFileBytes(longPath.substr(0, 259)).empty());
+  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {22, 0}, {-1, 0}}) {
+    std::string p = tmp_.file("none" + std::to_string(f) + "-" + std::to_string(d) + ".bin");
+    EXPECT_EQ(sfmt(23, 0, f, 25, d, 0, 0, p.c_str(), volume, 0), 1) << f << "/" << d;
+    EXPECT_TRUE(testsupport::ReadFileBytes(p).empty());
+  }
+}
+
+TEST_F(Formats, NumbersNamesAndVolumeCase) {
+  struct Code {
+    const char* text;
+    int16_t no;
+  } codes[] = {{"TJW2", 0}, {"tjw2", 22}, {"TOK_FMT", 21}, {"MAC_FMT", 18}, {"TBJ", 20},
+               {"TJW", 22}, {"", 22}};
+  for (const Code& c : codes) EXPECT_EQ(getFmtNo(c.text), c.no) << c.text;
+  struct Pair {
+    int16_t f, d, want;
+  } pairs[] = {{4, 1, 1}, {4, 0, 0}, {19, 1, 0}, {19, 0, 1}, {19, 2, 1}, {19, 3, 1},
+               {22, 0, 0}, {-1, 1, 0}, {0, 1, 1}, {0, 3, 1}, {0, 0, 0}, {2, 1, 0},
+               {11, 0, 0}, {18, 0, 0}, {10, 7, 1}, {7, 2, 1}, {12, 2, 1}, {12, 1, 0}};
+  for (const Pair& p : pairs) EXPECT_EQ(get2hd2dd(p.f, p.d), p.want) << p.f << "/" << p.d;
+  EXPECT_EQ(disposeChk(), 0);
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  // Upper-cased over single-byte letters; the trail byte of a double-byte character stays.
+  char volume[] = "ab\x83" "a" "c\x82\xa0z";
+  ASSERT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, tmp_.file("v.bin").c_str(), volume, 0), 0);
+  EXPECT_STREQ(volume, "AB\x83" "a" "C\x82\xa0Z");
+}
+
+TEST(FormatHeaders, EveryRowOfTheTable) {
+  struct Row {
+    int16_t f, d, fd, wp, sub;
+    uint32_t size;
+  } rows[] = {
+      {0, 0, 1, 1, 6, 655360},   {0, 1, 2, 1, 7, 1228800},  {0, 2, 0, 0, 0, 0},
+      {1, 0, 1, 4, 0, 819200},   {1, 1, 2, 4, 0, 1310720},  {1, 2, 1, 17, 0, 819200},
+      {1, 3, 2, 17, 0, 1310720}, {1, 4, 0, 0, 0, 0},        {2, 9, 1, 5, 0, 653312},
+      {3, 0, 2, 14, 3, 1261568}, {3, 1, 1, 14, 3, 737280},  {3, 2, 1, 7, 2, 655360},
+      {3, 3, 0, 0, 0, 0},        {4, 0, 1, 8, 0, 737280},   {4, 5, 2, 8, 0, 1261568},
+      {5, 1, 2, 11, 0, 1021696}, {6, 0, 2, 12, 0, 1021696}, {7, 0, 1, 2, 0, 655360},
+      {7, 1, 1, 1, 6, 655360},   {7, 2, 2, 34, 0, 1228800}, {7, 3, 1, 34, 0, 737280},
+      {8, 0, 2, 6, 0, 1261568},  {8, 3, 1, 6, 0, 737280},   {9, 0, 2, 9, 4, 1021696},
+      {9, 1, 1, 9, 2, 817152},   {9, 2, 2, 9, 5, 1021696},  {9, 3, 1, 9, 3, 817152},
+      {9, 4, 0, 9, 0, 0},        {10, 3, 2, 10, 0, 1021696}, {11, 0, 5, 13, 2, 1474560},
+      {11, 1, 1, 13, 2, 737280}, {11, 2, 5, 13, 2, 1474560}, {12, 0, 2, 26, 0, 1228800},
+      {12, 3, 1, 26, 0, 737280}, {12, 4, 0, 26, 0, 0},      {13, 2, 2, 26, 0, 1228800},
+      {13, 1, 1, 26, 0, 737280}, {14, 0, 2, 15, 0, 1261568}, {14, 1, 1, 15, 0, 655360},
+      {14, 2, 5, 15, 0, 1474560}, {15, 0, 2, 23, 0, 1021696}, {16, 0, 2, 24, 0, 1021696},
+      {17, 0, 2, 28, 0, 1021696}, {18, 0, 5, 35, 0, 1474560}, {19, 0, 2, 3, 2, 1255168},
+      {19, 1, 1, 3, 2, 817152},  {19, 2, 2, 3, 1, 1255168}, {19, 3, 0, 3, 0, 0},
+      {20, 0, 2, 18, 0, 1261568}, {21, 0, 2, 32, 0, 1021696}, {22, 0, 0, 36, 0, 0},
+      {-1, 0, 0, 36, 0, 0},
+  };
+  testsupport::TempDir tmp;
+  sysclock::SetFixedTime(&kClock);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.f) + "/" + std::to_string(r.d));
+    std::string p = tmp.file("h.bin");
+    ASSERT_EQ(fmtImageCreate(p.c_str(), r.f, r.d), 0);
+    ASSERT_EQ(fmtImageClose(), 0);
+    BinHead h;
+    ASSERT_EQ(getBinFileInfo(p.c_str(), &h), kBinOk);
+    EXPECT_EQ(h.fdType, r.fd);
+    EXPECT_EQ(h.wpType, r.wp);
+    EXPECT_EQ(h.wpSubType, r.sub);
+    EXPECT_EQ(static_cast<uint32_t>(h.dataSize), r.size);
+    EXPECT_EQ(0, std::memcmp(h.writeDate, h.makeDate, 12));
+    EXPECT_EQ(0, std::memcmp(h.writeTime, "10:05:07", 9));
+    // The zones add up to dataSize over 80 (or 77) cylinders.
+    uint8_t* b = reinterpret_cast<uint8_t*>(&h);
+    if (r.size) {
+      int64_t cyl80 = binhead::TrackOffset(b, 80, 0), cyl77 = binhead::TrackOffset(b, 77, 0);
+      EXPECT_TRUE(cyl80 == r.size || cyl77 == r.size) << cyl80 << " " << cyl77;
+    } else {
+      for (const BinZone& z : h.zone) EXPECT_EQ(z.media | z.n | z.spt, 0);
+    }
+  }
+  sysclock::SetFixedTime(nullptr);
+}
+
+}  // namespace
