@@ -13,26 +13,24 @@
 
 namespace {
 
-std::string MkplanRead(const std::string &path) {
-  std::string cmd = "PYTHONIOENCODING=cp932 python3 '" +
-                    testsupport::SourceDir() + "/tools/mkplan' dump '" + path +
-                    "'";
-  std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+std::string MkplanRead(const std::string& path) {
+  std::string cmd = "PYTHONIOENCODING=cp932 python3 '" + testsupport::SourceDir() +
+                    "/tools/mkplan' dump '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
   std::string out;
   char buf[4096];
   size_t n;
-  while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0)
-    out.append(buf, n);
+  while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
   return out;
 }
 
 // Fills one line: a kanji text with every ruled line, numbers with styles, a
 // formula.
-void Fill(LpLine *line, int row, bool v5) {
+void Fill(LpLine* line, int row, bool v5) {
   lpsp_alldel(line);
   line->row = uint16_t(row);
   line->version = v5 ? 2 : 1;
-  const char *kanji = "東京支店";
+  const char* kanji = "東京支店";
   lanplan::SetText(&line->cell[0], kanji, uint16_t(std::strlen(kanji)));
   line->cell[0].pos = 4;
   line->cell[0].dec = -1;
@@ -48,7 +46,7 @@ void Fill(LpLine *line, int row, bool v5) {
   else
     lanplan::SetFormula(&line->cell[2], f3, sizeof f3);
   line->cell[2].dec = -1;
-  line->cell[7].kind = 1; // ruled lines alone: a one-blank text
+  line->cell[7].kind = 1;  // ruled lines alone: a one-blank text
   line->cell[7].bottom = 1;
   line->cell[7].dec = 3;
 }
@@ -61,7 +59,7 @@ TEST(PlanPeer, MkplanReadsOurVersion3AndVersion5Files) {
   struct {
     bool v5;
     std::vector<int> rows;
-    const char *expect;
+    const char* expect;
   } cases[] = {
       {false,
        {1, 255},
@@ -91,7 +89,7 @@ TEST(PlanPeer, MkplanReadsOurVersion3AndVersion5Files) {
        "C8192 formula=b9020001002ab903000100 rtext=\" \"\nH8192 text=\" \" "
        "bottom=1\n"},
   };
-  for (const auto &k : cases) {
+  for (const auto& k : cases) {
     lanplan::MemoryRecords out({});
     lp5init();
     static Lp3Sheet s3;
@@ -121,4 +119,4 @@ TEST(PlanPeer, MkplanReadsOurVersion3AndVersion5Files) {
   lp_term();
 }
 
-} // namespace
+}  // namespace
