@@ -162,10 +162,18 @@ bool VolumeRecords::Read(int32_t rec, uint8_t* out) {
   return true;
 }
 
+namespace {
+int32_t highest = -1;
+}
+void ResetHighestWritten() { highest = -1; }
+int32_t HighestWritten() { return highest; }
+
 bool VolumeRecords::Write(int32_t rec, const uint8_t* in) {
   uint8_t e[kRec];
   atoen(e, in, kRec);
-  return rec >= 0 && ibm_write(h_, rec, e) == 0;
+  if (rec < 0 || ibm_write(h_, rec, e) != 0) return false;
+  if (rec > highest) highest = rec;
+  return true;
 }
 
 bool MemoryRecords::Read(int32_t rec, uint8_t* out) {

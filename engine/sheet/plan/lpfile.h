@@ -106,6 +106,10 @@ class VolumeRecords : public Records {
   ibmhdl_s* h_;
 };
 
+// The highest record number written through any VolumeRecords since the reset.
+void ResetHighestWritten();
+int32_t HighestWritten();
+
 // Records held in memory in their stored (EBCDIC) form: fuzzing and tests.
 class MemoryRecords : public Records {
  public:
