@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kYes = 6;
-constexpr int kNo = 7;
 
 struct State {
   bool open = false;     // a volume is open (cleared when a full diskette was closed)
@@ -180,7 +179,7 @@ int16_t ChangeDiskette(ibmhdl_s* h, Lp5Sheet* s) {
   st.open = false;
   uint16_t volume = s->volume ? s->volume : 1;
   for (;;) {
-    if (CbMessage(519) == kNo) {
+    if (CbMessage(519) != kYes) {  // No, or no answer at all
       Lp5Sheet mark = *s;
       mark.volume = volume;
       lp5_spwrite2(h, &mark);
@@ -278,13 +277,16 @@ extern "C" int16_t mlt_red_chk(ibmhdl_s* h, int16_t* version, Lp5Sheet* s) {
   if (ibm_close(h) != 0) return -1;
   st.open = false;
   for (;;) {
-    if (CbMessage(518) == kNo) return 1;
+    if (CbMessage(518) != kYes) return 1;  // No, or no answer at all
     h->opnmode = 0;
     if (ibm_open(h) != 0) continue;
     int16_t v = 0;
     lanplan::VolumeRecords r(h);
-    if (getlpver(h, &v) == 0 && v == 2 && lanplan::Read5Header(r, s) == 0 && s->multi &&
-        s->volume == volume + 1) {
+    // A wrong volume leaves the sheet table of the last one as it was.
+    static Lp5Sheet next;
+    if (getlpver(h, &v) == 0 && v == 2 && lanplan::Read5Header(r, &next) == 0 && next.multi &&
+        next.volume == volume + 1) {
+      *s = next;
       st.open = true;
       if (version) *version = v;
       return 0;
