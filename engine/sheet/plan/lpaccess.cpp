@@ -53,7 +53,7 @@ void SetName(ibmhdl_s* h, uint16_t dev, const char* name) {
 bool Bind(ibmhdl_s* h, uint16_t dev) {
   uint16_t kind = ibm_drv_init(dev, h, 65535);
   if (kind < 1 || kind > 3) return false;
-  if (h->drvkind == 3) h->ptdrv = uint16_t(dev >> 8);
+  if (h->drvkind == 3) h->ptdrv = dev;
   return true;
 }
 
