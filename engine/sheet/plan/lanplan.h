@@ -26,4 +26,4 @@ bool Ready();  // lp_init has run
 void ClearNames();
 bool AddName(uint8_t number, const char* name, uint16_t col, uint16_t row, uint16_t endCol,
              uint16_t endRow);
-}
+}  // namespace lanplan

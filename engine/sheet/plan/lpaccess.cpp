@@ -214,7 +214,10 @@ extern "C" int16_t LP_WriteD(ibmhdl_s* h, LpLine* line, Lp3Sheet* s3, Lp5Sheet* 
   int16_t result = 0;
   if (IsDiskette(h)) {
     int32_t need = lp5_write_chk(line) + 10;
-    int32_t free = h->maxrec - h->numrec;
+    // Records are written by number: in use is what this volume's data has reached.
+    int32_t used = lanplan::NextRecord5();
+    if (h->numrec > used) used = h->numrec;
+    int32_t free = h->maxrec - used;
     if (need >= free) {
       result = ChangeDiskette(h, s5);
       if (result < 0) return result;

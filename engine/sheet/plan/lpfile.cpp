@@ -166,6 +166,7 @@ namespace {
 int32_t highest = -1;
 }
 void ResetHighestWritten() { highest = -1; }
+int32_t NextRecord5() { return w5.next + (w5.pos > 0 ? 1 : 0); }
 int32_t HighestWritten() { return highest; }
 
 bool VolumeRecords::Write(int32_t rec, const uint8_t* in) {

@@ -109,6 +109,8 @@ class VolumeRecords : public Records {
 // The highest record number written through any VolumeRecords since the reset.
 void ResetHighestWritten();
 int32_t HighestWritten();
+// The records the LANPLAN 5 data of the volume being written takes so far.
+int32_t NextRecord5();
 
 // Records held in memory in their stored (EBCDIC) form: fuzzing and tests.
 class MemoryRecords : public Records {
