@@ -8,6 +8,7 @@
 #include "common/codetbl.h"
 #include "engine/core/hostcb.h"
 #include "engine/core/prmblock.h"
+#include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lpaccess.h"
 
@@ -72,6 +73,37 @@ extern "C" int32_t LpResult(int32_t result, int32_t direction) {
     default:
       return 54;
   }
+}
+
+extern "C" int16_t ChgXyPos(char* text, int16_t* col, int16_t* row) {
+  if (!text) return -6;
+  for (char* p = text; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+  const char* p = text;
+  auto letter = [](char ch) { return ch >= 'A' && ch <= 'Z'; };
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  while (*p && !letter(*p)) {
+    if (digit(*p)) return -3;
+    ++p;
+  }
+  int letters = 0, digits = 0, c = 0;
+  long r = 0;
+  for (; *p; ++p) {
+    if (letter(*p)) {
+      if (digits) return -1;
+      if (++letters > 2) return -2;
+      c = c * 26 + (*p - 64);
+    } else if (digit(*p)) {
+      if (++digits > 5) return -4;
+      r = r * 10 + (*p - '0');
+    } else {
+      return -5;
+    }
+  }
+  if (!letters || !digits) return -6;
+  if (col) *col = int16_t(c);
+  if (row) *row = int16_t(r > 32767 ? 32767 : r);
+  return 0;
 }
 
 namespace lanplan {
@@ -146,6 +178,59 @@ lpcsvprm CsvParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrin
   return b;
 }
 
+lp123prm LotusParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep) {
+  lp123prm b{};
+  JobFiles f = Files(p, o);
+  keep->lpName = f.lpName;
+  keep->pcPath = f.pcPath;
+  b.direction = uint16_t(JobDirection(code));
+  b.device = f.device;
+  b.lpName = keep->lpName.c_str();
+  b.wjPath = keep->pcPath.c_str();
+  b.version = b.direction == 1 ? p->PV : p->WJ;
+  b.level = p->KM;
+  b.textMode = p->MK;
+  char first[9] = {}, last[9] = {};
+  std::memcpy(first, p->SH, sizeof p->SH);
+  std::memcpy(last, p->SO, sizeof p->SO);
+  int16_t c1 = 1, r1 = 1, c2 = 512, r2 = 8192;
+  if (ChgXyPos(first, &c1, &r1) != 0) c1 = 1, r1 = 1;
+  if (ChgXyPos(last, &c2, &r2) != 0) c2 = 512, r2 = 8192;
+  b.startCol = uint16_t(c1);
+  b.startRow = r1;
+  b.endCol = uint16_t(c2);
+  b.endRow = r2;
+  b.shift = p->HS;
+  b.openMode = p->DM ? p->DM : 1;
+  b.merge = p->WD == 2 ? 1 : 0;
+  return b;
+}
+
+uint32_t LotusJob() {
+  qbnprm_s* p = CurPrm();
+  if (!p) return 54;
+  uint32_t code = p->PG;
+  int direction = JobDirection(code);
+  JobStrings keep;
+  lp123prm b = LotusParams(code, p, CurOpt(), &keep);
+  CbPhaseInit();
+  int32_t rc = lp123_init(&b);
+  while (rc == 2 && AskAgain(&rc, 510, &b.openMode)) rc = lp123_init(&b);
+  if (rc == 0) {
+    CbPhaseConv();
+    for (;;) {
+      if (CbIsCancel()) break;
+      rc = direction == 1 ? wjtolp_xfm() : lptowj_xfm();
+      if (rc != 100) break;
+      CbStep();
+    }
+    CbPhaseTerm();
+    int32_t term = lp123_term();
+    if ((rc == 0 || rc == 100) && term) rc = term;
+  }
+  return uint32_t(LpResult(rc, direction));
+}
+
 uint32_t CsvJob() {
   qbnprm_s* p = CurPrm();
   if (!p) return 54;
@@ -175,6 +260,8 @@ uint32_t CsvJob() {
 
 namespace {
 void Register() {
+  CodeTblAdd(0x83100001u, &lanplan::LotusJob);
+  CodeTblAdd(0x83000001u, &lanplan::LotusJob);
   CodeTblAdd(0x83100005u, &lanplan::CsvJob);
   CodeTblAdd(0x83000005u, &lanplan::CsvJob);
 }
