@@ -10,6 +10,8 @@
 #include "engine/sheet/convert/lpjobs.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+#include "platterlib/reset.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -20,7 +22,17 @@ std::string Fixture(const std::string& name) {
 
 class LpCsv : public ::testing::Test {
  protected:
-  void SetUp() override { ibm_drvmod_set(1, 0, 0); }
+  void SetUp() override {
+    // No diskette drive is probed: the linked driver host with no images.
+    platter::ResetAll();
+    ptosimg::UseImages(dir_, {});
+    ibm_drvmod_set(1, 0, 0);
+  }
+  void TearDown() override {
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    platter::ResetAll();
+  }
   lpcsvprm Prm(int direction, const std::string& lp, const std::string& csv) {
     lp_ = lp;
     csv_ = csv;

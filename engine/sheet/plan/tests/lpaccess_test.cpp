@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/sheet/plan/lanplan.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+#include "platterlib/reset.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -15,11 +17,19 @@ namespace {
 class LpAccess : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No diskette drive is probed: the linked driver host with no images.
+    platter::ResetAll();
+    ptosimg::UseImages(dir_, {});
     ibm_drvmod_set(1, 0, 0);
     line_ = std::make_unique<LpLine>();
     std::memset(line_.get(), 0, sizeof(LpLine));
     std::memset(&s3_, 0, sizeof s3_);
     std::memset(&s5_, 0, sizeof s5_);
+  }
+  void TearDown() override {
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    platter::ResetAll();
   }
   std::string Copy(const std::string& fixture) {
     std::string p = dir_.file(fixture);
