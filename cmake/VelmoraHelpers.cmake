@@ -71,7 +71,7 @@ function(velmora_add_fuzzer name)
     set(out ${PROJECT_BINARY_DIR}/fuzz-seeds/${name})
     list(POP_FRONT F_SEEDS kind)
     set(rest ${F_SEEDS})
-    set(deps ${PROJECT_SOURCE_DIR}/tools/gen/fuzz_seeds.py ${PROJECT_SOURCE_DIR}/tools/mkimage
+    set(deps ${PROJECT_SOURCE_DIR}/tools/gen/fuzz_seeds.py ${PROJECT_SOURCE_DIR}/tools/mkimage ${PROJECT_SOURCE_DIR}/tools/mkplan
              ${PROJECT_SOURCE_DIR}/tools/mkptos)
     foreach(arg ${F_SEEDS})
       if(IS_ABSOLUTE "${arg}")

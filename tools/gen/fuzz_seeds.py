@@ -23,6 +23,8 @@ Kinds:
     fields                    zoned, packed and binary fields with their settings bytes
     kanji                     fields of EBCDIC text, shifted kanji runs and Shift-JIS text behind
                               the kanji-field header bytes of every kind
+    mkplan DESC...            each LANPLAN sheet of the descriptions made by tools/mkplan, every
+                              volume a seed of its own
     kanji-tables              the same fields behind settings bytes and special-kanji entries
 """
 import os
@@ -195,6 +197,16 @@ def main(argv):
                 with open(desc, "w", encoding="utf-8") as f:
                     f.write(text + "\n")
                 seeds.append(run_tool("mkimage", desc, os.path.join(tmp, "x." + ext)))
+        elif kind == "mkplan":
+            for p in args:
+                out = os.path.join(tmp, "x.lp")
+                run_tool("mkplan", p, out)
+                k = 1
+                while os.path.exists(out if k == 1 else "%s.%d" % (out, k)):
+                    with open(out if k == 1 else "%s.%d" % (out, k), "rb") as f:
+                        seeds.append(f.read())
+                    os.remove(out if k == 1 else "%s.%d" % (out, k))
+                    k += 1
         elif kind == "settings":
             seeds = [s.encode("cp932") for s in (
                 "; diskettes and disks\n[fd0]\nimage = disks\\work.d88 ; a comment\nletter = A\n"

@@ -67,7 +67,7 @@ def expected(name):
     if name.startswith("fd-rerarid."):  # a RERARID document of drive A: no JBW converter yet, 49
         return {"BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": 0x8410000A, "result": 49, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
-    lanplan = "-lanplan." in name  # the engine has no LANPLAN reader yet: 239 stored
+    lanplan = "-lanplan." in name  # CUSTMAST is a record file, not a sheet: 16 stored
     want = {
         "ID": 0x90 if medium == "fd" else 0,
         "IF": "CUSTMAST",
@@ -75,7 +75,7 @@ def expected(name):
         "MF": "C:\\VelmoraSamples\\results\\" + name,
         "FF": "C:\\VelmoraSamples\\macros\\%s-custmast.fld" % medium,
         "PG": (LANPLAN_JOBS if lanplan else JOBS)[ext],
-        "result": 239 if lanplan else 84,
+        "result": 16 if lanplan else 84,
         "DM": 2,
         "SHELL": 0,
         "extensions": EXTENSIONS,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/sheet/plan/lpfile.h"
 #include "platterlib/codes/ebcdic.h"
 
 namespace {
@@ -29,6 +30,10 @@ int HeaderVersion(const uint8_t* r) {
   return 0;
 }
 bool Ready() { return g.work != nullptr; }
+
+void ClearNames() {
+  if (g.names) std::memset(g.names, 0, kNameTable);
+}
 
 bool AddName(uint8_t number, const char* name, uint16_t col, uint16_t row, uint16_t endCol,
              uint16_t endRow) {
@@ -68,8 +73,10 @@ extern "C" int16_t lp_init(void) {
   g.text = new (std::nothrow) uint8_t[1024]();
   if (!g.names || !g.work || !g.record || !g.text) {
     lp_term();
+    lp5init();
     return -1;
   }
+  lp5init();
   return 0;
 }
 

@@ -23,6 +23,7 @@ int HeaderVersion(const uint8_t* rec);
 bool Ready();  // lp_init has run
 // Fills the next entry of the name table (1-based coordinates, 0xFFFF ends for one cell):
 // the LANPLAN reader's way in, and the tests'. False when the table is full or not set up.
+void ClearNames();
 bool AddName(uint8_t number, const char* name, uint16_t col, uint16_t row, uint16_t endCol,
              uint16_t endRow);
-}
+}  // namespace lanplan

@@ -1,0 +1,139 @@
+// A LANPLAN 5 sheet written from CSV over several diskettes and read back over them, the
+// operator answering the diskette questions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/sheet/convert/lpcsv.h"
+#include "engine/sheet/plan/lpaccess.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+#include "platterlib/reset.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+struct Operator {
+  testsupport::TempDir* dir = nullptr;
+  std::vector<std::string> disks;  // the images, in the order they go in
+  size_t in = 0;                   // the one in the drive
+  std::vector<char> script;        // 's' Yes without a change, 'n' the next one, 'q' No
+  std::vector<int> asked;
+  void Insert(size_t k) {
+    in = k;
+    testsupport::WriteFileBytes(dir->file("rawfdd.ini"),
+                                "[fd0]\nletter = A\nimage = " + disks[k] + "\n");
+    rawfdd::dbinit();
+  }
+};
+Operator* g_op = nullptr;
+
+class LpDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platter::ResetAll();
+    op_.dir = &dir_;
+    for (int k = 0; k < 3; ++k) {
+      std::string p = dir_.file("d" + std::to_string(k) + ".d88");
+      testsupport::WriteFileBytes(
+          p, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/plan-fixtures/fill.d88"));
+      op_.disks.push_back(p);
+    }
+    ptosimg::UseImages(dir_, {"[fd0]\nletter = A\nimage = " + op_.disks[0] + "\n"});
+    ibm_drvmod_set(1, 0, 0);
+    g_op = &op_;
+    host_.Message = [](int32_t n) {
+      g_op->asked.push_back(n);
+      if (g_op->script.empty()) return int32_t(7);
+      char a = g_op->script.front();
+      g_op->script.erase(g_op->script.begin());
+      if (a == 'q') return int32_t(7);
+      if (a == 'n') g_op->Insert(g_op->in + 1);
+      return int32_t(6);
+    };
+    host_.prm = &prm_;
+    host_.opt = &opt_;
+    xfm::St().host = &host_;
+    // 900 lines of 20 numbers, about 1.5 records a line, where a diskette has room for
+    // 488 records: three diskettes.
+    std::string text;
+    for (int r = 1; r <= 900; ++r) {
+      for (int c = 1; c <= 20; ++c) text += (c > 1 ? "," : "") + std::to_string(r * 100 + c);
+      text += "\r\n";
+    }
+    csv_ = dir_.file("in.csv");
+    testsupport::WriteFileBytes(csv_, text);
+    want_ = text;
+  }
+  void TearDown() override {
+    xfm::St().host = nullptr;
+    g_op = nullptr;
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    platter::ResetAll();
+  }
+  static int Run(const lpcsvprm& p) {
+    int rc = lpcsv_init(&p);
+    if (rc) return rc;
+    while ((rc = p.direction ? csvtolp_xfm() : lptocsv_xfm()) == 100) {
+    }
+    int term = lpcsv_term();
+    return rc ? rc : term;
+  }
+  lpcsvprm Prm(int direction, const std::string& csv) {
+    lpcsvprm p{};
+    p.direction = uint16_t(direction);
+    p.device = 0x90;
+    p.lpName = "SHEET";
+    path_ = csv;
+    p.csvPath = path_.c_str();
+    p.version = 2;
+    p.separator = 1;
+    p.firstRecord = 1;
+    p.lastRecord = 999999;
+    p.firstCol = 1;
+    p.lastCol = 512;
+    p.openMode = 1;
+    return p;
+  }
+  std::string ReadBack() {
+    op_.Insert(0);
+    op_.script = {'n', 'n'};
+    std::string out = dir_.file("back.csv");
+    EXPECT_EQ(Run(Prm(0, out)), 0);
+    auto b = testsupport::ReadFileBytes(out);
+    return std::string(b.begin(), b.end());
+  }
+  testsupport::TempDir dir_;
+  Operator op_;
+  tagSCRIPTAPIPRM host_{};
+  qbnprm_s prm_{};
+  optprm_s opt_{};
+  std::string csv_, want_, path_;
+};
+
+TEST_F(LpDisk, YesWithoutAChangeIsAskedAgainAndTheSheetSpansThreeDiskettes) {
+  op_.script = {'s', 'n', 'n'};
+  ASSERT_EQ(Run(Prm(1, csv_)), 0);
+  EXPECT_EQ(op_.asked, (std::vector<int>{519, 519, 519}));
+  EXPECT_EQ(op_.in, 2u);
+  op_.asked.clear();
+  EXPECT_EQ(ReadBack(), want_);
+  EXPECT_EQ(op_.asked, (std::vector<int>{518, 518}));
+}
+
+TEST_F(LpDisk, NoKeepsTheEarlierVolumesAndMarksTheLastOne) {
+  op_.script = {'n', 'q'};
+  EXPECT_EQ(Run(Prm(1, csv_)), 90);
+  op_.asked.clear();
+  std::string back = ReadBack();
+  // The second diskette ends the sheet: no question after it, and whole lines only.
+  EXPECT_EQ(op_.asked, (std::vector<int>{518}));
+  ASSERT_GT(back.size(), 1000u);
+  EXPECT_LT(back.size(), want_.size());
+  EXPECT_EQ(want_.compare(0, back.size(), back), 0);
+}
+
+}  // namespace
