@@ -2,6 +2,12 @@
 // in a folder of the test's own, the restart logged.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include "app/shell/screens/machtype_core.h"
 #include "testsupport/testsupport.h"
 
@@ -71,7 +77,11 @@ class DriverSwap : public ::testing::Test {
   std::string log = dir.file("restart.log");
   Host h;
   void SetUp() override {
-    ASSERT_EQ(std::system(("mkdir -p '" + drivers + "'").c_str()), 0);
+#ifdef _WIN32
+    ASSERT_EQ(_mkdir(drivers.c_str()), 0);
+#else
+    ASSERT_EQ(mkdir(drivers.c_str(), 0755), 0);
+#endif
     ASSERT_TRUE(testsupport::WriteFileBytes(sysFile, std::string("system driver")));
   }
   // One OK on NT 4.0 for the row with this text; the system refuses what `refuse` names.
