@@ -35,7 +35,13 @@ add_library(shell_screens OBJECT
 target_link_libraries(shell_screens PUBLIC shell_ui shell_pages access)
 target_link_libraries(Zelk32 PRIVATE shell_screens)
 set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${shell_bitmap_files}")
+  "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc;${CMAKE_CURRENT_SOURCE_DIR}/screens/data/typelist.txt;${shell_bitmap_files}")
+
+# The machine-type and floppy-controller type screens, the set-up at start, the macro
+# writer's entry and the hard copy (an object library: the registrar must stay).
+add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_win.cpp)
+target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
+target_link_libraries(Zelk32 PRIVATE shell_machscreens)
 
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc

@@ -192,6 +192,7 @@ int32_t Reachable(Unit& u, int32_t device, media::Encoding enc) {
   if (mode2dd != lowRate) return kNoAddressMark;
   if (disk->rpm == 360 && !turns360) return kNoAddressMark;
   if (!d.model.present) return kOk;
+  if (!generic && !m.answers.Has(type)) return kNoAddressMark;
   if (enc == media::Encoding::FM && !(generic ? m.genericFm : m.fm.Has(type))) return kNoAddressMark;
   if (enc == media::Encoding::MFM && generic && !m.genericMfm) return kNoAddressMark;
   return kOk;

@@ -44,6 +44,7 @@ struct TypeSet {
 struct LibraryModel {
   TypeSet fm;               // FM tracks read, write and format
   TypeSet hd;               // 2HD media (360 rpm) turn at their speed
+  TypeSet answers;          // the controller answers at all (others: every read refused)
   bool genericFm = true;    // what the generic type 9999 reads: FM tracks,
   bool genericMfm = true;   // MFM tracks
 };

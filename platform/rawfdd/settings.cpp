@@ -89,13 +89,14 @@ bool ParseTypes(const std::string& v, TypeSet* out) {
 
 // One library's keys as given; unset keys take the plain ones.
 struct ModelKeys {
-  std::optional<TypeSet> fm, hd;
+  std::optional<TypeSet> fm, hd, answers;
   std::optional<bool> genericFm, genericMfm;
 };
 
 void Apply(const ModelKeys& k, LibraryModel* m) {
   if (k.fm) m->fm = *k.fm;
   if (k.hd) m->hd = *k.hd;
+  if (k.answers) m->answers = *k.answers;
   if (k.genericFm) m->genericFm = *k.genericFm;
   if (k.genericMfm) m->genericMfm = *k.genericMfm;
 }
@@ -181,9 +182,9 @@ bool ParseSettings(const std::string& text, const std::string& baseDir, Settings
         key = key.substr(dot + 1);
       }
       TypeSet t;
-      if (key == "fm" || key == "hd") {
+      if (key == "fm" || key == "hd" || key == "answers") {
         if (!ParseTypes(value, &t)) return fail("machine types: all, none or a list of 0-9999");
-        (key == "fm" ? k->fm : k->hd) = t;
+        (key == "fm" ? k->fm : key == "hd" ? k->hd : k->answers) = t;
       } else if (key == "generic") {
         std::string v = Lower(value);
         if (v != "all" && v != "mfm" && v != "fm" && v != "none") {

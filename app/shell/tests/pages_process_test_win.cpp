@@ -69,6 +69,13 @@ TEST(Zelk32MainDialog, MenuCommandsFromOutside) {
   HKEY k;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k), ERROR_SUCCESS);
   RegCloseKey(k);
+  // A machine setting of every Windows version, so the set-up at start has nothing to ask.
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Config", &k), ERROR_SUCCESS);
+  const char machine[] = "通信データのみ";
+  ASSERT_EQ(RegSetValueExA(k, "Machine", 0, REG_SZ, reinterpret_cast<const BYTE*>(machine),
+                           sizeof machine),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
   // Communication data: the pages read PC files, no diskette drive is asked for.
   PrmSet set{};
   set.prm.PG = 0x82100006u;

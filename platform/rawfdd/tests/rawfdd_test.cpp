@@ -320,6 +320,7 @@ TEST_F(Rawfdd, ControllerModel) {
       "[model]\nhd = 4 5\nrawfddxp.hd = all\n",                         // 3
       "[model]\ngeneric = mfm\n",                                       // 4
       "[model]\ndrive = 2mode\n",                                       // 5
+      "[model]\nanswers = 5\nrawfddxp.answers = all\n",                  // 6
   };
   struct {
     int model;
@@ -341,6 +342,10 @@ TEST_F(Rawfdd, ControllerModel) {
       {4, "rawfddnt", 3, kOk, kOk, kOk},
       {5, "rawfdd32", 7, kNoAddressMark, kNoAddressMark, kOk},
       {5, "rawfdd32", 9999, kNoAddressMark, kNoAddressMark, kOk},
+      {6, "rawfdd32", 5, kOk, kOk, kOk},
+      {6, "rawfdd32", 4, kNoAddressMark, kNoAddressMark, kNoAddressMark},
+      {6, "rawfdd32", 9999, kOk, kOk, kOk},  // the generic type goes by its own key
+      {6, "rawfddXP", 4, kOk, kOk, kOk},
   };
   uint8_t buf[512];
   for (const auto& c : cases) {

@@ -1,0 +1,17 @@
+// Dialog and control ids of the machine-type and floppy-controller type screens.
+#pragma once
+
+#define IDD_MACHTYPE 136
+#define IDD_FDCTYPE 138
+#define IDR_TYPELIST 15022
+
+#ifdef __cplusplus
+constexpr int kDlgMachType = IDD_MACHTYPE, kDlgFdcType = IDD_FDCTYPE, kTypeListId = IDR_TYPELIST;
+constexpr int kMachList = 12100, kMachCurrent = 12101, kMachWindows = 12104, kMachFdcType = 12105,
+              kMachPickType = 12106, kMachLine = 12108;
+constexpr int kFdcMakers = 31000, kFdcModels = 31001, kFdcGroup = 31012, kFdcModelLabel = 31018,
+              kFdcFromFloppy = 12107;
+constexpr int kFdcSlotLabels[5] = {31013, 31014, 31015, 31016, 31017};
+constexpr int kFdcSlotValues[5] = {31003, 31005, 31004, 31006, 31007};
+constexpr int kFdcSlotButtons[5] = {31002, 31008, 31009, 31010, 31011};
+#endif
