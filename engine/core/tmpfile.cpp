@@ -1,10 +1,11 @@
-// The temporary-file layer: one file of tagged records in the temporary folder at a time.
+// The temporary-file layer: one file of tagged records at a time per run, in the run's own
+// temporary folder.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/settings.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
 #include "platterlib/pcfile/msfile.h"
@@ -16,11 +17,16 @@ struct TmpState {
   // Where the caller stands: the file's own position runs ahead of it by what the shared
   // line buffer has read but not yet handed out.
   uint32_t pos = 0;
+  unsigned next = 0;  // of the numbered names
+  TmpState() = default;
+  TmpState(const TmpState&) = delete;
+  TmpState& operator=(const TmpState&) = delete;
+  // A run that ends with its file open leaves nothing open (the folder goes with the run).
+  ~TmpState() {
+    if (file) ms_close(file, 0);
+  }
 };
-TmpState& T() {
-  static TmpState t;
-  return t;
-}
+TmpState& T() { return xfm::JobRun::Current().Part<TmpState>(); }
 
 // Characters a file name cannot hold become their full-width forms.
 std::string FileNameOf(const char* name) {
@@ -51,7 +57,7 @@ std::string NamedPath(const char* name) { return xfm::TmpNamedPath(name); }
 }  // namespace
 
 std::string xfm::TmpNamedPath(const char* name) {
-  return xfm::InFolder(settings::Current().TempFolder(), "$$$" + FileNameOf(name) + ".TMP");
+  return xfm::JobRun::Current().TempFile("$$$" + FileNameOf(name) + ".TMP");
 }
 
 namespace {
@@ -110,11 +116,10 @@ extern "C" {
 
 int16_t TmpCreate() {
   TmpState& t = T();
-  std::string folder = settings::Current().TempFolder();
-  static unsigned s_next = 0;
+  std::string folder = xfm::JobRun::Current().TempFolder();
   for (int tries = 0; tries < 65535; ++tries) {
     char name[32];
-    std::snprintf(name, sizeof name, "$$$%04X.TMP", (++s_next) & 0xFFFF);
+    std::snprintf(name, sizeof name, "$$$%04X.TMP", (++t.next) & 0xFFFF);
     std::string path = xfm::InFolder(folder, name);
     if (xfm::Sys().FileExists(path)) continue;
     return OpenAs(path, 1);

@@ -16,6 +16,7 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -138,12 +139,10 @@ class N2RoundTrip : public acstest::Fixture {
     acstest::Fixture::SetUp();
     store_.tempFolder = dir_.path();
     settings::SetStore(&store_);
-    xlconv::Reset();
+    dftest::NewRun();
   }
   void TearDown() override {
-    xlconv::Reset();
-    datafile::ResetLotus();
-    datafile::ResetDbf();
+    dftest::NewRun();
     settings::SetStore(nullptr);
     acstest::Fixture::TearDown();
   }
@@ -164,7 +163,7 @@ class N2RoundTrip : public acstest::Fixture {
       recs.push_back(rec);
     }
     kan_term();
-    datafile::ResetFieldState();
+    dftest::NewRun();
     WriteOffice(kPtos, "ORIG", kRecLen, 256, recs);
     return recs;
   }
