@@ -14,6 +14,7 @@
 #include "platterlib/fields/fldxfm.h"
 #include "platterlib/pcfile/msfile.h"
 #include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 
 namespace datafile {
 namespace {
@@ -119,7 +120,7 @@ void CloseOffice() {
 }
 
 void ClosePc(int16_t flag) {
-  if (G().ctx->pcfile) ms_close(G().ctx->pcfile, flag);
+  if (G().ctx->pcfile) xfm::PcClose(G().ctx->pcfile, flag);
   G().ctx->pcfile = nullptr;
 }
 
@@ -153,7 +154,7 @@ int16_t OpenRead(ibxfmprm_s* p) {
       }
       if (p->outmode == 3) mode = 2;
     }
-    G().ctx->pcfile = ms_open(p->pcpath, mode);
+    G().ctx->pcfile = xfm::PcOpen(p->pcpath, mode);
     if (!G().ctx->pcfile) {
       CloseOffice();
       return XR_PCCREATE;
@@ -169,7 +170,7 @@ int16_t OpenRead(ibxfmprm_s* p) {
 
 int16_t OpenWrite(ibxfmprm_s* p) {
   if (G().pcfile) {
-    G().ctx->pcfile = ms_open(p->pcpath, 0);
+    G().ctx->pcfile = xfm::PcOpen(p->pcpath, 0);
     if (!G().ctx->pcfile) return XR_PCNOTFOUND;
   }
   auto fail = [&](int16_t r) {
@@ -399,14 +400,14 @@ int16_t ibxfm_term(int16_t result, int32_t count) {
   c->pcbuf = nullptr;
   if (c->direction == 0) {
     if (c->pcfile && G().pcfile && c->endmark && (result == 0 || result == 1401)) {
-      if (ms_write(c->pcfile, "\x1A", 1) != 1) result = XR_PCWRITE;
+      if (xfm::PcWrite(c->pcfile, "\x1A", 1) != 1) result = XR_PCWRITE;
     }
-    if (c->pcfile && ms_close(c->pcfile, 0) != 0 && result == 0) result = XR_PCWRITE;
+    if (c->pcfile && xfm::PcClose(c->pcfile, 0) != 0 && result == 0) result = XR_PCWRITE;
     c->pcfile = nullptr;
     ibm_close(&c->hdl);
     ibm_drv_term(&c->hdl);
   } else {
-    if (c->pcfile) ms_close(c->pcfile, 1);
+    if (c->pcfile) xfm::PcClose(c->pcfile, 1);
     c->pcfile = nullptr;
     if (ibm_close(&c->hdl) != 0 && result == 0) result = XR_IBMWRITE;
     ibm_drv_term(&c->hdl);

@@ -21,6 +21,7 @@
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
 #include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 
 namespace datafile {
 namespace {
@@ -142,14 +143,14 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
   PutLe32(h + 4, 0);
   PutLe16(h + 8, 32u * (ctl->count + 1u) + 2u);
   PutLe16(h + 10, ctl->reclen);
-  if (ms_write(file, h, 32) != 32) return -1;
+  if (xfm::PcWrite(file, h, 32) != 32) return -1;
   for (int i = 0; i < ctl->count; ++i)
-    if (ms_write(file, &ctl->desc[i], 32) != 32) return -1;
-  return ms_write(file, "\x0D\x00", 2) == 2 ? 0 : -1;
+    if (xfm::PcWrite(file, &ctl->desc[i], 32) != 32) return -1;
+  return xfm::PcWrite(file, "\x0D\x00", 2) == 2 ? 0 : -1;
 }
 
 int16_t dbf_cntchg(CBufFile* file, uint32_t count) {
-  if (!file || ms_bufput(file) != 0) return -1;
+  if (!file || xfm::PcFlush(file) != 0) return -1;
   uint8_t b[4];
   PutLe32(b, count);
   if (file->Seek(4, 0) != 4 || file->Write(b, 4) != 4) return -1;
@@ -256,7 +257,7 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
     }
     pos += w;
   }
-  if (ms_write(c->pcfile, line, int16_t(S().ctl.reclen)) != int16_t(S().ctl.reclen)) return XR_PCWRITE;
+  if (xfm::PcWrite(c->pcfile, line, int16_t(S().ctl.reclen)) != int16_t(S().ctl.reclen)) return XR_PCWRITE;
   ++S().written;
   ++prm->convcount;
   return 1;
