@@ -69,20 +69,21 @@ int FormMax(const FieldPlan& p, int mode) {
 // past that, the widest single field, so a field is written in full before the length is
 // checked. 0, or 1408 when the table cannot be compiled.
 int16_t UsePlan(int mode, int kanji) {
+  CscState& cs = C();
   const FieldPlan* p = CurrentPlan(kanji);
   if (!p) return XR_FLDFILE;
-  if (p == C().plan && p->serial == C().planSerial && !C().line.empty()) return 0;
-  C().plan = p;
-  C().planSerial = p->serial;
+  if (p == cs.plan && p->serial == cs.planSerial && !cs.line.empty()) return 0;
+  cs.plan = p;
+  cs.planSerial = p->serial;
   int cap = FormMax(*p, mode);
   if (cap < kLineMin) cap = kLineMin;
   if (cap > kLineMax) cap = kLineMax;
-  if (cap < C().lineCap) cap = C().lineCap;
-  if (cap < C().fixedLen) cap = C().fixedLen;
-  C().lineCap = cap;
+  if (cap < cs.lineCap) cap = cs.lineCap;
+  if (cap < cs.fixedLen) cap = cs.fixedLen;
+  cs.lineCap = cap;
   size_t size = size_t(cap) + size_t(p->fieldMax) + kNumberTextMax + 16;
-  if (C().line.size() < size) C().line.resize(size, 0);
-  if (C().text.size() < size) C().text.resize(size, 0);
+  if (cs.line.size() < size) cs.line.resize(size, 0);
+  if (cs.text.size() < size) cs.text.resize(size, 0);
   return 0;
 }
 
@@ -102,8 +103,9 @@ int BlankTail(const char* text, int w) {
 }
 
 int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  const FieldPlan& plan = *C().plan;
-  char* text = C().text.data();
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
+  char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
@@ -118,7 +120,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (!C().plain && (f.attr == FA_AK || f.attr == FA_NK)) {
+        if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
           ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                  int16_t(f.attr == FA_NK ? 0 : kanji));
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
@@ -143,7 +145,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
       }
       case FieldClass::kNone: break;
     }
-    if (p > C().lineCap - 2) return XR_FLDTOOBIG;
+    if (p > cs.lineCap - 2) return XR_FLDTOOBIG;
     if (f.index > 0) {
       const int n = p - start;
       const bool empty = n == 0 || (mode == 1 && n == 2 && line[start] == 0x22 && line[start + 1] == 0x22);
@@ -159,8 +161,9 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
 }
 
 int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
+  CscState& cs = C();
   static const char kSep[] = {0, 0, ' ', ',', '\t'};
-  const FieldPlan& plan = *C().plan;
+  const FieldPlan& plan = *cs.plan;
   const char sep = csc->ch >= 2 && csc->ch <= 4 ? kSep[csc->ch] : 0;
   int p = 0;
   for (const PlanField& f : plan.fields) {
@@ -182,7 +185,7 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
         break;
     }
     p += w;
-    if (p > C().lineCap - 2) return XR_FLDTOOBIG;
+    if (p > cs.lineCap - 2) return XR_FLDTOOBIG;
   }
   if (csc->cl == 1) {
     line[p++] = '\r';
@@ -193,7 +196,8 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
 }
 
 int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  const FieldPlan& plan = *C().plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   int p = 0;
   uint8_t field[64];
   for (const PlanField& f : plan.fields) {
@@ -235,9 +239,9 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* out
       std::memset(o, ' ', size_t(w));  // blanks, skips, and what has no PC form here
     }
     p += w;
-    if (p > C().lineCap) return XR_FLDTOOBIG;
+    if (p > cs.lineCap) return XR_FLDTOOBIG;
   }
-  if (p < csc->mr && csc->mr <= C().lineCap) {
+  if (p < csc->mr && csc->mr <= cs.lineCap) {
     std::memset(line + p, ' ', size_t(csc->mr - p));
     p = csc->mr;
   }
@@ -259,24 +263,26 @@ int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len
 constexpr size_t kOutBlock = size_t(1) << 20;
 
 int16_t FlushOut(CBufFile* file) {
+  CscState& cs = C();
   size_t done = 0;
   int16_t r = 0;
-  while (done < C().outLen && r == 0) {
-    const size_t n = std::min(C().outLen - done, size_t(kLineMax));
-    r = dos_wrt(file, C().out.data() + done, int16_t(n));
+  while (done < cs.outLen && r == 0) {
+    const size_t n = std::min(cs.outLen - done, size_t(kLineMax));
+    r = dos_wrt(file, cs.out.data() + done, int16_t(n));
     done += n;
   }
-  C().outLen = 0;
+  cs.outLen = 0;
   return r == 0 ? 0 : XR_PCWRITE;
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
 char* OutRoom(CBufFile* file, int16_t* err) {
-  const size_t need = C().line.size();
-  if (C().out.size() < need + kOutBlock) C().out.resize(need + kOutBlock);
+  CscState& cs = C();
+  const size_t need = cs.line.size();
+  if (cs.out.size() < need + kOutBlock) cs.out.resize(need + kOutBlock);
   *err = 0;
-  if (C().out.size() - C().outLen < need) *err = FlushOut(file);
-  return C().out.data() + C().outLen;
+  if (cs.out.size() - cs.outLen < need) *err = FlushOut(file);
+  return cs.out.data() + cs.outLen;
 }
 
 // ---- import ----
@@ -286,14 +292,15 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
 }
 
 int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   if (csc->mode == 1) {
     const char sep = csc->sv == 2 ? '\t' : ',';
     for (;;) {
       if (Load(&prm->reccount) > prm->endrec) return 0;
       int n;
-      int r = C().reader.Next(csc->dq, sep, C().line.data(), size_t(C().lineCap), &n);
+      int r = cst.reader.Next(csc->dq, sep, cst.line.data(), size_t(cst.lineCap), &n);
       if (r == 0) return 0;
-      C().lineLen = r == 1 ? n : 0;
+      cst.lineLen = r == 1 ? n : 0;
       Store(&prm->reccount, Load(&prm->reccount) + 1);
       if (Load(&prm->reccount) < prm->startrec) continue;
       if (Load(&prm->reccount) > prm->endrec) {
@@ -305,9 +312,9 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
   }
   ibxfmctx_s* c = ibxfm_getxfm();
   // A text line keeps room for its CR, which the line reader counts.
-  int16_t size = C().readMode == 2 ? csc->mr : int16_t(C().lineCap + 1);
+  int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
   int32_t counter = Load(&prm->reccount);
-  int16_t r = dos_red(C().readMode, c->pcfile, C().line.data(), size, prm->startrec,
+  int16_t r = dos_red(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
                       prm->endrec, &counter);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
@@ -400,11 +407,12 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
 }
 
 int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
-  const FieldPlan& plan = *C().plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  char* line = C().line.data();
-  char* text = C().text.data();
-  const int limit = C().lineCap;
+  char* line = cs.line.data();
+  char* text = cs.text.data();
+  const int limit = cs.lineCap;
   int p = 0;
   for (const PlanField& f : plan.fields) {
     const int w = f.pcWidth;
@@ -431,9 +439,10 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
 }
 
 int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
-  const FieldPlan& plan = *C().plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  const uint8_t* line = reinterpret_cast<const uint8_t*>(C().line.data());
+  const uint8_t* line = reinterpret_cast<const uint8_t*>(cs.line.data());
   int p = 0;
   for (const PlanField& f : plan.fields) {
     const int a = f.attr;
@@ -472,14 +481,15 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
 
 // The office record blank-filled and reset, copied from the one made for the layout.
 void BlankRecord(uint8_t* rec, int kanji) {
+  CscState& cs = C();
   const size_t n = size_t(OfficeRecLen());
-  if (C().blankPlan != C().plan || C().blankSerial != C().plan->serial || C().blank.size() != n) {
-    C().blank.assign(n, uint8_t(filchr_get()));
-    ibrec_init(C().blank.data(), int16_t(kanji));
-    C().blankPlan = C().plan;
-    C().blankSerial = C().plan->serial;
+  if (cs.blankPlan != cs.plan || cs.blankSerial != cs.plan->serial || cs.blank.size() != n) {
+    cs.blank.assign(n, uint8_t(filchr_get()));
+    ibrec_init(cs.blank.data(), int16_t(kanji));
+    cs.blankPlan = cs.plan;
+    cs.blankSerial = cs.plan->serial;
   }
-  std::memcpy(rec, C().blank.data(), n);
+  std::memcpy(rec, cs.blank.data(), n);
 }
 
 }  // namespace
@@ -527,6 +537,7 @@ int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji
 extern "C" {
 
 int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   if (csc->mode < 1 || csc->mode > 3) return XR_BADKIND;
   prm->recbufsize = mode == 1 ? 16384 : 8192;
   prm->pcbufsize = 8192;
@@ -555,33 +566,34 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
       if (sdfLen > kLineMax) return ibxfm_term(XR_FLDTOOBIG, 0), int16_t(XR_FLDTOOBIG);
       csc->mr = int16_t(sdfLen);
     }
-    C().readMode = int16_t((csc->mode == 2 && csc->cl == 2) || csc->mode == 3 ? 2 : 0);
-    if (C().readMode == 2) C().fixedLen = csc->mr > 0 ? csc->mr : 0;
+    cst.readMode = int16_t((csc->mode == 2 && csc->cl == 2) || csc->mode == 3 ? 2 : 0);
+    if (cst.readMode == 2) cst.fixedLen = csc->mr > 0 ? csc->mr : 0;
   } else {
-    C().readMode = 0;
+    cst.readMode = 0;
   }
-  C().cobol = csc->mode == 3;
-  if (csc->mode == 3 && csc->mr > 0) C().lineCap = csc->mr < kLineMax ? csc->mr : kLineMax;
+  cst.cobol = csc->mode == 3;
+  if (csc->mode == 3 && csc->mr > 0) cst.lineCap = csc->mr < kLineMax ? csc->mr : kLineMax;
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
   if (mode == 1 && csc->mode == 1)
-    C().reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
+    cst.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
   return 0;
 }
 
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   uint8_t* rec = c->recbuf;
   // The reader fills the record length; the rest of the buffer is never looked at.
   std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
-  int16_t r = ReadOfficeRecord(prm, rec, C().cobol ? 1 : 0);
+  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0);
   if (r != 1) return r;
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
   if (m < 0) return XR_FLDINFO;
-  if (m == 1 || !C().plan)
+  if (m == 1 || !cst.plan)
     if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-  const bool deleted = C().cobol && rec[0] == 0xFF;
+  const bool deleted = cst.cobol && rec[0] == 0xFF;
   if (deleted) rec[0] = rec[1];
   int len = 0;
   int16_t w;
@@ -590,22 +602,23 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   r = BuildRecord(csc, rec, c->kanji, line, &len);
   if (r != 0) return r;
   if (deleted) line[0] = char(0xFF);
-  C().outLen += size_t(len);
+  cst.outLen += size_t(len);
   Store(&prm->convcount, Load(&prm->convcount) + 1);
   return 1;
 }
 
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!c->waiting) {
-    if (!C().plan)
+    if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
     int16_t r = ReadRecord(prm, csc);
     if (r != 1) return r;
     uint8_t* rec = c->recbuf;
     bool deleted = false;
-    if (C().cobol && uint8_t(C().line[0]) == 0xFF) {
-      C().line[0] = C().line[1];
+    if (cst.cobol && uint8_t(cst.line[0]) == 0xFF) {
+      cst.line[0] = cst.line[1];
       deleted = true;
     }
     bool noField = false;
