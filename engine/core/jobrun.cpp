@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "common/clock.h"
@@ -12,14 +13,23 @@
 
 namespace xfm {
 
-namespace {
-thread_local JobRun* t_current = nullptr;
-thread_local std::unique_ptr<JobRun> t_own;
+namespace runs {
+thread_local constinit JobRun* current = nullptr;
+thread_local constinit JobRun* own = nullptr;
+}  // namespace runs
 
-JobRun& ThreadRun() {
-  if (!t_own) t_own.reset(new JobRun());
-  return *t_own;
-}
+namespace {
+// The thread's own run, ended when the thread ends.
+struct OwnRun {
+  std::unique_ptr<JobRun> run;
+  void End() {
+    std::unique_ptr<JobRun> r = std::move(run);
+    runs::own = nullptr;
+    r.reset();
+  }
+  ~OwnRun() { End(); }
+};
+thread_local OwnRun t_own;
 
 std::atomic<uint32_t> g_folderSeq{0};
 }  // namespace
@@ -42,11 +52,12 @@ JobRun::~JobRun() {
 
 size_t JobRun::NextKey() {
   static std::atomic<size_t> next{0};
-  return next++;
+  const size_t k = next++;
+  if (k >= kMaxParts) std::abort();  // raise kMaxParts: a new kind of state was added
+  return k;
 }
 
 void* JobRun::Add(size_t key, void* p, void (*del)(void*)) {
-  if (key >= parts_.size()) parts_.resize(key + 1);
   parts_[key].p = p;
   parts_[key].del = del;
   order_.push_back(key);
@@ -77,14 +88,15 @@ std::string JobRun::TempFile(const std::string& name) {
   return InFolder(TempFolder(), name);
 }
 
-JobRun& JobRun::Current() { return t_current ? *t_current : ThreadRun(); }
-
-void JobRun::EndThreadRun() {
-  std::unique_ptr<JobRun> run = std::move(t_own);
-  run.reset();
+JobRun& runs::MakeThreadRun() {
+  if (!t_own.run) t_own.run.reset(new JobRun());
+  own = t_own.run.get();
+  return *own;
 }
 
-JobRun::Scope::Scope(JobRun& run) : prev_(t_current) { t_current = &run; }
-JobRun::Scope::~Scope() { t_current = prev_; }
+void JobRun::EndThreadRun() { t_own.End(); }
+
+JobRun::Scope::Scope(JobRun& run) : prev_(runs::current) { runs::current = &run; }
+JobRun::Scope::~Scope() { runs::current = prev_; }
 
 }  // namespace xfm

@@ -17,6 +17,15 @@ struct tagSCRIPTAPIPRM;
 
 namespace xfm {
 
+class JobRun;
+namespace runs {
+// The calling thread's innermost Scope's run, and its own run once made (asked for on every
+// state access, so read inline).
+extern thread_local constinit JobRun* current;
+extern thread_local constinit JobRun* own;
+JobRun& MakeThreadRun();
+}  // namespace runs
+
 class JobRun {
  public:
   JobRun();
@@ -34,12 +43,18 @@ class JobRun {
   template <typename T>
   T& Part() {
     const size_t k = Key<T>();
-    if (k < parts_.size() && parts_[k].p) return *static_cast<T*>(parts_[k].p);
-    return *static_cast<T*>(Add(k, new T(), [](void* p) { delete static_cast<T*>(p); }));
+    if (void* p = parts_[k].p) return *static_cast<T*>(p);
+    return Make<T>(k);
   }
+  // Kinds of state a run can hold (every part's types together).
+  static constexpr size_t kMaxParts = 64;
 
   // The run of the calling thread: the innermost Scope's, else the thread's own.
-  static JobRun& Current();
+  static JobRun& Current() {
+    if (JobRun* r = runs::current) return *r;
+    if (JobRun* r = runs::own) return *r;
+    return runs::MakeThreadRun();
+  }
   // Ends the calling thread's own run (every state of it and its folder); the next use
   // without a Scope starts a new one.
   static void EndThreadRun();
@@ -72,8 +87,13 @@ class JobRun {
     return k;
   }
   void* Add(size_t key, void* p, void (*del)(void*));
+  // Out of line, so that finding a state that is there stays a few instructions.
+  template <typename T>
+  [[gnu::noinline]] T& Make(size_t k) {
+    return *static_cast<T*>(Add(k, new T(), [](void* p) { delete static_cast<T*>(p); }));
+  }
 
-  std::vector<Slot> parts_;
+  Slot parts_[kMaxParts];
   std::vector<size_t> order_;  // keys in the order their states were made
   std::string temp_;
   bool tempMade_ = false;

@@ -326,16 +326,17 @@ typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, in
 // The same through tkn_get and the field setters, field by field.
 int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
                        bool* noField) {
-  const FieldPlan& plan = *C().plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
   const char* tok;
   int16_t len;
-  int16_t r = tkn_get(C().line.data(), &tok, &len);
+  int16_t r = tkn_get(cs.line.data(), &tok, &len);
   if (r < 0) {
     *noField = true;
     return 0;
   }
-  char* text = C().text.data();
+  char* text = cs.text.data();
   for (const PlanField& f : plan.fields) {
     if (r < 0) break;
     int16_t s = 0;
@@ -365,16 +366,17 @@ int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bo
 // final pass go straight to their code routine.
 int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
                   bool select, bool* noField) {
-  const FieldPlan& plan = *C().plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  if (C().plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
-  C().splitter.Split(C().line.data(), C().lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
-  const CsvSpan* sp = C().splitter.spans().data();
+  if (cs.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
+  cs.splitter.Split(cs.line.data(), cs.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
+  const CsvSpan* sp = cs.splitter.spans().data();
   if (sp->kind < 0) {
     *noField = true;
     return 0;
   }
-  char* text = C().text.data();
+  char* text = cs.text.data();
   for (const PlanField& f : plan.fields) {
     if (sp->kind < 0) break;
     const char* v = sp->text ? sp->text : "";
