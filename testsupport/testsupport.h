@@ -42,4 +42,10 @@ std::vector<std::string> DefExportNames(const std::string& defPath);
 // Writes 24-bit RGB pixels (top row first, 3 bytes a pixel) as a PNG file.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 
+#ifdef _WIN32
+// Runs EXE (quoted) with ARGS and waits up to a minute; its output with CR removed, or
+// "<no pipe>" / "<not started>".
+std::string RunCaptured(const std::string& exe, const std::string& args = "");
+#endif
+
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 //                                that read the file's bytes (skip= and count= in bytes)
 //   ptos_bench --read DIR [OUT]  reads every record in order, checks each one's number, and
 //                                writes the records to OUT (default: nothing written)
+//   ptos_bench --runs DIR [OUT]  the same in runs of records read in place (pt_sread_run)
 //   ptos_bench [WORKDIR]         both in one run beside dd (best of three each) and prints
 //                                the times and their ratio
 //
@@ -142,6 +143,46 @@ int Read(const std::string& dir, FILE* out, int32_t* count) {
   return 0;
 }
 
+// The same through pt_sread_run: the records in place in the read-ahead window, a run of
+// them a call, written straight from there.
+int ReadRuns(const std::string& dir, FILE* out, int32_t* count) {
+  static ptosimg::LinkedHost host;
+  rawfdd::Reset();
+  rawfdd::SetSettingsFile(dir + "/rawfdd.ini");
+  rawfddio::SetHost(&host);
+  ptvol_s* v = new ptvol_s();
+  ptfil_s* f = new ptfil_s();
+  int rc = 0;
+  int32_t n = 0;
+  if (pt_vopen(0x0080, v) != 0) {
+    rc = Fail("pt_vopen");
+  } else {
+    if (pt_fopen("BIGFILE", 0, v, f, 0, kReclen, kBlklen, 0, 0) != 0) {
+      rc = Fail("pt_fopen");
+    } else {
+      const uint8_t* run = nullptr;
+      int32_t got = 0;
+      while (rc == 0 && pt_sread_run(&run, &got, v, f) == 0) {
+        for (int32_t k = 0; k < got; ++k) {
+          uint32_t id;
+          std::memcpy(&id, run + size_t(k) * kReclen, 4);
+          if (id != uint32_t(n + k)) rc = Fail("a record out of place");
+        }
+        n += got;
+        if (out && std::fwrite(run, kReclen, size_t(got), out) != size_t(got))
+          rc = Fail("cannot write the records");
+      }
+      if (rc == 0 && pt_ibmio_errno() != 35) rc = Fail("a read failed");
+      if (pt_fclose(v, f) != 0 && rc == 0) rc = Fail("pt_fclose");
+    }
+    if (pt_vclose(v) != 0 && rc == 0) rc = Fail("pt_vclose");
+  }
+  delete f;
+  delete v;
+  *count = n;
+  return rc;
+}
+
 std::string DdCommand(const std::string& dir, const Layout& l) {
   char dd[1024];
   std::snprintf(dd, sizeof(dd),
@@ -162,11 +203,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(l.fileBytes), l.records);
     return 0;
   }
-  if (argc >= 3 && std::strcmp(argv[1], "--read") == 0) {
+  const bool runs = argc >= 3 && std::strcmp(argv[1], "--runs") == 0;
+  if (argc >= 3 && (runs || std::strcmp(argv[1], "--read") == 0)) {
     FILE* out = argc > 3 ? std::fopen(argv[3], "wb") : nullptr;
     if (argc > 3 && !out) return Fail("cannot open the output");
     int32_t n = 0;
-    int rc = Read(argv[2], out, &n);
+    int rc = runs ? ReadRuns(argv[2], out, &n) : Read(argv[2], out, &n);
     if (out && std::fclose(out) != 0) return Fail("cannot write the records");
     return rc;
   }

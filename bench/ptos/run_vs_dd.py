@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Every record of a PTOS sequential file read through the record interface (ptos_bench
---read), beside dd bs=1M over the same bytes of the same image, in the same run: whole
-processes, five runs of each in turn after a warm-up, medians of wall and processor time and
-the peak memory, at two sizes (a 200 MB file and a tenth of it). Before the timing one run of
-each writes what it read and the two are compared byte for byte.
+--read) and in runs of records in place (--runs), each beside dd bs=1M over the same bytes
+of the same image, in the same run: whole processes, five runs of each in turn after a
+warm-up, medians of wall and processor time and the peak memory, at two sizes (a 200 MB file
+and a tenth of it). Before the timing one run of each writes what it read and the output is
+compared byte for byte with dd's.
 
 usage: bench/ptos/run_vs_dd.py [BUILD_DIR]   (default build/bench)
 """
@@ -60,26 +61,33 @@ def main():
             dd = ["dd", "if=" + os.path.join(tmp, "ptos.hdd"), "bs=1M",
                   "iflag=skip_bytes,count_bytes", "skip=" + args["skip"],
                   "count=" + args["count"], "status=none"]
-            mine, theirs = os.path.join(tmp, "ours.out"), os.path.join(tmp, "dd.out")
-            subprocess.run([exe, "--read", tmp, mine], check=True)
+            theirs = os.path.join(tmp, "dd.out")
             subprocess.run(dd + ["of=" + theirs], check=True)
-            same = filecmp.cmp(mine, theirs, shallow=False)
-            os.remove(mine)
+            # A record a call (ibm_sread), and runs of records in place (pt_sread_run).
+            for mode in ("--read", "--runs"):
+                mine = os.path.join(tmp, "ours.out")
+                subprocess.run([exe, mode, tmp, mine], check=True)
+                same = filecmp.cmp(mine, theirs, shallow=False)
+                os.remove(mine)
+                ours, peer = side_by_side([exe, mode, tmp], dd + ["of=/dev/null"])
+                rows.append((mode[2:], int(args["count"]), int(args["records"]), ours, peer,
+                             same))
             os.remove(theirs)
-            ours, peer = side_by_side([exe, "--read", tmp], dd + ["of=/dev/null"])
-            rows.append((int(args["count"]), int(args["records"]), ours, peer, same))
-    print("%9s %9s %10s %10s %9s %9s %7s %7s %8s %8s %s" % (
-        "MB", "records", "ours wall", "ours cpu", "dd wall", "dd cpu", "wall x", "cpu x",
+    print("%5s %9s %9s %10s %10s %9s %9s %7s %7s %8s %8s %s" % (
+        "how", "MB", "records", "ours wall", "ours cpu", "dd wall", "dd cpu", "wall x", "cpu x",
         "ours kB", "dd kB", "bytes"))
-    for size, records, o, p, same in rows:
-        print("%9.1f %9d %9.3fs %9.3fs %8.3fs %8.3fs %6.2fx %6.2fx %8d %8d %s" % (
-            size / 1e6, records, o["wall"], o["cpu"], p["wall"], p["cpu"], o["wall"] / p["wall"],
-            o["cpu"] / max(p["cpu"], 1e-6), o["rss"], p["rss"], "same" if same else "DIFFERENT"))
+    for how, size, records, o, p, same in rows:
+        print("%5s %9.1f %9d %9.3fs %9.3fs %8.3fs %8.3fs %6.2fx %6.2fx %8d %8d %s" % (
+            how, size / 1e6, records, o["wall"], o["cpu"], p["wall"], p["cpu"],
+            o["wall"] / p["wall"], o["cpu"] / max(p["cpu"], 1e-6), o["rss"], p["rss"],
+            "same" if same else "DIFFERENT"))
     # Time a megabyte at both sizes: the same figure means time grows linearly.
-    print("ours: %.3f ms a MB at %.1f MB, %.3f ms a MB at %.1f MB" % (
-        1e3 * rows[0][2]["wall"] / (rows[0][0] / 1e6), rows[0][0] / 1e6,
-        1e3 * rows[1][2]["wall"] / (rows[1][0] / 1e6), rows[1][0] / 1e6))
-    sys.exit(0 if all(r[4] for r in rows) else 1)
+    for how in ("read", "runs"):
+        big, small = [r for r in rows if r[0] == how]
+        print("%s: %.3f ms a MB at %.1f MB, %.3f ms a MB at %.1f MB" % (
+            how, 1e3 * big[3]["wall"] / (big[1] / 1e6), big[1] / 1e6,
+            1e3 * small[3]["wall"] / (small[1] / 1e6), small[1] / 1e6))
+    sys.exit(0 if all(r[5] for r in rows) else 1)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include "sysroster/atapi.h"
 #include "sysroster/drives.h"
 #include "sysroster/host_file.h"
+#include "sysroster/tests/host_folders.h"
 #include "sysroster/zqini.h"
 #include "testsupport/testsupport.h"
 
@@ -68,15 +69,7 @@ class HostSystem : public front::System {
 class FdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& t = tmp_.path();
-    host_.windowsDir = t + "/WINDOWS";
-    host_.systemDir = t + "/WINDOWS/SYSTEM32";
-    host_.tempDir = t + "/TEMP";
-    host_.desktopDir = t + "/Desktop";
-    host_.programFile = t + "/PROG/QZRAPP.EXE";
-    host_.libraryFile = t + "/PROG/FLOPIO32.DLL";
-    for (const char* d : {"/WINDOWS", "/WINDOWS/SYSTEM32", "/TEMP", "/Desktop", "/PROG"})
-      host_.MakeFolder(t + d);
+    sysroster_test::LayOutHost(host_, tmp_.path(), "FLOPIO32.DLL");
     sysroster::SetHost(&host_);
     front::SetSystem(&sys_);
     Pauses().clear();

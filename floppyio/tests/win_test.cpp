@@ -50,36 +50,6 @@ F Proc(HMODULE m, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
 }
 
-std::string RunProbe(const std::string& exe, const std::string& args = "") {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE rd, wr;
-  if (!CreatePipe(&rd, &wr, &sa, 0)) return "<no pipe>";
-  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = wr;
-  si.hStdError = wr;
-  PROCESS_INFORMATION pi{};
-  std::string cl = "\"" + exe + "\" " + args;
-  if (!CreateProcessA(exe.c_str(), &cl[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
-    CloseHandle(rd);
-    CloseHandle(wr);
-    return "<not started>";
-  }
-  CloseHandle(wr);
-  std::string out;
-  char buf[256];
-  DWORD got;
-  while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  CloseHandle(rd);
-  for (size_t i; (i = out.find('\r')) != std::string::npos;) out.erase(i, 1);
-  return out;
-}
 
 // FLOPIO32.DLL and FLOPW2K.DLL hold each other for the life of a process, so each system is
 // tried in a process of its own.
@@ -96,7 +66,7 @@ TEST(FlopioLoad, BindsTheBackEndOfTheSystem) {
     Put(dir + "devices.ini", std::string("[system]\nos = ") + c.os + "\n");
     SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
     DeleteFileA(log.c_str());
-    EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "bind"), std::string(c.backEnd) + "\n");
+    EXPECT_EQ(testsupport::RunCaptured(BinDir() + "floppyio_probe.exe", "bind"), std::string(c.backEnd) + "\n");
     if (std::string(c.os) != "nt5")
       EXPECT_EQ(Get(log), std::string(c.backEnd).substr(0, 7) + " detachDisk 3\n");
   }
@@ -132,7 +102,7 @@ TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
   SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
   Put(dir + "devices.ini", "[system]\nos = 9x\n[A]\nkind = floppy35\n");
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
-  EXPECT_EQ(RunProbe(BinDir() + "floppyio_probe.exe", "speed9x"),
+  EXPECT_EQ(testsupport::RunCaptured(BinDir() + "floppyio_probe.exe", "speed9x"),
             "CHG_RPM.VXD 1 1\nCHG_RPM.VXD 2 1\nCHG_RPM.VXD 1 2\nCHG_RPM.VXD 2 1\n"
             "CHG_RPM.VXD 1 2\nvwin32 1 84B\nvwin32 1 84B\nvwin32 1 86B\n");
   EXPECT_EQ(Get(log),
@@ -155,15 +125,15 @@ TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
   DeleteFileA((dir + "Modelpick.EXE").c_str());
   SetEnvironmentVariableA("VELMORA_STUB_LOG", log.c_str());
   // Without the setup program the drive is attached.
-  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "0 0\n");
+  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "0 0\n");
   ASSERT_TRUE(CopyFileA((BinDir() + "stubs\\modelpick\\Modelpick.EXE").c_str(),
                         (dir + "Modelpick.EXE").c_str(), FALSE));
   SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "E00000A9");
-  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "169 8\n");
+  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "169 8\n");
   EXPECT_EQ(Get(log), "\"" + dir + "Modelpick.EXE\" 7\n");
   SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "0");
   DeleteFileA(log.c_str());
-  EXPECT_EQ(RunProbe(dir + "floppyio_probe.exe"), "0 0\n");
+  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "0 0\n");
   SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", nullptr);
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }

@@ -16,7 +16,10 @@ constexpr char kMagic[8] = {'V', 'L', 'M', 'H', 'D', 'D', '1', '\0'};
 // of any size are read and written in place with 64-bit positions.
 constexpr uint64_t kMaxNewImageBytes = 0xFFFFFFFEull;
 // Sequential reads fetch this much at once.
-constexpr uint64_t kAheadBytes = 1u << 20;
+constexpr uint64_t kAheadBytes = 256u << 10;
+// A run at least this long costs more to copy than its own call to the file: it goes
+// straight into the caller's buffer, the window untouched.
+constexpr uint64_t kDirectBytes = 32u << 10;
 
 ImageError Fail(std::string* why, ImageError e, const std::string& text) {
   if (why) *why = text;
@@ -140,16 +143,12 @@ bool HardDiskImage::ReadFile(uint64_t lba, uint32_t count, uint8_t* buf) {
 Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   Status st = CheckRun(lba, count);
   if (st != Status::kOk) return st;
-  if (static_cast<uint64_t>(count) * geo_.sectorSize > kAheadBytes) {
-    ahead_.clear();
-    aheadCount_ = 0;
-    nextLba_ = lba + count;
-    return ReadFile(lba, count, buf) ? Status::kOk : Status::kIoError;
-  }
+  const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
   const bool inWindow = aheadCount_ > 0 && lba >= aheadLba_ && lba + count <= aheadLba_ + aheadCount_;
   if (!inWindow) {
-    if (lba != nextLba_) {
-      // Not a sequential read: no read-ahead.
+    if (lba != nextLba_ || bytes >= kDirectBytes) {
+      // Out of order, or long enough to read in place: no read-ahead, no copy. The window
+      // stays as it is (writes keep it current).
       nextLba_ = lba + count;
       return ReadFile(lba, count, buf) ? Status::kOk : Status::kIoError;
     }

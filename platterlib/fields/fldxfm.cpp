@@ -1,5 +1,6 @@
 #include "platterlib/fields/fldxfm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -135,10 +136,35 @@ void ResetFieldSettings() { g = FieldSettings{}; }
 
 namespace {
 
+struct Powers {
+  uint64_t p[20];
+  constexpr Powers() : p{} {
+    p[0] = 1;
+    for (int i = 1; i < 20; ++i) p[i] = p[i - 1] * 10;
+  }
+};
+constexpr Powers kPowers;
+constexpr const uint64_t* kPow10 = kPowers.p;
+
 // The decimal scaled by `decimals` and rounded half away from zero, below `limit`.
 bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128 limit,
                   uint64_t* out) {
   if (v.wholeLen + decimals > 40) return false;
+  // Up to 19 digits after the leading zeros (every field's digits) in 64 bits: the scaled
+  // value only grows digit by digit, so the last one tells whether any passed the limit.
+  int lead = 0;
+  while (lead < v.wholeLen && v.whole[lead] == '0') ++lead;
+  if (v.wholeLen - lead + decimals <= 19) {
+    uint64_t q = 0;
+    for (int i = lead; i < v.wholeLen; ++i) q = q * 10 + unsigned(v.whole[i] - '0');
+    const int given = std::min(decimals, v.fracLen);
+    for (int i = 0; i < given; ++i) q = q * 10 + unsigned(v.frac[i] - '0');
+    q *= kPow10[decimals - given];
+    if (decimals < v.fracLen && v.frac[decimals] >= '5') ++q;
+    if (q >= limit) return false;
+    *out = q;
+    return true;
+  }
   unsigned __int128 q = 0;
   for (int i = 0; i < v.wholeLen; ++i) {
     q = q * 10 + unsigned(v.whole[i] - '0');
@@ -155,6 +181,7 @@ bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128
 }
 
 unsigned __int128 Pow10(int n) {
+  if (n >= 0 && n <= 19) return kPow10[n];
   unsigned __int128 p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;

@@ -187,6 +187,14 @@ int16_t ms_write(CBufFile* file, const void* data, int16_t n) {
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int32_t taken = 0;
   while (taken < n) {
+    if (g.index == 0 && g.size > 0 && n - taken >= g.size) {
+      // A whole block with nothing waiting: handed over as it is, the same block the line
+      // buffer would have made, without copying it there first.
+      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(g.size));
+      if (put < static_cast<uint32_t>(g.size)) return static_cast<int16_t>(taken);
+      taken += g.size;
+      continue;
+    }
     int32_t chunk = g.size - g.index;
     if (chunk > n - taken) chunk = n - taken;
     std::memcpy(g.buf + g.index, in + taken, static_cast<size_t>(chunk));

@@ -50,6 +50,7 @@ void FreeBuffers(ptfil_s* f) {
   delete[] f->ahead;
   f->ahead = nullptr;
   f->aheadCap = f->aheadCount = 0;
+  f->nextLeft = 0;  // nothing of the window is left to read in order
   delete[] f->written;
   f->written = nullptr;
   f->writtenBlocks = 0;
@@ -428,6 +429,16 @@ int16_t pt_write(int32_t rec, const uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
 }
 
 int16_t pt_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
+  // The next record of the block in hand, as pt_read would find it, without the call.
+  if (f->pos == f->nextRec && f->nextLeft > 0 && f->mode == 0 && !f->ismflg && f->buf &&
+      f->nextAt && f->pos < f->count) {
+    std::memcpy(buffer, f->nextAt, size_t(f->reclen));
+    --f->nextLeft;
+    f->nextAt += f->reclen;
+    f->nextRec = ++f->pos;
+    St().err = 0;
+    return 0;
+  }
   int16_t r;
   if (f->ismflg && f->ismorg == 0 && f->mode == 0) {
     r = pt_ism_sread(buffer, vol, f);
@@ -437,6 +448,29 @@ int16_t pt_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {
   r = pt_read(f->pos, buffer, vol, f);
   if (r == 0) ++f->pos;
   return r;
+}
+
+int16_t pt_sread_run(const uint8_t** records, int32_t* count, ptvol_s* vol, ptfil_s* f) {
+  *records = nullptr;
+  *count = 0;
+  if (!f->buf || f->mode != 0 || f->ismflg) return Fail(31);
+  const int32_t rec = f->pos;
+  if (rec < 0 || rec >= f->count) return Fail(35);
+  const int32_t b = rec / f->rpb;
+  const uint8_t* block = AheadBlock(f, vol, b);
+  f->nextLeft = 0;  // a record read after the run finds its place anew
+  if (!block) return Fail(11);
+  int64_t n = f->rpb - rec % f->rpb;
+  // Blocks that fill their sectors exactly lie end to end in the window: the run goes on to
+  // the window's last block.
+  if (int64_t(f->rpb) * f->reclen == int64_t(Spb(f)) * 256)
+    n += int64_t(f->aheadFirst + f->aheadCount - 1 - b) * f->rpb;
+  n = std::min<int64_t>(n, int64_t(f->count) - rec);
+  *records = block + (rec % f->rpb) * f->reclen;
+  *count = int32_t(n);
+  f->pos = int32_t(rec + n);
+  St().err = 0;
+  return 0;
 }
 
 int16_t pt_sread2(uint8_t* buffer, ptvol_s* vol, ptfil_s* f) {

@@ -128,6 +128,12 @@ int16_t pt_read(int32_t rec, uint8_t* buffer, ptvol_s* vol, ptfil_s* fil);
 int16_t pt_write(int32_t rec, const uint8_t* buffer, ptvol_s* vol, ptfil_s* fil);
 int16_t pt_sread(uint8_t* buffer, ptvol_s* vol, ptfil_s* fil);
 int16_t pt_sread2(uint8_t* buffer, ptvol_s* vol, ptfil_s* fil);
+// The records from the position on that lie one after another in the file's read-ahead
+// window, in place: *records points at the first of *count, reclen bytes apart, valid until
+// the next call on the file; the position moves past them. Only for a sequential file opened
+// for reading (mode 0; others 31 and nothing moves). At the end 35 and *count 0; a disk
+// failure 11, the position kept.
+int16_t pt_sread_run(const uint8_t** records, int32_t* count, ptvol_s* vol, ptfil_s* fil);
 int16_t pt_swrite(const uint8_t* buffer, ptvol_s* vol, ptfil_s* fil);
 int16_t pt_seek(ptvol_s* vol, ptfil_s* fil, int32_t offset, int16_t whence);
 int16_t pt_fclr(ptfil_s* fil);

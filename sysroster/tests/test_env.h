@@ -10,6 +10,7 @@
 #include "sysroster/atapi.h"
 #include "sysroster/drives.h"
 #include "sysroster/host_file.h"
+#include "sysroster/tests/host_folders.h"
 #include "sysroster/mnu.h"
 #include "sysroster/names.h"
 #include "sysroster/zqini.h"
@@ -20,15 +21,7 @@ namespace sysroster_test {
 class SysrosterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string& t = tmp_.path();
-    host_.windowsDir = t + "/WINDOWS";
-    host_.systemDir = t + "/WINDOWS/SYSTEM32";
-    host_.tempDir = t + "/TEMP";
-    host_.desktopDir = t + "/Desktop";
-    host_.programFile = t + "/PROG/QZRAPP.EXE";
-    host_.libraryFile = t + "/PROG/SYSROSTER.DLL";
-    for (const char* d : {"/WINDOWS", "/WINDOWS/SYSTEM32", "/TEMP", "/Desktop", "/PROG"})
-      host_.MakeFolder(t + d);
+    sysroster_test::LayOutHost(host_, tmp_.path(), "SYSROSTER.DLL");
     sysroster::SetHost(&host_);
     UseSystem(devices::SystemConfig{});
     sysroster::ResetSharedForTests();

@@ -27,35 +27,6 @@ std::string WinPath(std::string p) {
 }
 
 // Runs a program and gives what it printed.
-std::string RunProgram(const std::string& exe, const std::string& args) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE rd, wr;
-  if (!CreatePipe(&rd, &wr, &sa, 0)) return "<no pipe>";
-  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = wr;
-  si.hStdError = wr;
-  PROCESS_INFORMATION pi{};
-  std::string cl = "\"" + exe + "\" " + args;
-  if (!CreateProcessA(exe.c_str(), &cl[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(rd);
-    CloseHandle(wr);
-    return "<not started>";
-  }
-  CloseHandle(wr);
-  std::string out;
-  char buf[512];
-  DWORD got;
-  while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  CloseHandle(rd);
-  for (size_t i; (i = out.find('\r')) != std::string::npos;) out.erase(i, 1);
-  return out;
-}
 
 template <typename F>
 F Proc(HMODULE m, const char* name) {
@@ -91,7 +62,7 @@ TEST(SharedTable, TwoProcessesShareOneDetection) {
 
   // The other process sees this table and does not detect again, even with another system.
   testsupport::WriteFileBytes(ini, std::string("[system]\nos = nt5\n[A]\nkind = cdrom\n"));
-  std::string out = RunProgram(BinDir() + "sysroster_probe.exe", "detect table");
+  std::string out = testsupport::RunCaptured(BinDir() + "sysroster_probe.exe", "detect table");
   EXPECT_EQ(out, "detect 0\ntable 1 800 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2000 80 0 0 0 0 0 0 0 0\n"
                  "flags 1 0 4\n");
   EXPECT_EQ(code(0), 1);
@@ -187,12 +158,12 @@ TEST(ModelpickStart, QuotedPathsAndAFailedStart) {
   std::string log = WinPath(tmp.file("started.txt"));
   SetEnvironmentVariableA("VELMORA_STUB_LOG", log.c_str());
   std::string dir = BinDir() + "sysroster probe\\";
-  EXPECT_EQ(RunProgram(dir + "sysroster_probe.exe", "modelpick 2"), "modelpick 1\n");
+  EXPECT_EQ(testsupport::RunCaptured(dir + "sysroster_probe.exe", "modelpick 2"), "modelpick 1\n");
   auto b = testsupport::ReadFileBytes(log);
   EXPECT_EQ(std::string(b.begin(), b.end()),
             "\"" + dir + "Modelpick.EXE\" 8\"" + dir + "sysroster_probe.exe\"");
   // Beside the plain probe there is no Modelpick: the start fails and says so.
-  EXPECT_EQ(RunProgram(BinDir() + "sysroster_probe.exe", "modelpick 2"), "modelpick 0\n");
+  EXPECT_EQ(testsupport::RunCaptured(BinDir() + "sysroster_probe.exe", "modelpick 2"), "modelpick 0\n");
   SetEnvironmentVariableA("VELMORA_STUB_LOG", nullptr);
 }
 

@@ -5,7 +5,11 @@
    row over fixed input cells, each with the cached value 999: ssconvert --recalc and
    LibreOffice give the value the formula stands for, and LibreOffice's formula text (fods) is
    the expected one.
-2. Formulas compiled by xlwt, LibreOffice (BIFF8) and ssconvert (BIFF5, BIFF8) decode to the
+2. Lotus 1-2-3 worksheets written through the record writers hold the same cases translated to
+   Lotus formula bytes (formula mode 1, the rewrites); gnumeric reads them after the rewrite to
+   1-2-3's plain layout below and ssconvert --recalc gives each case's value, except where
+   gnumeric's Lotus reader is known to fall short (LOTUS_GNUMERIC_SHORT).
+3. Formulas compiled by xlwt, LibreOffice (BIFF8) and ssconvert (BIFF5, BIFF8) decode to the
    expected LANPLAN bytes; a run of one relative formula down a column is included.
 
 usage: formula_peer.py FORMULATOOL WORKDIR
@@ -214,6 +218,124 @@ def check_written(failures):
                 failures.append("%s: cell %s decodes to %s, not %s" % (who, key, got.get(key), hexes))
 
 
+# The worksheet variant differs from the plain 1-2-3 layout that gnumeric reads in: the BOF
+# version word (0x0600-0x0602, plain 0x0406), a 0 byte after the cached value of a formula
+# record (byte 13) and after the double of a number constant (its ninth byte), and count bytes:
+# this variant gives one to every function of "any" count, plain 1-2-3 (as gnumeric reads it)
+# only to the list and database functions. rewrite_plain() undoes exactly these; nothing else
+# of our bytes changes.
+OUR_COUNTED = {0x50, 0x51, 0x52, 0x53, 0x54, 0x58, 0x83, 0x84, 0x85, 0x86, 0x87, 0x46, 0x38,
+               0x39, 0x3A, 0x49, 0x57, 0x88, 0x82, 0x68, 0x69, 0x6A, 0x4C, 0x30, 0x75, 0x8E,
+               0x8F, 0x90, 0x93, 0x94, 0x95, 0x96, 0x99}
+PLAIN_COUNTED = {0x30, 0x50, 0x51, 0x52, 0x53, 0x54, 0x57, 0x58,
+                 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62}
+FIXED_THREE = {0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62}
+
+
+def plain_tokens(t):
+    out = bytearray()
+    i = 0
+    while i < len(t):
+        c = t[i]
+        i += 1
+        out.append(c)
+        if c == 0x00:
+            out += t[i:i + 8]
+            i += 9
+        elif c == 0x01:
+            out += t[i:i + 4]
+            i += 4
+        elif c == 0x02:
+            out += t[i:i + 8]
+            i += 8
+        elif c == 0x03:
+            out += t[i:]
+            break
+        elif c == 0x05:
+            out += t[i:i + 2]
+            i += 2
+        elif c == 0x06:
+            end = t.index(0, i)
+            out += t[i:end + 1]
+            i = end + 1
+        else:
+            count = None
+            if c in OUR_COUNTED:
+                count = t[i]
+                i += 1
+            elif c in FIXED_THREE:
+                count = 3
+            if c in PLAIN_COUNTED:
+                out.append(count)
+    return bytes(out)
+
+
+def rewrite_plain(data):
+    out = bytearray()
+    p = 0
+    while p + 4 <= len(data):
+        op, n = data[p] | data[p + 1] << 8, data[p + 2] | data[p + 3] << 8
+        body = data[p + 4:p + 4 + n]
+        p += 4 + n
+        if op == 0x00:
+            body = b"\x06\x04"
+        elif op == 0x10:
+            tokens = plain_tokens(body[16:])
+            body = body[:13] + bytes([len(tokens) & 0xFF, len(tokens) >> 8]) + tokens
+        out += bytes([op & 0xFF, op >> 8, len(body) & 0xFF, len(body) >> 8]) + body
+    return bytes(out)
+
+
+def shift_rows(notation, by):
+    return re.sub(r'(?<![\w:@"])([A-Z]{1,2})(\d+)', lambda m: m.group(1) + str(int(m.group(2)) + by),
+                  notation)
+
+
+# Cases whose value in gnumeric is not the LANPLAN one, with the reason (each checked by hand
+# against the bytes written; none is a fault of the translation):
+LOTUS_GNUMERIC_SHORT = {
+    "@05 ( A1:E1 )": "1-2-3's @COUNT counts labels too (gnumeric follows 1-2-3): 5",
+    "@0D ( A1:C1 , n:2 , n:1 )": "gnumeric passes @INDEX's 0-based column and row offsets to "
+                                 "INDEX unchanged",
+    "@0C ( n:4 , B1:C1 , n:2 )": "gnumeric passes @VLOOKUP's 0-based column offset unchanged",
+    "@26 ( \"ABCDE\" , n:2 , n:3 )": "gnumeric passes @MID's 0-based start unchanged",
+    "@26 ( \"ABCDE\" , n:2 )": "gnumeric passes @MID's 0-based start unchanged",
+    "@28 ( D1 , n:1 )": "the rewrite writes @STRING(a, 0), every argument after the first "
+                        "dropped: 1-2-3 gives 3 as well",
+    "@18 ( A1:C1 )": "gnumeric does not know @PURECOUNT and @PURESTD (codes 0x84, 0x87)",
+}
+
+
+def check_lotus(failures):
+    base = len(CASES) + 2
+    cases = os.path.join(WORK, "lotus_cases.txt")
+    with open(cases, "w") as f:
+        f.write("\n".join(shift_rows(c[0], base) for c in CASES) + "\n")
+    wk = os.path.join(WORK, "recalc.wj2")
+    p = run([TOOL, "wk", wk, str(base), cases])
+    results = [int(l.split()[1]) for l in p.stdout.decode().splitlines()]
+    if p.returncode != 0 or len(results) != len(CASES):
+        failures.append("Lotus worksheet not written: %s" % p.stderr.decode())
+        return
+    plain = os.path.join(WORK, "recalc_plain.wk1")
+    with open(wk, "rb") as f, open(plain, "wb") as g:
+        g.write(rewrite_plain(f.read()))
+    out = os.path.join(WORK, "lotus.csv")
+    if run(["ssconvert", "--recalc", plain, out]).returncode != 0:
+        failures.append("ssconvert could not read the Lotus worksheet")
+        return
+    with open(out, newline="", encoding="utf-8", errors="replace") as f:
+        rows = list(csv.reader(f))
+    for i, (lp, want, _) in enumerate(CASES):
+        got = rows[i][0] if i < len(rows) and rows[i] else ""
+        if results[i] != 0:
+            failures.append("Lotus: %s not translated (%d)" % (lp, results[i]))
+        elif lp in LOTUS_GNUMERIC_SHORT:
+            print("noted: Lotus %s gives %r in gnumeric: %s" % (lp, got, LOTUS_GNUMERIC_SHORT[lp]))
+        elif not same(got, want):
+            failures.append("gnumeric, Lotus: %s gives %r, not %r" % (lp, got, want))
+
+
 def main():
     for prog in ("ssconvert", "soffice"):
         if not shutil.which(prog):
@@ -222,6 +344,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     failures = []
     check_recalc(failures)
+    check_lotus(failures)
     check_written(failures)
     for f in failures:
         print("FAIL", f)

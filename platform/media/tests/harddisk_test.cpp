@@ -39,6 +39,49 @@ TEST(MediaHardDisk, CreateOpenReadWriteBySectorSize) {
   }
 }
 
+// Reads in order, out of order, short and long, through and around the read-ahead window,
+// with writes into it: every read gives what the disk holds at that moment.
+TEST(MediaHardDisk, ReadsGiveTheDiskAsWrittenWhateverTheirOrderAndLength) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("disk.hdd");
+  const HddGeometry g{512, 64, 4, 32};  // 8,192 sectors, 4 MB
+  const uint32_t total = 64 * 4 * 32;
+  ASSERT_EQ(HardDiskImage::Create(path, g), ImageError::kOk);
+  HardDiskImage hdd;
+  ASSERT_EQ(hdd.Open(path), ImageError::kOk);
+  std::vector<uint8_t> disk(size_t(total) * 512);
+  for (size_t i = 0; i < disk.size(); ++i) disk[i] = static_cast<uint8_t>(i / 512 * 13 + i % 251);
+  ASSERT_EQ(hdd.Write(0, total, disk.data()), Status::kOk);
+  struct Step {
+    bool write;
+    uint32_t lba, count;
+  };
+  const Step steps[] = {
+      {false, 0, 1},       {false, 1, 1},       {false, 2, 4},     // short, in order: the window
+      {false, 6, 63},      {false, 69, 64},     {false, 133, 200},  // 31.5 KB, 32 KB, longer
+      {false, 3000, 128},  {false, 3128, 128},  {false, 3256, 1},   // out of order, then on
+      {true, 3300, 10},    {false, 3257, 100},  {false, 3357, 3},   // a write inside the window
+      {true, 3700, 100},   {false, 3360, 400},  {false, 3760, 2000},  // one across its end
+      {false, 5760, 2},    {false, 2, 2},       {false, 4, 1},        // on, back, on
+      {false, 4096, 2100},                                           // past any window
+      {false, total - 3, 1}, {false, total - 2, 2},                 // to the last sector
+  };
+  std::vector<uint8_t> got;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << (s.write ? "write " : "read ") << s.lba << "+" << s.count);
+    uint8_t* at = disk.data() + size_t(s.lba) * 512;
+    if (s.write) {
+      for (size_t i = 0; i < size_t(s.count) * 512; ++i) at[i] = static_cast<uint8_t>(~at[i]);
+      ASSERT_EQ(hdd.Write(s.lba, s.count, at), Status::kOk);
+      continue;
+    }
+    got.assign(size_t(s.count) * 512, 0xEE);
+    ASSERT_EQ(hdd.Read(s.lba, s.count, got.data()), Status::kOk);
+    EXPECT_EQ(0, std::memcmp(got.data(), at, got.size()));
+  }
+  EXPECT_EQ(hdd.Read(total - 1, 2, got.data()), Status::kBadRequest);
+}
+
 TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
   testsupport::TempDir dir;
   const std::string path = dir.file("disk.hdd");

@@ -55,6 +55,39 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
   Check(std::memcmp(a, b, kind == 'U' ? size_t(n) : size_t((n | 1) / 2 + 1)) == 0);
 }
 
+// The exact writers from digit texts of any length (zeros in front often) against the value
+// scaled plainly in 128 bits, read back through the exact readers.
+void Scaled(const uint8_t* p, size_t size, int16_t n, int16_t dec) {
+  if (size < 3 || n < 1 || n > 18 || dec < 0) return;
+  const int wl = p[0] % 44, fl = p[1] % 44;
+  const bool neg = p[2] & 1;
+  if (size < size_t(3 + wl + fl)) return;
+  char whole[44], frac[44];
+  for (int i = 0; i < wl; ++i) whole[i] = p[3 + i] < 0x60 ? '0' : char('0' + p[3 + i] % 10);
+  for (int i = 0; i < fl; ++i) frac[i] = p[3 + wl + i] < 0x60 ? '0' : char('0' + p[3 + wl + i] % 10);
+  for (char kind : {'U', 'P'}) {
+    const int digits = kind == 'U' ? n : n | 1;
+    unsigned __int128 limit = 1, q = 0;
+    for (int i = 0; i < digits; ++i) limit *= 10;
+    bool ok = wl + dec <= 40;
+    for (int i = 0; ok && i < wl + dec; ++i) {
+      const char c = i < wl ? whole[i] : (i - wl < fl ? frac[i - wl] : '0');
+      q = q * 10 + unsigned(c - '0');
+      ok = q < limit;
+    }
+    if (ok && dec < fl && frac[dec] >= '5') ok = ++q < limit;
+    uint8_t field[24];
+    const int16_t r = kind == 'U' ? u_mix(field, neg, whole, int16_t(wl), frac, int16_t(fl), n, dec, 1)
+                                  : p_mix(field, neg, whole, int16_t(wl), frac, int16_t(fl), n, dec, 1);
+    Check(r == (ok ? (kind == 'U' ? n : digits / 2 + 1) : 0));
+    if (!ok) continue;
+    uint64_t mag = 0;
+    int16_t minus = 0;
+    Check((kind == 'U' ? u_imx(&mag, &minus, field, n) : p_imx(&mag, &minus, field, n)) == 1);
+    Check(mag == uint64_t(q));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bcd(static_cast<size_t>(n) / 2);
     bcd_mi(bcd.data(), hex.data(), n);
   }
+  Scaled(rest, restSize, n, dec);
   size_t packed = n > 0 ? static_cast<size_t>(n) / 2 + 1 : 0;
   if (n > 0 && restSize >= packed) {
     std::vector<uint8_t> field(rest, rest + packed);

@@ -488,6 +488,16 @@ TEST_F(ExactFields, WritersTakeEveryDigit) {
       {kEbc, 'P', "123", 3, 0, 0, "123F", 2},
       {kAsc, 'P', "-4", 1, 0, 1, "47", 1},
       {kEbc, 'U', "5", 0, 0, 1, "", 0},
+      // At the edge of 64 bits: 19 digits, and a rounding up to the twentieth.
+      {kEbc, 'P', "9999999999999999999", 18, 0, 1, "9999999999999999999C", 10},
+      {kEbc, 'P', "999999999999999999.95", 18, 1, 1, "00000000000000000000", 0},
+      {kEbc, 'P', "-999999999999999999.94", 18, 1, 1, "9999999999999999999D", 10},
+      {kEbc, 'U', "00000000000000000000000042.5", 3, 0, 1, "F0F4C3", 3},  // zeros in front
+      {kEbc, 'U', "12345678901234567890", 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      {kEbc, 'U', "99999999999999999999", 18, 0, 1, "F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0", 0},
+      // Past 19 scaled digits, with only zeros in front of the fraction's last digit.
+      {kEbc, 'U', ".0000000000000000000012", 2, 22, 1, "F1C2", 2},
+      {kEbc, 'U', ".00000000000000000000125", 2, 22, 0, "F1F3", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

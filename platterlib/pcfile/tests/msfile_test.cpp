@@ -190,6 +190,37 @@ TEST_F(PcFile, RecordsThroughTheLineBuffer) {
   ms_close(f, 0);
 }
 
+// Writes longer than the line buffer, from an empty or a part-filled one: the file gets
+// every byte in order.
+TEST_F(PcFile, WritesLongerThanTheLineBuffer) {
+  ASSERT_EQ(ms_bufsiz(1), 0);  // 1,024 bytes
+  const int16_t sizes[] = {1024, 5, 3000, 1, 2048, 1019, 4096, 1023, 1025};
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += static_cast<char>('a' + (i * 7) % 26);
+  std::string p = tmp.file("long.dat");
+  CBufFile* f = ms_open(p.c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  size_t off = 0;
+  for (int16_t n : sizes) {
+    EXPECT_EQ(ms_write(f, data.data() + off, n), n) << n;
+    off += size_t(n);
+  }
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(Content(p), data.substr(0, off));
+
+  // A device that takes nothing: the failure reaches the close, whichever way the bytes went.
+  for (int16_t first : {int16_t(0), int16_t(100)}) {
+    SCOPED_TRACE(first);
+    CBufFile* full = ms_open("/dev/full", 3);
+    ASSERT_NE(full, nullptr);
+    if (first) {
+      EXPECT_EQ(ms_write(full, data.data(), first), first);
+    }
+    ms_write(full, data.data(), 20000);
+    EXPECT_EQ(ms_close(full, 0), -1);
+  }
+}
+
 TEST_F(PcFile, BufferSizes) {
   EXPECT_EQ(ms_bufsiz(32), -1);
   EXPECT_EQ(platter::PcLineBufferSize(), 0);

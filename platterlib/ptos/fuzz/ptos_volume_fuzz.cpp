@@ -3,6 +3,7 @@
 // Reading must never write to the disk.
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -68,10 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(name, vol->lblEntry + i * 16, 8);
       int16_t drive = vol->lblEntry[i * 16 + 9];
       if (pt_fopen(name, drive, vol, f, 0, 1, 1, 0, 0) == 0) {
-        for (int r = 0; r < 200 && pt_sread(rec.data(), vol, f) == 0; ++r) {
+        // Record by record, then the same records again as runs in place: the same bytes
+        // and the same end.
+        std::vector<uint8_t> seen;
+        int read = 0;
+        int16_t end = 0;
+        for (; read < 200; ++read) {
+          if (pt_sread(rec.data(), vol, f) != 0) {
+            end = pt_ibmio_errno();
+            break;
+          }
+          seen.insert(seen.end(), rec.data(), rec.data() + f->reclen);
         }
+        const bool sequential = !f->ismflg;
         pt_read(f->count - 1, rec.data(), vol, f);
         pt_fclose(vol, f);
+        // Opened afresh, the runs fetch the same windows as the reads did.
+        if (sequential && pt_fopen(name, drive, vol, f, 0, 1, 1, 0, 0) == 0) {
+          size_t at = 0;
+          const uint8_t* run = nullptr;
+          int32_t got = 0;
+          while (at < seen.size() && pt_sread_run(&run, &got, vol, f) == 0) {
+            const size_t bytes = std::min(seen.size() - at, size_t(got) * size_t(f->reclen));
+            if (got < 1 || std::memcmp(run, seen.data() + at, bytes) != 0) std::abort();
+            at += bytes;
+          }
+          if (at < seen.size()) std::abort();
+          if (read < 200 && pt_sread_run(&run, &got, vol, f) == 0) std::abort();
+          if (read < 200 && pt_ibmio_errno() != end) std::abort();
+          pt_fclose(vol, f);
+        }
       }
       if (pt_lp_fopen(name, drive, vol, f) == 0) {
         pt_lp_read(rec.data(), vol, f);

@@ -449,16 +449,17 @@ Image WindowDisk(const WindowCase& c, Disk* d) {
 // Read in order, a file comes in windows of many blocks (whole tracks and more) instead of
 // a block a transfer; read out of order, one block at a time. Either way every record is
 // the one asked for, also where blocks leave bytes unused and begin inside a disk sector.
+const WindowCase kWindowCases[] = {
+    {"15-sector blocks, three windows", 512, 120, 3840, 150 * 32, 0},
+    {"blocks with unused bytes, odd start, short last block", 512, 100, 1000, 10 * 150 - 3, 1},
+    {"one-sector blocks on a 256-byte disk", 256, 80, 256, 1000, 5},
+    {"two records a block of 32 sectors", 256, 4000, 8000, 41, 0},
+    {"a single record", 512, 120, 3840, 1, 3},
+};
+
 TEST_F(PtosDisk, SequentialReadsComeInWindowsOfBlocks) {
-  const WindowCase cases[] = {
-      {"15-sector blocks, three windows", 512, 120, 3840, 150 * 32, 0},
-      {"blocks with unused bytes, odd start, short last block", 512, 100, 1000, 10 * 150 - 3, 1},
-      {"one-sector blocks on a 256-byte disk", 256, 80, 256, 1000, 5},
-      {"two records a block of 32 sectors", 256, 4000, 8000, 41, 0},
-      {"a single record", 512, 120, 3840, 1, 3},
-  };
   static CountingHost host;
-  for (const WindowCase& c : cases) {
+  for (const WindowCase& c : kWindowCases) {
     SCOPED_TRACE(c.what);
     Disk d;
     Image img = WindowDisk(c, &d);
@@ -504,6 +505,77 @@ TEST_F(PtosDisk, SequentialReadsComeInWindowsOfBlocks) {
     }
     EXPECT_EQ(pt_fclose(v, f), 0);
     EXPECT_EQ(f->ahead, nullptr);
+    ASSERT_EQ(pt_vclose(v), 0);
+  }
+}
+
+// Runs in place: every record once and in order, as many to a run as lie end to end in the
+// window (a whole window where blocks fill their sectors, else a block), the disk read no
+// more than record by record; mixed with single reads, each goes on where the other stopped.
+TEST_F(PtosDisk, RunsInPlaceGiveTheRecordsInOrder) {
+  static CountingHost host;
+  for (const WindowCase& c : kWindowCases) {
+    SCOPED_TRACE(c.what);
+    Disk d;
+    Image img = WindowDisk(c, &d);
+    Write(img);
+    rawfddio::SetHost(&host);
+    ptvol_s* v = NewVol();
+    ASSERT_EQ(pt_vopen(0, v), 0);
+    ptfil_s* f = NewFile();
+    ASSERT_EQ(pt_fopen("SEQ", 0, v, f, 0, 1, 1, 0, 0), 0);
+    const int rpb = c.blklen / c.reclen, spb = (c.blklen + 255) / 256;
+    const int64_t blocks = (c.count + rpb - 1) / rpb;
+    const int64_t windowBlocks = std::max<int64_t>(1, (256 << 10) / (spb * 256));
+    const bool packed = rpb * c.reclen == spb * 256;
+    const int64_t most = packed ? windowBlocks * rpb : rpb;
+    CountingHost::readBytes = 0;
+    const uint8_t* run = nullptr;
+    int32_t got = 0;
+    int n = 0, runs = 0;
+    while (pt_sread_run(&run, &got, v, f) == 0) {
+      ASSERT_GE(got, 1);
+      ASSERT_LE(got, most);
+      for (int k = 0; k < got; ++k)
+        ASSERT_TRUE(IsRecord(run + k * c.reclen, c.reclen, n + k)) << "record " << n + k;
+      n += got;
+      ++runs;
+    }
+    EXPECT_EQ(pt_ibmio_errno(), 35);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(run, nullptr);
+    EXPECT_EQ(n, c.count);
+    EXPECT_EQ(runs, packed ? (blocks + windowBlocks - 1) / windowBlocks : blocks);
+    const int64_t windows = (blocks + windowBlocks - 1) / windowBlocks;
+    EXPECT_LE(CountingHost::readBytes, blocks * spb * 256 + windows * 2 * c.secLen);
+
+    // A run from a record inside a block, then single reads going on after it, then a run.
+    std::vector<uint8_t> rec(size_t(c.reclen));
+    const int from = c.count / 2;
+    ASSERT_EQ(pt_seek(v, f, from, 0), 0);
+    ASSERT_EQ(pt_sread_run(&run, &got, v, f), 0);
+    ASSERT_GE(got, 1);
+    EXPECT_TRUE(IsRecord(run, c.reclen, from));
+    int next = from + got;
+    for (int k = 0; k < rpb + 1 && next < c.count; ++k, ++next) {
+      ASSERT_EQ(pt_sread(rec.data(), v, f), 0);
+      ASSERT_TRUE(IsRecord(rec.data(), c.reclen, next)) << "record " << next;
+    }
+    if (next < c.count) {
+      ASSERT_EQ(pt_sread_run(&run, &got, v, f), 0);
+      EXPECT_TRUE(IsRecord(run, c.reclen, next));
+    }
+    EXPECT_EQ(pt_fclose(v, f), 0);
+    // A closed file, and a file open for update, have no runs; nothing moves.
+    EXPECT_EQ(pt_sread_run(&run, &got, v, f), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 31);
+    ASSERT_EQ(pt_fopen("SEQ", 0, v, f, 6, 1, 1, 0, 0), 0);
+    EXPECT_EQ(pt_sread_run(&run, &got, v, f), -1);
+    EXPECT_EQ(pt_ibmio_errno(), 31);
+    EXPECT_EQ(f->pos, 0);
+    ASSERT_EQ(pt_sread(rec.data(), v, f), 0);
+    EXPECT_TRUE(IsRecord(rec.data(), c.reclen, 0));
+    EXPECT_EQ(pt_fclose(v, f), 0);
     ASSERT_EQ(pt_vclose(v), 0);
   }
 }
@@ -554,6 +626,28 @@ TEST_F(PtosDisk, AFailedWindowReadIsAReadError) {
   }
   EXPECT_EQ(pt_sread(rec.data(), v, f), -1);
   EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(pt_fclose(v, f), 0);
+
+  // The same by runs: 11 with the position kept, then the rest once the disk answers.
+  ASSERT_EQ(pt_fopen("SEQ", 0, v, f, 0, 1, 1, 0, 0), 0);
+  FailingHost::callsLeft = 40;
+  const uint8_t* run = nullptr;
+  int32_t got = 0;
+  int m = 0;
+  while (pt_sread_run(&run, &got, v, f) == 0) {
+    for (int k = 0; k < got; ++k) ASSERT_TRUE(IsRecord(run + k * 120, 120, m + k));
+    m += got;
+  }
+  EXPECT_EQ(pt_ibmio_errno(), 11);
+  EXPECT_EQ(m, n);
+  EXPECT_EQ(f->pos, n);
+  FailingHost::callsLeft = -1;
+  while (pt_sread_run(&run, &got, v, f) == 0) {
+    for (int k = 0; k < got; ++k) ASSERT_TRUE(IsRecord(run + k * 120, 120, m + k));
+    m += got;
+  }
+  EXPECT_EQ(pt_ibmio_errno(), 35);
+  EXPECT_EQ(m, c.count);
   EXPECT_EQ(pt_fclose(v, f), 0);
 }
 

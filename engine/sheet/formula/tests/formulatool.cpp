@@ -6,6 +6,10 @@
 //   formulatool read IN                   every formula cell: "row col HEX" of its LANPLAN 3
 //                                         bytes, or "row col =TEXT" for a dump, or
 //                                         "row col -1" (rows 0-based)
+//   formulatool wk OUT BASE CASES         a Lotus 1-2-3 worksheet (version 2) through the record
+//                                         writers: case i (LANPLAN 3, formula mode 1) goes to
+//                                         A(i+1); the input cells are row BASE+1 (A=3, B=4,
+//                                         C=5, D=2.5, E="AB"). Prints "i result" lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,8 @@
 
 #include "engine/datafile/excel/tests/xlkit.h"
 #include "engine/sheet/formula/formula.h"
+#include "engine/sheet/wjrec.h"
+#include "platterlib/pcfile/msfile.h"
 #include "notation.h"
 
 namespace {
@@ -100,6 +106,36 @@ int Read(const char* path) {
   return 0;
 }
 
+int WriteWorksheet(const char* out, int base, const char* casesPath) {
+  std::ifstream in(casesPath, std::ios::binary);
+  if (!in) return 2;
+  if (wj_init() != 0 || get_kanbuf() != 0) return 1;
+  kanlevel(1, 2);
+  CBufFile* f = ms_open(out, 1);
+  if (!f) return 1;
+  bool ok = lotus_init(f, 2) == 0;
+  std::string line;
+  int i = 0;
+  while (ok && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    notation::Bytes lp = notation::Lp(line, 0);
+    uint8_t wj[2048];
+    int16_t n = sizeof wj, kind = 0;
+    int16_t r = lpstowjs(0, 0, int16_t(i), int16_t(lp.size()), lp.data(), &n, wj, &kind);
+    std::printf("%d %d\n", i, r);
+    if (r == 0) ok = lotus_cal(f, 0, int16_t(i), 999.0, wj, n, 0xFF) == 0;
+    ++i;
+  }
+  const int16_t row = int16_t(base);
+  ok = ok && lotus_idt(f, 0, row, 3, 0xFF) == 0 && lotus_idt(f, 1, row, 4, 0xFF) == 0 &&
+       lotus_idt(f, 2, row, 5, 0xFF) == 0 && lotus_ddt(f, 3, row, 2.5, 0xFF) == 0 &&
+       lotus_sdt(f, 4, row, "AB", 2, 0xFF, 2) == 0 && lotus_term(f) == 0;
+  if (ms_close(f, 0) != 0) ok = false;
+  free_kanbuf();
+  wj_term();
+  return ok ? 0 : 1;
+}
+
 // LANPLAN 3 notation to hex, so that the checks can state expectations in the notation.
 int Hex(const char* text) {
   notation::Bytes b = notation::Lp(text, 0);
@@ -115,10 +151,12 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "write") == 0) return Write(argv[2], std::atoi(argv[3]), argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "hex") == 0) return Hex(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "wk") == 0)
+      return WriteWorksheet(argv[2], std::atoi(argv[3]), argv[4]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: formulatool write OUT FLAVOUR CASES | read IN | hex FORMULA\n");
+  std::fprintf(stderr, "usage: formulatool write OUT FLAVOUR CASES | read IN | hex FORMULA | wk OUT BASE CASES\n");
   return 2;
 }

@@ -1,0 +1,282 @@
+// RERARID documents to and from MS-DOS text through the dispatcher: exports with each
+// option against files written by hand beside the descriptions, imports read back as units.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/osfile_fault.h"
+#include "engine/document/docfile.h"
+#include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
+#include "engine/document/lwtxt.h"
+#include "platterlib/record/record.h"
+#include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+using Units = std::vector<uint16_t>;
+
+class LwTxt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platter::ResetAll();
+    // The linked-in drivers: a diskette call never reaches the library loader.
+    static rawfddio::LinkedHost host;
+    rawfddio::SetHost(&host);
+    ibm_drvmod_set(1, 0, 0);
+  }
+  void TearDown() override {
+    LwDocClose();
+    rawfddio::SetHost(nullptr);
+    platter::ResetAll();
+  }
+  void Use(const std::string& stem) {
+    lib_ = dir_.file(stem + ".doc");
+    testsupport::WriteFileBytes(lib_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
+                                                                 "/doc-fixtures/" + stem + ".doc"));
+  }
+  lwdprm_s Block(const char* name, const std::string& pc) {
+    lwdprm_s p;
+    std::memset(&p, 0, sizeof p);
+    p.drive = '*';
+    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
+    std::memset(p.docName, ' ', 10);
+    std::memcpy(p.docName, name, std::strlen(name));
+    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    p.halfWidth = p.lineFeed = p.ruled = p.decoration = p.halfKanji = 1;
+    p.overwrite = 2;
+    p.paper = p.orientation = 1;
+    p.direction = 2;
+    p.charsPerLine = 40;
+    p.linesPerPage = 30;
+    p.lwFormat = 1;
+    return p;
+  }
+  int16_t Run(lwdprm_s* p, int16_t kind, int16_t* conv = nullptr) {
+    int16_t r = LANW_Init(p, kind);
+    if (r != 0) return r;
+    int16_t c;
+    while ((c = LANW_Conv()) == 1) {
+    }
+    if (conv) *conv = c;
+    const int16_t t = LANW_Term();
+    return c < 0 ? c : t;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
+    return std::string(b.begin(), b.end());
+  }
+  // The units of a document, the line starts included.
+  Units Read(const char* name, LwDocEntry* entry = nullptr) {
+    lwdprm_s p = Block(name, "");
+    LwDocDirectory* d = new LwDocDirectory;
+    Units u;
+    EXPECT_EQ(LwDocReadDir(&p, d), 0);
+    const int16_t e = LwDocFind(d, p.docName);
+    EXPECT_GE(e, 0) << name;
+    if (e >= 0) {
+      if (entry) *entry = d->ent[e];
+      EXPECT_EQ(LwDocOpen(&p, 0), 0);
+      EXPECT_EQ(LwDocTextOpen(d, e), 0);
+      uint8_t a, b;
+      while (LwDocTextGet(d, e, &a, &b) == 0) u.push_back(uint16_t(a << 8 | b));
+      LwDocClose();
+    }
+    delete d;
+    return u;
+  }
+
+  testsupport::TempDir dir_;
+  std::string lib_;
+};
+
+TEST_F(LwTxt, ExportsEqualTheFilesWrittenByHand) {
+  struct Case {
+    const char* doc;
+    const char* expect;
+    void (*set)(lwdprm_s&);
+  };
+  const Case cases[] = {
+      {"MIX", "mix-default.txt", [](lwdprm_s&) {}},
+      {"MIX", "mix-ff.txt", [](lwdprm_s& p) { p.lineFeed = 2; }},
+      {"MIX", "mix-ruled.txt", [](lwdprm_s& p) { p.ruled = 2; }},
+      {"MIX", "mix-deco.txt", [](lwdprm_s& p) { p.decoration = 2; }},
+      {"MIX", "mix-half.txt", [](lwdprm_s& p) { p.halfWidth = 2; }},
+      {"MIX", "mix-hkblank.txt", [](lwdprm_s& p) { p.halfKanji = 2; }},
+      {"WIDE", "wide.txt", [](lwdprm_s&) {}},
+  };
+  Use("text");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect);
+    const std::string out = dir_.file(c.expect);
+    lwdprm_s p = Block(c.doc, out);
+    c.set(p);
+    EXPECT_EQ(Run(&p, LK_TOTXT), 0);
+    EXPECT_EQ(Bytes(out), Bytes(testsupport::SourceDir() + "/engine/document/tests/data/expect/" +
+                                c.expect));
+  }
+}
+
+TEST_F(LwTxt, ExportFailures) {
+  Use("text");
+  const std::string out = dir_.file("o.txt");
+  testsupport::WriteFileBytes(out, "x");
+  lwdprm_s p = Block("MIX", out);
+  p.overwrite = 1;
+  EXPECT_EQ(Run(&p, LK_TOTXT), LW_PCEXISTS);
+  // No width: the export would be an empty file for any text.
+  p = Block("ZERO", dir_.file("zero.txt"));
+  EXPECT_EQ(Run(&p, LK_TOTXT), LW_NOTEXT);
+  p = Block("MIX", dir_.file("no/such/folder.txt"));
+  EXPECT_EQ(Run(&p, LK_TOTXT), LW_PCCREATE);
+  // After a failed Init the converter answers without its released state.
+  EXPECT_EQ(LANW_Conv(), LW_KIND);
+  EXPECT_EQ(LANW_Term(), 0);
+  // The last write, which only the close makes, fails: the export is no success.
+  {
+    osfile::fault::Scope fail(osfile::kOpWrite, 1);
+    p = Block("MIX", out);
+    EXPECT_EQ(Run(&p, LK_TOTXT), LW_PCWRITE);
+  }
+}
+
+TEST_F(LwTxt, ImportsBecomeTheseUnits) {
+  constexpr uint16_t LS = 0x6774, LE = 0x673E, PB = 0x6759, HB = 0x6A21;
+  auto h = [](char c) { return uint16_t(0x6800 | uint8_t(c)); };
+  struct Case {
+    const char* what;
+    std::string text;
+    int chars;
+    Units units;
+  };
+  std::string split(960, 'x');
+  for (int i = 78; i < 960; i += 80) split[i] = '\r', split[i + 1] = '\n';
+  split += std::string(63, 'y') + "\r\nz\r\n";  // the CR is byte 1023, its LF byte 1024
+  std::string bare = split;
+  for (size_t i = 0; i + 1 < bare.size(); ++i)
+    if (bare[i] == '\r' && bare[i + 1] == '\n') bare.erase(i + 1, 1);
+  const Case cases[] = {
+      {"CR LF", "ab\r\nc\r\n", 40, {LS, h('a'), h('b'), LE, LS, h('c'), HB, LE, LS}},
+      {"bare CR", "ab\rc\r", 40, {LS, h('a'), h('b'), LE, LS, h('c'), HB, LE, LS}},
+      {"tab at position 3", "abc\tz\r\n", 40,
+       {LS, h('a'), h('b'), h('c'), HB, HB, HB, HB, HB, h('z'), LE, LS}},
+      {"form feed alone", "a\r\n\f\r\nb", 40, {LS, h('a'), HB, LE, LS, PB, LS, LE, LS, h('b'), HB, LS}},
+      {"0x1A ends the text", "a\r\n\x1A" "b\r\n", 40, {LS, h('a'), HB, LE, LS}},
+      {"longer than the width", "abcdefghijkl\r\n", 5,
+       {LS, h('a'), h('b'), h('c'), h('d'), h('e'), h('f'), h('g'), h('h'), h('i'), h('j'), LS,
+        h('k'), h('l'), LE, LS}},
+      {"exactly the width", "abcdefghij\r\nk\r\n", 5,
+       {LS, h('a'), h('b'), h('c'), h('d'), h('e'), h('f'), h('g'), h('h'), h('i'), h('j'), LS,
+        h('k'), HB, LE, LS}},
+      {"katakana before kanji", "\xB6\x8A\xBF\r\n", 40, {LS, 0x6936, HB, 0x7341, LE, LS}},
+      {"backquote", "`\r\n", 40, {LS, HB, HB, LE, LS}},
+  };
+  Use("empty");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use("empty");
+    const std::string in = dir_.file("in.txt");
+    testsupport::WriteFileBytes(in, c.text);
+    lwdprm_s p = Block("TXT", in);
+    p.charsPerLine = int8_t(c.chars);
+    EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
+    EXPECT_EQ(Read("TXT"), c.units);
+  }
+  // A CR LF split across the reader's blocks reads as the same lines as bare CRs.
+  Units a, b;
+  for (const std::string* t : {&split, &bare}) {
+    Use("empty");
+    const std::string in = dir_.file("in.txt");
+    testsupport::WriteFileBytes(in, *t);
+    lwdprm_s p = Block("TXT", in);
+    EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
+    (t == &split ? a : b) = Read("TXT");
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.size(), 12u * 80 + 66 + 4 + 1);
+}
+
+TEST_F(LwTxt, ImportNamesEntryAndReplacement) {
+  Use("lib");
+  const std::string in = dir_.file("memo.txt");
+  testsupport::WriteFileBytes(in, "a\r\n");
+  // No name: the media name, "0000" and the first free slot + 1.
+  lwdprm_s p = Block("", in);
+  std::memset(p.docName, 0, 10);
+  p.paper = 5;
+  p.orientation = 2;
+  p.direction = 1;
+  p.charsPerLine = 33;
+  p.linesPerPage = 20;
+  p.topMargin = 4;
+  p.leftMargin = 6;
+  EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
+  LwDocEntry e;
+  EXPECT_EQ(Read("TEST000002", &e).size(), 5u);
+  EXPECT_EQ(std::string(e.title, 10), "ｍｅｍｏ．");
+  EXPECT_EQ(+e.paper, 4);
+  EXPECT_EQ(+e.landscape, 1);
+  EXPECT_EQ(+e.vertical, 1);
+  EXPECT_EQ(+e.chars, 66);
+  EXPECT_EQ(+e.lines, 40);
+  EXPECT_EQ(+e.topLines, 4);
+  EXPECT_EQ(+e.leftChars, 6);
+  // The given name exists: asked, or replaced.
+  p = Block("first", in);
+  p.overwrite = 1;
+  EXPECT_EQ(Run(&p, LK_FROMTXT), LW_DOCEXISTS);
+  p.overwrite = 2;
+  testsupport::WriteFileBytes(in, "zz\r\n");
+  EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
+  EXPECT_EQ(Read("FIRST").size(), 5u);
+  p = Block("NEW", dir_.file("none.txt"));
+  EXPECT_EQ(Run(&p, LK_FROMTXT), LW_PCOPEN);
+  // No characters per line: refused, as no byte of a line would ever be taken.
+  p = Block("NEW", in);
+  p.charsPerLine = 0;
+  EXPECT_EQ(Run(&p, LK_FROMTXT), LW_NOTEXT);
+}
+
+TEST_F(LwTxt, RoundTripKeepsPlainText) {
+  // Text without tabs, trailing blanks, odd half-width runs before full-width characters,
+  // backquotes or tildes comes back as it was.
+  const std::string text =
+      "漢字かな交じりの文章です。\r\nABCD efgh 1234\r\n\r\n半角ｶﾀｶﾅ.\r\n最後の行\r\n";
+  Use("empty");
+  const std::string in = dir_.file("in.txt"), out = dir_.file("out.txt");
+  testsupport::WriteFileBytes(in, text);
+  lwdprm_s p = Block("BACK", in);
+  EXPECT_EQ(Run(&p, LK_FROMTXT), 0);
+  p = Block("BACK", out);
+  EXPECT_EQ(Run(&p, LK_TOTXT), 0);
+  EXPECT_EQ(Bytes(out), text);
+}
+
+TEST(DocFile, ZenToHanAndExtensions) {
+  struct Z {
+    uint16_t l, t, hl, ht;
+  };
+  const Z cases[] = {{0x83, 0x4B, 0xB6, 0xDE}, {0x82, 0xCF, 0xCA, 0xDF}, {0x82, 0x60, 0x41, 0},
+                     {0x82, 0x4F, 0x30, 0},    {0x82, 0x81, 0x61, 0},    {0x83, 0x94, 0xB3, 0xDE},
+                     {0x83, 0x8E, 0x20, 0},    {0x81, 0x41, 0xA4, 0},    {0x81, 0x4E, 0x20, 0},
+                     {0x83, 0x93, 0xDD, 0},    {0x83, 0x64, 0xC2, 0xDE}, {0x83, 0x62, 0xAF, 0},
+                     // ○ ● and the arrows have no safe half-width byte: kept
+                     {0x81, 0x9B, 0x81, 0x9B}, {0x81, 0xA8, 0x81, 0xA8}, {0x88, 0x9F, 0x88, 0x9F}};
+  for (const Z& z : cases) {
+    uint16_t l = z.l, t = z.t;
+    DocZenToHan(&l, &t);
+    EXPECT_EQ(l, z.hl) << std::hex << z.l << z.t;
+    EXPECT_EQ(t, z.ht) << std::hex << z.l << z.t;
+  }
+  EXPECT_EQ(DocExtIs("C:\\A.B\\DOC.jbw", "JBW"), 0);
+  EXPECT_EQ(DocExtIs("C:\\A.B\\DOC", "JBW"), -1);
+  EXPECT_EQ(DocExtIs("DOC.JXW", "JBW"), 1);
+  // A trail byte 0x5C is no folder separator.
+  EXPECT_EQ(DocExtIs("X.jbw\x83\x5C", "JBW"), 0);
+}
+
+}  // namespace
