@@ -10,6 +10,9 @@
 #if XFM_WITH_DATAFILE_EXCEL
 #include "engine/datafile/excel/xl.h"
 #endif
+#if XFM_WITH_DOCUMENT
+#include "engine/document/lanw.h"
+#endif
 
 namespace {
 void Register() {
@@ -18,6 +21,16 @@ void Register() {
   libxfm::RegisterJobs();        // SUL/BASIC libraries and their utilities
 #if XFM_WITH_DATAFILE_EXCEL
   RegisterWorkbookHooks();       // cell spool, cell-range check, sheet lists
+#endif
+#if XFM_WITH_DOCUMENT
+  RegisterLanwJobs();            // 0x84 RERARID document jobs, the document format utility
+  RegisterTxtConverters();       // documents to and from text
+  RegisterFmtConverter();        // the document file format
+  RegisterJxwWriter();           // documents to and from Ichitaro
+  RegisterJxwReader();
+#endif
+#if XFM_WITH_DOCUMENT_RTF
+  RegisterRtfConverters();       // documents to RTF, MS-Word documents to RERARID
 #endif
 }
 
