@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "common/codetbl.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/access/ibacs.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/core/jobrun.h"

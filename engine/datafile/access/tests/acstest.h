@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/access/ibacs.h"
 #include "engine/datafile/tests/media.h"
