@@ -144,6 +144,14 @@ int16_t PcWrite(CBufFile* file, const void* data, int16_t n) {
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int32_t taken = 0;
   while (taken < n) {
+    if (l->index == 0 && n - taken >= kLineBuffer) {
+      // A whole block with nothing waiting goes to the file as it is: the same block the
+      // buffer would have made, without copying it there first.
+      uint32_t put = file->Write(in + taken, uint32_t(kLineBuffer));
+      if (put < uint32_t(kLineBuffer)) return int16_t(taken);
+      taken += kLineBuffer;
+      continue;
+    }
     int32_t chunk = kLineBuffer - l->index;
     if (chunk > n - taken) chunk = n - taken;
     std::memcpy(l->buf.get() + l->index, in + taken, size_t(chunk));
