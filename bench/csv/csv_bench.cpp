@@ -19,6 +19,7 @@
 #include "engine/datafile/session.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/record/record.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int16_t MakeFiles(const std::string& dir, int records) {
   s->count = 5;
   std::string fld = dir + "/rec.fld";
   if (fldsav(fld.c_str()) != 0) return 3;
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   FILE* f = std::fopen((dir + "/records.ebc").c_str(), "wb");
   if (!f) return 4;
   std::vector<uint8_t> block(size_t(10000) * kRecLen);

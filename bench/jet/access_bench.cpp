@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "common/clock.h"
 
 int main(int argc, char** argv) {

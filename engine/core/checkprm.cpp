@@ -8,6 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
+#include "engine/xfm_wiring.h"
 
 using namespace xfm;
 
@@ -49,11 +50,12 @@ bool EndsWithMlt(const char* ff) {
 }  // namespace
 
 // The cell range check of the spreadsheet converters (0: the range is good). Served by the
-// spreadsheet layer; until it is linked every range passes.
+// spreadsheet layer, installed at the engine's start-up; without it every range passes.
 uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last) = nullptr;
 
 extern "C" uint32_t CheckParam(qbnprm_s* P, optprm_s* O, filprm_s* F, lfselprm* LF, lwselprm* LW,
                                uint32_t* ctlId) {
+  xfm::StartEngine();
   uint32_t dummy = 0;
   uint32_t& ctl = ctlId ? *ctlId : dummy;
   const uint32_t code = P->PG, fam = JobFamily(code), low = JobLow(code);

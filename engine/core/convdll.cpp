@@ -10,9 +10,11 @@
 #include "common/codetbl.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/viewer.h"
 #include "engine/core/xfm.h"
+#include "engine/xfm_wiring.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/fields/fldxfm.h"
@@ -200,6 +202,7 @@ uint32_t OutputFolderCheck(qbnprm_s* p, optprm_s* o) {
 }  // namespace xfm
 
 extern "C" uint32_t ConvertDLL(tagSCRIPTAPIPRM* host) {
+  StartEngine();
   if (!host || !host->list) return 187;
   CConvList* list = host->list;
   // The drive test of the check walks the device list, which lists PTOS volumes only while
@@ -214,7 +217,10 @@ extern "C" uint32_t ConvertDLL(tagSCRIPTAPIPRM* host) {
     return 187;
   }
 
-  EngineState& st = St();
+  // The run owns everything of this conversion; it ends, work files and all, on return.
+  JobRun run;
+  JobRun::Scope current(run);
+  JobRun& st = run;
   qbnprm_s* const hostPrm = host->prm;
   st.host = host;
   optprm_s* O = CurOpt();
@@ -351,14 +357,14 @@ extern "C" uint32_t ConvertDLL(tagSCRIPTAPIPRM* host) {
 
   work.reset();
   host->prm = hostPrm;
-  st.host = nullptr;
-  st.entryCount = 0;
   return R;
 }
 
 extern "C" uint32_t UtilityDLL(tagSCRIPTAPIPRM* host) {
-  EngineState& st = St();
-  st.host = host;
+  StartEngine();
+  JobRun run;
+  JobRun::Scope current(run);
+  run.host = host;
   if (CurOpt()) PtosFromOptions(CurOpt());
   uint32_t r = 239;
   CodeTblHandler h = CurPrm() ? CodeTblGet(CurPrm()->PG) : nullptr;
@@ -366,6 +372,5 @@ extern "C" uint32_t UtilityDLL(tagSCRIPTAPIPRM* host) {
     r = reinterpret_cast<JobHandler>(h)();
     CbRefresh();
   }
-  st.host = nullptr;
   return r;
 }

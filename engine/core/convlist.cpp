@@ -6,6 +6,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
+#include "engine/xfm_wiring.h"
 
 using namespace xfm;
 
@@ -46,6 +47,7 @@ bool DiskettePromptPasses(const std::string& mf) {
 CConvList::CConvList(qbnprm_s* mainPrm, optprm_s* o, filprm_s* f, lfselprm* lf, lwselprm* lw)
     : count(0), unused(0), entries(nullptr), prm(new qbnprm_s()), main(mainPrm), opt(o), fil(f),
       lfsel(lf), lwsel(lw) {
+  StartEngine();
   qbnprm_s* P = main;
   const uint32_t code = P->PG;
   const uint32_t fam = JobFamily(code), low = JobLow(code);

@@ -1,14 +1,14 @@
 // Work files: PC files on a removable drive are converted through copies in the temporary
-// folder, with the diskette swaps that one shared drive needs.
+// folder of the run, with the diskette swaps that one shared drive needs.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/buffile.h"
-#include "common/settings.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
 
@@ -98,7 +98,7 @@ CConvWork::CConvWork(qbnprm_s* p, optprm_s* o)
   if (sharedDrive && fam == 1 && low != 8 && low != 9) {
     const std::string ff = Field(p->FF);
     if (!ff.empty() && Letter(ff.c_str()) == letter) {
-      PutField(fieldName, kBuf, InFolder(settings::Current().TempFolder(), "~ZelkTEMP" + Split(ff).ext));
+      PutField(fieldName, kBuf, JobRun::Current().TempFile("~ZelkTEMP" + Split(ff).ext));
       fieldCopy = 1;
     }
   }
@@ -116,7 +116,7 @@ const char* CConvWork::GetWorkName(int32_t i) {
   int32_t idx = wholeFile ? 0 : i;
   char name[32];
   std::snprintf(name, sizeof name, "~Zelk%03d", static_cast<int>(idx));
-  PutField(workName, kBuf, InFolder(settings::Current().TempFolder(), name + std::string(ext)));
+  PutField(workName, kBuf, JobRun::Current().TempFile(name + std::string(ext)));
   if (idx > maxIndex) maxIndex = idx;
   return workName;
 }

@@ -55,12 +55,10 @@ class System {
 System& Sys();
 void SetSystem(System* sys);  // nullptr: the platform's own
 
-// Run-wide state (one job at a time in a process).
+// The engine's own state, shared by the runs of the process (what belongs to one run is in
+// its JobRun, jobrun.h).
 struct EngineState {
   PrmSet own{};                       // the engine's own blocks (macro path, bridge)
-  tagSCRIPTAPIPRM* host = nullptr;    // current host block during a run
-  int32_t entryCount = 0;
-  int32_t abortAll = 0;
   // Macro interface.
   bool listMode = false;
   int32_t filAdded = 0, lfAdded = 0, lwAdded = 0;
@@ -72,7 +70,7 @@ struct EngineState {
 };
 
 EngineState& St();
-// Tests: the state as at load (defaults filled again, no host, no main program known).
+// Tests: the state as at load (defaults filled again, no main program known).
 void ResetEngineState();
 
 // The sheets of a workbook and the user tables of a database, for lists that cover every

@@ -2,15 +2,17 @@
 #include "engine/core/hostcb.h"
 
 #include "engine/core/engine_state.h"
+#include "engine/core/jobrun.h"
 
+using xfm::JobRun;
 using xfm::St;
 
 namespace {
-tagSCRIPTAPIPRM* H() { return St().host; }
+tagSCRIPTAPIPRM* H() { return JobRun::Current().host; }
 }  // namespace
 
 int32_t CbIsCancel() {
-  if (St().abortAll) return 1;
+  if (JobRun::Current().abortAll) return 1;
   if (H() && H()->IsCancel) return H()->IsCancel();
   return 0;
 }
@@ -45,7 +47,7 @@ int32_t CbMessage(int32_t n) {
   CbRefresh();
   CbIsCancel();
   // A several-entry run offers the abort-all button.
-  if (St().entryCount > 1 && n >= 510 && n <= 512) n += 22;
+  if (JobRun::Current().entryCount > 1 && n >= 510 && n <= 512) n += 22;
   int32_t answer;
   if (!H())
     answer = static_cast<int32_t>(XfmMessage(static_cast<uint32_t>(n)));
@@ -53,7 +55,7 @@ int32_t CbMessage(int32_t n) {
     answer = H()->Message(n);
   else
     answer = 2;
-  if (answer == 910) St().abortAll = 1;
+  if (answer == 910) JobRun::Current().abortAll = 1;
   return answer;
 }
 

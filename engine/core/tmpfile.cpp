@@ -1,26 +1,26 @@
-// The temporary-file layer: one file of tagged records in the temporary folder at a time.
+// The temporary-file layer: one file of tagged records at a time per run, in the run's own
+// temporary folder.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/settings.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
 #include "platterlib/pcfile/msfile.h"
+#include "engine/core/pcline.h"
 
 namespace {
 struct TmpState {
   CBufFile* file = nullptr;
   std::string path;
-  // Where the caller stands: the file's own position runs ahead of it by what the shared
+  // Where the caller stands: the file's own position runs ahead of it by what its
   // line buffer has read but not yet handed out.
   uint32_t pos = 0;
+  unsigned next = 0;  // of the numbered names
 };
-TmpState& T() {
-  static TmpState t;
-  return t;
-}
+TmpState& T() { return xfm::JobRun::Current().Part<TmpState>(); }
 
 // Characters a file name cannot hold become their full-width forms.
 std::string FileNameOf(const char* name) {
@@ -51,7 +51,7 @@ std::string NamedPath(const char* name) { return xfm::TmpNamedPath(name); }
 }  // namespace
 
 std::string xfm::TmpNamedPath(const char* name) {
-  return xfm::InFolder(settings::Current().TempFolder(), "$$$" + FileNameOf(name) + ".TMP");
+  return xfm::JobRun::Current().TempFile("$$$" + FileNameOf(name) + ".TMP");
 }
 
 namespace {
@@ -59,7 +59,7 @@ int16_t OpenAs(const std::string& path, int16_t mode) {
   TmpState& t = T();
   t.path = path;
   t.pos = 0;
-  t.file = ms_open(path.c_str(), mode);
+  t.file = xfm::PcOpen(path.c_str(), mode);
   if (!t.file) {
     t.path.clear();
     return -1;
@@ -68,17 +68,17 @@ int16_t OpenAs(const std::string& path, int16_t mode) {
 }
 
 int16_t Read(void* buf, int16_t n) {
-  int16_t got = ms_read(T().file, buf, n);
+  int16_t got = xfm::PcRead(T().file, buf, n);
   if (got > 0) T().pos += uint32_t(got);
   return got;
 }
 int16_t Write(const void* buf, int16_t n) {
-  int16_t put = ms_write(T().file, buf, n);
+  int16_t put = xfm::PcWrite(T().file, buf, n);
   if (put > 0) T().pos += uint32_t(put);
   return put;
 }
 
-// ms_read and ms_write move at most 32,767 bytes a call.
+// PcRead and PcWrite move at most 32,767 bytes a call.
 bool ReadAll(void* buf, uint32_t n) {
   uint8_t* p = static_cast<uint8_t*>(buf);
   while (n > 0) {
@@ -110,11 +110,10 @@ extern "C" {
 
 int16_t TmpCreate() {
   TmpState& t = T();
-  std::string folder = settings::Current().TempFolder();
-  static unsigned s_next = 0;
+  std::string folder = xfm::JobRun::Current().TempFolder();
   for (int tries = 0; tries < 65535; ++tries) {
     char name[32];
-    std::snprintf(name, sizeof name, "$$$%04X.TMP", (++s_next) & 0xFFFF);
+    std::snprintf(name, sizeof name, "$$$%04X.TMP", (++t.next) & 0xFFFF);
     std::string path = xfm::InFolder(folder, name);
     if (xfm::Sys().FileExists(path)) continue;
     return OpenAs(path, 1);
@@ -126,7 +125,7 @@ int16_t TmpCreate() {
 int16_t TmpClose() {
   TmpState& t = T();
   if (!t.file) return 0;
-  int16_t r = ms_close(t.file, 1);
+  int16_t r = xfm::PcClose(t.file, 1);
   t.file = nullptr;
   xfm::Sys().RemoveFile(t.path);
   t.path.clear();
@@ -139,7 +138,7 @@ int16_t TmpOpen2(const char* name) { return OpenAs(NamedPath(name), 0); }
 int16_t TmpClose2(int16_t deleteFile) {
   TmpState& t = T();
   if (!t.file) return 0;
-  int16_t r = ms_close(t.file, 0);
+  int16_t r = xfm::PcClose(t.file, 0);
   t.file = nullptr;
   if (deleteFile) xfm::Sys().RemoveFile(t.path);
   t.path.clear();
@@ -157,12 +156,12 @@ int32_t TmpLseek(int32_t offset, int16_t origin) {
     offset = int32_t(to);
     origin = 0;
   }
-  if (ms_bufput(t.file) != 0) return -1;  // what is buffered belongs before the move
+  if (xfm::PcFlush(t.file) != 0) return -1;  // what is buffered belongs before the move
   t.pos = t.file->Seek(offset, origin);
   return static_cast<int32_t>(t.pos);
 }
 
-int16_t Tmp_Fput() { return T().file ? ms_bufput(T().file) : -1; }
+int16_t Tmp_Fput() { return T().file ? xfm::PcFlush(T().file) : -1; }
 
 int16_t Tmp_Write(uint16_t tag, uint16_t length, const void* data) {
   if (!T().file) return -1;

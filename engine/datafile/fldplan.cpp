@@ -10,6 +10,7 @@
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
 #include "platterlib/fields/fldxfm.h"
+#include "engine/core/jobrun.h"
 
 namespace datafile {
 
@@ -63,14 +64,12 @@ bool Signed(int a) {
   return a == FA_SU || a == FA_SP || a == FA_SZ || a == FA_S0 || a == FA_SX;
 }
 
-// Plans by layout (slot 0: no multi-layout), each kept with the table it was made from.
+// Plans by layout (slot 0: no multi-layout), each kept with the table it was made from; one
+// set per run.
 struct PlanCache {
   std::unique_ptr<FieldPlan> slot[kMltMax + 1];
 };
-PlanCache& Cache() {
-  static PlanCache c;
-  return c;
-}
+PlanCache& Cache() { return xfm::JobRun::Current().Part<PlanCache>(); }
 
 }  // namespace
 

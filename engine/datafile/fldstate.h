@@ -1,4 +1,4 @@
-// Process-wide storage of the field definitions, shared by the table and file layers.
+// The run's storage of the field definitions, shared by the table and file layers.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -34,6 +34,10 @@ struct FieldState {
   uint32_t serial = 1;       // names the live table's contents (TableSerial)
   uint32_t nextSerial = 1;
   KeptLayout kept[kMltMax];
+  FieldState() = default;
+  FieldState(const FieldState&) = delete;
+  FieldState& operator=(const FieldState&) = delete;
+  ~FieldState();
 };
 
 FieldState& Fs();

@@ -9,6 +9,7 @@
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/textutil.h"
+#include "engine/core/jobrun.h"
 
 namespace datafile {
 namespace {
@@ -233,9 +234,13 @@ int16_t DeriveLengths(fldrec_s& r) {
   return 0;
 }
 
-FieldState& Fs() {
-  static FieldState s;
-  return s;
+FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
+
+FieldState::~FieldState() {
+  delete set;
+  delete tbl;
+  delete[] work;
+  delete mlt;
 }
 
 uint8_t* FieldWorkBuffer() { return Fs().work; }
@@ -290,12 +295,6 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
   return k.result < 0 ? -2 : 0;
 }
 
-void ResetFieldState() {
-  fldterm();
-  fldtblterm();
-  Fs().cur = -1;
-  Fs().setRecs = kFldRecMax;
-}
 
 }  // namespace datafile
 

@@ -105,8 +105,6 @@ uint8_t* FieldWorkBuffer();
 // The multi-layout table while one is loaded, and the index of its current layout.
 mltinf_s* MultiLayout();
 int16_t& CurrentLayout();
-// Frees every table and forgets the layouts kept for the session (tests).
-void ResetFieldState();
 // 0 when a definition record asks for nothing its attribute cannot hold: digits within
 // the attribute's maximum (numbers 18, binaries their widest value, texts the record),
 // decimals not above the digits; -1 otherwise. Groups and unknown attributes pass.

@@ -11,6 +11,7 @@
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
+#include "engine/core/jobrun.h"
 
 namespace datafile {
 
@@ -40,7 +41,10 @@ const fldent_s* Entry(int16_t index) {
 // Scratch text for kanji fields: the work buffer beside the table, or more when a field
 // is wider than it.
 char* Scratch(size_t n) {
-  static std::vector<char> big;
+  struct Big {
+    std::vector<char> text;
+  };
+  std::vector<char>& big = xfm::JobRun::Current().Part<Big>().text;
   uint8_t* work = FieldWorkBuffer();
   if (work && n <= size_t(kFldWorkSize)) return reinterpret_cast<char*>(work);
   if (big.size() < n) big.resize(n);

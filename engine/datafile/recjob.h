@@ -99,6 +99,8 @@ namespace datafile {
 void BuildRecPrm(const qbnprm_s* p, const optprm_s* o, ibxfmprm_s* prm);
 // Runs one ordinary job with a fresh CRecJob: the handler's whole body.
 uint32_t RunRecJob(const RecConverter& conv);
-// The process-wide flag of the year-2000 rewrite (read by the CSV jobs).
+// Registers the handlers of the record-file job codes of the families in this build.
+void RegisterRecJobs();
+// The run's flag of the year-2000 rewrite (read by the CSV jobs).
 bool& Ad2000Running();
 }  // namespace datafile

@@ -13,6 +13,8 @@
 #include "platterlib/codes/kanji.h"
 #include "platterlib/fields/fldxfm.h"
 #include "platterlib/pcfile/msfile.h"
+#include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 
 namespace datafile {
 namespace {
@@ -23,8 +25,13 @@ struct SessionState {
   bool single = false;  // the office file is one diskette, no continuation volumes
   bool comm = false;    // the office file is a named communication-data PC file
   void* hwnd = nullptr;
+  SessionState() = default;
+  SessionState(const SessionState&) = delete;
+  SessionState& operator=(const SessionState&) = delete;
+  ~SessionState();
 };
-SessionState g;
+// One session per run.
+SessionState& G() { return xfm::JobRun::Current().Part<SessionState>(); }
 
 constexpr uint16_t kMultiVolume = 0, kOneVolume = 65535;
 
@@ -78,9 +85,9 @@ void PcLengths(ibmhdl_s& h, const ibxfmprm_s& p) {
 }
 
 void DropContext() {
-  if (!g.ctx) return;
-  delete[] g.ctx->recbuf;
-  delete[] g.ctx->pcbuf;
+  if (!G().ctx) return;
+  delete[] G().ctx->recbuf;
+  delete[] G().ctx->pcbuf;
   lpibxfm_term();
 }
 
@@ -90,7 +97,7 @@ void ReleaseTables() {
 }
 
 int16_t Buffers(ibxfmprm_s* p) {
-  ibxfmctx_s* c = g.ctx;
+  ibxfmctx_s* c = G().ctx;
   // The record layer reads whole records of the opened file into this buffer, whatever
   // the converter asked for.
   size_t rec = p->recbufsize;
@@ -108,18 +115,18 @@ int16_t Buffers(ibxfmprm_s* p) {
 }
 
 void CloseOffice() {
-  ibm_close(&g.ctx->hdl);
-  ibm_drv_term(&g.ctx->hdl);
+  ibm_close(&G().ctx->hdl);
+  ibm_drv_term(&G().ctx->hdl);
 }
 
 void ClosePc(int16_t flag) {
-  if (g.ctx->pcfile) ms_close(g.ctx->pcfile, flag);
-  g.ctx->pcfile = nullptr;
+  if (G().ctx->pcfile) xfm::PcClose(G().ctx->pcfile, flag);
+  G().ctx->pcfile = nullptr;
 }
 
 int16_t OpenRead(ibxfmprm_s* p) {
-  ibmhdl_s& h = g.ctx->hdl;
-  uint16_t kind = ibm_drv_init(p->drive, &h, g.single ? kOneVolume : kMultiVolume);
+  ibmhdl_s& h = G().ctx->hdl;
+  uint16_t kind = ibm_drv_init(p->drive, &h, G().single ? kOneVolume : kMultiVolume);
   if (kind == 65534) return XR_NOMEM;
   if (kind < 1 || kind > 3) return XR_UNREADABLE;
   FillName(h, uint8_t(kind), *p);
@@ -138,7 +145,7 @@ int16_t OpenRead(ibxfmprm_s* p) {
       default: return XR_UNREADABLE;
     }
   }
-  if (g.pcfile) {
+  if (G().pcfile) {
     int16_t mode = 1;
     if (PcFileExists(p->pcpath)) {
       if (p->outmode == 1) {
@@ -147,8 +154,8 @@ int16_t OpenRead(ibxfmprm_s* p) {
       }
       if (p->outmode == 3) mode = 2;
     }
-    g.ctx->pcfile = ms_open(p->pcpath, mode);
-    if (!g.ctx->pcfile) {
+    G().ctx->pcfile = xfm::PcOpen(p->pcpath, mode);
+    if (!G().ctx->pcfile) {
       CloseOffice();
       return XR_PCCREATE;
     }
@@ -162,9 +169,9 @@ int16_t OpenRead(ibxfmprm_s* p) {
 }
 
 int16_t OpenWrite(ibxfmprm_s* p) {
-  if (g.pcfile) {
-    g.ctx->pcfile = ms_open(p->pcpath, 0);
-    if (!g.ctx->pcfile) return XR_PCNOTFOUND;
+  if (G().pcfile) {
+    G().ctx->pcfile = xfm::PcOpen(p->pcpath, 0);
+    if (!G().ctx->pcfile) return XR_PCNOTFOUND;
   }
   auto fail = [&](int16_t r) {
     ClosePc(1);
@@ -180,7 +187,7 @@ int16_t OpenWrite(ibxfmprm_s* p) {
     ibm_unlink(&old);
     ibm_drv_term(&old);
   }
-  ibmhdl_s& h = g.ctx->hdl;
+  ibmhdl_s& h = G().ctx->hdl;
   uint16_t kind = ibm_drv_init(p->drive, &h, kMultiVolume);
   if (kind == 65534) return fail(XR_NOMEM);
   if (kind < 1 || kind > 3) return fail(XR_IBMWRITE);
@@ -274,12 +281,13 @@ int16_t KanjiKind(char c) {
   return int16_t(c - '0');
 }
 
-bool SingleVolume() { return g.single; }
-void* ExecWindow() { return g.hwnd; }
+bool SingleVolume() { return G().single; }
+void* ExecWindow() { return G().hwnd; }
 
-void ResetSession() {
-  if (g.ctx) ibxfm_term(0, 0);
-  g = SessionState();
+
+// A run that ends with its session open closes both sides (what was written stays).
+SessionState::~SessionState() {
+  if (ctx) ibxfm_term(0, 0);
 }
 
 }  // namespace datafile
@@ -289,49 +297,49 @@ using namespace datafile;
 extern "C" {
 
 int16_t lpibxfm_init(void) {
-  if (g.ctx) return 1;
-  g.ctx = new (std::nothrow) ibxfmctx_s;
-  if (!g.ctx) return 1;
-  std::memset(g.ctx, 0, sizeof(*g.ctx));
+  if (G().ctx) return 1;
+  G().ctx = new (std::nothrow) ibxfmctx_s;
+  if (!G().ctx) return 1;
+  std::memset(G().ctx, 0, sizeof(*G().ctx));
   return 0;
 }
 
 int16_t lpibxfm_term(void) {
-  delete g.ctx;
-  g.ctx = nullptr;
+  delete G().ctx;
+  G().ctx = nullptr;
   return 0;
 }
 
-ibxfmctx_s* ibxfm_getxfm(void) { return g.ctx; }
+ibxfmctx_s* ibxfm_getxfm(void) { return G().ctx; }
 
 int16_t lfflg_set(ibxfmprm_s* prm) {
   if (prm) prm->lanfile = 1;
   return 0;
 }
 
-int16_t What_IBM(void) { return g.ctx && g.comm ? 1 : 0; }
+int16_t What_IBM(void) { return G().ctx && G().comm ? 1 : 0; }
 
-void SetXfmExecHWindow(void* hwnd) { g.hwnd = hwnd; }
+void SetXfmExecHWindow(void* hwnd) { G().hwnd = hwnd; }
 
 int16_t ibxfm_init(int16_t mode, ibxfmprm_s* p) {
   if (!p) return XR_BADKIND;
   // Every session starts from several volumes; only the record view asks for one.
-  g.pcfile = true;
-  g.single = false;
+  G().pcfile = true;
+  G().single = false;
   if (mode == 3) {
     mode = 0;
-    g.single = true;
-    g.pcfile = false;
+    G().single = true;
+    G().pcfile = false;
   } else if (mode >= 10) {
     mode = int16_t(mode % 10);
-    g.pcfile = false;
+    G().pcfile = false;
   }
   if (lpibxfm_init() == 1) return XR_NOMEM;
-  ibxfmctx_s* c = g.ctx;
+  ibxfmctx_s* c = G().ctx;
   c->kanji = uint16_t(KanjiKind(p->kanji));
   if (mode == 0) {
     c->direction = 0;
-    if (p->outmode == 1 && g.pcfile && PcFileExists(p->pcpath)) {
+    if (p->outmode == 1 && G().pcfile && PcFileExists(p->pcpath)) {
       DropContext();
       return XR_PCEXISTS;
     }
@@ -378,28 +386,28 @@ int16_t ibxfm_init(int16_t mode, ibxfmprm_s* p) {
     case 2: Trimmed(p->dispname, sizeof(p->dispname), p->commpath, 255); break;
     default: Trimmed(p->dispname, sizeof(p->dispname), p->ibmfile, 8); break;
   }
-  g.comm = int8_t(p->commpath[0]) > 0x20;
+  G().comm = int8_t(p->commpath[0]) > 0x20;
   return 0;
 }
 
 int16_t ibxfm_term(int16_t result, int32_t count) {
-  g.hwnd = nullptr;
-  ibxfmctx_s* c = g.ctx;
+  G().hwnd = nullptr;
+  ibxfmctx_s* c = G().ctx;
   if (!c) return result;
   delete[] c->recbuf;
   delete[] c->pcbuf;
   c->recbuf = nullptr;
   c->pcbuf = nullptr;
   if (c->direction == 0) {
-    if (c->pcfile && g.pcfile && c->endmark && (result == 0 || result == 1401)) {
-      if (ms_write(c->pcfile, "\x1A", 1) != 1) result = XR_PCWRITE;
+    if (c->pcfile && G().pcfile && c->endmark && (result == 0 || result == 1401)) {
+      if (xfm::PcWrite(c->pcfile, "\x1A", 1) != 1) result = XR_PCWRITE;
     }
-    if (c->pcfile && ms_close(c->pcfile, 0) != 0 && result == 0) result = XR_PCWRITE;
+    if (c->pcfile && xfm::PcClose(c->pcfile, 0) != 0 && result == 0) result = XR_PCWRITE;
     c->pcfile = nullptr;
     ibm_close(&c->hdl);
     ibm_drv_term(&c->hdl);
   } else {
-    if (c->pcfile) ms_close(c->pcfile, 1);
+    if (c->pcfile) xfm::PcClose(c->pcfile, 1);
     c->pcfile = nullptr;
     if (ibm_close(&c->hdl) != 0 && result == 0) result = XR_IBMWRITE;
     ibm_drv_term(&c->hdl);
@@ -409,7 +417,7 @@ int16_t ibxfm_term(int16_t result, int32_t count) {
   ReleaseTables();
   kan_term();
   etcknj_bufterm();
-  g.comm = false;
+  G().comm = false;
   return result;
 }
 

@@ -1,5 +1,5 @@
 // The record-conversion session: the office-computer file, the PC-side file, the kanji
-// tables and the field table of one conversion. One per process.
+// tables and the field table of one conversion. One per run (engine/core/jobrun.h).
 #pragma once
 #include <cstdint>
 
@@ -46,6 +46,4 @@ enum : int16_t {
 int16_t KanjiKind(char c);
 bool SingleVolume();
 void* ExecWindow();
-// Ends any session and clears the process-wide flags (tests).
-void ResetSession();
 }  // namespace datafile

@@ -1,22 +1,25 @@
 #include "engine/datafile/xfmhost.h"
 
+#include "engine/core/jobrun.h"
+
 namespace datafile {
 namespace {
-XfmHost g_host;
+// The run's host.
+XfmHost& Host() { return xfm::JobRun::Current().Part<XfmHost>(); }
 }
 
-void SetXfmHost(const XfmHost* host) { g_host = host ? *host : XfmHost(); }
-const XfmHost& CurrentXfmHost() { return g_host; }
+void SetXfmHost(const XfmHost* host) { Host() = host ? *host : XfmHost(); }
+const XfmHost& CurrentXfmHost() { return Host(); }
 
-uint32_t HostJobCode() { return g_host.jobCode ? g_host.jobCode(g_host.ctx) : 0; }
+uint32_t HostJobCode() { return Host().jobCode ? Host().jobCode(Host().ctx) : 0; }
 
 void HostYear2000(uint8_t* ad2000, int16_t* adyy, int16_t* adyy1900) {
   *ad2000 = 0;
   *adyy = 0;
   *adyy1900 = 0;
-  if (g_host.year2000) g_host.year2000(g_host.ctx, ad2000, adyy, adyy1900);
+  if (Host().year2000) Host().year2000(Host().ctx, ad2000, adyy, adyy1900);
 }
 
-int HostAsk(int message) { return g_host.ask ? g_host.ask(g_host.ctx, message) : 7; }
+int HostAsk(int message) { return Host().ask ? Host().ask(Host().ctx, message) : 7; }
 
 }  // namespace datafile

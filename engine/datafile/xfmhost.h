@@ -16,7 +16,7 @@ struct XfmHost {
   void* ctx = nullptr;
 };
 
-// The host in use (nullptr puts the defaults back).
+// The run's host (nullptr puts the defaults back).
 void SetXfmHost(const XfmHost* host);
 const XfmHost& CurrentXfmHost();
 

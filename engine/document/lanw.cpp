@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/xfm_wiring.h"
+
 namespace {
 
 struct Entry {
@@ -56,6 +58,7 @@ int16_t LanwSelectedKind() { return Selected(); }
 extern "C" {
 
 int16_t LANW_Init(lwdprm_s* p, int16_t kind) {
+  xfm::StartEngine();  // the converters are registered there
   lwdprm_s* b = LwdBlock();
   if (p != b) std::memcpy(b, p, sizeof *b);
   Upper(b->docName, 10);

@@ -20,9 +20,17 @@ struct LanwConverter {
   int16_t (*term)();
 };
 
-// Converters register themselves under their kind (a CCodeTblReg-style registrar in their
-// own source); a later registration of a kind replaces the earlier one.
+// Converters are registered under their kind by the engine's start-up (engine/xfm_wiring.cpp,
+// through the functions below); a later registration of a kind replaces the earlier one.
 void LanwAddConverter(int16_t kind, const LanwConverter& c);
+
+// The job handlers of the document family, and the converters each source gives.
+void RegisterLanwJobs();
+void RegisterTxtConverters();
+void RegisterFmtConverter();
+void RegisterJxwWriter();
+void RegisterJxwReader();
+void RegisterRtfConverters();
 
 extern "C" {
 int16_t LANW_Init(lwdprm_s* p, int16_t kind);

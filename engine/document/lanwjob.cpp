@@ -162,9 +162,7 @@ uint32_t LanwJobFormat() {
   return CLanwJob::ResultMessage(r);
 }
 
-namespace {
-
-void LanwJobRegister() {
+void RegisterLanwJobs() {
   CodeTblAdd(0x84100008u, &LanwJobConvert);
   CodeTblAdd(0x84000008u, &LanwJobConvert);
   CodeTblAdd(0x8410000Au, &LanwJobConvert);
@@ -173,6 +171,3 @@ void LanwJobRegister() {
   CodeTblAdd(0x8400000Cu, &LanwJobConvert);
   CodeTblAdd(0x0600002Bu, &LanwJobFormat);
 }
-CCodeTblReg LanwJobReg(LanwJobRegister);
-
-}  // namespace

@@ -291,10 +291,6 @@ int16_t LWDfmt_Term() {
 
 }  // extern "C"
 
-namespace {
-
-struct Reg {
-  Reg() { LanwAddConverter(LK_FMT, {&LWDfmt_Init, &LWDfmt_Conv, &LWDfmt_Count, &LWDfmt_Term}); }
-} g_fmtReg;
-
-}  // namespace
+void RegisterFmtConverter() {
+  LanwAddConverter(LK_FMT, {&LWDfmt_Init, &LWDfmt_Conv, &LWDfmt_Count, &LWDfmt_Term});
+}

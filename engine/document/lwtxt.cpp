@@ -514,15 +514,8 @@ int16_t TXTtoLWD_Term() {
 
 }  // extern "C"
 
-namespace {
-
-void TxtRegister() {
+void RegisterTxtConverters() {
   LanwAddConverter(LK_TOTXT, {&LWDtoTXT_Init, &LWDtoTXT_Conv, &LWDtoTXT_Count, &LWDtoTXT_Term});
   LanwAddConverter(LK_FROMTXT,
                    {&TXTtoLWD_Init, &TXTtoLWD_Conv, &TXTtoLWD_Count, &TXTtoLWD_Term});
 }
-struct Reg {
-  Reg() { TxtRegister(); }
-} g_txtReg;
-
-}  // namespace

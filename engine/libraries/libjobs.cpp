@@ -291,7 +291,9 @@ uint32_t UtlBasList() {
   return env.MapResult(utl_baslist(env.prm, env.fil));
 }
 
-void LibRegister() {
+}  // namespace
+
+void libxfm::RegisterJobs() {
   CodeTblAdd(0x8510000du, &SulToText);
   CodeTblAdd(0x8500000du, &TextToSul);
   CodeTblAdd(0x8510000eu, &BasToText);
@@ -305,6 +307,3 @@ void LibRegister() {
   CodeTblAdd(0x06000064u, &UtlBasIni);
   CodeTblAdd(0x06000065u, &UtlBasAlc);
 }
-CCodeTblReg g_reg(LibRegister);
-
-}  // namespace

@@ -105,6 +105,9 @@ int16_t SulTypeGetRec(void);
 
 namespace libxfm {
 
+// Registers the library jobs' handlers.
+void RegisterJobs();
+
 // A text-to-member job that was cancelled: a replace in progress is dropped, so that the
 // old member stays as it was (a new member keeps what was written).
 void BasCancelled();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 #include "engine/sheet/formula/formula.h"
 #include "platterlib/pcfile/msfile.h"
 
@@ -14,8 +16,19 @@ struct WriterState {
   uint8_t* rec = nullptr;   // 8,193 bytes
   char* text = nullptr;     // 1,025 bytes of translated formula text
   int16_t col1 = 0x7FFF, row1 = 0x7FFF, col2 = -1, row2 = -1, count = 0;
+  // Record buffers of the reader when no writer state is made.
+  uint8_t spread[kWjRecMax];
+  uint8_t own[kWjRecMax + 1];
+  WriterState() = default;
+  WriterState(const WriterState&) = delete;
+  WriterState& operator=(const WriterState&) = delete;
+  ~WriterState() {
+    delete[] rec;
+    delete[] text;
+  }
 };
-WriterState w;
+// One per run.
+WriterState& W() { return xfm::JobRun::Current().Part<WriterState>(); }
 
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
@@ -28,8 +41,8 @@ int16_t Put(CBufFile* file, uint16_t op, const uint8_t* data, uint16_t len) {
   uint8_t head[4];
   Put16(head, op);
   Put16(head + 2, len);
-  if (!file || ms_write(file, head, 4) != 4) return -1;
-  if (len && ms_write(file, data, int16_t(len)) != int16_t(len)) return -1;
+  if (!file || xfm::PcWrite(file, head, 4) != 4) return -1;
+  if (len && xfm::PcWrite(file, data, int16_t(len)) != int16_t(len)) return -1;
   return 0;
 }
 
@@ -105,9 +118,9 @@ extern "C" {
 
 int16_t wj_init(void) {
   wj_term();
-  w.rec = new (std::nothrow) uint8_t[kWjRecMax + 1]();
-  w.text = new (std::nothrow) char[1025]();
-  if (!w.rec || !w.text) {
+  W().rec = new (std::nothrow) uint8_t[kWjRecMax + 1]();
+  W().text = new (std::nothrow) char[1025]();
+  if (!W().rec || !W().text) {
     wj_term();
     return -1;
   }
@@ -115,9 +128,14 @@ int16_t wj_init(void) {
 }
 
 int16_t wj_term(void) {
+  WriterState& w = W();
   delete[] w.rec;
   delete[] w.text;
-  w = WriterState();
+  w.rec = nullptr;
+  w.text = nullptr;
+  w.col1 = w.row1 = 0x7FFF;
+  w.col2 = w.row2 = -1;
+  w.count = 0;
   return 0;
 }
 
@@ -138,7 +156,7 @@ int16_t wj_spread(CBufFile* file, wjbuf_s* wj) {
   std::memset(wj->line, 0, sizeof(wj->line));
   for (wjline_s& l : wj->line) l.col1 = 0xFFFF;
   wj->version = 2;
-  static uint8_t buf[kWjRecMax];
+  uint8_t* buf = W().spread;
   int lines = 0;
   for (;;) {
     uint16_t op, len;
@@ -176,9 +194,8 @@ int16_t wj_read(CBufFile* file, wjbuf_s* wj, int16_t fmode, int16_t level, int16
   const int want = int(wj->row) - 1;  // 0-based
   int last = want;
   int count = 0;
-  uint8_t* buf = w.rec;
-  static uint8_t own[kWjRecMax + 1];
-  if (!buf) buf = own;
+  uint8_t* buf = W().rec;
+  if (!buf) buf = W().own;
   for (;;) {
     uint32_t at = file->GetPos();
     uint16_t op, len;
@@ -343,11 +360,11 @@ int16_t wj_write(CBufFile* file, wjbuf_s* wj) {
 }
 
 int16_t wj_keisiz_get(int16_t* col1, int16_t* row1, int16_t* col2, int16_t* row2, int16_t* count) {
-  if (col1) *col1 = w.col1;
-  if (row1) *row1 = w.row1;
-  if (col2) *col2 = w.col2;
-  if (row2) *row2 = w.row2;
-  if (count) *count = w.count;
+  if (col1) *col1 = W().col1;
+  if (row1) *row1 = W().row1;
+  if (col2) *col2 = W().col2;
+  if (row2) *row2 = W().row2;
+  if (count) *count = W().count;
   return 0;
 }
 
@@ -375,11 +392,11 @@ int16_t lotus_wdt2(CBufFile* file, const wjbuf_s* wj) {
 
 int16_t lotus_lin(CBufFile* file, int16_t col1, int16_t row1, int16_t col2, int16_t row2,
                   int16_t flag, int16_t rowkind, int16_t frame, int16_t colkind) {
-  if (col1 < w.col1) w.col1 = col1;
-  if (row1 < w.row1) w.row1 = row1;
-  if (col2 > w.col2) w.col2 = col2;
-  if (row2 > w.row2) w.row2 = row2;
-  ++w.count;
+  if (col1 < W().col1) W().col1 = col1;
+  if (row1 < W().row1) W().row1 = row1;
+  if (col2 > W().col2) W().col2 = col2;
+  if (row2 > W().row2) W().row2 = row2;
+  ++W().count;
   uint8_t d[11];
   Put16(d, uint16_t(col1));
   Put16(d + 2, uint16_t(row1));

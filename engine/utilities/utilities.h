@@ -97,4 +97,6 @@ void BlankFill(char* field, int n);
 // Status of the last reorganisation or diskette copy that stopped part-way.
 const char* LastSafetyNote();
 void ResetState();
+// Registers the utility jobs' handlers.
+void RegisterJobs();
 }  // namespace utl

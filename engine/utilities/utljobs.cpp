@@ -322,7 +322,9 @@ uint32_t UtlAcsField() {
   return AccessToField(fld.c_str(), db.c_str(), table.c_str()) != 0 ? 0 : 261;
 }
 
-void UtlRegister() {
+}  // namespace
+
+void utl::RegisterJobs() {
   CodeTblAdd(0x13000000u, &UtlFileList);
   CodeTblAdd(0x12000000u, &UtlLfDir);
   CodeTblAdd(0x11000000u, &UtlLwList);
@@ -335,6 +337,3 @@ void UtlRegister() {
   CodeTblAdd(0x0600002Au, &UtlReorg);
   CodeTblAdd(0x00000093u, &UtlAcsField);
 }
-CCodeTblReg g_reg(UtlRegister);
-
-}  // namespace

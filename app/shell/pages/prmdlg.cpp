@@ -17,7 +17,7 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/startup/zelkapp.h"
 #include "app/shell/store/prmstore.h"
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "common/pathutil.h"
 #include "common/registry.h"
 #include "engine/core/xfm.h"

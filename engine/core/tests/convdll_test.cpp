@@ -245,8 +245,11 @@ TEST_F(ConvertDllTest, ImportFromADisketteCopiesTheInputFirst) {
   std::string work = g_ran[0].substr(g_ran[0].find('|') + 1);
   EXPECT_NE(work.find("~Zelk000.CSV"), std::string::npos);
   EXPECT_EQ(Comments().front(), "0:FD -> ﾜｰｸﾌｧｲﾙ");
-  // The plan's work files are gone after the run.
+  // The plan's work files are gone after the run, and so is the run's own folder under the
+  // temporary folder that held them.
   EXPECT_FALSE(sys.FileExists(work));
+  EXPECT_EQ(xfm::FolderOf(xfm::FolderOf(work)), dir.path());
+  EXPECT_FALSE(xfm::FolderPresent(xfm::FolderOf(work)));
 }
 
 uint32_t PtosJob() {

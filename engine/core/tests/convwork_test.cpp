@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "engine/core/tests/enginetest.h"
+#include "engine/core/jobrun.h"
 
 namespace enginetest {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(ConvWorkTest, BlockSizedSourceIsCopiedWholeWithProgress) {
   OnDiskette(0x81000005u, mf);
   static PrmSet hs;
   tagSCRIPTAPIPRM h = MakeHost(&hs, nullptr);
-  xfm::St().host = &h;
+  xfm::JobRun::Current().host = &h;
   std::string work;
   {
     CConvWork w(&s.prm, &s.opt);
@@ -73,7 +74,7 @@ TEST_F(ConvWorkTest, BlockSizedSourceIsCopiedWholeWithProgress) {
     work = w.GetWorkName(0);
     EXPECT_EQ(Text(work), data);
   }
-  xfm::St().host = nullptr;
+  xfm::JobRun::Current().host = nullptr;
   EXPECT_EQ(Log().calls, (std::vector<std::string>{"SetPos2(0)", "SetPos2(100)", "SetPos2(100)"}));
   EXPECT_FALSE(sys.FileExists(work));  // the plan removes its work files
   // A missing input is a read failure for an import.
@@ -113,7 +114,7 @@ TEST_F(ConvWorkTest, ExistingOutputAsksOrStops) {
   OnDiskette(0x81100005u, mf);
   static PrmSet hs;
   tagSCRIPTAPIPRM h = MakeHost(&hs, nullptr);
-  xfm::St().host = &h;
+  xfm::JobRun::Current().host = &h;
   CConvWork w(&s.prm, &s.opt);
   ASSERT_TRUE(testsupport::WriteFileBytes(w.GetWorkName(0), std::string("NEW")));
   Log().answers = {905};
@@ -125,7 +126,7 @@ TEST_F(ConvWorkTest, ExistingOutputAsksOrStops) {
   EXPECT_EQ(Text(mf), "NEW");
   s.prm.DM = 1;
   EXPECT_EQ(+w.WORKtoFD(&s.prm, 0), 28u);
-  xfm::St().host = nullptr;
+  xfm::JobRun::Current().host = nullptr;
 }
 
 TEST_F(ConvWorkTest, FieldInformationOnTheSharedDriveIsCopied) {

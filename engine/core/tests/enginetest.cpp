@@ -118,10 +118,12 @@ void EngineTest::SetUp() {
   ibm_drvmod_set(1, 0, 0);
   sysclock::SetPauseHook([](uint32_t) {});
   xfm::ResetEngineState();
+  xfm::JobRun::EndThreadRun();  // a run of its own under this test's temporary folder
   Log() = HostLog();
 }
 
 void EngineTest::TearDown() {
+  xfm::JobRun::EndThreadRun();
   xfm::SetSystem(nullptr);
   settings::SetStore(nullptr);
   sysclock::SetPauseHook(nullptr);

@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
 #include "platterlib/driver/rawfddbind.h"

@@ -1,5 +1,6 @@
 // The callback wrappers with and without a host block.
 #include "engine/core/tests/enginetest.h"
+#include "engine/core/jobrun.h"
 
 namespace enginetest {
 namespace {
@@ -9,26 +10,26 @@ using HostCbTest = EngineTest;
 TEST_F(HostCbTest, SeveralEntriesOfferAbortAllAndItSticks) {
   static PrmSet s;
   tagSCRIPTAPIPRM h = MakeHost(&s, nullptr);
-  xfm::St().host = &h;
-  xfm::St().entryCount = 2;
+  xfm::JobRun::Current().host = &h;
+  xfm::JobRun::Current().entryCount = 2;
   Log().answers = {905, 910};
   EXPECT_EQ(CbMessage(511), 905);
   EXPECT_EQ(CbMessage(512), 910);
   EXPECT_EQ(CbMessage(513), 6);
   EXPECT_EQ(Log().messages, (std::vector<int>{533, 534, 513}));
   EXPECT_EQ(CbIsCancel(), 1);
-  xfm::St().entryCount = 1;
-  xfm::St().abortAll = 0;
+  xfm::JobRun::Current().entryCount = 1;
+  xfm::JobRun::Current().abortAll = 0;
   EXPECT_EQ(CbMessage(510), 6);
   EXPECT_EQ(Log().messages.back(), 510);
-  xfm::St().host = nullptr;
+  xfm::JobRun::Current().host = nullptr;
 }
 
 TEST_F(HostCbTest, EmptySlotsReadAsRefused) {
   static PrmSet s;
   tagSCRIPTAPIPRM h = {};
   h.prm = &s.prm;
-  xfm::St().host = &h;
+  xfm::JobRun::Current().host = &h;
   EXPECT_EQ(CbMessage(518), 2);
   EXPECT_EQ(CbGetCount(), 0);
   EXPECT_EQ(CbGetMessageText(84), nullptr);
@@ -36,7 +37,7 @@ TEST_F(HostCbTest, EmptySlotsReadAsRefused) {
   CbStep();
   CbSetComment("x");
   EXPECT_EQ(CurPrm(), &s.prm);
-  xfm::St().host = nullptr;
+  xfm::JobRun::Current().host = nullptr;
 }
 
 TEST_F(HostCbTest, WithoutHostQuestionsGoToTheMainProgram) {

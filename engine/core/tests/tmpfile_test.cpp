@@ -73,7 +73,7 @@ TEST_F(TmpFileTest, TruncatedRecords) {
       {std::string("\x07\x00\x05\x00" "ab", 6), -3},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(testsupport::WriteFileBytes(xfm::InFolder(dir.path(), "$$$cut.TMP"), c.bytes));
+    ASSERT_TRUE(testsupport::WriteFileBytes(xfm::TmpNamedPath("cut"), c.bytes));
     ASSERT_EQ(TmpOpen2("cut"), 0);
     uint16_t tag, len;
     char buf[16];
@@ -83,11 +83,14 @@ TEST_F(TmpFileTest, TruncatedRecords) {
 }
 
 TEST_F(TmpFileTest, NamesTakeFullWidthFormsOfForbiddenCharacters) {
-  EXPECT_EQ(xfm::TmpNamedPath("a:b?表\\|"), xfm::InFolder(dir.path(), "$$$a：b？表￥｜.TMP"));
+  // In the run's own folder under the settings' temporary folder.
+  const std::string folder = xfm::JobRun::Current().TempFolder();
+  EXPECT_EQ(xfm::FolderOf(folder), dir.path());
+  EXPECT_EQ(xfm::TmpNamedPath("a:b?表\\|"), xfm::InFolder(folder, "$$$a：b？表￥｜.TMP"));
 #ifndef _WIN32  // Wine here cannot make files with names outside ASCII
   ASSERT_EQ(TmpCreate2("a:b?表"), 0);
   TmpClose2(0);
-  EXPECT_TRUE(sys.FileExists(xfm::InFolder(dir.path(), "$$$a：b？表.TMP")));
+  EXPECT_TRUE(sys.FileExists(xfm::InFolder(folder, "$$$a：b？表.TMP")));
 #endif
   ASSERT_EQ(TmpCreate(), 0);
   EXPECT_EQ(Tmp_Write(1, 2, "hi"), 0);

@@ -12,11 +12,9 @@
 #include "common/osfile.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/jobrun.h"
 #include "engine/datafile/session.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace datafile {
 namespace {
@@ -24,21 +22,22 @@ namespace {
 constexpr size_t kNameMax = 10;     // bytes of a definition record's name
 constexpr int kColumnsMax = 255;    // field-table entries a table can take
 
-#ifdef _WIN32
+// Through the engine's seam to the system: a box on Windows, nothing natively.
 void ShowNotice(const char* text, const char* caption) {
-  MessageBoxA(GetForegroundWindow(), text, caption, MB_OK);
+  xfm::Sys().MessageBox(text ? text : "", caption ? caption : "", xfm::kBoxOk);
 }
-#else
-void ShowNotice(const char*, const char*) {}
-#endif
 
 AccessNotice g_notice = ShowNotice;
-uint16_t g_kanji = 3;
+// The kanji kind the run's field job set.
+struct FieldJobKanji {
+  uint16_t kind = 3;
+};
+uint16_t& RunKanji() { return xfm::JobRun::Current().Part<FieldJobKanji>().kind; }
 
 // The kanji kind of the running job: the session's while one runs.
 uint16_t JobKanji() {
   if (ibxfmctx_s* c = ibxfm_getxfm()) return c->kanji;
-  return g_kanji;
+  return RunKanji();
 }
 
 // The field set and table exist for the length of one operation; what it created it frees.
@@ -130,7 +129,7 @@ void CleanAccessName(char* name) {
 }
 
 void SetAccessNotice(AccessNotice fn) { g_notice = fn ? fn : ShowNotice; }
-void SetAccessKanji(uint16_t kanji) { g_kanji = kanji; }
+void SetAccessKanji(uint16_t kanji) { RunKanji() = kanji; }
 
 uint32_t AccessColumns(const char* fldpath, std::vector<AcsFieldDef>& cols, char* table) {
   cols.clear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 
 extern "C" {
 int AccessToField(const char* fldpath, const char* dbpath, const char* table);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
@@ -23,6 +23,7 @@
 #include "engine/datafile/year2000.h"
 #include "platform/jet/jetdb.h"
 #include "platterlib/codes/ebcdic.h"
+#include "engine/core/jobrun.h"
 
 namespace datafile {
 namespace {
@@ -44,12 +45,15 @@ struct AcsState {
   bool blankMade = false;
   const fldtbl_s* blankTable = nullptr;
   int16_t blankKanji = 0;
+  // A run that ends with a database open drops its changes (nothing was committed).
+  ~AcsState() { delete db; }
 };
-AcsState g;
+// The run's converter state.
+AcsState& G() { return xfm::JobRun::Current().Part<AcsState>(); }
 
 void DropDb() {
-  delete g.db;  // closing without a commit drops the run's changes
-  g = AcsState();
+  delete G().db;  // closing without a commit drops the run's changes
+  G() = AcsState();
 }
 
 int16_t Fail(int16_t code) {
@@ -76,7 +80,7 @@ bool ToCurrency(double d, int64_t* out) {
   return true;
 }
 
-std::string TempFld() { return xfm::InFolder(settings::Current().TempFolder(), "~TMP.FLD"); }
+std::string TempFld() { return xfm::JobRun::Current().TempFile("~TMP.FLD"); }
 
 // Office fields against the table fields, walked as the direction's conversion walks them:
 // 0 fits, 1 may overflow, -1 does not match.
@@ -88,9 +92,9 @@ int Compare(int16_t direction) {
     const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
     // An export writes nothing for SK and gives it no column.
     if (direction == 0 && e.attr == FA_SK) continue;
-    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
-    if (!g.types[j]) return -1;
-    uint16_t type = g.types[j++];
+    while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
+    if (!G().types[j]) return -1;
+    uint16_t type = G().types[j++];
     if (IsChar(e.attr)) {
       if (type != kText) return -1;
     } else if (IsNumber(e.attr)) {
@@ -119,20 +123,20 @@ int Compare(int16_t direction) {
 
 // Office blank over n bytes, the record reset for the kanji kind.
 void Blank(uint8_t* rec, size_t n, int16_t kanji) {
-  if (!g.blankMade || g.blank.size() != n || g.blankTable != get_tblptr() || g.blankKanji != kanji) {
-    g.blank.assign(n, uint8_t(filchr_get()));
-    ibrec_init(g.blank.data(), kanji);
-    g.blankMade = true;
-    g.blankTable = get_tblptr();
-    g.blankKanji = kanji;
+  if (!G().blankMade || G().blank.size() != n || G().blankTable != get_tblptr() || G().blankKanji != kanji) {
+    G().blank.assign(n, uint8_t(filchr_get()));
+    ibrec_init(G().blank.data(), kanji);
+    G().blankMade = true;
+    G().blankTable = get_tblptr();
+    G().blankKanji = kanji;
   }
-  std::memcpy(rec, g.blank.data(), n);
+  std::memcpy(rec, G().blank.data(), n);
 }
 
 // A layout change: the next blank record is made for the new layout.
 int16_t Layout(const uint8_t* rec, uint16_t kanji) {
   int16_t m = MultiFieldChange(rec, kanji, 2);
-  if (m != 0) g.blankMade = false;
+  if (m != 0) G().blankMade = false;
   return m;
 }
 
@@ -143,13 +147,13 @@ int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
   size_t j = 0;
   for (int i = 0; i < t->count; ++i) {
     const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
-    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
-    if (!g.types[j]) break;
-    uint16_t type = g.types[j];
+    while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
+    if (!G().types[j]) break;
+    uint16_t type = G().types[j];
     int index = int(j++);
     bool text = IsChar(e.attr) || e.attr == FA_NK || e.attr == FA_BP;
     if (!text && !IsNumber(e.attr)) continue;
-    COleVariant* v = g.db->GetFieldValue(index);
+    COleVariant* v = G().db->GetFieldValue(index);
     if (!v) return AR_FIELD;
     int16_t r;
     if (text) {
@@ -196,13 +200,13 @@ int16_t ibacs_template(const char* datadir, int version, const char* target) try
 }
 
 int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
-  if (g.db) DropDb();
+  if (G().db) DropDb();
   char name[sizeof table->table + 1] = {};
   std::memcpy(name, table->table, sizeof table->table);
-  g.db = new (std::nothrow) CAccessDB;
-  if (!g.db) return XR_NOMEM;
-  g.direction = direction;
-  CAccessDB& db = *g.db;
+  G().db = new (std::nothrow) CAccessDB;
+  if (!G().db) return XR_NOMEM;
+  G().direction = direction;
+  CAccessDB& db = *G().db;
   if (direction == 1) {
     if (!jet::FileExists(prm->pcpath)) {
       DropDb();
@@ -248,7 +252,7 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
     // Everything the run does to the database waits for its end: a failure or a cancel
     // leaves the file, or the appended table, as it was.
     if (!db.BeginTrans()) return failTmp(AR_OPENDB);
-    g.trans = true;
+    G().trans = true;
     if (prm->outmode == 2 && db.GetTable(name, 0, 0) && !db.DeleteTable(name))
       return failTmp(AR_CREATE);
     if (db.OpenTable(name)) {
@@ -262,8 +266,8 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
     }
   }
   AcsFieldDef def{};
-  for (int mode = 1; db.GetField(&def, mode); mode = 2) g.types.push_back(uint16_t(def.type));
-  g.types.push_back(0);
+  for (int mode = 1; db.GetField(&def, mode); mode = 2) G().types.push_back(uint16_t(def.type));
+  G().types.push_back(0);
   if (existing) {
     int cmp = Compare(direction);
     if (cmp < 0) return failTmp(AR_LAYOUT);
@@ -280,7 +284,7 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
 
 int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!c || !g.db) return 999;
+  if (!c || !G().db) return 999;
   std::memset(c->recbuf, filchr_get(), prm->recbufsize);
   switch (ibm_red(&c->hdl, c->recbuf, prm->startrec, prm->endrec, &prm->reccount, 0)) {
     case 1: break;
@@ -294,7 +298,7 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
   if (m < 0) return XR_FLDINFO;
-  CAccessDB& db = *g.db;
+  CAccessDB& db = *G().db;
   if (!db.AddNew()) return AR_RECORDSET;
   const fldtbl_s* t = get_tblptr();
   int16_t fault = 0;
@@ -303,9 +307,9 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   for (int i = 0; i < t->count && !fault; ++i) {
     const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
     if (e.attr == FA_SK) continue;
-    while (g.types[j] && !AccessTypeSupported(g.types[j])) ++j;
-    if (!g.types[j]) break;
-    uint16_t type = g.types[j];
+    while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
+    if (!G().types[j]) break;
+    uint16_t type = G().types[j];
     int index = int(j++);
     COleVariant v;
     if (IsChar(e.attr)) {
@@ -356,15 +360,15 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
 
 int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!c || !g.db) return 999;
-  CAccessDB& db = *g.db;
+  if (!c || !G().db) return 999;
+  CAccessDB& db = *G().db;
   int16_t kanji = int16_t(c->kanji);
-  if (!g.pending) {
+  if (!G().pending) {
     // In order, one record on each time: never from the first record again.
-    int pos = g.started ? db.Move(1, 1) : db.Move(prm->startrec > 1 ? prm->startrec - 1 : 0, 0);
-    g.started = true;
+    int pos = G().started ? db.Move(1, 1) : db.Move(prm->startrec > 1 ? prm->startrec - 1 : 0, 0);
+    G().started = true;
     if (pos <= 0) return 0;
-    g.position = pos;
+    G().position = pos;
     if (pos > prm->endrec) return 0;
     size_t n = c->hdl.reclen;
     int16_t kopt = int16_t(prm->lanfile ? 1 : 0);
@@ -380,10 +384,10 @@ int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   }
   switch (ibm_wrt(&c->hdl, c->recbuf)) {
     case 0:
-      g.pending = false;
+      G().pending = false;
       ++prm->convcount;
       return 1;
-    case 2: g.pending = true; return XR_NEXTVOL;
+    case 2: G().pending = true; return XR_NEXTVOL;
     case 4: return XR_IBMWRITE;
     case 5: return XR_NOROOM;
     default: return 999;
@@ -393,10 +397,10 @@ int16_t acstoib_xfm(ibxfmprm_s* prm, tblprm_s*) try {
 }
 
 int16_t ibacs_term(int16_t result, int32_t written) try {
-  bool keep = g.trans;
-  CAccessDB* db = g.db;
-  g.db = nullptr;
-  g = AcsState();
+  bool keep = G().trans;
+  CAccessDB* db = G().db;
+  G().db = nullptr;
+  G() = AcsState();
   int16_t r = ibxfm_term(result, written);
   if (db) {
     if (keep && r == 0) {

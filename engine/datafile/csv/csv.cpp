@@ -21,6 +21,7 @@
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
+#include "engine/core/jobrun.h"
 
 using namespace datafile;
 
@@ -49,7 +50,8 @@ struct CscState {
   bool plain = false;      // field by field through the documented routines (checks)
   size_t outLen = 0;
 };
-CscState g_c;
+// The run's converter state.
+CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
 
 int32_t Load(const void* p) {
   int32_t v;
@@ -67,20 +69,21 @@ int FormMax(const FieldPlan& p, int mode) {
 // past that, the widest single field, so a field is written in full before the length is
 // checked. 0, or 1408 when the table cannot be compiled.
 int16_t UsePlan(int mode, int kanji) {
+  CscState& cs = C();
   const FieldPlan* p = CurrentPlan(kanji);
   if (!p) return XR_FLDFILE;
-  if (p == g_c.plan && p->serial == g_c.planSerial && !g_c.line.empty()) return 0;
-  g_c.plan = p;
-  g_c.planSerial = p->serial;
+  if (p == cs.plan && p->serial == cs.planSerial && !cs.line.empty()) return 0;
+  cs.plan = p;
+  cs.planSerial = p->serial;
   int cap = FormMax(*p, mode);
   if (cap < kLineMin) cap = kLineMin;
   if (cap > kLineMax) cap = kLineMax;
-  if (cap < g_c.lineCap) cap = g_c.lineCap;
-  if (cap < g_c.fixedLen) cap = g_c.fixedLen;
-  g_c.lineCap = cap;
+  if (cap < cs.lineCap) cap = cs.lineCap;
+  if (cap < cs.fixedLen) cap = cs.fixedLen;
+  cs.lineCap = cap;
   size_t size = size_t(cap) + size_t(p->fieldMax) + kNumberTextMax + 16;
-  if (g_c.line.size() < size) g_c.line.resize(size, 0);
-  if (g_c.text.size() < size) g_c.text.resize(size, 0);
+  if (cs.line.size() < size) cs.line.resize(size, 0);
+  if (cs.text.size() < size) cs.text.resize(size, 0);
   return 0;
 }
 
@@ -100,8 +103,9 @@ int BlankTail(const char* text, int w) {
 }
 
 int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  const FieldPlan& plan = *g_c.plan;
-  char* text = g_c.text.data();
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
+  char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
@@ -116,7 +120,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (!g_c.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
+        if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
           ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                  int16_t(f.attr == FA_NK ? 0 : kanji));
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
@@ -141,7 +145,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
       }
       case FieldClass::kNone: break;
     }
-    if (p > g_c.lineCap - 2) return XR_FLDTOOBIG;
+    if (p > cs.lineCap - 2) return XR_FLDTOOBIG;
     if (f.index > 0) {
       const int n = p - start;
       const bool empty = n == 0 || (mode == 1 && n == 2 && line[start] == 0x22 && line[start + 1] == 0x22);
@@ -157,8 +161,9 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
 }
 
 int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
+  CscState& cs = C();
   static const char kSep[] = {0, 0, ' ', ',', '\t'};
-  const FieldPlan& plan = *g_c.plan;
+  const FieldPlan& plan = *cs.plan;
   const char sep = csc->ch >= 2 && csc->ch <= 4 ? kSep[csc->ch] : 0;
   int p = 0;
   for (const PlanField& f : plan.fields) {
@@ -180,7 +185,7 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
         break;
     }
     p += w;
-    if (p > g_c.lineCap - 2) return XR_FLDTOOBIG;
+    if (p > cs.lineCap - 2) return XR_FLDTOOBIG;
   }
   if (csc->cl == 1) {
     line[p++] = '\r';
@@ -191,7 +196,8 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
 }
 
 int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  const FieldPlan& plan = *g_c.plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   int p = 0;
   uint8_t field[64];
   for (const PlanField& f : plan.fields) {
@@ -233,9 +239,9 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* out
       std::memset(o, ' ', size_t(w));  // blanks, skips, and what has no PC form here
     }
     p += w;
-    if (p > g_c.lineCap) return XR_FLDTOOBIG;
+    if (p > cs.lineCap) return XR_FLDTOOBIG;
   }
-  if (p < csc->mr && csc->mr <= g_c.lineCap) {
+  if (p < csc->mr && csc->mr <= cs.lineCap) {
     std::memset(line + p, ' ', size_t(csc->mr - p));
     p = csc->mr;
   }
@@ -257,24 +263,26 @@ int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len
 constexpr size_t kOutBlock = size_t(1) << 20;
 
 int16_t FlushOut(CBufFile* file) {
+  CscState& cs = C();
   size_t done = 0;
   int16_t r = 0;
-  while (done < g_c.outLen && r == 0) {
-    const size_t n = std::min(g_c.outLen - done, size_t(kLineMax));
-    r = dos_wrt(file, g_c.out.data() + done, int16_t(n));
+  while (done < cs.outLen && r == 0) {
+    const size_t n = std::min(cs.outLen - done, size_t(kLineMax));
+    r = dos_wrt(file, cs.out.data() + done, int16_t(n));
     done += n;
   }
-  g_c.outLen = 0;
+  cs.outLen = 0;
   return r == 0 ? 0 : XR_PCWRITE;
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
 char* OutRoom(CBufFile* file, int16_t* err) {
-  const size_t need = g_c.line.size();
-  if (g_c.out.size() < need + kOutBlock) g_c.out.resize(need + kOutBlock);
+  CscState& cs = C();
+  const size_t need = cs.line.size();
+  if (cs.out.size() < need + kOutBlock) cs.out.resize(need + kOutBlock);
   *err = 0;
-  if (g_c.out.size() - g_c.outLen < need) *err = FlushOut(file);
-  return g_c.out.data() + g_c.outLen;
+  if (cs.out.size() - cs.outLen < need) *err = FlushOut(file);
+  return cs.out.data() + cs.outLen;
 }
 
 // ---- import ----
@@ -284,14 +292,15 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
 }
 
 int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   if (csc->mode == 1) {
     const char sep = csc->sv == 2 ? '\t' : ',';
     for (;;) {
       if (Load(&prm->reccount) > prm->endrec) return 0;
       int n;
-      int r = g_c.reader.Next(csc->dq, sep, g_c.line.data(), size_t(g_c.lineCap), &n);
+      int r = cst.reader.Next(csc->dq, sep, cst.line.data(), size_t(cst.lineCap), &n);
       if (r == 0) return 0;
-      g_c.lineLen = r == 1 ? n : 0;
+      cst.lineLen = r == 1 ? n : 0;
       Store(&prm->reccount, Load(&prm->reccount) + 1);
       if (Load(&prm->reccount) < prm->startrec) continue;
       if (Load(&prm->reccount) > prm->endrec) {
@@ -303,9 +312,9 @@ int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
   }
   ibxfmctx_s* c = ibxfm_getxfm();
   // A text line keeps room for its CR, which the line reader counts.
-  int16_t size = g_c.readMode == 2 ? csc->mr : int16_t(g_c.lineCap + 1);
+  int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
   int32_t counter = Load(&prm->reccount);
-  int16_t r = dos_red(g_c.readMode, c->pcfile, g_c.line.data(), size, prm->startrec,
+  int16_t r = dos_red(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
                       prm->endrec, &counter);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
@@ -317,16 +326,17 @@ typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, in
 // The same through tkn_get and the field setters, field by field.
 int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bool select,
                        bool* noField) {
-  const FieldPlan& plan = *g_c.plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
   const char* tok;
   int16_t len;
-  int16_t r = tkn_get(g_c.line.data(), &tok, &len);
+  int16_t r = tkn_get(cs.line.data(), &tok, &len);
   if (r < 0) {
     *noField = true;
     return 0;
   }
-  char* text = g_c.text.data();
+  char* text = cs.text.data();
   for (const PlanField& f : plan.fields) {
     if (r < 0) break;
     int16_t s = 0;
@@ -356,16 +366,17 @@ int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bo
 // final pass go straight to their code routine.
 int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
                   bool select, bool* noField) {
-  const FieldPlan& plan = *g_c.plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  if (g_c.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
-  g_c.splitter.Split(g_c.line.data(), g_c.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
-  const CsvSpan* sp = g_c.splitter.spans().data();
+  if (cs.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
+  cs.splitter.Split(cs.line.data(), cs.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
+  const CsvSpan* sp = cs.splitter.spans().data();
   if (sp->kind < 0) {
     *noField = true;
     return 0;
   }
-  char* text = g_c.text.data();
+  char* text = cs.text.data();
   for (const PlanField& f : plan.fields) {
     if (sp->kind < 0) break;
     const char* v = sp->text ? sp->text : "";
@@ -398,11 +409,12 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
 }
 
 int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
-  const FieldPlan& plan = *g_c.plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  char* line = g_c.line.data();
-  char* text = g_c.text.data();
-  const int limit = g_c.lineCap;
+  char* line = cs.line.data();
+  char* text = cs.text.data();
+  const int limit = cs.lineCap;
   int p = 0;
   for (const PlanField& f : plan.fields) {
     const int w = f.pcWidth;
@@ -429,9 +441,10 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
 }
 
 int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
-  const FieldPlan& plan = *g_c.plan;
+  CscState& cs = C();
+  const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
-  const uint8_t* line = reinterpret_cast<const uint8_t*>(g_c.line.data());
+  const uint8_t* line = reinterpret_cast<const uint8_t*>(cs.line.data());
   int p = 0;
   for (const PlanField& f : plan.fields) {
     const int a = f.attr;
@@ -470,14 +483,15 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
 
 // The office record blank-filled and reset, copied from the one made for the layout.
 void BlankRecord(uint8_t* rec, int kanji) {
+  CscState& cs = C();
   const size_t n = size_t(OfficeRecLen());
-  if (g_c.blankPlan != g_c.plan || g_c.blankSerial != g_c.plan->serial || g_c.blank.size() != n) {
-    g_c.blank.assign(n, uint8_t(filchr_get()));
-    ibrec_init(g_c.blank.data(), int16_t(kanji));
-    g_c.blankPlan = g_c.plan;
-    g_c.blankSerial = g_c.plan->serial;
+  if (cs.blankPlan != cs.plan || cs.blankSerial != cs.plan->serial || cs.blank.size() != n) {
+    cs.blank.assign(n, uint8_t(filchr_get()));
+    ibrec_init(cs.blank.data(), int16_t(kanji));
+    cs.blankPlan = cs.plan;
+    cs.blankSerial = cs.plan->serial;
   }
-  std::memcpy(rec, g_c.blank.data(), n);
+  std::memcpy(rec, cs.blank.data(), n);
 }
 
 }  // namespace
@@ -486,17 +500,17 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
                                     int kanji, bool plain) {
   csvprm_s c = csc;
   ibxfmprm_s prm{};
-  g_c = CscState();
-  g_c.plain = plain;
-  g_c.fixedLen = c.mr > 0 ? c.mr : 0;
-  g_c.lineCap = n;
+  C() = CscState();
+  C().plain = plain;
+  C().fixedLen = c.mr > 0 ? c.mr : 0;
+  C().lineCap = n;
   if (int16_t r = UsePlan(c.mode, kanji)) {
-    g_c = CscState();
+    C() = CscState();
     return r;
   }
-  std::memcpy(g_c.line.data(), data, size_t(n));
-  g_c.line[size_t(n)] = 0;
-  g_c.lineLen = n;
+  std::memcpy(C().line.data(), data, size_t(n));
+  C().line[size_t(n)] = 0;
+  C().lineLen = n;
   if (c.mode == 1) {
     tkn_spa_set(int16_t(c.sv - 1));
     csv_mod_set(c.dq);
@@ -504,7 +518,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   ibrec_init(rec, int16_t(kanji));
   bool noField = false;
   int16_t r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
-  g_c = CscState();
+  C() = CscState();
   if (noField) return 262;
   return r > 0 ? r : 0;
 }
@@ -512,19 +526,20 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
 int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji,
                                     std::vector<char>* out, bool plain) {
   csvprm_s c = csc;
-  g_c = CscState();
-  g_c.plain = plain;
+  C() = CscState();
+  C().plain = plain;
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
-  if (r == 0) r = BuildRecord(&c, rec, kanji, g_c.line.data(), &len);
-  if (r == 0) out->assign(g_c.line.data(), g_c.line.data() + len);
-  g_c = CscState();
+  if (r == 0) r = BuildRecord(&c, rec, kanji, C().line.data(), &len);
+  if (r == 0) out->assign(C().line.data(), C().line.data() + len);
+  C() = CscState();
   return r;
 }
 
 extern "C" {
 
 int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   if (csc->mode < 1 || csc->mode > 3) return XR_BADKIND;
   prm->recbufsize = mode == 1 ? 16384 : 8192;
   prm->pcbufsize = 8192;
@@ -534,7 +549,7 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (prm->endrec == 999999) prm->endrec = 2147483647;
   ibxfmctx_s* c = ibxfm_getxfm();
   const fldtbl_s* t = get_tblptr();
-  g_c = CscState();
+  C() = CscState();
   const FieldPlan* plan = CurrentPlan(c->kanji);
   if (!plan) return ibxfm_term(XR_FLDFILE, 0), int16_t(XR_FLDFILE);
   if (mode == 1) {
@@ -553,33 +568,34 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
       if (sdfLen > kLineMax) return ibxfm_term(XR_FLDTOOBIG, 0), int16_t(XR_FLDTOOBIG);
       csc->mr = int16_t(sdfLen);
     }
-    g_c.readMode = int16_t((csc->mode == 2 && csc->cl == 2) || csc->mode == 3 ? 2 : 0);
-    if (g_c.readMode == 2) g_c.fixedLen = csc->mr > 0 ? csc->mr : 0;
+    cst.readMode = int16_t((csc->mode == 2 && csc->cl == 2) || csc->mode == 3 ? 2 : 0);
+    if (cst.readMode == 2) cst.fixedLen = csc->mr > 0 ? csc->mr : 0;
   } else {
-    g_c.readMode = 0;
+    cst.readMode = 0;
   }
-  g_c.cobol = csc->mode == 3;
-  if (csc->mode == 3 && csc->mr > 0) g_c.lineCap = csc->mr < kLineMax ? csc->mr : kLineMax;
+  cst.cobol = csc->mode == 3;
+  if (csc->mode == 3 && csc->mr > 0) cst.lineCap = csc->mr < kLineMax ? csc->mr : kLineMax;
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
   if (mode == 1 && csc->mode == 1)
-    g_c.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
+    cst.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
   return 0;
 }
 
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   uint8_t* rec = c->recbuf;
   // The reader fills the record length; the rest of the buffer is never looked at.
   std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
-  int16_t r = ReadOfficeRecord(prm, rec, g_c.cobol ? 1 : 0);
+  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0);
   if (r != 1) return r;
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
   if (m < 0) return XR_FLDINFO;
-  if (m == 1 || !g_c.plan)
+  if (m == 1 || !cst.plan)
     if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-  const bool deleted = g_c.cobol && rec[0] == 0xFF;
+  const bool deleted = cst.cobol && rec[0] == 0xFF;
   if (deleted) rec[0] = rec[1];
   int len = 0;
   int16_t w;
@@ -588,22 +604,23 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   r = BuildRecord(csc, rec, c->kanji, line, &len);
   if (r != 0) return r;
   if (deleted) line[0] = char(0xFF);
-  g_c.outLen += size_t(len);
+  cst.outLen += size_t(len);
   Store(&prm->convcount, Load(&prm->convcount) + 1);
   return 1;
 }
 
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
+  CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!c->waiting) {
-    if (!g_c.plan)
+    if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
     int16_t r = ReadRecord(prm, csc);
     if (r != 1) return r;
     uint8_t* rec = c->recbuf;
     bool deleted = false;
-    if (g_c.cobol && uint8_t(g_c.line[0]) == 0xFF) {
-      g_c.line[0] = g_c.line[1];
+    if (cst.cobol && uint8_t(cst.line[0]) == 0xFF) {
+      cst.line[0] = cst.line[1];
       deleted = true;
     }
     bool noField = false;
@@ -633,11 +650,11 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibcsc_term(int16_t result, int32_t written) {
   ibxfmctx_s* c = ibxfm_getxfm();
   // What the export built is written before the end mark and the close.
-  if (g_c.outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
+  if (C().outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
       (result == 0 || result == 1401))
     result = XR_PCWRITE;
   int16_t r = ibxfm_term(result, written);
-  g_c = CscState();
+  C() = CscState();
   return r;
 }
 
@@ -656,7 +673,7 @@ void ibcsc_ad2000(void) {
     e.pclen = uint16_t(e.pclen + 2);
     e.digits = uint16_t(e.digits + 2);
   }
-  g_c.plan = nullptr;  // the converter compiles the widened table at its next record
+  C().plan = nullptr;  // the converter compiles the widened table at its next record
 }
 
 }  // extern "C"

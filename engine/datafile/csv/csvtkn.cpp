@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platterlib/codes/textutil.h"
+#include "engine/core/jobrun.h"
 
 using datafile::SjisLead;
 
@@ -17,7 +18,8 @@ struct Tokenizer {
   int32_t pos = 0;
   std::string unescaped;  // a quoted field with doubled quotes, as read
 };
-Tokenizer g_t;
+// The run's tokenizer.
+Tokenizer& Tk() { return xfm::JobRun::Current().Part<Tokenizer>(); }
 
 // Line breaks are allowed inside a quoted field of a record that spans lines; any other
 // control byte (and the NUL) ends what is usable of the line.
@@ -41,7 +43,7 @@ bool FullBlank(const uint8_t* s, int32_t i, int32_t end) {
 // The rest of a field quoted from its start: up to the closing quote, a doubled quote
 // standing for one quote byte.
 int16_t QuotedRest(const char** field, int16_t* length) {
-  Tokenizer& t = g_t;
+  Tokenizer& t = Tk();
   const uint8_t* s = t.line;
   int32_t start = t.pos, i = t.pos;
   bool doubled = false;
@@ -82,7 +84,7 @@ int16_t QuotedRest(const char** field, int16_t* length) {
 }
 
 int16_t FieldStart(const char** field, int16_t* length) {
-  Tokenizer& t = g_t;
+  Tokenizer& t = Tk();
   const uint8_t* s = t.line;
   if (t.pos >= t.usable) return -2;
   bool quoted = false;
@@ -140,12 +142,12 @@ int16_t FieldStart(const char** field, int16_t* length) {
 extern "C" {
 
 int16_t tkn_spa_set(int16_t kind) {
-  g_t.separator = kind == 1 ? '\t' : ',';
+  Tk().separator = kind == 1 ? '\t' : ',';
   return 0;
 }
 
 int16_t csv_mod_set(int16_t mode) {
-  g_t.mode = mode;
+  Tk().mode = mode;
   return 0;
 }
 
@@ -156,7 +158,7 @@ int16_t tkn_get(const char* line, const char** field, int16_t* length) {
   int16_t dummyLength;
   if (!field) field = &dummyField;
   if (!length) length = &dummyLength;
-  Tokenizer& t = g_t;
+  Tokenizer& t = Tk();
   if (line) {
     if (line[0] == 0) {
       // An empty line has no fields; the next call must not find fields of an earlier line.
@@ -283,7 +285,6 @@ int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char s
   return k;
 }
 
-void ResetTokenizer() { g_t = Tokenizer(); }
 
 // tkn_get's rules with the position, the usable end and the scratch in locals: the byte
 // loads of the line cannot alias them, so the loops keep them in registers.

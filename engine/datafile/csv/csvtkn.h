@@ -28,8 +28,6 @@ inline bool SjisLead(uint8_t c) { return cp932::IsLead(c); }
 // in quoting mode 1 a blank, which would end an unquoted field). Returns the bytes written
 // (at most 2 * n + 2).
 int CsvPutField(char* out, const char* text, int n, bool quote, int mode, char separator);
-// Tokenizer state back to its start (tests).
-void ResetTokenizer();
 
 // One field of a split line: `kind` is what tkn_get answers for it (0 plain, 1 quoted), or
 // after the last field -2 (no more fields) or -3 (only blanks were left).

@@ -20,6 +20,8 @@
 #include "platterlib/fields/dblfmt.h"
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
+#include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 
 namespace datafile {
 namespace {
@@ -29,7 +31,8 @@ struct DbfState {
   int16_t direction = -1;  // -1 no conversion
   int32_t written = 0;
 };
-DbfState s;
+// The run's converter state.
+DbfState& S() { return xfm::JobRun::Current().Part<DbfState>(); }
 
 using byteorder::GetLe16;
 using byteorder::GetLe32;
@@ -81,7 +84,7 @@ void FileDate(const ibmhdl_s& h, int* y, int* m, int* d) {
 }
 
 int16_t Fail(int16_t r) {
-  s.direction = -1;
+  S().direction = -1;
   return ibxfm_term(r, 0);
 }
 
@@ -92,7 +95,6 @@ int DbfYearByte(int year) {
   return year < 70 ? year + 100 : year;
 }
 
-void ResetDbf() { s = DbfState(); }
 
 }  // namespace datafile
 
@@ -141,14 +143,14 @@ int16_t dbf_init(CBufFile* file, const dbfctl_s* ctl, int16_t year, int16_t mont
   PutLe32(h + 4, 0);
   PutLe16(h + 8, 32u * (ctl->count + 1u) + 2u);
   PutLe16(h + 10, ctl->reclen);
-  if (ms_write(file, h, 32) != 32) return -1;
+  if (xfm::PcWrite(file, h, 32) != 32) return -1;
   for (int i = 0; i < ctl->count; ++i)
-    if (ms_write(file, &ctl->desc[i], 32) != 32) return -1;
-  return ms_write(file, "\x0D\x00", 2) == 2 ? 0 : -1;
+    if (xfm::PcWrite(file, &ctl->desc[i], 32) != 32) return -1;
+  return xfm::PcWrite(file, "\x0D\x00", 2) == 2 ? 0 : -1;
 }
 
 int16_t dbf_cntchg(CBufFile* file, uint32_t count) {
-  if (!file || ms_bufput(file) != 0) return -1;
+  if (!file || xfm::PcFlush(file) != 0) return -1;
   uint8_t b[4];
   PutLe32(b, count);
   if (file->Seek(4, 0) != 4 || file->Write(b, 4) != 4) return -1;
@@ -192,7 +194,7 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
 
 int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
   if (!prm) return XR_BADKIND;
-  s = DbfState();
+  S() = DbfState();
   if (direction != 0) {
     int16_t v = dbf_verchk(prm->pcpath);
     if (v == -1) return XR_PCNOTFOUND;
@@ -201,11 +203,11 @@ int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
   if (int16_t r = OpenRecordSession(direction, prm, direction == 0 ? kDbfLineBuf : 16384,
                                     kDbfLineBuf))
     return r;
-  s.direction = direction == 0 ? 0 : 1;
+  S().direction = direction == 0 ? 0 : 1;
   ibxfmctx_s* c = ibxfm_getxfm();
   fldtbl_s* t = get_tblptr();
-  if (s.direction == 0) {
-    int16_t n = xfmfldtodb3(t, &s.ctl, int16_t(c->kanji));
+  if (S().direction == 0) {
+    int16_t n = xfmfldtodb3(t, &S().ctl, int16_t(c->kanji));
     if (n < 0) return Fail(1407);  // a field or the record too long for the table file
     t->count = n;
     c->endmark = 0;  // a table file ends with its last record
@@ -217,22 +219,22 @@ int16_t ibdbf_init(int16_t direction, ibxfmprm_s* prm) {
       getymd(&yy, &mm, &dd);
       y = yy, m = mm, d = dd;
     }
-    if (dbf_init(c->pcfile, &s.ctl, int16_t(DbfYearByte(y)), int16_t(m), int16_t(d)) != 0)
+    if (dbf_init(c->pcfile, &S().ctl, int16_t(DbfYearByte(y)), int16_t(m), int16_t(d)) != 0)
       return Fail(XR_PCWRITE);
     if (prm->endrec == 999999) prm->endrec = INT_MAX;
   } else {
     if (c->hdl.reclen < t->reclen) return Fail(DBF_SHORTREC);
-    int16_t r = dbf_ctlred(c->pcfile, &s.ctl);
+    int16_t r = dbf_ctlred(c->pcfile, &S().ctl);
     if (r == -2) return Fail(DBF_NOTDBF);
-    if (r != 0 || c->pcfile->Seek(s.ctl.hdrlen, 0) != s.ctl.hdrlen) return Fail(XR_PCNOTFOUND);
-    if (s.ctl.reccount < uint32_t(prm->endrec)) prm->endrec = int32_t(s.ctl.reccount);
+    if (r != 0 || c->pcfile->Seek(S().ctl.hdrlen, 0) != S().ctl.hdrlen) return Fail(XR_PCNOTFOUND);
+    if (S().ctl.reccount < uint32_t(prm->endrec)) prm->endrec = int32_t(S().ctl.reccount);
   }
   return 0;
 }
 
 int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!prm || !c || s.direction != 0) return 999;
+  if (!prm || !c || S().direction != 0) return 999;
   if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
   const FieldPlan* plan = CurrentPlan(c->kanji);
   if (!plan) return XR_FLDFILE;
@@ -242,7 +244,7 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
   int pos = 1;
   for (const PlanField& f : plan->fields) {
     const int i = f.index;
-    int w = s.ctl.desc[i].len;
+    int w = S().ctl.desc[i].len;
     if (IsText(f.attr)) {
       if (msrec_strset(line + pos, int16_t(i), c->recbuf, int16_t(c->kanji)) != 0)
         return XR_PCWRITE;
@@ -255,21 +257,21 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
     }
     pos += w;
   }
-  if (ms_write(c->pcfile, line, int16_t(s.ctl.reclen)) != int16_t(s.ctl.reclen)) return XR_PCWRITE;
-  ++s.written;
+  if (xfm::PcWrite(c->pcfile, line, int16_t(S().ctl.reclen)) != int16_t(S().ctl.reclen)) return XR_PCWRITE;
+  ++S().written;
   ++prm->convcount;
   return 1;
 }
 
 int16_t dbftoib_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!prm || !c || s.direction != 1) return 999;
+  if (!prm || !c || S().direction != 1) return 999;
   if (!c->waiting) {
     char* line = c->pcbuf;
     for (;;) {
       if (prm->reccount >= prm->endrec) return 0;
       std::memset(line, 0, kDbfLineBuf);
-      if (c->pcfile->Read(line, s.ctl.reclen) != s.ctl.reclen) return 0;
+      if (c->pcfile->Read(line, S().ctl.reclen) != S().ctl.reclen) return 0;
       ++prm->reccount;
       if (prm->reccount >= prm->startrec) break;
     }
@@ -277,10 +279,10 @@ int16_t dbftoib_xfm(ibxfmprm_s* prm) {
     std::memset(c->recbuf, filchr_get(), c->hdl.reclen);
     ibrec_init(c->recbuf, int16_t(c->kanji));
     int pos = 1;
-    for (int i = 0; i < t->count && i < s.ctl.count; ++i) {
-      const dbfdesc_s& d = s.ctl.desc[i];
+    for (int i = 0; i < t->count && i < S().ctl.count; ++i) {
+      const dbfdesc_s& d = S().ctl.desc[i];
       // Descriptors that claim more than the record holds set nothing.
-      if (pos + d.len > s.ctl.reclen) break;
+      if (pos + d.len > S().ctl.reclen) break;
       int16_t r = 0;
       switch (d.type) {
         case 'C': case 'D': case 'L': case 'M': {
@@ -299,17 +301,17 @@ int16_t dbftoib_xfm(ibxfmprm_s* prm) {
     }
   }
   int16_t w = WriteOfficeRecord(prm);
-  if (w == 1) ++s.written;
+  if (w == 1) ++S().written;
   return w;
 }
 
 int16_t ibdbf_term(int16_t result, int32_t written) {
-  if (s.direction < 0) return result;
+  if (S().direction < 0) return result;
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (s.direction == 0 && c && c->pcfile &&
+  if (S().direction == 0 && c && c->pcfile &&
       dbf_cntchg(c->pcfile, uint32_t(written < 0 ? 0 : written)) != 0)
     result = XR_PCWRITE;
-  s.direction = -1;
+  S().direction = -1;
   return ibxfm_term(result, written);
 }
 

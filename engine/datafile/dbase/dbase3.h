@@ -53,6 +53,4 @@ namespace datafile {
 // The header's year byte (years since 1900) for a year as a label or a clock gives it:
 // two-digit years 70-99 are 1970-1999, 00-69 are 2000-2069.
 int DbfYearByte(int year);
-// Frees the converter's state (tests).
-void ResetDbf();
 }  // namespace datafile

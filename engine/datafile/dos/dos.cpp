@@ -6,6 +6,7 @@
 #include "engine/datafile/session.h"
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
+#include "engine/core/pcline.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ extern "C" {
 
 int16_t dos_wrt(CBufFile* file, const char* data, int16_t length) {
   if (length <= 0) return 0;
-  return ms_write(file, data, length) == length ? 0 : 3;
+  return xfm::PcWrite(file, data, length) == length ? 0 : 3;
 }
 
 int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
@@ -79,14 +80,14 @@ int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_
     bool tooLong = false;
     switch (mode) {
       case 0:
-        n = ms_fgets(file, buffer, size);
+        n = xfm::PcGets(file, buffer, size);
         // A line longer than the buffer is one record that cannot be read, not two records.
         if (n == MS_LINE_TOO_LONG) tooLong = true;
         else if (n < 0) return 2;
         if (n == 0) return 0;
         break;
       case 1:
-        n = ms_read(file, buffer, size);
+        n = xfm::PcRead(file, buffer, size);
         if (n == 0) return 0;
         if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
         if (n != size) return 2;

@@ -1,5 +1,6 @@
-// What the workbook layer serves the engine core with once it is linked: the spool of cell
-// records (the core's temporary file), the cell-range check and the sheet lists.
+// What the workbook layer serves the engine core with, installed at the engine's start-up:
+// the spool of cell records (the core's temporary file), the cell-range check and the sheet
+// lists.
 #include <string>
 #include <vector>
 
@@ -26,13 +27,10 @@ bool SheetsOf(const char* workbook, std::vector<std::string>* names) {
   return r == 0;
 }
 
-struct Wiring {
-  Wiring() {
-    XlSetSpool(&Tmp_Write);
-    g_ChkHani = &RangeCheck;
-    xfm::Lists().sheets = &SheetsOf;
-  }
-};
-const Wiring g_wiring;
-
 }  // namespace
+
+void RegisterWorkbookHooks() {
+  XlSetSpool(&Tmp_Write);
+  g_ChkHani = &RangeCheck;
+  xfm::Lists().sheets = &SheetsOf;
+}

@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "engine/datafile/excel/xl.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
-XlRow g_nameRow;
-bool g_nameOpen = false;
+// The run's walk over a workbook's sheet names.
+struct NameWalk {
+  XlRow row;
+  bool open = false;
+};
+NameWalk& Walk() { return xfm::JobRun::Current().Part<NameWalk>(); }
 
 // "B12" into column 2 and row 12 (both 1-based); false when it is not a cell reference.
 bool ParseA1(const char* ref, long* col, long* row) {
@@ -40,23 +45,23 @@ extern "C" {
 
 int32_t GetSheetName(const char* path, char* name) try {
   if (path) {
-    if (g_nameOpen) {
-      XL_Close(&g_nameRow);
-      g_nameOpen = false;
+    if (Walk().open) {
+      XL_Close(&Walk().row);
+      Walk().open = false;
     }
-    std::memset(&g_nameRow, 0, sizeof g_nameRow);
+    std::memset(&Walk().row, 0, sizeof Walk().row);
     if (XL_Begin() != 0) return 5;  // another workbook job is running
     XL_End();
-    int16_t r = XL_Open(path, &g_nameRow, 0);
+    int16_t r = XL_Open(path, &Walk().row, 0);
     if (r != 0) return r;
-    g_nameOpen = true;
-  } else if (!g_nameOpen) {
+    Walk().open = true;
+  } else if (!Walk().open) {
     return 0;
   }
   int16_t r = GetSheet(path ? 0 : 1, name);
   if (r == 0) return 100;
-  XL_Close(&g_nameRow);
-  g_nameOpen = false;
+  XL_Close(&Walk().row);
+  Walk().open = false;
   if (name) *name = 0;
   return r == 1 ? 0 : 32;
 } catch (...) {

@@ -15,6 +15,7 @@
 #include "engine/sheet/formula/formula.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/dblfmt.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -53,26 +54,30 @@ struct Job {
   const XlSheetNode* lastSheet = nullptr;  // GetSheet's place
 };
 
-Job g_job;
+// The run's workbook job and why its last open for reading failed.
+struct JobPart {
+  Job job;
+  XlOpenFailure openFailure = kXlOpenNone;
+};
+JobPart& Part() { return xfm::JobRun::Current().Part<JobPart>(); }
 int32_t g_highRow = 0;
 XlSpoolFn g_spool = nullptr;
-XlOpenFailure g_openFailure = kXlOpenNone;
 
-bool HaveJob() { return g_job.book || g_job.sst || g_job.reader; }
+bool HaveJob() { return Part().job.book || Part().job.sst || Part().job.reader; }
 
 void FreeLists() {
-  g_job.xfs.clear();
-  g_job.fmts.clear();
-  g_job.shr.clear();
+  Part().job.xfs.clear();
+  Part().job.fmts.clear();
+  Part().job.shr.clear();
 }
 
 void EndJob() {
-  g_job.book.reset();
-  g_job.sst.reset();
-  g_job.reader.reset();
+  Part().job.book.reset();
+  Part().job.sst.reset();
+  Part().job.reader.reset();
   FreeLists();
-  g_job.wholeBook = g_job.pending = g_job.direct = 0;
-  g_job.lastSheet = nullptr;
+  Part().job.wholeBook = Part().job.pending = Part().job.direct = 0;
+  Part().job.lastSheet = nullptr;
 }
 
 void SetCellData(XlCell* c, const void* data, size_t n) {
@@ -125,8 +130,8 @@ uint8_t Biff5Border(unsigned s) {
 }
 
 void ApplyXf(XlCell* c, uint16_t xf, bool number) {
-  if (xf >= g_job.xfs.size()) return;
-  const XlXfNode& n = g_job.xfs[xf];
+  if (xf >= Part().job.xfs.size()) return;
+  const XlXfNode& n = Part().job.xfs[xf];
   switch (n.align) {
     case 0: c->align = 1; break;
     case 1: c->align = 2; break;
@@ -150,7 +155,7 @@ void ApplyXf(XlCell* c, uint16_t xf, bool number) {
     case 7: case 8: case 44: c->kind = 3; c->decimals = 2; return;
     default: break;
   }
-  for (const auto& f : g_job.fmts)
+  for (const auto& f : Part().job.fmts)
     if (f.index == n.format) {
       c->kind = f.kind;
       c->decimals = f.decimals;
@@ -164,7 +169,7 @@ bool ReadString(const uint8_t* p, uint32_t n, bool biff8, std::string* out) {
   uint32_t count = U16(p);
   if (!biff8) {
     if (count > n - 2) return false;
-    *out = g_job.book->Biff5Text(p + 2, count);
+    *out = Part().job.book->Biff5Text(p + 2, count);
     return true;
   }
   if (n < 3) {
@@ -185,12 +190,12 @@ bool ReadString(const uint8_t* p, uint32_t n, bool biff8, std::string* out) {
 }
 
 int16_t FposSet(const char* sheet) {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b) return -1;
-  g_job.pending = 0;
+  Part().job.pending = 0;
   if (!sheet) {
     b->Seek(0);
-    g_job.wholeBook = 1;
+    Part().job.wholeBook = 1;
     return 0;
   }
   const XlSheetNode* node = nullptr;
@@ -206,22 +211,22 @@ int16_t FposSet(const char* sheet) {
     if (!node) return -2;
   }
   b->Seek(node->bofPos);
-  g_job.wholeBook = 0;
+  Part().job.wholeBook = 0;
   return 0;
 }
 
 int ReadNext() {
-  XlBook* b = g_job.book.get();
-  return b->ReadRecord(&g_job.recType, &g_job.recLen);
+  XlBook* b = Part().job.book.get();
+  return b->ReadRecord(&Part().job.recType, &Part().job.recLen);
 }
 
 // Decodes the record in the buffer for 0-based row r: 0 used or passed over, 1 belongs to a
 // later row.
 int Decode(XlRow* row, int32_t r) {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   const uint8_t* d = b->Buffer();
-  const uint16_t type = g_job.recType;
-  const uint32_t len = g_job.recLen;
+  const uint16_t type = Part().job.recType;
+  const uint32_t len = Part().job.recLen;
   if (len > XlBook::kRecordMax) return 0;
   const bool biff8 = b->Biff8();
   switch (type) {
@@ -232,8 +237,8 @@ int Decode(XlRow* row, int32_t r) {
       break;
     case 0x0207: {
       // The text result of the formula decoded last.
-      if (len <= 2 || g_job.lastCol < 0) return 0;
-      XlCell* c = &row->cells[g_job.lastCol];
+      if (len <= 2 || Part().job.lastCol < 0) return 0;
+      XlCell* c = &row->cells[Part().job.lastCol];
       if (c->type != 3 || c->length < 2) return 0;
       std::string text;
       if (!ReadString(d, len, biff8, &text)) return 0;
@@ -300,7 +305,7 @@ int Decode(XlRow* row, int32_t r) {
         rktonum(&v, d + 6 + 6 * i);
         number(c, v, U16(d + 4 + 6 * i));
       }
-      g_job.lastCol = -1;
+      Part().job.lastCol = -1;
       break;
     }
     case 0x0204: {  // LABEL
@@ -314,7 +319,7 @@ int Decode(XlRow* row, int32_t r) {
     }
     case 0x00FD: {  // LABELSST: the whole shared text
       if (len < 10 || !(c = cellAt(col))) return 0;
-      const std::string* t = g_job.reader->Text(U32(d + 6));
+      const std::string* t = Part().job.reader->Text(U32(d + 6));
       c->type = 1;
       SetCellData(c, t ? t->data() : "", t ? t->size() : 0);
       ApplyXf(c, xf, false);
@@ -340,7 +345,7 @@ int Decode(XlRow* row, int32_t r) {
           SetCellData(c, " ", 1);
         }
       }
-      g_job.lastCol = -1;
+      Part().job.lastCol = -1;
       break;
     }
     case 0x0006: {  // FORMULA
@@ -351,7 +356,7 @@ int Decode(XlRow* row, int32_t r) {
       if ((U16(d + 14) & 8) && t >= 5 && d[22] == 0x01) {
         uint16_t fr = U16(d + 23);
         int16_t fc = static_cast<int16_t>(U16(d + 25));
-        for (const auto& s : g_job.shr)
+        for (const auto& s : Part().job.shr)
           if (s.firstRow == fr && s.firstCol == fc) {
             tokens = s.tokens;
             break;
@@ -385,7 +390,7 @@ int Decode(XlRow* row, int32_t r) {
     default:
       return 0;
   }
-  if (type != 0x00BD && type != 0x00BE) g_job.lastCol = static_cast<int>(col);
+  if (type != 0x00BD && type != 0x00BE) Part().job.lastCol = static_cast<int>(col);
   ++row->count;
   return 0;
 }
@@ -398,14 +403,14 @@ bool HasBorder(const XlCell* c) { return c->top || c->left || c->bottom || c->ri
 int32_t TextXf(const XlCell* c) {
   if (c->align == 10 || c->align == 20) return -2;  // number XF
   if (c->align == 2 || c->align == 3 || c->align == 4 || (c->align == 1 && HasBorder(c))) {
-    for (size_t i = 0; i < g_job.xfs.size(); ++i) {
-      const XlXfNode& n = g_job.xfs[i];
+    for (size_t i = 0; i < Part().job.xfs.size(); ++i) {
+      const XlXfNode& n = Part().job.xfs[i];
       if (n.align == c->align && n.top == c->top && n.left == c->left && n.bottom == c->bottom &&
           n.right == c->right)
         return static_cast<int32_t>(21 + i);
     }
-    g_job.xfs.push_back({0, 0, c->align, c->top, c->left, c->bottom, c->right});
-    return static_cast<int32_t>(21 + g_job.xfs.size() - 1);
+    Part().job.xfs.push_back({0, 0, c->align, c->top, c->left, c->bottom, c->right});
+    return static_cast<int32_t>(21 + Part().job.xfs.size() - 1);
   }
   return 15;
 }
@@ -447,25 +452,25 @@ int32_t NumberXf(const XlCell* c, int flavour) {
     // The macro cell reader spools with flavour 0, in the BIFF5 forms.
     if (flavour != 0 && flavour != 5 && flavour != 7) return -1;
     size_t i = 0;
-    for (; i < g_job.fmts.size(); ++i)
-      if (g_job.fmts[i].kind == kind && g_job.fmts[i].decimals == dec) break;
-    if (i == g_job.fmts.size())
-      g_job.fmts.push_back({static_cast<uint16_t>(176 + i), kind, dec});
+    for (; i < Part().job.fmts.size(); ++i)
+      if (Part().job.fmts[i].kind == kind && Part().job.fmts[i].decimals == dec) break;
+    if (i == Part().job.fmts.size())
+      Part().job.fmts.push_back({static_cast<uint16_t>(176 + i), kind, dec});
     f = static_cast<int32_t>(176 + i);
   }
-  for (size_t i = 0; i < g_job.xfs.size(); ++i) {
-    const XlXfNode& n = g_job.xfs[i];
+  for (size_t i = 0; i < Part().job.xfs.size(); ++i) {
+    const XlXfNode& n = Part().job.xfs[i];
     if (n.format == f && n.top == c->top && n.left == c->left && n.bottom == c->bottom &&
         n.right == c->right)
       return static_cast<int32_t>(21 + i);
   }
-  g_job.xfs.push_back({0, static_cast<uint16_t>(f), 0, c->top, c->left, c->bottom, c->right});
-  return static_cast<int32_t>(21 + g_job.xfs.size() - 1);
+  Part().job.xfs.push_back({0, static_cast<uint16_t>(f), 0, c->top, c->left, c->bottom, c->right});
+  return static_cast<int32_t>(21 + Part().job.xfs.size() - 1);
 }
 
 int16_t EmitRecord(uint16_t type, uint16_t length, const void* data) {
-  if (g_job.direct) {
-    XlBook* b = g_job.book.get();
+  if (Part().job.direct) {
+    XlBook* b = Part().job.book.get();
     if (!b) return -1;
     if (b->WriteRecord(type, length, data)) return -1;
     if (length >= 4 && type != 0x0207) {  // a STRING record names no cell
@@ -490,7 +495,7 @@ std::string CustomFormatText(uint8_t kind, uint8_t dec) {
 }
 
 int WriteCustomFormats(XlBook* b) {
-  for (const auto& f : g_job.fmts) {
+  for (const auto& f : Part().job.fmts) {
     std::string t = CustomFormatText(f.kind, f.decimals);
     uint8_t rec[64];
     Put16(rec, f.index);
@@ -511,7 +516,7 @@ int WriteCustomFormats(XlBook* b) {
 }
 
 int WriteCustomXfs(XlBook* b) {
-  for (const auto& x : g_job.xfs) {
+  for (const auto& x : Part().job.xfs) {
     bool border = x.top || x.left || x.bottom || x.right;
     uint16_t attr = (x.format ? 0x0400 : 0) | (x.font ? 0x0800 : 0);
     uint8_t rec[20] = {};
@@ -560,7 +565,7 @@ int WriteCustomXfs(XlBook* b) {
 }
 
 int WriteGlobals(int flavour) {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (flavour != 5 && flavour != 7) return -2;
   if (b->WriteBookHeader() || b->WriteBuiltinFormats() || WriteCustomFormats(b) ||
       b->WriteBuiltinXfs() || WriteCustomXfs(b) || b->WriteStyles())
@@ -569,16 +574,16 @@ int WriteGlobals(int flavour) {
     uint16_t type = 0, len = 0;
     int more = 0;
     do {
-      more = g_job.sst->NextRecord(more, &type, &len);
-      if (b->WriteRecord(type, len, g_job.sst->Record())) return -2;
+      more = Part().job.sst->NextRecord(more, &type, &len);
+      if (b->WriteRecord(type, len, Part().job.sst->Record())) return -2;
     } while (more);
   }
   return b->WriteEof() ? -2 : 0;
 }
 
 int16_t WriteInit(const char* path, const char* const* names, XlRow* row) {
-  if (!g_job.book || !g_job.sst) return -1;
-  if (g_job.book->Create(path, names, row ? row->flavour : 0) != 0) return -1;
+  if (!Part().job.book || !Part().job.sst) return -1;
+  if (Part().job.book->Create(path, names, row ? row->flavour : 0) != 0) return -1;
   return static_cast<int16_t>(WriteGlobals(row ? row->flavour : 0));
 }
 
@@ -597,7 +602,7 @@ int16_t OpenCommon(XlRow* row) {
   row->flavour = 5;
   row->end = 0;
   row->row = 0;
-  if (g_job.book->Biff8()) {
+  if (Part().job.book->Biff8()) {
     SetMode95(0);
     row->flavour = 7;
   } else {
@@ -608,8 +613,8 @@ int16_t OpenCommon(XlRow* row) {
     return -1;
   }
   g_highRow = -1;
-  g_job.pending = 0;
-  g_job.lastCol = -1;
+  Part().job.pending = 0;
+  Part().job.lastCol = -1;
   return 0;
 }
 
@@ -619,10 +624,10 @@ int16_t OpenCommon(XlRow* row) {
 
 int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
   if (HaveJob() || !row) return -1;
-  g_job.sst = std::make_unique<SstTable>();
-  g_job.reader = std::make_unique<SstReader>();
-  g_job.book = std::make_unique<XlBook>();
-  if (g_job.book->OpenStreamRead(stream, biff8) != 0) {
+  Part().job.sst = std::make_unique<SstTable>();
+  Part().job.reader = std::make_unique<SstReader>();
+  Part().job.book = std::make_unique<XlBook>();
+  if (Part().job.book->OpenStreamRead(stream, biff8) != 0) {
     EndJob();
     return -1;
   }
@@ -631,10 +636,10 @@ int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
 
 void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
 
-XlOpenFailure XlLastOpenFailure() { return g_openFailure; }
+XlOpenFailure XlLastOpenFailure() { return Part().openFailure; }
 
 void XlAbandon() {
-  if (g_job.book) g_job.book->Abandon();
+  if (Part().job.book) Part().job.book->Abandon();
   EndJob();
 }
 int32_t XlMode95() { return formula::Mode95(); }
@@ -659,14 +664,14 @@ int16_t XL_VerChk(const char* path) try {
 
 int16_t XL_Open(const char* path, XlRow* row, int16_t mode) try {
   if (HaveJob() || !row) return -1;
-  g_job.sst = std::make_unique<SstTable>();
-  g_job.reader = std::make_unique<SstReader>();
-  g_job.book = std::make_unique<XlBook>();
+  Part().job.sst = std::make_unique<SstTable>();
+  Part().job.reader = std::make_unique<SstReader>();
+  Part().job.book = std::make_unique<XlBook>();
   if (mode == 0) {
-    g_openFailure = kXlOpenNone;
-    if (int r = g_job.book->OpenRead(path)) {
-      const int32_t status = g_job.book->result;
-      g_openFailure = r == 1    ? kXlOpenNoSheet
+    Part().openFailure = kXlOpenNone;
+    if (int r = Part().job.book->OpenRead(path)) {
+      const int32_t status = Part().job.book->result;
+      Part().openFailure = r == 1    ? kXlOpenNoSheet
                       : r == -2 ? kXlOpenNotWorkbook
                       : status == cfb::kErrInvalidHeader ? kXlOpenNotWorkbook
                       : status == cfb::kErrCorrupt || status == cfb::kErrReadFault ? kXlOpenDamaged
@@ -693,9 +698,9 @@ int16_t XL_Open(const char* path, XlRow* row, int16_t mode) try {
     EndJob();
     return -2;
   }
-  g_job.direct = mode / 10;
+  Part().job.direct = mode / 10;
   g_highRow = 0;
-  g_job.pending = 0;
+  Part().job.pending = 0;
   return 0;
 } catch (...) {
   return -1;
@@ -704,33 +709,33 @@ int16_t XL_Open(const char* path, XlRow* row, int16_t mode) try {
 int16_t XL_FposSet(const char* sheet) { return FposSet(sheet); }
 
 int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b || !row) return -1;
   const bool biff8 = b->Biff8();
   row->count = biff8 ? 65536 : 16384;
   std::memset(row->widths, 0, sizeof row->widths);
   if (FposSet(nullptr) != 0) return -1;
   FreeLists();
-  g_job.reader->Reset();
+  Part().job.reader->Reset();
   bool feeding = false;
   while (true) {
     if (ReadNext() != 0) return -1;
-    const uint16_t type = g_job.recType;
-    const uint32_t len = g_job.recLen;
+    const uint16_t type = Part().job.recType;
+    const uint32_t len = Part().job.recLen;
     const uint8_t* d = b->Buffer();
     if (len > XlBook::kRecordMax) {
       feeding = false;
       continue;
     }
     if (biff8 && (type == 0x00FC || (type == 0x003C && feeding))) {
-      g_job.reader->Feed(d, len);
+      Part().job.reader->Feed(d, len);
       feeding = true;
       continue;
     }
     feeding = false;
     switch (type) {
       case 0x000A:
-        if (!g_job.wholeBook) return 0;
+        if (!Part().job.wholeBook) return 0;
         if (sheet) {
           int16_t r = FposSet(sheet);
           if (r != 0) return r == -2 ? -2 : -1;
@@ -758,7 +763,7 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
         if (len < 10) break;
         uint32_t t = U16(d + 8);
         if (t > len - 10) break;
-        g_job.shr.push_back({static_cast<int16_t>(static_cast<int8_t>(d[4])), U16(d),
+        Part().job.shr.push_back({static_cast<int16_t>(static_cast<int8_t>(d[4])), U16(d),
                              std::string(reinterpret_cast<const char*>(d + 10), t)});
         break;
       }
@@ -776,7 +781,7 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
           text = b->Biff5Text(d + skip, static_cast<uint32_t>(len - skip));
         }
         if (ParseFormat(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &kind, &dec))
-          g_job.fmts.push_back({static_cast<uint16_t>(len >= 2 ? U16(d) : 0), kind, dec});
+          Part().job.fmts.push_back({static_cast<uint16_t>(len >= 2 ? U16(d) : 0), kind, dec});
         break;
       }
       case 0x00E0: {
@@ -799,7 +804,7 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
           n.top = Biff5Border((w >> 8) & 15);
           n.bottom = Biff5Border((w >> 12) & 15);
         }
-        g_job.xfs.push_back(n);
+        Part().job.xfs.push_back(n);
         break;
       }
       default:
@@ -811,18 +816,18 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
 }
 
 int16_t GetSheet(int16_t next, char* name) try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b) return -1;
   auto& sheets = b->Sheets();
   size_t i = 0;
-  if (next && g_job.lastSheet) {
+  if (next && Part().job.lastSheet) {
     for (; i < sheets.size(); ++i)
-      if (&sheets[i] == g_job.lastSheet) break;
+      if (&sheets[i] == Part().job.lastSheet) break;
     ++i;
   }
   for (; i < sheets.size(); ++i) {
     if (!sheets[i].hasCells) continue;
-    g_job.lastSheet = &sheets[i];
+    Part().job.lastSheet = &sheets[i];
     if (name) {
       size_t n = std::min<size_t>(sheets[i].name.size(), 31);
       // Never end on the first byte of a double-byte character.
@@ -837,23 +842,23 @@ int16_t GetSheet(int16_t next, char* name) try {
     }
     return 0;
   }
-  g_job.lastSheet = nullptr;
+  Part().job.lastSheet = nullptr;
   return 1;
 } catch (...) {
   return -1;
 }
 
 int16_t XL_Read(XlRow* row, const char* sheet) try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b || !row) return -1;
   XlXfmCls(row);
   const int32_t r = static_cast<int32_t>(row->row) - 1;
-  g_job.lastCol = -1;
+  Part().job.lastCol = -1;
   while (true) {
-    if (!g_job.pending && ReadNext() != 0) return -1;
-    g_job.pending = 0;
-    if (g_job.recType == 0x000A && g_job.recLen <= XlBook::kRecordMax) {
-      if (!g_job.wholeBook) {
+    if (!Part().job.pending && ReadNext() != 0) return -1;
+    Part().job.pending = 0;
+    if (Part().job.recType == 0x000A && Part().job.recLen <= XlBook::kRecordMax) {
+      if (!Part().job.wholeBook) {
         row->end = 1;
         row->row = static_cast<uint32_t>(g_highRow + 1);
         return 0;
@@ -862,7 +867,7 @@ int16_t XL_Read(XlRow* row, const char* sheet) try {
       continue;
     }
     if (Decode(row, r) == 1) {
-      g_job.pending = 1;
+      Part().job.pending = 1;
       return 0;
     }
   }
@@ -880,7 +885,7 @@ void XlXfmCls(XlRow* row) try {
 
 int16_t XL_Close(XlRow* row) try {
   XlXfmCls(row);
-  const int r = g_job.book ? g_job.book->Close() : 0;
+  const int r = Part().job.book ? Part().job.book->Close() : 0;
   EndJob();
   return r == -2 ? -1 : 0;
 } catch (...) {
@@ -889,10 +894,10 @@ int16_t XL_Close(XlRow* row) try {
 
 int16_t XL_Begin() try {
   if (HaveJob()) return -1;
-  g_job.sst = std::make_unique<SstTable>();
-  g_job.reader = std::make_unique<SstReader>();
-  g_job.book = std::make_unique<XlBook>();
-  g_job.direct = 0;
+  Part().job.sst = std::make_unique<SstTable>();
+  Part().job.reader = std::make_unique<SstReader>();
+  Part().job.book = std::make_unique<XlBook>();
+  Part().job.direct = 0;
   return 0;
 } catch (...) {
   return -1;
@@ -914,7 +919,7 @@ int16_t XL_Write_Init(const char* path, const char* sheet, XlRow* row) try {
 }
 
 int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour) try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b || !row) return -1;
   if (b->WriteSheetHeader(sheet - 1, 0, g_highRow)) return -1;
   // Runs of equal widths other than the default 8 become COLINFO records.
@@ -983,7 +988,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (flavour == 7 && n > 0) {
         // The whole text, up to a NUL inside it.
         size_t whole = static_cast<size_t>(std::find(data, data + cell->length, '\0') - data);
-        int32_t idx = g_job.sst->Add(data, whole);
+        int32_t idx = Part().job.sst->Add(data, whole);
         if (idx < 0) return -1;
         for (int i = 0; i < 4; ++i) rec[6 + i] = static_cast<uint8_t>(idx >> (8 * i));
         return EmitRecord(0x00FD, 10, rec);
@@ -1084,7 +1089,7 @@ int16_t XL_Write(XlRow* row) try {
 }
 
 int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b) return -1;
   if (b->WriteRecord(type, length, data)) return -1;
   if (XlIsCellRecord(type) && type != 0x0207 && type != 0x04BC && length >= 4) {
@@ -1097,7 +1102,7 @@ int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
 }
 
 int16_t XL_Write_Term() try {
-  XlBook* b = g_job.book.get();
+  XlBook* b = Part().job.book.get();
   if (!b) return -1;
   if (b->PatchDimensions()) return -1;
   return b->WriteEof() ? -1 : 0;
@@ -1106,7 +1111,7 @@ int16_t XL_Write_Term() try {
 }
 
 int16_t XL_Close2() try {
-  const int r = g_job.book ? g_job.book->Close() : 0;
+  const int r = Part().job.book ? Part().job.book->Close() : 0;
   XL_End();
   return r == -2 ? -1 : 0;
 } catch (...) {
@@ -1121,8 +1126,8 @@ int16_t XL_End() try {
 }
 
 XlXfNode* GetXlXfTbl(int16_t index) try {
-  if (index < 21 || static_cast<size_t>(index - 21) >= g_job.xfs.size()) return nullptr;
-  return &g_job.xfs[index - 21];
+  if (index < 21 || static_cast<size_t>(index - 21) >= Part().job.xfs.size()) return nullptr;
+  return &Part().job.xfs[index - 21];
 } catch (...) {
   return nullptr;
 }

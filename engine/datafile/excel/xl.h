@@ -77,6 +77,10 @@ constexpr int32_t kXlLastRow5 = 16383, kXlLastRow8 = 65535;
 using XlSpoolFn = int16_t (*)(uint16_t type, uint16_t length, const void* data);
 void XlSetSpool(XlSpoolFn fn);
 
+// Installs the layer's services to the engine core: the spool, the cell-range check and
+// the sheet lists.
+void RegisterWorkbookHooks();
+
 // Ends the layer's job, dropping a workbook being written (a cancelled export): the file of
 // its name stays as it was.
 void XlAbandon();

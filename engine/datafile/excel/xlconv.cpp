@@ -17,6 +17,7 @@
 #include "engine/datafile/year2000.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/textutil.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Work {
   bool done = false;  // its work files are gone
 };
 
-// One conversion at a time.
+// One conversion at a time per run.
 struct Conv {
   int direction = 0;
   XlRow* row = nullptr;
@@ -48,22 +49,37 @@ struct Conv {
   uint8_t widths[256] = {};
   std::vector<Work> works;   // this export's entries, entry 1 first
   size_t current = 0;        // 1 + the index in works of the entry at hand, 0 for none
+  Conv() = default;
+  Conv(const Conv&) = default;
+  Conv& operator=(const Conv&) = default;
+  ~Conv();
 };
-Conv g;
+// The run's converter state.
+Conv& G() { return xfm::JobRun::Current().Part<Conv>(); }
+
+// A run that ends mid-conversion frees its row and abandons a workbook it was writing, so
+// that the file of that name stays as it was.
+Conv::~Conv() {
+  if (bookOpen) XlAbandon();
+  if (row) {
+    XlXfmCls(row);
+    delete row;
+  }
+}
 
 void FreeRow() {
-  if (!g.row) return;
-  XlXfmCls(g.row);
-  delete g.row;
-  g.row = nullptr;
+  if (!G().row) return;
+  XlXfmCls(G().row);
+  delete G().row;
+  G().row = nullptr;
 }
 
 bool NewRow(uint16_t flavour) {
   FreeRow();
-  g.row = new (std::nothrow) XlRow;
-  if (!g.row) return false;
-  std::memset(g.row, 0, sizeof *g.row);
-  g.row->flavour = flavour;
+  G().row = new (std::nothrow) XlRow;
+  if (!G().row) return false;
+  std::memset(G().row, 0, sizeof *G().row);
+  G().row->flavour = flavour;
   return true;
 }
 
@@ -102,36 +118,36 @@ std::string NamePart(const char* path, size_t n) {
 
 // A new entry of the export; the first entry of an export starts the list anew.
 void AddWork(const ibxfmprm_s* prm, bool first) {
-  if (first) g.works.clear();
+  if (first) G().works.clear();
   Work w;
   w.base = xlconv::WorkName(prm);
   w.name = w.base;
   auto taken = [&](const std::string& n) {
-    for (const Work& o : g.works)
+    for (const Work& o : G().works)
       if (o.name == n) return true;
     return false;
   };
   for (int k = 2; taken(w.name); ++k) w.name = w.base + "~" + std::to_string(k);
-  g.works.push_back(w);
-  g.current = g.works.size();
+  G().works.push_back(w);
+  G().current = G().works.size();
 }
 
 // The entry of the second pass: by its number when that entry has the work name of prm;
 // else the first entry of that name whose files are still there.
 void FindWork(const ibxfmprm_s* prm, int16_t entry) {
   const std::string base = xlconv::WorkName(prm);
-  g.current = 0;
-  if (entry >= 1 && static_cast<size_t>(entry) <= g.works.size() &&
-      g.works[static_cast<size_t>(entry) - 1].base == base) {
-    g.current = static_cast<size_t>(entry);
+  G().current = 0;
+  if (entry >= 1 && static_cast<size_t>(entry) <= G().works.size() &&
+      G().works[static_cast<size_t>(entry) - 1].base == base) {
+    G().current = static_cast<size_t>(entry);
     return;
   }
-  for (size_t i = 0; i < g.works.size() && !g.current; ++i)
-    if (g.works[i].base == base && !g.works[i].done) g.current = i + 1;
+  for (size_t i = 0; i < G().works.size() && !G().current; ++i)
+    if (G().works[i].base == base && !G().works[i].done) G().current = i + 1;
 }
 
 std::string SpoolName(const ibxfmprm_s* prm) {
-  return g.current ? g.works[g.current - 1].name : xlconv::WorkName(prm);
+  return G().current ? G().works[G().current - 1].name : xlconv::WorkName(prm);
 }
 std::string SetupName(const ibxfmprm_s* prm) { return "ETC_" + SpoolName(prm); }
 
@@ -143,7 +159,7 @@ void DeleteWork(const std::string& spool) {
 // Columns a field takes: its PC width, two more for a widened year, the shift codes of
 // N2/N3, at least its name; out of range gives the default 8.
 void ComputeWidths(const ibxfmprm_s* prm, int kanji) {
-  std::memset(g.widths, 8, sizeof g.widths);
+  std::memset(G().widths, 8, sizeof G().widths);
   const fldtbl_s* t = get_tblptr();
   if (!t) return;
   uint8_t ad2000 = 0;
@@ -158,36 +174,36 @@ void ComputeWidths(const ibxfmprm_s* prm, int kanji) {
     if (name > w) w = name;
     if (w < 1 || w > 512) w = 8;
     // A width is one byte in the row and in the set-up file.
-    g.widths[i] = static_cast<uint8_t>(std::min(w, 255));
+    G().widths[i] = static_cast<uint8_t>(std::min(w, 255));
   }
 }
 
 int16_t ExportOpen(ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
   AddWork(prm, !notFirst);
   if (int16_t r = ibxfm_init(10, prm)) return r;
-  g.convOpen = true;
+  G().convOpen = true;
   if (!notFirst && XL_Begin() != 0) {
     // A job left over by a run that never ended; this export is a new one.
     XL_End();
     XL_Begin();
   }
   if (TmpCreate2(SpoolName(prm).c_str()) != 0) return xlconv::XC_WORK;
-  g.workOpen = true;
-  g.row->flavour = xls ? xls->ev : 0;
-  g.flavour = g.row->flavour;
+  G().workOpen = true;
+  G().row->flavour = xls ? xls->ev : 0;
+  G().flavour = G().row->flavour;
   ibxfmctx_s* ctx = ibxfm_getxfm();
   ComputeWidths(prm, ctx ? ctx->kanji : 0);
-  std::memcpy(g.row->widths, g.widths, sizeof g.widths);
+  std::memcpy(G().row->widths, G().widths, sizeof G().widths);
   const fldtbl_s* t = get_tblptr();
   bool named = false;
   for (int i = 0; t && i < t->count && !named; ++i) named = nospclen(t->ent[i].name, 10) > 0;
-  g.header = named ? 1 : 0;
+  G().header = named ? 1 : 0;
   if (named) {
-    g.row->row = 1;
+    G().row->row = 1;
     for (int i = 0; i < t->count && i < 256; ++i)
-      SetText(&g.row->cells[i], t->ent[i].name, static_cast<size_t>(nospclen(t->ent[i].name, 10)));
-    int16_t r = XL_Write(g.row);
-    XlXfmCls(g.row);
+      SetText(&G().row->cells[i], t->ent[i].name, static_cast<size_t>(nospclen(t->ent[i].name, 10)));
+    int16_t r = XL_Write(G().row);
+    XlXfmCls(G().row);
     if (r != 0) return xlconv::XC_WRITE;
   }
   return 0;
@@ -197,7 +213,7 @@ int16_t ImportOpen(ibxfmprm_s* prm, xlsprm_s* xls) {
   int16_t v = XL_VerChk(prm->pcpath);
   if (v == -1) return datafile::XR_PCNOTFOUND;
   if (v < 3 || v > 5) return xlconv::XC_NOTBOOK;
-  if (XL_Open(prm->pcpath, g.row, 0) != 0) {
+  if (XL_Open(prm->pcpath, G().row, 0) != 0) {
     // Graded: not a workbook, a damaged one (or one that cannot be read), no sheet in it.
     switch (XlLastOpenFailure()) {
       case kXlOpenNotWorkbook: return xlconv::XC_NOTBOOK;
@@ -206,26 +222,26 @@ int16_t ImportOpen(ibxfmprm_s* prm, xlsprm_s* xls) {
       default: return datafile::XR_PCNOTFOUND;
     }
   }
-  g.bookOpen = true;
+  G().bookOpen = true;
   auto fail = [&](int16_t code) {
-    XL_Close(g.row);
-    g.bookOpen = false;
+    XL_Close(G().row);
+    G().bookOpen = false;
     return code;
   };
-  if (g.row->flavour < 3 || g.row->flavour > 7) return fail(xlconv::XC_NOTBOOK);
+  if (G().row->flavour < 3 || G().row->flavour > 7) return fail(xlconv::XC_NOTBOOK);
   char sheet[33] = {};
   if (xls) std::memcpy(sheet, xls->keys, 32);
-  int16_t r = XL_InfoGet(sheet, g.row);
+  int16_t r = XL_InfoGet(sheet, G().row);
   if (r == -2) return fail(xlconv::XC_SHEET);
   if (r != 0) return fail(xlconv::XC_READ);
   if (XL_FposSet(sheet) != 0) return fail(xlconv::XC_SHEET);
   if (int16_t s = ibxfm_init(11, prm)) return fail(s);
-  g.convOpen = true;
+  G().convOpen = true;
   ibxfmctx_s* ctx = ibxfm_getxfm();
   const fldtbl_s* t = get_tblptr();
   if (ctx && t && ctx->hdl.reclen < t->reclen) {
     ibxfm_term(xlconv::XC_SHORTREC, 0);
-    g.convOpen = false;
+    G().convOpen = false;
     return fail(xlconv::XC_SHORTREC);
   }
   return 0;
@@ -239,7 +255,7 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
   const fldtbl_s* t = get_tblptr();
   const int16_t lan = static_cast<int16_t>(prm->lanfile);
   for (int16_t i = 0; t && i < t->count && i < 256; ++i) {
-    const XlCell& c = g.row->cells[i];
+    const XlCell& c = G().row->cells[i];
     const uint8_t* d = reinterpret_cast<const uint8_t*>(c.data);
     int16_t r = 0;
     const char* text = nullptr;
@@ -303,8 +319,8 @@ bool ReadSetup(const ibxfmprm_s* prm, int32_t* counter) {
     ok = Tmp_Read2(&tag, &len) == 0 && len <= sizeof buf && Tmp_Read3(buf, static_cast<int16_t>(len)) == 0;
     if (!ok) break;
     if (tag == kTagCounter && len == 4) std::memcpy(counter, buf, 4);
-    else if (tag == kTagHeader && len == 2) std::memcpy(&g.header, buf, 2);
-    else if (tag == kTagWidths && len == 256) std::memcpy(g.widths, buf, 256);
+    else if (tag == kTagHeader && len == 2) std::memcpy(&G().header, buf, 2);
+    else if (tag == kTagWidths && len == 256) std::memcpy(G().widths, buf, 256);
     else ok = false;
   }
   TmpClose2(1);
@@ -315,7 +331,7 @@ bool ReadSetup(const ibxfmprm_s* prm, int32_t* counter) {
 
 namespace xlconv {
 
-bool WorkbookCreated() { return g.created; }
+bool WorkbookCreated() { return G().created; }
 
 std::string WorkName(const ibxfmprm_s* p) {
   std::string n;
@@ -332,37 +348,29 @@ std::string WorkName(const ibxfmprm_s* p) {
 }
 
 void DropWork() {
-  if (g.workOpen) TmpClose2(1);
-  g.workOpen = false;
-  for (Work& w : g.works) {
+  if (G().workOpen) TmpClose2(1);
+  G().workOpen = false;
+  for (Work& w : G().works) {
     if (!w.done) DeleteWork(w.name);
     w.done = true;
   }
-  g.current = 0;
+  G().current = 0;
   XL_End();
 }
 
 void DropBook() {
-  if (g.bookOpen) XlAbandon();
-  g.bookOpen = false;
-}
-
-void Reset() {
-  if (g.workOpen) TmpClose2(1);
-  if (g.bookOpen && g.direction == 1) XL_Close(g.row);
-  FreeRow();
-  XL_End();
-  g = Conv();
+  if (G().bookOpen) XlAbandon();
+  G().bookOpen = false;
 }
 
 // The macro reader's use of the module state.
-XlRow* Row() { return g.row; }
-int16_t Header() { return g.header; }
-bool& WorkOpen() { return g.workOpen; }
-bool& ConvOpen() { return g.convOpen; }
-const uint8_t* Widths() { return g.widths; }
+XlRow* Row() { return G().row; }
+int16_t Header() { return G().header; }
+bool& WorkOpen() { return G().workOpen; }
+bool& ConvOpen() { return G().convOpen; }
+const uint8_t* Widths() { return G().widths; }
 void ClearFlags() {
-  g.bookOpen = g.convOpen = g.workOpen = g.waiting = g.sheetEnd = false;
+  G().bookOpen = G().convOpen = G().workOpen = G().waiting = G().sheetEnd = false;
 }
 void DropRow() { FreeRow(); }
 
@@ -375,17 +383,17 @@ extern "C" {
 
 int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) try {
   xlconv::ClearFlags();
-  g.direction = direction;
-  if (direction == 0 && !notFirst) g.created = false;
+  G().direction = direction;
+  if (direction == 0 && !notFirst) G().created = false;
   if (!prm || !NewRow(0)) return datafile::XR_NOMEM;
-  g.header = 0;
+  G().header = 0;
   prm->fldflag = 1;
   if (direction == 0) {
     prm->recbufsize = 8192;
     prm->pcbufsize = 8192;
     if (int16_t r = ExportOpen(prm, xls, notFirst)) return r;
-    if (xls) std::memcpy(xls->spare, &g.header, 2);
-    const int32_t m = g.flavour == 5 ? kXlLastRow5 + 1 : kXlLastRow8 + 1;
+    if (xls) std::memcpy(xls->spare, &G().header, 2);
+    const int32_t m = G().flavour == 5 ? kXlLastRow5 + 1 : kXlLastRow8 + 1;
     if (static_cast<int64_t>(prm->startrec) + m <= prm->endrec) prm->endrec = prm->startrec + m - 1;
     return 0;
   }
@@ -395,7 +403,7 @@ int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t not
     FreeRow();
     return r;
   }
-  if (xls) std::memcpy(xls->spare, &g.header, 2);
+  if (xls) std::memcpy(xls->spare, &G().header, 2);
   if (prm->endrec > 65536) prm->endrec = 65536;
   prm->reccount = prm->startrec;
   return 0;
@@ -405,15 +413,15 @@ int16_t ExcelInit(int16_t direction, ibxfmprm_s* prm, xlsprm_s* xls, int16_t not
 
 int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   ibxfmctx_s* ctx = ibxfm_getxfm();
-  if (!ctx || !g.row || !g.bookOpen) return 999;
-  if (!g.waiting) {
+  if (!ctx || !G().row || !G().bookOpen) return 999;
+  if (!G().waiting) {
     char sheet[33] = {};
     if (xls) std::memcpy(sheet, xls->keys, 32);
-    g.row->row = static_cast<uint32_t>(prm->reccount);
-    if (XL_Read(g.row, sheet) != 0) return xlconv::XC_READ;
-    if (g.row->end) {
-      prm->reccount = g.row->row;
-      if (g.row->count == 0) return 0;
+    G().row->row = static_cast<uint32_t>(prm->reccount);
+    if (XL_Read(G().row, sheet) != 0) return xlconv::XC_READ;
+    if (G().row->end) {
+      prm->reccount = G().row->row;
+      if (G().row->count == 0) return 0;
     }
     const size_t size = std::max<size_t>(prm->recbufsize, ctx->hdl.reclen);
     const int16_t kanji = static_cast<int16_t>(ctx->kanji);
@@ -421,7 +429,7 @@ int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
     int16_t m = MultiFieldChange(ctx->recbuf, ctx->kanji, 2);
     if (m == 2) {
       // No layout for this row: it is passed over, and the next row comes next.
-      if (g.row->end) return 0;
+      if (G().row->end) return 0;
       ++prm->reccount;
       return 1;
     }
@@ -432,22 +440,22 @@ int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   }
   switch (ibm_wrt(&ctx->hdl, ctx->recbuf)) {
     case 0:
-      g.waiting = false;
+      G().waiting = false;
       ++prm->convcount;
-      if (g.row->end) return 0;
+      if (G().row->end) return 0;
       ++prm->reccount;
       return 1;
     case 2:
-      g.waiting = true;
+      G().waiting = true;
       return datafile::XR_NEXTVOL;
     case 4:
-      g.waiting = false;
+      G().waiting = false;
       return datafile::XR_IBMWRITE;
     case 5:
-      g.waiting = false;
+      G().waiting = false;
       return datafile::XR_NOROOM;
     default:
-      g.waiting = false;
+      G().waiting = false;
       return 999;
   }
 } catch (...) {
@@ -456,7 +464,7 @@ int16_t XLtoIB_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
 
 int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   ibxfmctx_s* ctx = ibxfm_getxfm();
-  if (!ctx || !g.row) return 999;
+  if (!ctx || !G().row) return 999;
   int32_t counter = prm->reccount;
   int16_t r = ibm_red(&ctx->hdl, ctx->recbuf, prm->startrec, prm->endrec, &counter, 0);
   prm->reccount = counter;
@@ -471,15 +479,15 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   if (m == 2) return 1;
   if (m == -1) return datafile::XR_FLDFILE;
   if (m < 0) return datafile::XR_FLDINFO;
-  XlXfmCls(g.row);
-  g.row->row = static_cast<uint32_t>(g.header + prm->convcount + 1);
-  const int64_t rowNumber = int64_t(g.header) + prm->convcount + 1;
+  XlXfmCls(G().row);
+  G().row->row = static_cast<uint32_t>(G().header + prm->convcount + 1);
+  const int64_t rowNumber = int64_t(G().header) + prm->convcount + 1;
   const fldtbl_s* t = get_tblptr();
   const int16_t kanji = static_cast<int16_t>(ctx->kanji);
   std::vector<char> text;
   for (int16_t i = 0; t && i < t->count && i < 256; ++i) {
     const fldent_s& e = t->ent[i];
-    XlCell* c = &g.row->cells[i];
+    XlCell* c = &G().row->cells[i];
     switch (e.attr) {
       case FA_AK: case FA_N1: case FA_N2: case FA_N3: case FA_N4: case FA_BD: case FA_MV: {
         int w = e.pclen;
@@ -504,8 +512,8 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   }
   // The last row of the sheet is full: what does not fit is reported, not wrapped.
   if (rowNumber > 65536) return xlconv::XC_SHORTREC;
-  int16_t w = XL_Write(g.row);
-  XlXfmCls(g.row);
+  int16_t w = XL_Write(G().row);
+  XlXfmCls(G().row);
   if (w == -2) return xlconv::XC_SHORTREC;
   if (w != 0) return xlconv::XC_SPOOL;
   ++prm->convcount;
@@ -516,28 +524,28 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
 
 int16_t ExcelTerm(int16_t result, int32_t count, ibxfmprm_s* prm, xlsprm_s* xls) try {
   int16_t own = 0;
-  if (g.workOpen) {
+  if (G().workOpen) {
     if (Tmp_Fput() != 0) own = xlconv::XC_WORK;
     if (TmpClose2(0) != 0) own = xlconv::XC_WORK;
-    g.workOpen = false;
+    G().workOpen = false;
   }
-  if (g.direction == 0) {
-    if (g.convOpen && prm) {
+  if (G().direction == 0) {
+    if (G().convOpen && prm) {
       int32_t counter = prm->reccount;
       bool ok = TmpCreate2(SetupName(prm).c_str()) == 0;
       ok = ok && Tmp_Write(kTagCounter, 4, &counter) == 0;
-      ok = ok && Tmp_Write(kTagHeader, 2, &g.header) == 0;
-      ok = ok && Tmp_Write(kTagWidths, 256, g.widths) == 0;
+      ok = ok && Tmp_Write(kTagHeader, 2, &G().header) == 0;
+      ok = ok && Tmp_Write(kTagWidths, 256, G().widths) == 0;
       if (TmpClose2(0) != 0) ok = false;
       if (!ok) own = xlconv::XC_WORK;
     }
-    g.current = 0;
-    if (g.row) XlXfmCls(g.row);
-  } else if (g.bookOpen) {
-    XL_Close(g.row);
+    G().current = 0;
+    if (G().row) XlXfmCls(G().row);
+  } else if (G().bookOpen) {
+    XL_Close(G().row);
   }
   FreeRow();
-  const bool conv = g.convOpen;
+  const bool conv = G().convOpen;
   xlconv::ClearFlags();
   int16_t r = conv ? ibxfm_term(result, count) : result;
   return own ? own : r;
@@ -549,60 +557,60 @@ int16_t TmpXlInitCsv(ibxfmprm_s* prm, xlsprm_s* xls, const char* const* sheets, 
   if (!prm) return 999;
   FindWork(prm, entry);
   if (entry == 1) {
-    g.rec.assign(kSecondPassBuffer, 0);
-    if (!NewRow(g.flavour)) return datafile::XR_NOMEM;
-    int16_t r = XL_Write_Init2(prm->pcpath, sheets, g.row);
+    G().rec.assign(kSecondPassBuffer, 0);
+    if (!NewRow(G().flavour)) return datafile::XR_NOMEM;
+    int16_t r = XL_Write_Init2(prm->pcpath, sheets, G().row);
     if (r == -1) return datafile::XR_PCCREATE;
     if (r != 0) return xlconv::XC_WRITE;
-    g.bookOpen = true;
-    g.created = true;
+    G().bookOpen = true;
+    G().created = true;
   }
-  if (!g.row || !g.bookOpen) return xlconv::XC_WRITE;
-  XlXfmCls(g.row);
-  g.row->flavour = g.flavour;
+  if (!G().row || !G().bookOpen) return xlconv::XC_WRITE;
+  XlXfmCls(G().row);
+  G().row->flavour = G().flavour;
   int32_t counter = 0;
   if (!ReadSetup(prm, &counter)) return xlconv::XC_WORK;
   if (TmpOpen2(SpoolName(prm).c_str()) != 0) return xlconv::XC_WORK;
-  g.workOpen = true;
-  g.sheetEnd = false;
-  g.spoolPos = 0;
+  G().workOpen = true;
+  G().sheetEnd = false;
+  G().spoolPos = 0;
   if (TmpLseek(0, 0) != 0) return xlconv::XC_WORKREAD;
-  prm->endrec = g.header + counter;
+  prm->endrec = G().header + counter;
   prm->reccount = 0;
-  if (xls) std::memcpy(xls->spare, &g.header, 2);
-  std::memcpy(g.row->widths, g.widths, sizeof g.widths);
-  return XL_Sheet_Init(entry, g.row, static_cast<int16_t>(g.flavour));
+  if (xls) std::memcpy(xls->spare, &G().header, 2);
+  std::memcpy(G().row->widths, G().widths, sizeof G().widths);
+  return XL_Sheet_Init(entry, G().row, static_cast<int16_t>(G().flavour));
 } catch (...) {
   return datafile::XR_NOMEM;
 }
 
 int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) try {
-  if (g.sheetEnd) return 0;
-  if (!g.workOpen || g.rec.empty()) return xlconv::XC_WORKREAD;
+  if (G().sheetEnd) return 0;
+  if (!G().workOpen || G().rec.empty()) return xlconv::XC_WORKREAD;
   while (true) {
     // The place is counted here: the temporary file's position query reports the file's
     // position, which is past what its read buffer holds.
-    const int32_t at = g.spoolPos;
+    const int32_t at = G().spoolPos;
     uint16_t type = 0, len = 0;
     int16_t r = Tmp_Read2(&type, &len);
     if (r == 1) {
-      g.sheetEnd = true;
+      G().sheetEnd = true;
       if (XL_Write_Term() != 0) return xlconv::XC_WRITE;
-      prm->reccount = prm->endrec - g.header;
+      prm->reccount = prm->endrec - G().header;
       return 1;
     }
-    if (r != 0 || len > g.rec.size() || len < 4 ||
-        Tmp_Read3(g.rec.data(), static_cast<int16_t>(len)) != 0)
+    if (r != 0 || len > G().rec.size() || len < 4 ||
+        Tmp_Read3(G().rec.data(), static_cast<int16_t>(len)) != 0)
       return xlconv::XC_WORKREAD;
-    g.spoolPos += 4 + len;
-    const int32_t row = int32_t(U16(g.rec.data())) - g.header;
+    G().spoolPos += 4 + len;
+    const int32_t row = int32_t(U16(G().rec.data())) - G().header;
     if (row != prm->reccount) {
       if (TmpLseek(at, 0) != at) return xlconv::XC_WRITE;
-      g.spoolPos = at;
+      G().spoolPos = at;
       prm->reccount = row;
       return 1;
     }
-    if (XL_Write_Data(type, len, g.rec.data()) != 0) return xlconv::XC_WRITE;
+    if (XL_Write_Data(type, len, G().rec.data()) != 0) return xlconv::XC_WRITE;
   }
 } catch (...) {
   return datafile::XR_NOMEM;
@@ -611,25 +619,25 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) try {
 int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) try {
   int16_t result = 0;
   if (last) {
-    if (g.bookOpen) {
+    if (G().bookOpen) {
       if (XL_Close2() != 0) result = xlconv::XC_WRITE;
     } else {
       XL_End();
     }
-    g.bookOpen = false;
+    G().bookOpen = false;
     FreeRow();
-    g.rec.clear();
-    g.rec.shrink_to_fit();
+    G().rec.clear();
+    G().rec.shrink_to_fit();
   }
-  if (!g.current && prm) FindWork(prm, 0);
-  if (g.workOpen) {
+  if (!G().current && prm) FindWork(prm, 0);
+  if (G().workOpen) {
     TmpClose2(1);
-    g.workOpen = false;
+    G().workOpen = false;
   } else if (prm) {
     DeleteWork(SpoolName(prm));
   }
-  if (g.current) g.works[g.current - 1].done = true;
-  g.current = 0;
+  if (G().current) G().works[G().current - 1].done = true;
+  G().current = 0;
   return result;
 } catch (...) {
   return datafile::XR_NOMEM;
@@ -637,12 +645,12 @@ int16_t TmpXlTermCsv(ibxfmprm_s* prm, int16_t last) try {
 
 int16_t IBtoXL_MltStop(ibxfmprm_s* prm, const char* sheet) try {
   if (!prm || prm->convcount <= 0) return 0;
-  int16_t r = XL_Write_Init(prm->pcpath, sheet && *sheet ? sheet : nullptr, g.row);
+  int16_t r = XL_Write_Init(prm->pcpath, sheet && *sheet ? sheet : nullptr, G().row);
   if (r == -1) return datafile::XR_PCCREATE;
   if (r != 0) return xlconv::XC_WRITE;
-  g.bookOpen = true;
+  G().bookOpen = true;
   if (TmpLseek(0, 0) != 0) return xlconv::XC_WORKREAD;
-  prm->endrec = g.header + prm->reccount;
+  prm->endrec = G().header + prm->reccount;
   prm->reccount = 0;
   if (ibxfmctx_s* ctx = ibxfm_getxfm()) ctx->waiting = 1;
   return 1;

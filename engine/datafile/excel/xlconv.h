@@ -46,8 +46,6 @@ void DropWork();
 // A cancelled second pass: the workbook being written is dropped (a file of its name stays
 // as it was) and the layer's job ends.
 void DropBook();
-// Module state back to load (tests).
-void Reset();
 }  // namespace xlconv
 
 namespace xlconv {

@@ -12,6 +12,7 @@
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/recjob.h"
 #include "engine/datafile/session.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -24,28 +25,31 @@ struct XlOutList {
   std::vector<const char*> pointers;
   int16_t answer = 0;
 };
-std::unique_ptr<XlOutList> g_list;
+struct OutListPart {
+  std::unique_ptr<XlOutList> list;
+};
+std::unique_ptr<XlOutList>& List() { return xfm::JobRun::Current().Part<OutListPart>().list; }
 
 const char* const* SheetNames() {
-  g_list->pointers.clear();
-  for (const auto& n : g_list->names) g_list->pointers.push_back(n.data());
-  g_list->pointers.push_back(nullptr);
-  return g_list->pointers.data();
+  List()->pointers.clear();
+  for (const auto& n : List()->names) List()->pointers.push_back(n.data());
+  List()->pointers.push_back(nullptr);
+  return List()->pointers.data();
 }
 
 uint32_t PassZero(CRecJob& job, int32_t entry) {
   ibxfmprm_s* prm = job.prm;
   if (entry == 1) {
-    g_list = std::make_unique<XlOutList>();
+    List() = std::make_unique<XlOutList>();
     if (prm->outmode != 2 && xfm::Sys().FileExists(prm->pcpath))
-      g_list->answer = job.AskRetry(datafile::XR_PCEXISTS, 510);
+      List()->answer = job.AskRetry(datafile::XR_PCEXISTS, 510);
   }
-  if (!g_list) return 999;
+  if (!List()) return 999;
   if (entry >= 1 && size_t(entry) <= kSheetSlots) {
-    if (g_list->names.size() < size_t(entry)) g_list->names.resize(size_t(entry), {});
-    std::memcpy(g_list->names[size_t(entry) - 1].data(), job.xls->keys, 32);
+    if (List()->names.size() < size_t(entry)) List()->names.resize(size_t(entry), {});
+    std::memcpy(List()->names[size_t(entry) - 1].data(), job.xls->keys, 32);
   }
-  if (g_list->answer != 0) return RecJobResult(g_list->answer);
+  if (List()->answer != 0) return RecJobResult(List()->answer);
   CbSetComment("ﾜｰｸﾌｧｲﾙへの変換 初期処理");
   int16_t r = ExcelInit(0, prm, job.xls, entry != 1);
   bool refused = false;
@@ -72,7 +76,7 @@ uint32_t PassOne(CRecJob& job, int32_t entry, bool last) {
   ibxfmprm_s* prm = job.prm;
   CbSetComment("Excelへの変換 初期処理");
   int16_t r = 0;
-  if (g_list && g_list->answer == 0) {
+  if (List() && List()->answer == 0) {
     r = TmpXlInitCsv(prm, job.xls, SheetNames(), int16_t(entry));
     if (r == 0) {
       CbPhaseConv();
@@ -105,7 +109,7 @@ uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) try {
     // files and the layer's job end here.
     if (CbIsCancel() != 0 || (last && r != 0)) {
       xlconv::DropWork();
-      g_list.reset();
+      List().reset();
     }
   } else if (pass == 2) {
     // Cancelled: the workbook is not put in place of the file.
@@ -115,7 +119,7 @@ uint32_t RecJobXlOut(int32_t entry, int32_t count, int32_t pass) try {
     r = PassOne(job, entry, last);
   }
   if (pass != 0 && last) {
-    g_list.reset();
+    List().reset();
     // A cancelled workbook never replaced the file (nor made one): the file stays as it was.
   }
   return r;

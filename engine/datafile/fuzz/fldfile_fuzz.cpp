@@ -5,6 +5,7 @@
 
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/core/jobrun.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < t->count; ++i)
       if (t->ent[i].offset < 0 || t->ent[i].offset > kFldRecLenMax) __builtin_trap();
   tblfldchg();
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   return 0;
 }

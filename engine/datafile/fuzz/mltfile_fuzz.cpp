@@ -14,6 +14,7 @@
 #include "common/byteorder.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -86,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "engine/sheet/wjrec.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/textutil.h"
+#include "engine/core/jobrun.h"
 
 namespace datafile {
 namespace {
@@ -35,8 +36,13 @@ struct LotusState {
   RowArea* area = nullptr;
   int16_t direction = -1;
   int32_t written = 0;
+  LotusState() = default;
+  LotusState(const LotusState&) = delete;
+  LotusState& operator=(const LotusState&) = delete;
+  ~LotusState() { delete area; }
 };
-LotusState s;
+// The run's converter state.
+LotusState& S() { return xfm::JobRun::Current().Part<LotusState>(); }
 
 // Number cells: zoned, packed and binary fields.
 bool IsNumber(int8_t a) { return IsRecordNumberAttr(a); }
@@ -48,10 +54,10 @@ bool IsText(int8_t a) {
 int Columns(int n) { return n < kWjCols ? n : kWjCols; }
 
 void Release() {
-  delete s.area;
-  s.area = nullptr;
+  delete S().area;
+  S().area = nullptr;
   wj_term();
-  s.direction = -1;
+  S().direction = -1;
 }
 
 int16_t Fail(int16_t r) {
@@ -65,9 +71,9 @@ int16_t Opening(CBufFile* f, uint8_t version, int kanji) {
   const fldtbl_s* t = get_tblptr();
   const FieldPlan* plan = CurrentPlan(kanji);
   if (!plan) return XR_FLDFILE;
-  s.area->title = 0;
+  S().area->title = 0;
   for (int i = 0; i < t->count; ++i)
-    if (nospclen(t->ent[i].name, 10) > 0) s.area->title = 1;
+    if (nospclen(t->ent[i].name, 10) > 0) S().area->title = 1;
   for (int i = 0; i < Columns(t->count); ++i) {
     const PlanField& pf = plan->fields[size_t(i)];
     // Numbers take one more for the cell's own margin.
@@ -77,7 +83,7 @@ int16_t Opening(CBufFile* f, uint8_t version, int kanji) {
     if (w > 255) w = 255;
     if (lotus_wdt(f, int16_t(i), int16_t(w)) != 0) return LT_WRITE;
   }
-  s.area->columns = uint16_t(Columns(t->count));
+  S().area->columns = uint16_t(Columns(t->count));
   return 0;
 }
 
@@ -85,7 +91,7 @@ int16_t Opening(CBufFile* f, uint8_t version, int kanji) {
 int16_t SetFields(uint8_t* rec, int kanji, int16_t lanfile, bool select) {
   const fldtbl_s* t = get_tblptr();
   for (int i = 0; i < Columns(t->count); ++i) {
-    const wjcell_s& c = s.area->wj.cell[i];
+    const wjcell_s& c = S().area->wj.cell[i];
     int16_t r = 0;
     if (c.kind == WC_TEXT || c.kind == WC_FORMULA || c.kind == WC_FORMULA_TEXT) {
       const char* txt = reinterpret_cast<const char*>(c.data);
@@ -106,7 +112,6 @@ int16_t SetFields(uint8_t* rec, int kanji, int16_t lanfile, bool select) {
 
 }  // namespace
 
-void ResetLotus() { Release(); s = LotusState(); }
 
 }  // namespace datafile
 
@@ -117,7 +122,7 @@ extern "C" {
 int16_t ib123_init(int16_t direction, ibxfmprm_s* prm, wksprm_s* wks) {
   if (!prm || !wks) return XR_BADKIND;
   Release();
-  s = LotusState();
+  S().written = 0;
   if (direction != 0) {
     int16_t v = wj_verchk(prm->pcpath);
     if (v == -1) return XR_PCNOTFOUND;
@@ -127,12 +132,12 @@ int16_t ib123_init(int16_t direction, ibxfmprm_s* prm, wksprm_s* wks) {
   if (int16_t r = OpenRecordSession(direction, prm, direction == 0 ? 8192 : 16384,
                                     direction == 0 ? 16384 : 8192))
     return r;
-  s.direction = direction == 0 ? 0 : 1;
+  S().direction = direction == 0 ? 0 : 1;
   if (wj_init() != 0) return Fail(XR_NOMEM);
-  s.area = new (std::nothrow) RowArea();
-  if (!s.area) return Fail(XR_NOMEM);
+  S().area = new (std::nothrow) RowArea();
+  if (!S().area) return Fail(XR_NOMEM);
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (s.direction == 0) {
+  if (S().direction == 0) {
     c->endmark = 0;  // a worksheet ends with its end record
     if (int16_t r = Opening(c->pcfile, wks->wj, c->kanji)) return Fail(r);
     // The row limit is checked per record, so that records past it are reported.
@@ -141,14 +146,14 @@ int16_t ib123_init(int16_t direction, ibxfmprm_s* prm, wksprm_s* wks) {
     if (prm->startrec > kLotusRows) prm->startrec = kLotusRows + 1;
     if (prm->endrec > kLotusRows) prm->endrec = kLotusRows;
     prm->reccount = prm->startrec - 1;
-    s.area->nextrow = uint16_t(prm->startrec);
+    S().area->nextrow = uint16_t(prm->startrec);
   }
   return 0;
 }
 
 int16_t ibtowj_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!prm || !c || s.direction != 0 || !s.area) return 999;
+  if (!prm || !c || S().direction != 0 || !S().area) return 999;
   if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
   int16_t m = MultiFieldChange(c->recbuf, c->kanji, 1);
   if (m == 2) return 1;
@@ -156,11 +161,11 @@ int16_t ibtowj_xfm(ibxfmprm_s* prm) {
   if (m < 0) return XR_FLDINFO;
   const fldtbl_s* t = get_tblptr();
   int cols = Columns(t->count);
-  if (cols > s.area->columns) s.area->columns = uint16_t(cols);
-  int32_t row = s.written + s.area->title;
+  if (cols > S().area->columns) S().area->columns = uint16_t(cols);
+  int32_t row = S().written + S().area->title;
   if (row >= kLotusRows) return LT_OVERFLOW;
   CBufFile* f = c->pcfile;
-  if (s.written == 0 && s.area->title == 1) {
+  if (S().written == 0 && S().area->title == 1) {
     for (int i = 0; i < cols; ++i) {
       int16_t nl = nospclen(t->ent[i].name, 10);
       if (lotus_sdt(f, int16_t(i), 0, t->ent[i].name, nl, 0xFF, 2) != 0) return LT_WRITE;
@@ -191,25 +196,25 @@ int16_t ibtowj_xfm(ibxfmprm_s* prm) {
     }
     if (r != 0) return LT_WRITE;
   }
-  ++s.written;
+  ++S().written;
   ++prm->convcount;
   return 1;
 }
 
 int16_t wjtoib_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!prm || !c || s.direction != 1 || !s.area) return 999;
+  if (!prm || !c || S().direction != 1 || !S().area) return 999;
   if (!c->waiting) {
-    wjbuf_s& wj = s.area->wj;
+    wjbuf_s& wj = S().area->wj;
     if (wj.end || prm->reccount >= prm->endrec) return 0;
     std::memset(wj.cell, 0, sizeof(wj.cell));
-    if (prm->reccount + 1 == s.area->nextrow) {
-      wj.row = s.area->nextrow;
+    if (prm->reccount + 1 == S().area->nextrow) {
+      wj.row = S().area->nextrow;
       int16_t n = wj_read(c->pcfile, &wj, -1, -1, 2);
       if (n == -2) return 1407;
       if (n < 0) return LT_READ;
       if (wj.end && n == 0) return 0;
-      if (!wj.end) s.area->nextrow = wj.row;
+      if (!wj.end) S().area->nextrow = wj.row;
     }
     ++prm->reccount;
     for (int pass = 0; pass < 2; ++pass) {
@@ -226,20 +231,20 @@ int16_t wjtoib_xfm(ibxfmprm_s* prm) {
     }
   }
   int16_t w = WriteOfficeRecord(prm);
-  if (w == 1) ++s.written;
+  if (w == 1) ++S().written;
   return w;
 }
 
 int16_t ib123_term(int16_t result, int32_t written) {
-  if (s.direction < 0) return result;
+  if (S().direction < 0) return result;
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (s.direction == 0 && s.area && c && c->pcfile &&
+  if (S().direction == 0 && S().area && c && c->pcfile &&
       (result == 0 || result == 1401 || result == LT_OVERFLOW)) {
-    int cols = s.area->columns;
-    int32_t n = s.written;
+    int cols = S().area->columns;
+    int32_t n = S().written;
     if (cols > 0 || n > 0) {
       int16_t flag = cols == 1 && n == 1 ? 0 : 1;
-      int16_t c2 = int16_t(cols - 1), r2 = int16_t(s.area->title + n - 1);
+      int16_t c2 = int16_t(cols - 1), r2 = int16_t(S().area->title + n - 1);
       if (lotus_lin(c->pcfile, 0, 0, c2, r2, flag, 1, 0, 0) != 0 ||
           lotus_lin(c->pcfile, 0, 0, c2, r2, flag, 0, 0, 1) != 0)
         result = LT_WRITE;

@@ -23,5 +23,4 @@ int16_t ib123_term(int16_t result, int32_t written);
 }  // extern "C"
 
 namespace datafile {
-void ResetLotus();  // tests
 }  // namespace datafile

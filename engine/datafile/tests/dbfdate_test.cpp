@@ -13,6 +13,7 @@
 #include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/dbase/tests/convjob.h"
 #include "platterlib/reset.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class DbfDate : public dftest::Clean {
     sysclock::SetFixedTime(&today);
   }
   void TearDown() override {
-    datafile::ResetDbf();
+    dftest::NewRun();
     sysclock::SetFixedTime(nullptr);
     Clean::TearDown();
     rawfddio::SetHost(nullptr);
@@ -44,7 +45,7 @@ class DbfDate : public dftest::Clean {
     fld_ = dir_.file("t.fld");
     dftest::UseFields(fields);
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     ibm_drvmod_set(0, 1, devno);
     ibxfmprm_s p;
     std::memset(&p, 0, sizeof(p));

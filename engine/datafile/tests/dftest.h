@@ -15,6 +15,7 @@
 #include "platterlib/fields/fldxfm.h"
 #include "platterlib/pcfile/msfile.h"
 #include "testsupport/testsupport.h"
+#include "engine/core/jobrun.h"
 
 namespace dftest {
 
@@ -91,10 +92,19 @@ inline std::vector<uint8_t> MltFile(int16_t selpos,
   return b;
 }
 
+// The thread's run ended and a new one begun for the same host blocks: nothing an earlier
+// conversion left in the session, field tables or converters remains.
+inline void NewRun() {
+  tagSCRIPTAPIPRM* host = xfm::JobRun::Current().host;
+  const datafile::XfmHost xh = datafile::CurrentXfmHost();
+  xfm::JobRun::EndThreadRun();
+  xfm::JobRun::Current().host = host;
+  datafile::SetXfmHost(&xh);
+}
+
 // The record session, field and code state of earlier conversions cleared.
 inline void ResetConverters() {
-  datafile::ResetSession();
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   datafile::SetXfmHost(nullptr);
   codes::ResetState();
   platter::ResetFieldSettings();

@@ -1,10 +1,12 @@
 // An N2 kanji field through every record converter and back: the PC side shows its shift
 // codes as blanks, and the import must give the office records back byte for byte (a full
 // field, a short one padded with full-width blanks, an empty one), for kanji kinds with
-// shift codes of one, two and three bytes.
+// shift codes of one, two and three bytes; and two conversions of each converter taken a
+// record at a time in turn, each in a run of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -138,18 +141,16 @@ class N2RoundTrip : public acstest::Fixture {
     acstest::Fixture::SetUp();
     store_.tempFolder = dir_.path();
     settings::SetStore(&store_);
-    xlconv::Reset();
+    dftest::NewRun();
   }
   void TearDown() override {
-    xlconv::Reset();
-    datafile::ResetLotus();
-    datafile::ResetDbf();
+    dftest::NewRun();
     settings::SetStore(nullptr);
     acstest::Fixture::TearDown();
   }
 
-  // The office file ORIG of the rows under kanji kind `kind`, and its field file.
-  Records Originals(int16_t kind) {
+  // The office file `name` of the rows under kanji kind `kind`, and its field file.
+  Records Originals(int16_t kind, const char* name = "ORIG", uint16_t dev = kPtos) {
     fld_ = SaveFields(kLayout);
     dftest::UseFields(kLayout);
     EXPECT_EQ(fldtblchg(kind, 1), 0);
@@ -164,12 +165,12 @@ class N2RoundTrip : public acstest::Fixture {
       recs.push_back(rec);
     }
     kan_term();
-    datafile::ResetFieldState();
-    WriteOffice(kPtos, "ORIG", kRecLen, 256, recs);
+    dftest::NewRun();
+    WriteOffice(dev, name, kRecLen, 256, recs);
     return recs;
   }
-  ibxfmprm_s Job(const char* office, const std::string& pc, char kanji) {
-    ibxfmprm_s p = Job(kPtos, office, pc, fld_);
+  ibxfmprm_s Job(const char* office, const std::string& pc, char kanji, uint16_t dev = kPtos) {
+    ibxfmprm_s p = Job(dev, office, pc, fld_);
     p.kanji = kanji;
     p.reclen = kRecLen;
     p.blklen = 256;
@@ -214,6 +215,157 @@ INSTANTIATE_TEST_SUITE_P(ConvertersAndKinds, EveryConverter,
                          ::testing::Combine(::testing::Range(size_t(0), Converters().size()),
                                             ::testing::Values('3', '2', 'T')),
                          CaseName);
+
+// One conversion taken a step at a time: init, one record a step, term, and for a workbook
+// the second pass that writes it from the spool.
+struct Stepper {
+  std::function<int16_t(ibxfmprm_s&)> init, step;
+  std::function<int16_t(int16_t, ibxfmprm_s&)> term;
+};
+
+struct SteppedConverter {
+  const char* name;
+  const char* file;
+  int heading;
+  Stepper (*make)(int16_t direction);
+};
+
+template <typename Block>
+std::shared_ptr<Block> Keep(const Block& b) {
+  return std::make_shared<Block>(b);
+}
+
+const SteppedConverter kStepped[] = {
+    {"csv", "n2.csv", 0,
+     [](int16_t d) {
+       auto c = Keep(csvprm_s{1, 1, 1, 1, 0, 1, 0});
+       return Stepper{[=](ibxfmprm_s& p) { return ibcsc_init(d, &p, c.get()); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtocsc_xfm(&p, c.get()) : csctoib_xfm(&p, c.get()); },
+                      [](int16_t r, ibxfmprm_s& p) { return ibcsc_term(r, p.convcount); }};
+     }},
+    {"cobol", "n2.dat", 0,
+     [](int16_t d) {
+       auto c = Keep(csvprm_s{3, 0, 0, 0, 1, 2, 32});
+       return Stepper{[=](ibxfmprm_s& p) { return ibcsc_init(d, &p, c.get()); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtocsc_xfm(&p, c.get()) : csctoib_xfm(&p, c.get()); },
+                      [](int16_t r, ibxfmprm_s& p) { return ibcsc_term(r, p.convcount); }};
+     }},
+    {"text", "n2.txt", 0,
+     [](int16_t d) {
+       auto t = Keep(txtprm_s{1, 1});
+       return Stepper{[=](ibxfmprm_s& p) { return ibtxt_init(d, &p); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtotxt_xfm(&p, t.get()) : txttoib_xfm(&p); },
+                      [](int16_t r, ibxfmprm_s& p) { return ibtxt_term(r, p.convcount); }};
+     }},
+    {"dbase", "n2.dbf", 0,
+     [](int16_t d) {
+       return Stepper{[=](ibxfmprm_s& p) { return ibdbf_init(d, &p); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtodbf_xfm(&p) : dbftoib_xfm(&p); },
+                      [](int16_t r, ibxfmprm_s& p) { return ibdbf_term(r, p.convcount); }};
+     }},
+    {"lotus", "n2.wk1", 1,
+     [](int16_t d) {
+       auto w = Keep(wksprm_s{uint8_t(d == 0 ? 2 : 0)});
+       return Stepper{[=](ibxfmprm_s& p) { return ib123_init(d, &p, w.get()); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtowj_xfm(&p) : wjtoib_xfm(&p); },
+                      [](int16_t r, ibxfmprm_s& p) { return ib123_term(r, p.convcount); }};
+     }},
+    {"biff8", "n2.xls", 1,
+     [](int16_t d) {
+       xlsprm_s x;
+       std::memset(&x, 0, sizeof x);
+       std::memcpy(x.keys, "N2", 2);
+       x.ev = d == 0 ? 7 : 0;
+       auto k = Keep(x);
+       return Stepper{[=](ibxfmprm_s& p) { return ExcelInit(d, &p, k.get(), 0); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? IBtoXL_Xfm(&p, k.get()) : XLtoIB_Xfm(&p, k.get()); },
+                      [=](int16_t r, ibxfmprm_s& p) -> int16_t {
+                        r = ExcelTerm(r, p.convcount, &p, k.get());
+                        if (d == 1 || r != 0) return r;
+                        const char* sheets[] = {"N2", nullptr};
+                        if ((r = TmpXlInitCsv(&p, k.get(), sheets, 1)) != 0) return r;
+                        while ((r = TempToXlCsv(&p, k.get())) == 1) {
+                        }
+                        int16_t t = TmpXlTermCsv(&p, 1);
+                        return r != 0 ? r : t;
+                      }};
+     }},
+    {"access", "n2.mdb", 0,
+     [](int16_t d) {
+       auto t = Keep(acstest::Table("N2"));
+       return Stepper{[=](ibxfmprm_s& p) { return ibacs_init(d, &p, t.get()); },
+                      [=](ibxfmprm_s& p) { return d == 0 ? ibtoacs_xfm(&p, t.get()) : acstoib_xfm(&p, t.get()); },
+                      [](int16_t r, ibxfmprm_s& p) { return ibacs_term(r, p.convcount); }};
+     }},
+};
+
+// Two conversions of one converter, each in a run of its own, under kanji kinds whose
+// shift codes differ in width (so a field table or plan that one run took from the other
+// would misplace every field), taken a record at a time in turn: both exports, then both
+// imports, give their own records back byte for byte, and the workbook spools of the same
+// sheet name do not meet. One side works on the PTOS volume, the other on a diskette: the
+// volume takes one new file at a time.
+TEST_F(N2RoundTrip, TwoRunsTakenInTurnKeepTheirOwnState) {
+  struct Side {
+    const char* office;
+    std::string copy;
+    char kanji;
+    uint16_t dev;
+    Records recs;
+    std::unique_ptr<xfm::JobRun> run;
+    ibxfmprm_s prm;
+    Stepper s;
+    int16_t r = 0;
+    std::string pc;
+  };
+  Side sides[2];
+  sides[0].office = "ORIG3", sides[0].kanji = '3', sides[0].dev = kPtos;
+  sides[1].office = "ORIGT", sides[1].kanji = 'T', sides[1].dev = dftest::kFd;
+  for (Side& s : sides) s.recs = Originals(s.kanji == 'T' ? 10 : 3, s.office, s.dev);
+  int n = 0;
+  for (const SteppedConverter& c : kStepped) {
+    SCOPED_TRACE(c.name);
+    for (int k = 0; k < 2; ++k) {
+      sides[k].copy = "COPY" + std::to_string(n++);
+      const std::string file = std::string(k == 0 ? "a" : "b") + c.file;
+      sides[k].pc = std::string(c.file).find(".mdb") != std::string::npos ? FromTemplate(7, file)
+                                                                           : dir_.file(file);
+    }
+    for (int16_t direction : {int16_t(0), int16_t(1)}) {
+      for (Side& s : sides) {
+        s.run = std::make_unique<xfm::JobRun>();
+        xfm::JobRun::Scope in(*s.run);
+        s.prm = Job(direction == 0 ? s.office : s.copy.c_str(), s.pc, s.kanji, s.dev);
+        s.s = c.make(direction);
+        s.r = s.s.init(s.prm);
+        ASSERT_EQ(s.r, 0) << direction;
+        s.r = 1;
+      }
+      for (bool going = true; going;) {
+        going = false;
+        for (Side& s : sides) {
+          if (s.r != 1) continue;
+          xfm::JobRun::Scope in(*s.run);
+          s.r = s.s.step(s.prm);
+          going = going || s.r == 1;
+        }
+      }
+      for (Side& s : sides) {
+        xfm::JobRun::Scope in(*s.run);
+        EXPECT_EQ(s.s.term(s.r == 1 ? 0 : s.r, s.prm), 0) << direction << " " << s.kanji;
+      }
+      for (Side& s : sides) s.run.reset();
+    }
+    for (Side& s : sides) {
+      Records back = ReadOffice(s.dev, s.copy);
+      ASSERT_EQ(back.size(), s.recs.size() + size_t(c.heading)) << s.kanji;
+      for (size_t k = 0; k < s.recs.size(); ++k)
+        EXPECT_EQ(testsupport::ToHex(back[k + size_t(c.heading)].data(), kRecLen),
+                  testsupport::ToHex(s.recs[k].data(), kRecLen))
+            << s.kanji << " record " << k;
+    }
+  }
+}
 
 // What an import passes over at the start of a field's text.
 TEST(KanjiLead, OnlyTheBlanksOfAnN2ShiftIn) {

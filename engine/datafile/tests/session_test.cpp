@@ -12,6 +12,7 @@
 #include "engine/libraries/tests/sysdir_fixture.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ class Session : public dftest::Media {
     kan_term();
     fld_ = dir_.file("all.fld");
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return recs;
   }
 
@@ -187,7 +188,7 @@ class Session : public dftest::Media {
         }
       }
     }
-    datafile::ResetFieldState();
+    dftest::NewRun();
     // And back: records byte for byte the originals.
     ibxfmprm_s q = Prm(dev, "COPY");
     q.reclen = 128;
@@ -248,7 +249,7 @@ TEST_F(Session, CommunicationDataInPcFiles) {
   std::string fld = dir_.file("c.fld");
   dftest::UseFields({{"T", "AK", 2}, {"S", "SU", 3}});
   ASSERT_EQ(fldsav(fld.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   code_init(1);  // record data in ASCII
   fldxfm_init(1, 0);
   ibxfmprm_s p = Prm(42, "", '0');
@@ -541,7 +542,7 @@ TEST_F(RecordView, PlainAndFieldLines) {
   std::string fld = dir_.file("v.fld");
   dftest::UseFields({{"T", "AK", 4}, {"N", "NU", 5}, {"Z", "NZ", 2}, {"B", "BK", 2}});
   ASSERT_EQ(fldsav(fld.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   ibxfmprm_s q = Prm(kPtos, "VIEW", '0');
   std::snprintf(q.fldpath, sizeof(q.fldpath), "%s", fld.c_str());
   dspopt_s byField = {2, 0, 1};

@@ -9,13 +9,17 @@
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
+#include "engine/core/jobrun.h"
 
 using namespace datafile;
 
 namespace {
 
 constexpr int kLineSize = 8192;
-std::vector<char> g_line;
+struct TextLine {
+  std::vector<char> line;
+};
+std::vector<char>& Line() { return xfm::JobRun::Current().Part<TextLine>().line; }
 
 int32_t Load(const void* p) {
   int32_t v;
@@ -38,16 +42,16 @@ int16_t ibtxt_init(int16_t mode, ibxfmprm_s* prm) {
   // Room for the widest line a record gives, and for the CR the line reader counts.
   int size = OfficeRecLen() + 2;
   if (size < kLineSize + 2) size = kLineSize + 2;
-  g_line.assign(size_t(size) + 1, 0);
+  Line().assign(size_t(size) + 1, 0);
   return 0;
 }
 
 int16_t ibtotxt_xfm(ibxfmprm_s* prm, txtprm_s* txt) {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
-  char* line = g_line.data();
-  const int16_t cap = int16_t(g_line.size() - 3);
-  std::memset(line, 0, g_line.size());
+  char* line = Line().data();
+  const int16_t cap = int16_t(Line().size() - 3);
+  std::memset(line, 0, Line().size());
   ibtosj(line, c->recbuf, int16_t(OfficeRecLen()), cap, int16_t(c->kanji));
   if (txt && txt->es == 1) spccat(line, cap);
   int n = int(strnlen(line, size_t(cap)));
@@ -63,9 +67,9 @@ int16_t ibtotxt_xfm(ibxfmprm_s* prm, txtprm_s* txt) {
 int16_t txttoib_xfm(ibxfmprm_s* prm) {
   ibxfmctx_s* c = ibxfm_getxfm();
   if (!c->waiting) {
-    char* line = g_line.data();
+    char* line = Line().data();
     int32_t counter = Load(&prm->reccount);
-    const int16_t size = int16_t(g_line.size() - 2);
+    const int16_t size = int16_t(Line().size() - 2);
     int16_t r = dos_red(0, c->pcfile, line, size, prm->startrec, prm->endrec, &counter);
     Store(&prm->reccount, counter);
     // A line too long for the buffer is longer than any record as well.
@@ -81,8 +85,8 @@ int16_t txttoib_xfm(ibxfmprm_s* prm) {
 
 int16_t ibtxt_term(int16_t result, int32_t written) {
   int16_t r = ibxfm_term(result, written);
-  g_line.clear();
-  g_line.shrink_to_fit();
+  Line().clear();
+  Line().shrink_to_fit();
   return r;
 }
 

@@ -517,12 +517,6 @@ int16_t LWDtoJXW_Term() {
 
 }  // extern "C"
 
-namespace {
-
-struct Reg {
-  Reg() {
-    LanwAddConverter(LK_TOJXW, {&LWDtoJXW_Init, &LWDtoJXW_Conv, &LWDtoJXW_Count, &LWDtoJXW_Term});
-  }
-} g_jxwReg;
-
-}  // namespace
+void RegisterJxwWriter() {
+  LanwAddConverter(LK_TOJXW, {&LWDtoJXW_Init, &LWDtoJXW_Conv, &LWDtoJXW_Count, &LWDtoJXW_Term});
+}

@@ -498,13 +498,6 @@ int16_t JXWtoLWD_Term() {
 
 }  // extern "C"
 
-namespace {
-
-struct Reg {
-  Reg() {
-    LanwAddConverter(LK_FROMJXW,
-                     {&JXWtoLWD_Init, &JXWtoLWD_Conv, &JXWtoLWD_Count, &JXWtoLWD_Term});
-  }
-} g_jxwReadReg;
-
-}  // namespace
+void RegisterJxwReader() {
+  LanwAddConverter(LK_FROMJXW, {&JXWtoLWD_Init, &JXWtoLWD_Conv, &JXWtoLWD_Count, &JXWtoLWD_Term});
+}

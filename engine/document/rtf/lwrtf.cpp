@@ -481,14 +481,7 @@ int16_t MSWtoLWD_Term() {
 
 }  // extern "C"
 
-namespace {
-
-struct Reg {
-  Reg() {
-    LanwAddConverter(LK_TORTF, {&LWDtoRTF_Init, &LWDtoRTF_Conv, &LWDtoRTF_Count, &LWDtoRTF_Term});
-    LanwAddConverter(LK_FROMMSW,
-                     {&MSWtoLWD_Init, &MSWtoLWD_Conv, &MSWtoLWD_Count, &MSWtoLWD_Term});
-  }
-} g_rtfReg;
-
-}  // namespace
+void RegisterRtfConverters() {
+  LanwAddConverter(LK_TORTF, {&LWDtoRTF_Init, &LWDtoRTF_Conv, &LWDtoRTF_Count, &LWDtoRTF_Term});
+  LanwAddConverter(LK_FROMMSW, {&MSWtoLWD_Init, &MSWtoLWD_Conv, &MSWtoLWD_Count, &MSWtoLWD_Term});
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "common/codetbl.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/access/ibacs.h"
@@ -31,6 +31,7 @@
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/record/record.h"
 #include "testsupport/driverhosts.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -945,7 +946,7 @@ TEST_F(Utl, MsAccessTableToFieldFile) {
   EXPECT_EQ(std::string(set->rec[1].name, 4), "NAME");
   EXPECT_EQ(std::string(set->rec[1].attr, 2), "AK");
   EXPECT_EQ(+set->rec[1].digits, 20);
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   // A table or a database that is not there: the fields cannot be set.
   EXPECT_EQ(Run(0x93, job("NONE", Path("none.fld"))), 261u);
   db = Path("missing.mdb");

@@ -7,9 +7,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/core/jobrun.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (table[0]) {
     AccessToField(fld.c_str(), db.c_str(), table);
-    datafile::ResetFieldState();
+    xfm::JobRun::EndThreadRun();
   }
   // The name cleaning over the raw bytes as well.
   char name[65] = {};

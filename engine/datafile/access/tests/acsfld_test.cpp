@@ -3,6 +3,7 @@
 
 #include "common/osfile.h"
 #include "engine/datafile/access/tests/acstest.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class FieldMapping : public acstest::Fixture {
     EXPECT_EQ(fldinit(), 0);
     EXPECT_EQ(fldlod(fld.c_str(), 1), 0);
     std::vector<fldrec_s> out(get_fldptr()->rec, get_fldptr()->rec + get_fldptr()->count);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return out;
   }
 };

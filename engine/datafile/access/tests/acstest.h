@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/access/ibacs.h"
 #include "engine/datafile/tests/media.h"
+#include "engine/core/jobrun.h"
 
 namespace acstest {
 
@@ -115,7 +116,7 @@ class Fixture : public dftest::Media {
     dftest::UseFields(fields);
     std::string path = dir_.file(name);
     EXPECT_EQ(fldsav(path.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return path;
   }
   ibxfmprm_s Job(uint16_t dev, const std::string& office, const std::string& db,

@@ -14,6 +14,7 @@
 #include "engine/datafile/recfld.h"
 #include "platform/jet/bytes.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace idxtest {
 
@@ -67,7 +68,7 @@ class Indexed : public acstest::Fixture, public ::testing::WithParamInterface<in
       recs.push_back(rec);
     }
     kan_term();
-    datafile::ResetFieldState();
+    dftest::NewRun();
     WriteOffice(dftest::kPtos, name, kRecLen, 256, recs);
   }
 

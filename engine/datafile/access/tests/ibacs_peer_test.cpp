@@ -9,6 +9,7 @@
 #include "engine/datafile/access/tests/mediajob.h"
 #include "engine/datafile/recfld.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_P(Peer, MdbtoolsReadsTheExport) {
     recs.push_back(rec);
   }
   kan_term();
-  datafile::ResetFieldState();
+  dftest::NewRun();
   std::string office = dir_.file("orig.dat");
   WriteOffice(42, office, 64, 64, recs);
   std::string db = FromTemplate(version);

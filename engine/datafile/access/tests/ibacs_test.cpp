@@ -7,6 +7,7 @@
 #include "engine/datafile/access/tests/acstest.h"
 #include "engine/datafile/recfld.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class AccessConverter : public acstest::Fixture {
     for (int r = 1; r <= n; ++r) recs.push_back(make(r));
     if (deleted) recs[size_t(deleted - 1)][0] = 0xFF;
     kan_term();
-    datafile::ResetFieldState();
+    dftest::NewRun();
     WriteOffice(dev, name, kRecLen, 256, recs);
     return recs;
   }

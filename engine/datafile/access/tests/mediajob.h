@@ -19,6 +19,7 @@
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
+#include "engine/core/jobrun.h"
 
 namespace mediajob {
 
@@ -105,7 +106,7 @@ class MediaJobs : public dftest::Media {
     dftest::UseFields(kCustomer);
     std::string path = dir_.file("cust.fld");
     EXPECT_EQ(fldsav(path.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return path;
   }
 

@@ -14,6 +14,7 @@
 #include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int count = 1 + data[0] % 24;
   const uint8_t form = data[1];
   if (size < 2 + 3 * size_t(count)) return 0;
-  datafile::ResetFieldState();
+  xfm::JobRun::EndThreadRun();
   if (fldinit() != 0 || fldtblinit() != 0) return 0;
   fldset_s* s = get_fldptr();
   std::memset(s, 0, sizeof(*s));

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "engine/datafile/csv/csvtkn.h"
+#include "engine/core/jobrun.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
   if (line.size() > 30000) line.resize(30000);
-  datafile::ResetTokenizer();
+  xfm::JobRun::EndThreadRun();
   tkn_spa_set(int16_t(flags & 1));
   const int16_t mode = int16_t(flags & 2 ? 2 : 1);
   csv_mod_set(mode);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/datafile/csv/csvtkn.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct Tok {
 };
 
 std::vector<Tok> Split(const std::string& line, int mode, int sepKind = 0) {
-  datafile::ResetTokenizer();
+  xfm::JobRun::EndThreadRun();
   tkn_spa_set(int16_t(sepKind));
   csv_mod_set(int16_t(mode));
   std::vector<Tok> out;
@@ -110,7 +111,7 @@ TEST(CsvTokenizer, SplitterAgreesWithTokenizer) {
 }
 
 TEST(CsvTokenizer, EmptyLineHasNoFieldsOfTheLineBefore) {
-  datafile::ResetTokenizer();
+  xfm::JobRun::EndThreadRun();
   const char* f;
   int16_t n;
   ASSERT_EQ(tkn_get("a,b,c", &f, &n), 0);  // the caller takes only "a"

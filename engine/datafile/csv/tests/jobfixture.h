@@ -16,6 +16,7 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/recjob.h"
 #include "engine/datafile/tests/media.h"
+#include "engine/core/jobrun.h"
 
 namespace jobtest {
 
@@ -55,7 +56,7 @@ class JobTest : public dftest::Media {
     };
     hostBlock_.prm = &set_.prm;
     hostBlock_.opt = &set_.opt;
-    xfm::St().host = &hostBlock_;
+    xfm::JobRun::Current().host = &hostBlock_;
     qbnprm_s& p = set_.prm;
     p.SR = 1;
     p.ER = 999999;
@@ -72,7 +73,7 @@ class JobTest : public dftest::Media {
     std::snprintf(p.FF, sizeof(p.FF), "%s", fld_.c_str());
   }
   void TearDown() override {
-    xfm::St().host = nullptr;
+    xfm::JobRun::Current().host = nullptr;
     xfm::ResetEngineState();
     CurrentHost() = nullptr;
     dftest::Media::TearDown();

@@ -11,6 +11,7 @@
 #include "platform/rawfdd/rawfdd.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "samples/tests/media_fixture.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ class MultiDisketteJobs : public enginetest::EngineTest {
     fld_ = dir.file("order.fld");
     dftest::UseFields(kOrder);
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     g_test = this;
   }
   void TearDown() override {
@@ -243,7 +244,7 @@ class MultiDisketteJobs : public enginetest::EngineTest {
     enginetest::Log() = enginetest::HostLog();
     enginetest::Log().answers = std::move(answers);
     uint32_t r = ConvertDLL(&host_);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     EXPECT_TRUE(next_.empty()) << next_.size() << " diskettes not asked for";
     return r;
   }

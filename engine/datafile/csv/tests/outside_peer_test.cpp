@@ -9,6 +9,7 @@
 
 #include "engine/datafile/csv/tests/jobfixture.h"
 #include "platterlib/codes/ebcdic.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(OutsidePeer, GnuCobolReadsTheCobolData) {
   }
   WriteOffice(kPtos, "COB", 40, 240, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   std::string pc = dir_.file("out.dat");
   set_.prm.MR = 40;
   Job(0x81100007u, kPtos, "COB", pc, 40, 240);

@@ -11,6 +11,7 @@
 #include "engine/datafile/fldstate.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/dftest.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST_F(RecordForms, RecordsNearTheLineMaximum) {
     } else {
       EXPECT_EQ(r, 1407);
     }
-    datafile::ResetFieldState();
+    dftest::NewRun();
   }
 }
 
@@ -276,7 +277,7 @@ TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
       e.ibmlen = uint16_t(r.ibmlen - 1);  // one byte short of its digits
       EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
     }
-    datafile::ResetFieldState();
+    dftest::NewRun();
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/strutil.h"
 #include "engine/datafile/csv/tests/jobfixture.h"
 #include "platterlib/codes/ebcdic.h"
+#include "engine/core/jobrun.h"
 
 extern "C" {
 uint32_t RecJobCscOut();
@@ -61,7 +62,7 @@ class RecJob : public jobtest::JobTest {
     if (deletedThird) recs[2][0] = 0xFF;
     WriteOffice(dev, name, kRecLen, 252, recs);
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return recs;
   }
 
@@ -165,7 +166,7 @@ TEST_F(RecJob, CsvTrailingBlanksAndEmptyFields) {
   }
   WriteOffice(kPtos, "BLANKS", 12, 252, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   for (uint8_t dq : {1, 2}) {
     SCOPED_TRACE(dq == 1 ? "quoted" : "quoted where needed");
     std::string pc = dir_.file("blanks" + std::to_string(dq) + ".csv");
@@ -198,7 +199,7 @@ TEST_F(RecJob, CobolRecordsHoldDefinedBytes) {
   }
   WriteOffice(kPtos, "COB", 12, 252, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   std::string pc = dir_.file("out.dat");
   set_.prm.MR = 12;
   Job(0x81100007u, kPtos, "COB", pc);
@@ -303,7 +304,7 @@ TEST_F(RecJob, Year2000Rewrite) {
   }
   WriteOffice(kPtos, "DATES", 12, 252, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   settings::MemoryStore store;
   store.tempFolder = dir_.path();
   settings::SetStore(&store);
@@ -486,7 +487,7 @@ TEST_F(RecJob, OversizedLayoutsAreRefusedBeforeAnyRecord) {
   dftest::UseFields({{"S", "SK", 8192}, {"S", "SK", 8192}, {"S", "SK", 8192}, {"S", "SK", 7500},
                      {"A", "AK", 12}});
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   set_.prm.CL = 2;
   Job(0x81000006u, kPtos, "COPY", pc);
   set_.prm.DM = 2;
@@ -508,7 +509,7 @@ TEST_F(RecJob, CsvWriteFailureIsReported) {
   for (int i = 0; i < 84; ++i) layout.push_back({"B" + std::to_string(i), "B1", 3});
   dftest::UseFields(layout);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   ibm_drvmod_set(1, 0, 0);
   std::string line;
   for (int i = 0; i < 84; ++i) line += i ? ",100" : "100";

@@ -11,6 +11,7 @@
 #include "engine/datafile/tests/dftest.h"
 #include "samples/tests/media_fixture.h"
 #include "platterlib/codes/ebcdic.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class SampleJobs : public enginetest::EngineTest {
     fld_ = dir.file("cust.fld");
     dftest::UseFields(kCustomer);
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
   }
   void TearDown() override {
     ResetConverters();
@@ -93,7 +94,7 @@ class SampleJobs : public enginetest::EngineTest {
     Log() = enginetest::HostLog();
     Log().answers = answers;
     uint32_t r = ConvertDLL(&host_);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return r;
   }
 
@@ -222,7 +223,7 @@ TEST_F(SampleJobs, YearTwoThousandRewriteOfTheDueDates) {
   std::string fld = dir.file("due.fld");
   dftest::UseFields({{"NO", "SU", 6}, {"DUE", "NU", 6, 0, 1, 1, 1}});
   ASSERT_EQ(fldsav(fld.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   Job(0x8710000fu, kPtos, "DUEDATES", "");
   xfm::PutField(set_.prm.FF, fld);
   set_.prm.IR = 16;

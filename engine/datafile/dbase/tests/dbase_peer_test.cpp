@@ -10,6 +10,7 @@
 #include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/dbase/tests/convjob.h"
 #include "engine/datafile/lotus/lotus123.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -33,11 +34,10 @@ class Peer : public dftest::Media {
     WriteOffice(kPtos, "ORIG", 64, 256, recs);
     fld_ = dir_.file("t.fld");
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
   }
   void TearDown() override {
-    datafile::ResetDbf();
-    datafile::ResetLotus();
+    dftest::NewRun();
     Media::TearDown();
   }
   ibxfmprm_s Job(const std::string& pc) {

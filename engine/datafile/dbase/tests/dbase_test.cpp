@@ -6,6 +6,7 @@
 #include "engine/datafile/dbase/dbase3.h"
 #include "engine/datafile/dbase/tests/convjob.h"
 #include "engine/datafile/year2000.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 
 class Dbf : public dftest::Media {
  protected:
   void TearDown() override {
-    datafile::ResetDbf();
+    dftest::NewRun();
     sysclock::SetFixedTime(nullptr);
     Media::TearDown();
   }
@@ -50,7 +51,7 @@ class Dbf : public dftest::Media {
     WriteOffice(dev, name, reclen, 256, recs);
     fld_ = dir_.file("t.fld");
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return recs;
   }
   ibxfmprm_s Job(uint16_t dev, const char* office, const std::string& pc) {
@@ -170,7 +171,7 @@ TEST_F(Dbf, MoreThan128FieldsAndTooWideFields) {
   EXPECT_EQ(f.size(), 4130u + 129u);
 
   // A width the descriptor's one byte cannot hold is refused, and the session is released.
-  datafile::ResetSession();
+  dftest::NewRun();
   Originals(kPtos, {{"WIDE", "AK", 255}}, {{{"x"}}}, 256, "WIDE");
   ibxfmprm_s w = Job(kPtos, "WIDE", dir_.file("wide.dbf"));
   EXPECT_EQ(Export(w), 1407);
@@ -231,7 +232,7 @@ TEST_F(Dbf, ImportTakesTheHeadersCountAndRefusesForeignFiles) {
       {0x03, 0, 12, 16, 1406, 0},
   };
   for (const Case& c : cases) {
-    datafile::ResetSession();
+    dftest::NewRun();
     ibxfmprm_s q = Job(kPtos, "COPY", Table(c.version, c.count, recs, c.reclen));
     q.reclen = c.officeLen;
     q.blklen = 256;
@@ -273,7 +274,7 @@ TEST_F(Dbf, EighteenDigitNumbersKeepEveryDigit) {
   WriteOffice(kPtos, "ORIG", 32, 256, {rec});
   fld_ = dir_.file("t.fld");
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   std::string pc = dir_.file("big.dbf");
   ibxfmprm_s p = Job(kPtos, "ORIG", pc);
   ASSERT_EQ(Export(p), 0);

@@ -2,6 +2,7 @@
 // volume and a diskette exported and imported back byte for byte, the overwrite question,
 // and which job codes have handlers.
 #include "engine/datafile/csv/tests/jobfixture.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class FlatJob : public jobtest::JobTest {
     recs[2][0] = 0xFF;
     WriteOffice(dev, name, kRecLen, 252, recs);
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     recs.erase(recs.begin() + 2);
     return recs;
   }

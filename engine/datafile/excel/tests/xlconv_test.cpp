@@ -25,6 +25,7 @@
 #include "engine/datafile/tests/media.h"
 #include "platform/cfb/cfb.h"
 #include "platterlib/codes/kanji.h"
+#include "engine/core/jobrun.h"
 
 extern uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last);
 
@@ -54,10 +55,10 @@ class XlConv : public dftest::Media {
     dftest::Media::SetUp();
     store_.tempFolder = dir_.path();
     settings::SetStore(&store_);
-    xlconv::Reset();
+    dftest::NewRun();
   }
   void TearDown() override {
-    xlconv::Reset();
+    dftest::NewRun();
     settings::SetStore(nullptr);
     dftest::Media::TearDown();
   }
@@ -84,7 +85,7 @@ class XlConv : public dftest::Media {
     kan_term();
     fld_ = dir_.file("t.fld");
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return recs;
   }
 
@@ -305,7 +306,7 @@ TEST_F(XlConv, RowsBeyondTheFlavourAreCutAndReported) {
     p.convcount = k.convertedBefore;  // the sheet is full up to here
     EXPECT_EQ(IBtoXL_Xfm(&p, &x), xlconv::XC_SHORTREC) << int(k.flavour);
     ExcelTerm(0, 0, &p, &x);
-    xlconv::Reset();
+    dftest::NewRun();
   }
 }
 
@@ -446,7 +447,7 @@ class XlJobs : public XlConv {
     };
     host_.prm = &set_.prm;
     host_.opt = &set_.opt;
-    xfm::St().host = &host_;
+    xfm::JobRun::Current().host = &host_;
     set_.opt.IBMFLG = '0';
     set_.opt.EOFWRT = '0';
     // The jobs take the kanji tables from "<program folder>\Data\".
@@ -460,7 +461,7 @@ class XlJobs : public XlConv {
       testsupport::WriteFileBytes(data + t, testsupport::ReadFileBytes(dftest::TableFolder() + t));
   }
   void TearDown() override {
-    xfm::St().host = nullptr;
+    xfm::JobRun::Current().host = nullptr;
     xfm::ResetEngineState();
     g_jobHost = nullptr;
     XlConv::TearDown();
@@ -646,7 +647,14 @@ TEST_F(XlJobs, AFailureAtEachStepLeavesTheFileAsItWas) {
   }
   ASSERT_GT(steps, 10u);
   std::remove(book.c_str());
-  const std::vector<std::string> before = FilesUnder(dir_.path());
+  // What is under the test's folder; the run's own folder may be there, but empty.
+  auto left = [&]() {
+    std::vector<std::string> all = FilesUnder(dir_.path());
+    const std::string runFolder = xfm::JobRun::Current().TempFolder();
+    all.erase(std::remove(all.begin(), all.end(), runFolder), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = left();
   for (uint32_t error : {osfile::kErrDiskFull, osfile::kErrGenFailure}) {
     for (uint32_t n = 1; n <= steps; ++n) {
       for (bool existing : {false, true}) {
@@ -678,8 +686,8 @@ TEST_F(XlJobs, AFailureAtEachStepLeavesTheFileAsItWas) {
           }
         }
         if (existing) std::remove(book.c_str());
-        EXPECT_EQ(FilesUnder(dir_.path()), before) << at;
-        xlconv::Reset();
+        EXPECT_EQ(left(), before) << at;
+        dftest::NewRun();
       }
     }
   }

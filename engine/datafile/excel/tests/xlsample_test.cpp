@@ -21,6 +21,7 @@
 #include "platterlib/pcrec/pcrec.h"
 #include "platterlib/ptos/ptos.h"
 #include "samples/tests/media_fixture.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -59,18 +60,18 @@ class XlSample : public enginetest::EngineTest {
     ASSERT_EQ(+get_tblptr()->reclen, 41);
     fld_ = Path("cust.fld");
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     original_ = Records("CUSTMAST");
     ASSERT_EQ(original_.size(), 12u);
   }
   void TearDown() override {
-    xlconv::Reset();
+    dftest::NewRun();
     Clean();
     rawfdd::Reset();
     EngineTest::TearDown();
   }
   static void Clean() {
-    xlconv::Reset();
+    dftest::NewRun();
     dftest::ResetConverters();
     ptos::ResetState();
     pcrec::ResetState();
@@ -121,12 +122,12 @@ class XlSample : public enginetest::EngineTest {
     EXPECT_EQ(o.open, 0) << name;
     return o.records;
   }
-  // Work files of the jobs left in the temporary folder.
+  // Work files of the jobs, and the runs' own folders, left under the temporary folder.
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
       std::string n = e.path().filename().string();
-      if (n.compare(0, 3, "$$$") == 0) out.push_back(n);
+      if (n.compare(0, 3, "$$$") == 0 || n.compare(0, 7, "~XfmRun") == 0) out.push_back(n);
     }
     return out;
   }

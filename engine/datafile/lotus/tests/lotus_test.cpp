@@ -7,6 +7,7 @@
 #include "engine/datafile/dbase/tests/convjob.h"
 #include "engine/datafile/lotus/lotus123.h"
 #include "engine/sheet/wjrec.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ const std::vector<Field> kFields = {{"CODE", "AK", 6}, {"KANJI", "N2", 4}, {"QTY
 class Lotus : public dftest::Media {
  protected:
   void TearDown() override {
-    datafile::ResetLotus();
+    dftest::NewRun();
     Media::TearDown();
   }
   std::vector<Bytes> Originals(uint16_t dev, const std::vector<Field>& fields,
@@ -65,7 +66,7 @@ class Lotus : public dftest::Media {
     WriteOffice(dev, name, reclen, 256, recs);
     fld_ = dir_.file("t.fld");
     EXPECT_EQ(fldsav(fld_.c_str()), 0);
-    datafile::ResetFieldState();
+    dftest::NewRun();
     return recs;
   }
   ibxfmprm_s Job(uint16_t dev, const char* office, const std::string& pc) {
@@ -176,7 +177,7 @@ TEST_F(Lotus, RowsBeyondTheSheetAreReported) {
   auto recs = convtest::Build({{"N", "AK", 2}}, rows, 4, Tables());
   WriteOffice(kPtos, "NAMED", 4, 256, recs);
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
-  datafile::ResetFieldState();
+  dftest::NewRun();
   std::string namedFld = fld_;
   for (const Case& c : cases) {
     fld_ = c.office[0] == 'B' ? bareFld : namedFld;

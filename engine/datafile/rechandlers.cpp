@@ -10,6 +10,7 @@
 #include "engine/core/hostcb.h"
 #include "engine/core/strutil.h"
 #include "engine/datafile/recjob.h"
+#include "engine/core/jobrun.h"
 
 // Families whose converter is in the build. A family's part defines its switch (see
 // engine/datafile/CMakeLists.txt) when its folder is built; without it its job codes are not
@@ -133,8 +134,7 @@ uint32_t RecJobAd2000() {
   const optprm_s* o = CurOpt();
   qbnprm_s saved;
   std::memcpy(&saved, p, sizeof(saved));
-  std::string folder = settings::Current().TempFolder();
-  std::string temp = xfm::InFolder(folder, "RQX_AD2000");
+  std::string temp = xfm::JobRun::Current().TempFile("RQX_AD2000");
   std::memset(p->MF, 0, sizeof(p->MF));
   std::strncpy(p->MF, temp.c_str(), sizeof(p->MF) - 1);
   datafile::Ad2000Running() = true;
@@ -225,12 +225,10 @@ const RecJobEntry kRecJobs[] = {
     {0x87100003, HACSOUT},         {0x8710000f, H(RecJobAd2000)},
 };
 
-void RegRecJobs() {
+}  // namespace
+
+void datafile::RegisterRecJobs() {
   for (const RecJobEntry& e : kRecJobs) {
     if (e.handler) CodeTblAdd(e.code, e.handler);
   }
 }
-
-CCodeTblReg g_recJobReg(RegRecJobs);
-
-}  // namespace

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "testsupport/testsupport.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/core/hostcb.h"
 #include "engine/core/xfm.h"
 #include "engine/datafile/xfmhost.h"
+#include "engine/core/jobrun.h"
 
 namespace {
 
@@ -58,10 +59,13 @@ void WireHost() {
 
 namespace datafile {
 
-bool& Ad2000Running() {
-  static bool running = false;
-  return running;
-}
+namespace {
+struct Ad2000Flag {
+  bool running = false;
+};
+}  // namespace
+
+bool& Ad2000Running() { return xfm::JobRun::Current().Part<Ad2000Flag>().running; }
 
 void BuildRecPrm(const qbnprm_s* p, const optprm_s* o, ibxfmprm_s* prm) {
   std::memset(prm, 0, sizeof(*prm));

@@ -1,4 +1,4 @@
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 
 int CJetCheck::GetFileVer(const char* file, char* text, void* info) {
   std::memset(info, 0, sizeof(VS_FIXEDFILEINFO));
