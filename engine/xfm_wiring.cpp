@@ -13,6 +13,9 @@
 #if XFM_WITH_DOCUMENT
 #include "engine/document/lanw.h"
 #endif
+#if XFM_WITH_SHEET_CONVERT
+#include "engine/sheet/convert/lpjobs.h"
+#endif
 
 namespace {
 void Register() {
@@ -21,6 +24,9 @@ void Register() {
   libxfm::RegisterJobs();        // SUL/BASIC libraries and their utilities
 #if XFM_WITH_DATAFILE_EXCEL
   RegisterWorkbookHooks();       // cell spool, cell-range check, sheet lists
+#endif
+#if XFM_WITH_SHEET_CONVERT
+  lanplan::RegisterJobs();       // 0x83 LANPLAN sheets to and from CSV and Lotus 1-2-3
 #endif
 #if XFM_WITH_DOCUMENT
   RegisterLanwJobs();            // 0x84 RERARID document jobs, the document format utility

@@ -256,14 +256,11 @@ uint32_t CsvJob() {
   return uint32_t(LpResult(rc, direction));
 }
 
-}  // namespace lanplan
-
-namespace {
-void Register() {
-  CodeTblAdd(0x83100001u, &lanplan::LotusJob);
-  CodeTblAdd(0x83000001u, &lanplan::LotusJob);
-  CodeTblAdd(0x83100005u, &lanplan::CsvJob);
-  CodeTblAdd(0x83000005u, &lanplan::CsvJob);
+void RegisterJobs() {
+  CodeTblAdd(0x83100001u, &LotusJob);
+  CodeTblAdd(0x83000001u, &LotusJob);
+  CodeTblAdd(0x83100005u, &CsvJob);
+  CodeTblAdd(0x83000005u, &CsvJob);
 }
-CCodeTblReg g_reg(Register);
-}  // namespace
+
+}  // namespace lanplan

@@ -28,4 +28,6 @@ lpcsvprm CsvParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrin
 uint32_t CsvJob();
 lp123prm LotusParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep);
 uint32_t LotusJob();
+// The four LANPLAN jobs into the core's job table (called by the engine's start-up).
+void RegisterJobs();
 }  // namespace lanplan

@@ -1,4 +1,5 @@
 // LANPLAN sheets to CSV and back through PC files standing for volumes.
+#include "engine/core/jobrun.h"
 #include "engine/sheet/convert/lpcsv.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST_F(LpCsv, ReadingMovesFromVolumeToVolume) {
   optprm_s opt{};
   host.prm = &prm;
   host.opt = &opt;
-  xfm::St().host = &host;
+  xfm::JobRun::Current().host = &host;
   for (const auto& k : cases) {
     Drive d;
     d.path = dir_.file("drive.lp");
@@ -240,7 +241,7 @@ TEST_F(LpCsv, ReadingMovesFromVolumeToVolume) {
     EXPECT_EQ(got.find("三") != std::string::npos, k.result == 0);
     EXPECT_EQ(d.asked, std::vector<int>(k.answers.size(), 518));
   }
-  xfm::St().host = nullptr;
+  xfm::JobRun::Current().host = nullptr;
   g_drive = nullptr;
 }
 

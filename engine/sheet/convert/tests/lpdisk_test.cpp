@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/core/engine_state.h"
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lpaccess.h"
@@ -55,7 +56,7 @@ class LpDisk : public ::testing::Test {
     };
     host_.prm = &prm_;
     host_.opt = &opt_;
-    xfm::St().host = &host_;
+    xfm::JobRun::Current().host = &host_;
     // 900 lines of 20 numbers, about 1.5 records a line, where a diskette has room for
     // 488 records: three diskettes.
     std::string text;
@@ -68,7 +69,7 @@ class LpDisk : public ::testing::Test {
     want_ = text;
   }
   void TearDown() override {
-    xfm::St().host = nullptr;
+    xfm::JobRun::Current().host = nullptr;
     g_op = nullptr;
     rawfddio::SetHost(nullptr);
     rawfdd::Reset();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/codetbl.h"
+#include "engine/core/jobrun.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/tests/enginetest.h"
 #include "engine/sheet/plan/lpaccess.h"
@@ -22,7 +23,7 @@ class LpJob : public enginetest::EngineTest {
     pc_ = Path("sheet.pc");
   }
   void TearDown() override {
-    xfm::St().host = nullptr;
+    xfm::JobRun::Current().host = nullptr;
     EngineTest::TearDown();
   }
   uint32_t Run(uint32_t code, uint8_t dm, const std::vector<int>& answers, bool cancel = false) {
@@ -40,7 +41,7 @@ class LpJob : public enginetest::EngineTest {
     for (int a : answers) enginetest::Log().answers.push_back(a);
     enginetest::Log().cancel = cancel;
     host_ = enginetest::MakeHost(&set_, nullptr);
-    xfm::St().host = &host_;
+    xfm::JobRun::Current().host = &host_;
     auto h = reinterpret_cast<JobHandler>(CodeTblGet(code));
     if (!h) return 239;
     return h();
