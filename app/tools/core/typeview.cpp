@@ -11,12 +11,14 @@ bool Lead(char c) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Whole characters of at most `step` bytes, stopping at a NUL.
-size_t Copy(const char* p, size_t step) {
+// Whole characters of at most `step` bytes, stopping at a NUL. A lead byte that ends the
+// text (`atEnd`: the step reaches it) has no pair to split and is taken alone.
+size_t Copy(const char* p, size_t step, bool atEnd) {
   size_t i = 0;
   while (i < step && p[i]) {
     size_t len = Lead(p[i]) ? 2 : 1;
-    if (i + len > step) break;
+    if (i + len > step && !(atEnd && i + 1 == step)) break;
+    if (i + len > step) len = 1;
     i += len;
   }
   return i;
@@ -32,7 +34,7 @@ size_t AddText(const char* text, size_t length, std::vector<std::string>& rows, 
       break;
     }
     size_t step = length - pos < 80 ? length - pos : 80;
-    size_t n = Copy(text + pos, step);
+    size_t n = Copy(text + pos, step, pos + step == length);
     if (n == 0) break;
     size_t advance = n == 79 ? 79 : 80;
     if (n == 79 && pos + 79 < length && Lead(text[pos + 79])) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // walk the row by characters: a lead byte as its last byte only at the text's end
     size_t i = 0;
     while (i < r.size()) i += Lead(uint8_t(r[i])) ? 2 : 1;
-    if (i != r.size() && joined.size() + r.size() != size) __builtin_trap();
+    bool suffix = r.size() <= size && std::string(text + size - r.size(), r.size()) == r;
+    if (i != r.size() && !suffix) __builtin_trap();
     joined += r;
   }
   if (size > 0 && !hasNul && joined != std::string(text, size)) __builtin_trap();

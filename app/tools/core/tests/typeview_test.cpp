@@ -25,6 +25,7 @@ TEST(TypeView, RecordRows) {
       {std::string(78, 'A') + kanji + std::string(10, 'B'), {80, 10}},
       {std::string(79, 'A') + "\x88", {80}},  // a lead byte ending the text stays with it
       {std::string(80, 'A'), {80}},
+      {std::string(95, 'A') + "\x88", {80, 16}},  // found by the fuzz target
       {"", {1}},
   };
   for (const Case& c : cases) {
