@@ -51,3 +51,29 @@ TEST(FieldChecks, DataAndTrim) {
 }
 
 }  // namespace
+
+#include "app/tools/core/mltcheck.h"
+
+namespace {
+
+TEST(LayoutChecks, CodesAndTable) {
+  using namespace mltcheck;
+  struct C { const char* cell; Code want; } codes[] = {
+      {"1F", kHex}, {"0a", kHex}, {"1G", kBad}, {" 1", kBad}, {"", kBad}, {"Z", kPlain},
+      {"Z ", kPlain}, {"\x81\x40", kBad}, {"Q 9", kPlain}, {"ab1", kHex},
+  };
+  for (const C& c : codes) EXPECT_EQ(CheckCode(c.cell), c.want) << c.cell;
+  std::vector<mltcheck::Row> rows(20);
+  rows[0] = {"01", "A.FLD"};
+  rows[1] = {"02", "B.FLD"};
+  EXPECT_EQ(ValidateTable(0, rows).message, 109);
+  EXPECT_EQ(ValidateTable(8193, rows).message, 109);
+  EXPECT_EQ(ValidateTable(8192, rows).message, 0);
+  rows[4] = {"", "C.FLD"};  // a file name without a code is the last row, and fails
+  mltcheck::Verdict v = ValidateTable(1, rows);
+  EXPECT_EQ(v.message, 111);
+  EXPECT_EQ(v.row, 5);
+  EXPECT_EQ(ValidateTable(1, std::vector<mltcheck::Row>(20)).message, 92);
+}
+
+}  // namespace
