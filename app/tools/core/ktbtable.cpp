@@ -124,6 +124,35 @@ uint16_t ToJis(uint16_t stored, uint8_t form) {
   return uint16_t(b[0] * 256 + b[1]);
 }
 
+int CheckCharacterCell(const char* cell, uint16_t* dos) {
+  uint32_t v = cell && cell[0] ? uint32_t(uint8_t(cell[0])) * 256 + uint8_t(cell[1]) : 0;
+  if (v <= 0x2020) return 0;
+  if (!IsSjisDouble(v)) return 106;
+  *dos = uint16_t(v);
+  return 0;
+}
+
+int CheckCodeCell(uint32_t number, int input, uint16_t* dos) {
+  uint32_t v = ConvertDosCode(input, kSjis, number);
+  if (!IsSjisDouble(v)) return 106;
+  *dos = uint16_t(v);
+  return 0;
+}
+
+bool Changed(const Entry* working, const Entry* reference, int n, uint8_t form) {
+  for (int i = 0; i < n; ++i) {
+    uint16_t office = working[i].dos || working[i].office ? ToStored(working[i].office, form) : 0;
+    if (working[i].dos != reference[i].dos || office != reference[i].office) return true;
+  }
+  return false;
+}
+
+Sizing SizeFor(int n) {
+  if (n >= kMaxEntries) return {kMaxEntries + 1, 4, kMaxEntries};
+  if (n < 0) n = 0;
+  return {n + 2 > 13 ? n + 2 : 13, 2, n + 1};
+}
+
 int WriteCount(const Entry* slots, int n, int* bad) {
   int count = 0;
   if (n > kMaxEntries) n = kMaxEntries;

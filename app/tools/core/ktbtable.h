@@ -34,6 +34,23 @@ uint32_t ConvertDosCode(int from, int to, uint32_t value);
 uint16_t ToStored(uint16_t jis, uint8_t form);
 uint16_t ToJis(uint16_t stored, uint8_t form);
 
+// The editor's checks of an entered DOS code. A character cell (its first two bytes as
+// c1 * 256 + c2): 0 when nothing was entered (0x2020 or less), 106 when it is no Shift-JIS
+// double-byte character, else 0 with *dos set. A code cell in the input code: 106 unless
+// it converts to a Shift-JIS double-byte character.
+int CheckCharacterCell(const char* cell, uint16_t* dos);
+int CheckCodeCell(uint32_t number, int input, uint16_t* dos);
+
+// The working table counts as changed when its slots, brought into the stored form of
+// the reference table's trailer, differ from the reference slots.
+bool Changed(const Entry* working, const Entry* reference, int n, uint8_t form);
+
+// Rows of the GRID after a load of n entries: row count, frontier column, entry row.
+struct Sizing {
+  int rows, frontier, entryRow;
+};
+Sizing SizeFor(int n);
+
 // The entries a write takes: 1 + the index of the last valid DOS code (0 when none).
 // *bad is the first slot below that count whose DOS code is invalid, or -1.
 int WriteCount(const Entry* slots, int n, int* bad);

@@ -86,6 +86,37 @@ TEST(KtbFile, WriteCountStopsAtTheLastValidCode) {
   EXPECT_EQ(bad, -1);
 }
 
+TEST(KtbFile, EditorChecks) {
+  uint16_t dos = 0;
+  struct Cell { const char* text; int msg; uint16_t dos; } cells[] = {
+      {"\x88\x9F", 0, 0x889F}, {"", 0, 0}, {"  ", 0, 0}, {"A", 106, 0}, {"\x30\x21", 106, 0}};
+  for (const Cell& c : cells) {
+    dos = 0;
+    EXPECT_EQ(ktb::CheckCharacterCell(c.text, &dos), c.msg) << c.text;
+    EXPECT_EQ(dos, c.dos) << c.text;
+  }
+  EXPECT_EQ(ktb::CheckCodeCell(0x3021, ktb::kSjis, &dos), 106);
+  EXPECT_EQ(ktb::CheckCodeCell(0, ktb::kJis, &dos), 106);
+  EXPECT_EQ(ktb::CheckCodeCell(1601, ktb::kKuten, &dos), 0);
+  EXPECT_EQ(dos, 0x889F);
+
+  std::vector<Entry> ref(ktb::kMaxEntries, Entry{0, 0}), work = ref;
+  ref[0] = {0x889F, ktb::ToStored(0x3021, ktb::kNecInternal)};
+  work[0] = {0x889F, 0x3021};
+  EXPECT_FALSE(ktb::Changed(work.data(), ref.data(), ktb::kMaxEntries, ktb::kNecInternal));
+  work[1999] = {0x88A0, 0x3022};
+  EXPECT_TRUE(ktb::Changed(work.data(), ref.data(), ktb::kMaxEntries, ktb::kNecInternal));
+
+  struct S { int n, rows, frontier, entry; } sizes[] = {
+      {0, 13, 2, 1}, {11, 13, 2, 12}, {12, 14, 2, 13}, {1999, 2001, 2, 2000}, {2000, 2001, 4, 2000}};
+  for (const S& c : sizes) {
+    ktb::Sizing z = ktb::SizeFor(c.n);
+    EXPECT_EQ(z.rows, c.rows) << c.n;
+    EXPECT_EQ(z.frontier, c.frontier) << c.n;
+    EXPECT_EQ(z.entryRow, c.entry) << c.n;
+  }
+}
+
 struct Lines {
   std::vector<std::string> v;
   size_t i = 0;
