@@ -379,6 +379,9 @@ int LoadAreas(const lfdirent_s& entry, const uint8_t* basic, const uint8_t* colo
 
 namespace {
 
+constexpr int kRecBytes = 256;
+constexpr int kWrongRecords = -100;  // a file of other records: no directory
+
 // SYS@DIR opened through the volume library.
 class HandleRecords : public lfdisk::Records {
  public:
@@ -430,6 +433,12 @@ int OpenDir(uint16_t drive, ibmhdl_s* h, uint16_t mode, int notReady) {
     ibm_drv_term(h);
     return -2;
   }
+  // Runs of records go into 256-byte slots of the work areas.
+  if (h->reclen != kRecBytes) {
+    ibm_close(h);
+    ibm_drv_term(h);
+    return kWrongRecords;
+  }
   return 0;
 }
 
@@ -443,6 +452,7 @@ void CloseDir(ibmhdl_s* h) {
 int LfDirFindFreeSlot(uint16_t drive) {
   ibmhdl_s h;
   int r = OpenDir(drive, &h, 0, -3);
+  if (r == kWrongRecords) return -4;
   if (r != 0) return r;
   HandleRecords f(&h);
   r = lfdisk::FindFreeSlot(f);
@@ -495,6 +505,7 @@ int LfDirLoadDefinition(uint16_t drive, const lfdirbuf_s* dir, int number,
 int LfDirWrite(uint16_t drive, int number, const char* name, lfdisk::EditBuffer* buf) {
   ibmhdl_s h;
   int r = OpenDir(drive, &h, 6, -7);
+  if (r == kWrongRecords) return -2;
   if (r != 0) return r;
   HandleRecords f(&h);
   r = lfdisk::Write(f, number, name, buf);

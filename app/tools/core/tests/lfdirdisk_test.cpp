@@ -324,4 +324,13 @@ TEST_F(LfDirMedia, CreateWriteAndListOnTheVolumes) {
   }
 }
 
+TEST_F(LfDirMedia, FileOfOtherRecordsIsNoDirectory) {
+  std::vector<std::vector<uint8_t>> recs(4, std::vector<uint8_t>(512, 0xC4));  // "D..."
+  WriteOffice(dftest::kPtos, "SYS@DIR", 512, 512, recs);
+  EXPECT_EQ(LfDirFindFreeSlot(dftest::kPtos), -4);
+  EditBuffer b = Sales();
+  EXPECT_EQ(LfDirWrite(dftest::kPtos, 0, "SALES   ", &b), -2);
+  EXPECT_EQ(LfDirCreate(dftest::kPtos), -2);
+}
+
 }  // namespace
