@@ -1,0 +1,46 @@
+// The lines of the catalogue screen's directory listing: the heading and footer rows and
+// one row per file, from a diskette's HDR1 labels or a PTOS volume's directory entries.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace catalogue {
+
+// One file of the listing.
+struct FileRecord {
+  char name[18];  // Shift-JIS, NUL-ended
+  char a, w, t;   // diskette label characters
+  int32_t rsiz, blsiz, boe, eod, eoe, date, dtcnt, alcnt, sccnt;
+  char vol[4];    // diskette: volume sequence column
+  char mark;
+};
+
+struct VolumeRecord {
+  char drive;          // unit number 0-3 (diskette) or the PTOS volume's character
+  int32_t sectorSize;
+  char volumeId[7];    // diskette only
+  char ownerId[21];    // diskette only
+  int32_t freeTotal;
+  int32_t freeLargest;
+};
+
+std::string DashLine();  // 86 '-'
+// Rows 0 to 6 before any file: heading, dash, column heading, dash, dash, free area, dash.
+std::vector<std::string> DisketteFrame(const VolumeRecord& v);
+std::vector<std::string> PtosFrame(const VolumeRecord& v);
+
+// The file record of a 128-byte HDR1 label as stored (EBCDIC); the record counts stay 0
+// for the caller to fill from the file's context.
+FileRecord FromHdr1(const uint8_t* label);
+// The volume id (VOL1 positions 5-10) and owner id (38-51) of a stored VOL1 label.
+void FromVol1(const uint8_t* label, VolumeRecord* v);
+// Free total and largest of a PTOS free-extent table of `entries` entries of `entrySize`
+// bytes (an entry starting with 0xFF is unused; bytes 3-5 hold its size).
+void SumFreeExtents(const uint8_t* table, int entries, int entrySize, VolumeRecord* v);
+
+// File row n (from 1).
+std::string DisketteRow(int n, const FileRecord& f);
+std::string PtosRow(int n, const FileRecord& f);
+
+}  // namespace catalogue
