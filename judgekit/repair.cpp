@@ -301,7 +301,7 @@ extern "C" int16_t fdWriteWarn(int16_t drive, int16_t mode, uint8_t letter, int1
   int16_t result = 0;
   FdIoCtl ctl;
   if (Open(&ctl, drive, 12, 2, 9, 1) == 0) {
-    uint8_t b[1024];
+    uint8_t b[1024] = {};  // a back end that answers without data leaves no stack bytes to judge
     if (Io(&ctl, kFdcRead, 0, 1, b) == 0 && b[31] != 0x50) {
       char title[260] = {};
       getExeTitleForMnu(title, 0);

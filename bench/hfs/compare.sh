@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # compare.sh BENCH_BUILD_DIR [RUNS]
 # Makes a full 1.44 MB HFS image with hfsutils, copies every file out with our Mac file layer
-# (hfs_copy_all) and with hmount plus one hcopy -r of all files, checks that both copies hold
-# the same bytes, and prints the median time of each and their ratio.
+# (hfs_copy_all) three ways: the HFS library over the image file, the front end's image drive
+# (the same volume as a .BIN) and a simulated floppy drive holding it, and with hmount plus one
+# hcopy -r of all files in the same run; checks that every copy holds the same bytes, and
+# prints the median time of each and the ratios.
 set -euo pipefail
 build=${1:?usage: compare.sh BENCH_BUILD_DIR [RUNS]}
 runs=${2:-9}
@@ -39,6 +41,9 @@ while True:
 print("image: %d files" % i)
 PY
 humount >/dev/null 2>&1 || true
+src_dir=$(cd "$(dirname "$0")/../.." && pwd)
+printf 'geometry 2hd1440\ndata %s\nfdtype 5\nmediacode 28\n' "$img" > "$work/bin.txt"
+python3 "$src_dir/tools/mkimage" "$work/bin.txt" "$work/full.bin"
 # hfsutils' side: one hmount and one hcopy -r of every file (per folder, as hcopy copies into
 # one target folder).
 theirs() {
@@ -51,28 +56,40 @@ theirs() {
   done
   humount >/dev/null
 }
-ours() {
-  rm -rf "$work/ours"; mkdir -p "$work/ours"
-  "$exe" "$img" "$work/ours"
+ours() {  # ours VIA: the copy goes to $work/ours-VIA
+  local via=$1 in=$img
+  [ "$via" = image ] && in="$work/full.bin"
+  rm -rf "$work/ours-$via" "$work/ours-$via.sys"; mkdir -p "$work/ours-$via"
+  "$exe" --via "$via" "$in" "$work/ours-$via" 2>"$work/ours-$via.err"
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-t_ours=(); t_theirs=()
+vias=(library image floppy)
+declare -A t_ours
+t_theirs=()
 for i in $(seq "$runs"); do
-  t0=$(date +%s%N); ours; t1=$(date +%s%N); theirs; t2=$(date +%s%N)
-  t_ours+=($(( (t1 - t0) / 1000 ))); t_theirs+=($(( (t2 - t1) / 1000 )))
+  for via in "${vias[@]}"; do
+    t0=$(date +%s%N); ours "$via"; t1=$(date +%s%N)
+    t_ours[$via]+="$(( (t1 - t0) / 1000 )) "
+  done
+  t1=$(date +%s%N); theirs; t2=$(date +%s%N)
+  t_theirs+=($(( (t2 - t1) / 1000 )))
 done
-# The same bytes: every file of hcopy's copy has its twin among ours.
-a=$(cd "$work/theirs" && cat $(ls | sort) | md5sum)
-b=$(cd "$work/ours" && for f in $(ls | sort -n); do cat "$f"; done | md5sum)
-count_t=$(ls "$work/theirs" | wc -l); count_o=$(ls "$work/ours" | wc -l)
-[ "$count_t" = "$count_o" ] || { echo "hcopy copied $count_t files, we $count_o" >&2; exit 1; }
-sum_t=$(cd "$work/theirs" && cat * | wc -c); sum_o=$(cd "$work/ours" && cat * | wc -c)
-[ "$sum_t" = "$sum_o" ] || { echo "bytes differ: $sum_t against $sum_o" >&2; exit 1; }
+# The same bytes: every file of hcopy's copy has its twin among each of ours.
+count_t=$(ls "$work/theirs" | wc -l)
+sum_t=$(cd "$work/theirs" && cat * | wc -c)
 (cd "$work/theirs" && for f in *; do md5sum < "$f"; done | sort) > "$work/t.sum"
-(cd "$work/ours" && for f in *; do md5sum < "$f"; done | sort) > "$work/o.sum"
-cmp -s "$work/t.sum" "$work/o.sum" || { echo "the copies differ" >&2; exit 1; }
-mo=$(printf '%s\n' "${t_ours[@]}" | median); mt=$(printf '%s\n' "${t_theirs[@]}" | median)
-echo "files: $count_o, bytes: $sum_o (same in both copies)"
-echo "ours (mount, list, mac2dosExp of every file): median ${mo} us over $runs runs"
+for via in "${vias[@]}"; do
+  d="$work/ours-$via"
+  count_o=$(ls "$d" | wc -l)
+  [ "$count_t" = "$count_o" ] || { echo "$via: hcopy copied $count_t files, we $count_o" >&2; exit 1; }
+  (cd "$d" && for f in *; do md5sum < "$f"; done | sort) > "$work/o.sum"
+  cmp -s "$work/t.sum" "$work/o.sum" || { echo "$via: the copies differ" >&2; exit 1; }
+done
+mt=$(printf '%s\n' "${t_theirs[@]}" | median)
+echo "files: $count_t, bytes: $sum_t (same in every copy)"
 echo "hfsutils (hmount + hcopy -r of all files): median ${mt} us over $runs runs"
-awk -v a="$mo" -v b="$mt" 'BEGIN {printf "ratio ours/hfsutils: %.2f\n", a / b}'
+for via in "${vias[@]}"; do
+  mo=$(printf '%s\n' ${t_ours[$via]} | median)
+  echo "ours via $via (mount, list, mac2dosExp of every file): median ${mo} us; $(cat "$work/ours-$via.err")"
+  awk -v a="$mo" -v b="$mt" -v v="$via" 'BEGIN {printf "ratio ours via %s / hfsutils: %.2f\n", v, a / b}'
+done

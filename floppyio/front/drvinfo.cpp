@@ -2,6 +2,7 @@
 // (SetupAPI's first device of the floppy classes and its service's ImagePath), their dates
 // and sizes, and the family's driver version.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,33 +107,149 @@ std::string RegText(const std::string& key, const char* name) {
   return std::string(reinterpret_cast<char*>(v.data()), strnlen(reinterpret_cast<char*>(v.data()), v.size()));
 }
 
-// The controller of Windows 9x: the class records in key order; the first whose driver is a
-// VxD, else the last with a description.
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The INF file of that name (case aside) in a folder, else in its subfolders depth first;
+// folders starting with '.' are skipped. Depth is bounded against loops of links.
+std::string FindInf(const std::string& folder, const std::string& name, int depth = 0) {
+  if (depth > 16) return std::string();
+  std::vector<front::System::Entry> entries = front::Sys().ListFolder(folder);
+  for (const auto& e : entries)
+    if (!e.folder && Upper(e.name) == Upper(name)) return folder + "\\" + e.name;
+  for (const auto& e : entries) {
+    if (!e.folder || e.name.empty() || e.name[0] == '.') continue;
+    std::string found = FindInf(folder + "\\" + e.name, name, depth + 1);
+    if (!found.empty()) return found;
+  }
+  return std::string();
+}
+
+// The lines of an INF section (comments and blank lines left out), as the profile calls read
+// them; false when the section is absent.
+bool InfSection(const std::string& text, const std::string& section, std::vector<std::string>* lines) {
+  bool in = false, found = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t semi = line.find(';');
+    line = Trim(semi == std::string::npos ? line : line.substr(0, semi));
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      in = close != std::string::npos && Upper(Trim(line.substr(1, close - 1))) == Upper(section);
+      found = found || in;
+      continue;
+    }
+    if (in) lines->push_back(line);
+  }
+  return found;
+}
+
+struct FdcRecord {
+  std::string subkey, portDriver, infPath, infSection, driverDate, driverDesc;
+  std::vector<std::string> files;
+};
+
+// The driver files a controller record's INF copies.
+void RecordFiles(FdcRecord* r) {
+  const std::string windows = front::Sys().WindowsDir();
+  std::string list;
+  const std::string inf = r->infPath.empty() ? std::string() : FindInf(windows + "\\INF", r->infPath);
+  std::string text;
+  std::vector<std::string> lines;
+  if (!inf.empty() && front::Sys().ReadWholeFile(inf, &text) && InfSection(text, r->infSection, &lines)) {
+    for (const std::string& l : lines) {
+      size_t eq = l.find('=');
+      if (eq == std::string::npos || Upper(Trim(l.substr(0, eq))) != "COPYFILES") continue;
+      std::string v = Trim(l.substr(eq + 1));
+      if (!v.empty() && v[0] == '@') {
+        list = v;
+      } else {
+        std::vector<std::string> copy;
+        InfSection(text, v, &copy);
+        for (const std::string& c : copy) list += (list.empty() ? "" : ",") + c;
+      }
+      break;
+    }
+  }
+  const devices::OsVersion os = devices::Queries().Version();
+  if (list.empty() && r->subkey == "0000" && os.platform == 1 && os.minor > 80) list = r->portDriver;
+  size_t at = 0;
+  while (at <= list.size() && !list.empty()) {
+    size_t comma = list.find(',', at);
+    std::string f = Trim(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (!f.empty() && f[0] == '@') f.erase(0, 1);
+    if (!f.empty()) r->files.push_back(f);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (!r->files.empty() || r->driverDate.size() < 10) return;
+  // No list: the controller's VxD by its driver date (MM-DD-YYYY).
+  const int month = std::atoi(r->driverDate.substr(0, 2).c_str());
+  const int day = std::atoi(r->driverDate.substr(3, 2).c_str());
+  const int year = std::atoi(r->driverDate.substr(6, 4).c_str());
+  for (const auto& e : front::Sys().ListFolder(windows + "\\SYSTEM\\IOSUBSYS")) {
+    const std::string u = Upper(e.name);
+    if (e.folder || u.size() < 4 || u.compare(u.size() - 4, 4, ".VXD") != 0) continue;
+    if (e.facts.year == year && e.facts.month == month && e.facts.day == day) {
+      r->files.push_back(e.name);
+      return;
+    }
+  }
+}
+
+bool IsVxd(const std::string& file) {
+  size_t dot = file.find('.');
+  return dot != std::string::npos && Upper(file.substr(dot)) == ".VXD";
+}
+
+// The controller of Windows 9x: the class records in key order, their driver files from the
+// INF the record names; the first record listing a VxD, else the last with a description.
 bool ControllerLookup(std::string* desc, std::string* name) {
-  std::string lastDesc, lastFile;
-  for (int i = 0; i < 100; ++i) {
+  std::vector<FdcRecord> records;
+  for (int i = 0; i < 10000; ++i) {
     char sub[8];
     std::snprintf(sub, sizeof sub, "%04d", i);
     std::string key = std::string("System\\CurrentControlSet\\Services\\Class\\fdc\\") + sub;
     if (!devices::Queries().RegistryKeyExists(key)) break;
-    std::string d = RegText(key, "DriverDesc");
-    std::string file = RegText(key, "PortDriver");
-    if (d.empty()) continue;
-    std::string ext = file.find('.') == std::string::npos ? "" : file.substr(file.find('.'));
-    for (char& c : ext)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (ext == ".VXD") {
-      *desc = d.substr(0, 255);
-      *name = file.substr(0, 259);
+    FdcRecord r;
+    r.subkey = sub;
+    r.portDriver = RegText(key, "PortDriver");
+    r.infPath = RegText(key, "InfPath");
+    r.infSection = RegText(key, "InfSection");
+    r.driverDate = RegText(key, "DriverDate");
+    r.driverDesc = RegText(key, "DriverDesc");
+    RecordFiles(&r);
+    records.push_back(r);
+  }
+  for (const FdcRecord& r : records) {
+    if (r.driverDesc.empty()) continue;
+    for (const std::string& f : r.files) {
+      if (!IsVxd(f)) continue;
+      *desc = r.driverDesc.substr(0, 255);
+      *name = f.substr(0, 259);
       return true;
     }
-    lastDesc = d;
-    lastFile = file;
   }
-  if (lastDesc.empty()) return false;
-  *desc = lastDesc.substr(0, 255);
-  *name = lastFile.substr(0, 259);
-  return true;
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    if (r->driverDesc.empty()) continue;
+    *desc = r->driverDesc.substr(0, 255);
+    *name = r->files.empty() ? std::string() : r->files[0].substr(0, 259);
+    return true;
+  }
+  return false;
 }
 
 int16_t Finish(const std::string& full, char* date, char* size) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "floppyio/front/fdio.h"
 
@@ -35,9 +36,19 @@ class System {
   };
   virtual bool FindFile(const std::string& path, FileFacts* facts) = 0;
   virtual std::string ExpandEnvironment(const std::string& text) = 0;
+  // The entries of a folder (no "." or ".."), in the order the system gives them.
+  struct Entry {
+    std::string name;
+    bool folder;
+    FileFacts facts;
+  };
+  virtual std::vector<Entry> ListFolder(const std::string&) { return {}; }
+  // A whole file; false when it cannot be read.
+  virtual bool ReadWholeFile(const std::string&, std::string*) { return false; }
 };
 System& Sys();
 void SetSystem(System* s);  // nullptr: the system's own
+System& DefaultSystem();    // the system's own
 
 // Tests: everything back to its state at load (the back end stays bound).
 void ResetForTests();

@@ -12,6 +12,17 @@ std::string Trimmed(const char* b, DWORD n) {
   return s;
 }
 
+void Facts(const WIN32_FIND_DATAA& d, System::FileFacts* f) {
+  FILETIME local;
+  SYSTEMTIME st;
+  FileTimeToLocalFileTime(&d.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &st);
+  f->year = st.wYear;
+  f->month = st.wMonth;
+  f->day = st.wDay;
+  f->size = d.nFileSizeLow;
+}
+
 class WinSystem : public System {
  public:
   std::string WindowsDir() override {
@@ -35,15 +46,35 @@ class WinSystem : public System {
     HANDLE h = FindFirstFileA(path.c_str(), &d);
     if (h == INVALID_HANDLE_VALUE) return false;
     FindClose(h);
-    FILETIME local;
-    SYSTEMTIME st;
-    FileTimeToLocalFileTime(&d.ftLastWriteTime, &local);
-    FileTimeToSystemTime(&local, &st);
-    f->year = st.wYear;
-    f->month = st.wMonth;
-    f->day = st.wDay;
-    f->size = d.nFileSizeLow;
+    Facts(d, f);
     return true;
+  }
+  std::vector<Entry> ListFolder(const std::string& folder) override {
+    std::vector<Entry> out;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+      std::string n = d.cFileName;
+      if (n == "." || n == "..") continue;
+      Entry e{n, (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, {}};
+      Facts(d, &e.facts);
+      out.push_back(e);
+    } while (FindNextFileA(h, &d));
+    FindClose(h);
+    return out;
+  }
+  bool ReadWholeFile(const std::string& path, std::string* text) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    text->clear();
+    char b[4096];
+    DWORD n = 0;
+    bool ok = true;
+    while ((ok = ReadFile(h, b, sizeof b, &n, nullptr) != 0) && n > 0) text->append(b, n);
+    CloseHandle(h);
+    return ok;
   }
   std::string ExpandEnvironment(const std::string& text) override {
     char b[1024];

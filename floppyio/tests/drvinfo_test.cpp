@@ -1,5 +1,10 @@
 // Driver and controller information as the machine-type setup program asks for it.
+#include <utime.h>
+
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
 
 #include "floppyio/front/setupapi.h"
 #include "floppyio/tests/fd_env.h"
@@ -89,6 +94,115 @@ TEST_F(DrvInfo, ControllerVxdOfWindows9x) {
   Info i = Get(0);
   EXPECT_EQ(i.r, -1);  // no controller records
   EXPECT_EQ(i.present, 0);
+}
+
+// Windows 95/98 with the floppy controller class records in the registry (and, for Windows Me,
+// its version).
+class Win9xClassKeys : public devices::SimulatedSystem {
+ public:
+  Win9xClassKeys(const devices::SystemConfig& cfg, bool me) : SimulatedSystem(cfg), me_(me) {}
+  devices::OsVersion Version() override {
+    devices::OsVersion v = SimulatedSystem::Version();
+    if (me_) v.minor = 90;
+    return v;
+  }
+  bool RegistryKeyExists(const std::string& key) override {
+    return keys.count(Lower(key)) != 0 || SimulatedSystem::RegistryKeyExists(key);
+  }
+  bool RegistryValue(const std::string& key, const std::string& name, std::vector<uint8_t>* data) override {
+    auto k = keys.find(Lower(key));
+    if (k == keys.end()) return SimulatedSystem::RegistryValue(key, name, data);
+    auto v = k->second.find(name);
+    if (v == k->second.end()) return false;
+    data->assign(v->second.begin(), v->second.end());
+    data->push_back(0);
+    return true;
+  }
+  // Subkey "0000".. of the fdc class, values by name.
+  void Record(const std::map<std::string, std::string>& values) {
+    char sub[8];
+    std::snprintf(sub, sizeof sub, "%04zu", keys.size());
+    keys[Lower(std::string("System\\CurrentControlSet\\Services\\Class\\fdc\\") + sub)] = values;
+  }
+  std::map<std::string, std::map<std::string, std::string>> keys;
+
+ private:
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  bool me_;
+};
+
+TEST_F(DrvInfo, ControllerVxdFromTheInfOfItsClassRecord) {
+  using Values = std::map<std::string, std::string>;
+  struct Case {
+    const char* why;
+    std::vector<Values> records;
+    std::vector<std::pair<const char*, const char*>> files;  // under the Windows folder
+    bool me;
+    const char* desc;
+    const char* name;
+  } cases[] = {
+      {"an @ list in the INF folder",
+       {{{"DriverDesc", "Velmora FDC"}, {"InfPath", "VFDC.INF"}, {"InfSection", "Vfdc"}}},
+       {{"INF\\vfdc.inf", "[Vfdc]\r\nCopyFiles = @VFLOP.VXD ; the controller\r\n"}},
+       false, "Velmora FDC", "VFLOP.VXD"},
+      {"a named section in a subfolder, not the dot folder",
+       {{{"DriverDesc", "Sub FDC"}, {"InfPath", "SUB.INF"}, {"InfSection", "Inst"}}},
+       {{"INF\\.hidden\\SUB.INF", "[Inst]\nCopyFiles=@WRONG.VXD\n"},
+        {"INF\\OTHER\\SUB.INF", "[Inst]\nCopyFiles=Fdc.Copy\n[Fdc.Copy]\nFDCX.PDR\n@necflp.vxd\n"}},
+       false, "Sub FDC", "necflp.vxd"},
+      {"the first record listing a VxD",
+       {{{"DriverDesc", "First"}, {"InfPath", "A.INF"}, {"InfSection", "S"}},
+        {{"DriverDesc", "Second"}, {"InfPath", "B.INF"}, {"InfSection", "S"}}},
+       {{"INF\\A.INF", "[S]\nCopyFiles=@ESDI_506.PDR\n"}, {"INF\\B.INF", "[S]\nCopyFiles=@B.VXD\n"}},
+       false, "Second", "B.VXD"},
+      {"no VxD: the last record and its first file",
+       {{{"DriverDesc", "One"}, {"InfPath", "A.INF"}, {"InfSection", "S"}},
+        {{"DriverDesc", "Two"}, {"InfPath", "B.INF"}, {"InfSection", "S"}}, {{"InfPath", "C.INF"}}},
+       {{"INF\\A.INF", "[S]\nCopyFiles=@ONE.PDR\n"}, {"INF\\B.INF", "[S]\nCopyFiles=@TWO.PDR,THREE.PDR\n"}},
+       false, "Two", "TWO.PDR"},
+      {"no INF: the VxD of the driver date",
+       {{{"DriverDesc", "Dated"}, {"DriverDate", "05-11-1998"}, {"InfPath", "NONE.INF"}}},
+       {{"SYSTEM\\IOSUBSYS\\OLD.VXD", ""}, {"SYSTEM\\IOSUBSYS\\HSFLOP.VXD", ""}},
+       false, "Dated", "HSFLOP.VXD"},
+      {"Windows Me: the port driver of 0000",
+       {{{"DriverDesc", "Me FDC"}, {"PortDriver", "MEFLP.VXD"}}}, {}, true, "Me FDC", "MEFLP.VXD"},
+      {"Windows 98: no port driver fallback",
+       {{{"DriverDesc", "98 FDC"}, {"PortDriver", "MEFLP.VXD"}}}, {}, false, "98 FDC", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    devices::SystemConfig cfg;
+    ASSERT_TRUE(devices::ParseDevicesIni("[system]\nos = 9x\n", tmp_.path(), &cfg));
+    auto sim = std::make_unique<Win9xClassKeys>(cfg, c.me);
+    for (const Values& v : c.records) sim->Record(v);
+    std::error_code ec;
+    for (const char* d : {"/INF", "/SYSTEM"}) std::filesystem::remove_all(host_.windowsDir + d, ec);
+    for (const auto& [rel, text] : c.files) {
+      File(rel, 0);
+      std::string p = host_.windowsDir + "/" + rel;
+      for (char& ch : p)
+        if (ch == '\\') ch = '/';
+      ASSERT_TRUE(testsupport::WriteFileBytes(p, std::vector<uint8_t>(text, text + std::strlen(text))));
+      // Dates: HSFLOP.VXD carries the driver date, the others another day.
+      std::tm tm{};
+      tm.tm_year = 98;
+      tm.tm_mon = 4;
+      tm.tm_mday = std::string(rel).find("HSFLOP") != std::string::npos ? 11 : 12;
+      tm.tm_hour = 12;
+      utimbuf t{std::mktime(&tm), std::mktime(&tm)};
+      utime(p.c_str(), &t);
+    }
+    UseSystem(std::move(sim));
+    Info i = Get(0);
+    EXPECT_EQ(i.desc, c.desc);
+    EXPECT_EQ(i.name, c.name);
+    // The file is looked for in the IOSUBSYS folder; hsflop counts as loaded.
+    EXPECT_EQ(i.r, std::string(c.name) == "HSFLOP.VXD" ? 0 : -1);
+    EXPECT_EQ(i.present, std::string(c.name) == "HSFLOP.VXD" ? 1 : 0);
+  }
 }
 
 TEST_F(DrvInfo, DriverVersionQuestion) {

@@ -51,6 +51,12 @@ class HostSystem : public front::System {
     f->size = static_cast<uint32_t>(testsupport::ReadFileBytes(path).size());
     return true;
   }
+  std::vector<Entry> ListFolder(const std::string& folder) override {
+    return front::DefaultSystem().ListFolder(folder);
+  }
+  bool ReadWholeFile(const std::string& path, std::string* text) override {
+    return front::DefaultSystem().ReadWholeFile(path, text);
+  }
   std::string ExpandEnvironment(const std::string& text) override {
     std::string out = text;
     for (const auto& [k, v] : env) {
@@ -92,11 +98,15 @@ class FdTest : public ::testing::Test {
     devices::SystemConfig cfg;
     std::string why;
     ASSERT_TRUE(devices::ParseDevicesIni(text, tmp_.path(), &cfg, &why)) << why;
+    UseSystem(std::make_unique<devices::SimulatedSystem>(cfg));
+  }
+  // A simulated system of the test's own making (one answering more, say).
+  void UseSystem(std::unique_ptr<devices::SimulatedSystem> sim) {
     front::ResetForTests();
     w2k::ResetForTests();
     sysroster::ResetAtaspiForTests();
     devices::SetSimulated(nullptr);
-    sim_ = std::make_unique<devices::SimulatedSystem>(cfg);
+    sim_ = std::move(sim);
     devices::SetSimulated(sim_.get());
     sysroster::ResetSharedForTests();
     sysroster::ProcessAttach();

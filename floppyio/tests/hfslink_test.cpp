@@ -1,6 +1,7 @@
-// The HFS layer over the front end's drives: a volume hfsutils made, on a simulated floppy,
-// as an image drive (.BIN) and, made by genisoimage, on a CD of 2048-byte blocks; listed and
-// copied out through the exported calls.
+// The HFS layer over the front end's drives: a volume hfsutils made, on a simulated floppy (raw
+// and D88), in a USB-FDU unit, as an image drive (.BIN), on MO, Zip and LS-240 block media and,
+// made by genisoimage, on a CD of 2048-byte blocks; listed and copied out through the exported
+// calls.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,10 +39,12 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
   const std::string desc = tmp_.file("bin.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(
       desc, "geometry 2hd1440\ndata " + vol + "\nfdtype 5\nmediacode 28\n"));
+  // The same volume as an image drive's .BIN and as a D88 diskette.
   const std::string bin = tmp_.file("vol.bin");
-  ASSERT_EQ(Shell("python3 '" + testsupport::SourceDir() + "/tools/mkimage' '" + desc + "' '" +
-                  bin + "'"),
-            0);
+  for (const std::string& out : {bin, tmp_.file("vol.d88")})
+    ASSERT_EQ(Shell("python3 '" + testsupport::SourceDir() + "/tools/mkimage' '" + desc + "' '" +
+                    out + "'"),
+              0);
   host_.MakeFolder(tmp_.path() + "/cd");
   ASSERT_EQ(Shell("cp '" + text + "' '" + tmp_.path() + "/cd/Hello'"), 0);
   const std::string iso = tmp_.file("cd.iso");
@@ -49,9 +52,11 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
                   "/cd'"),
             0);
 
-  // Block media: an 800 KB volume on an MO disk and a 4 MB one in an LS-240, 512-byte blocks.
+  // Block media: an 800 KB volume on an MO disk, a 4 MB one in an LS-240 and a 2 MB one on a
+  // Zip disk, 512-byte blocks.
   for (const auto& [file, bytes] : {std::pair<const char*, size_t>{"mo.img", 819200},
-                                    std::pair<const char*, size_t>{"ls.img", 4194304}}) {
+                                    std::pair<const char*, size_t>{"ls.img", 4194304},
+                                    std::pair<const char*, size_t>{"zip.img", 2097152}}) {
     const std::string img = tmp_.file(file);
     ASSERT_TRUE(testsupport::WriteFileBytes(img, std::vector<uint8_t>(bytes, 0)));
     ASSERT_EQ(Shell(env + "hformat -l Block '" + img + "'"), 0);
@@ -68,6 +73,9 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
     const char* blocks;  // a block image to write into and check with hfsutils
   } cases[] = {
       {"floppy", "[A]\nkind = floppy35\ndiskette = vol.img\n", 0, false, nullptr},
+      {"floppy d88", "[A]\nkind = floppy35\ndiskette = vol.d88\n", 0, false, nullptr},
+      {"usb-fdu", "[Q]\nkind = usbfdu\ndiskette = vol.img\n", 16, false, nullptr},
+      {"zip", "[Z]\nkind = zip\nimage = zip.img\n", 25, false, "zip.img"},
       {"image drive", "", 0, true, nullptr},
       {"cd", "[R]\nkind = cdrom\nimage = cd.iso\n", 17, false, nullptr},
       {"mo", "[M]\nkind = mo\nimage = mo.img\n", 12, false, "mo.img"},

@@ -262,6 +262,22 @@ TEST_F(SectorIo, RawPathReopensForAnotherDrive) {
   EXPECT_EQ(buf, std::vector<uint8_t>(512, 0x42));
 }
 
+// A second open at the same geometry (each HFS call opens the drive anew) reads on every path.
+TEST_F(SectorIo, ReopenAtTheSameGeometryReads) {
+  for (const Path& p : kPaths) {
+    SCOPED_TRACE(p.name);
+    Mount(p, kMedia[0]);
+    std::vector<uint8_t> buf(512);
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(Open(kMedia[0]), 0);
+      EXPECT_EQ(Io(kFdcRead, 2, 1, &buf), 0) << round;
+      fd_close(&ctl_);
+    }
+    if (p.image) clrFdIoMode(0);
+    else detachDisk(0);
+  }
+}
+
 TEST_F(SectorIo, AddressMarkRetryFlipsWordEightUntilAWrite) {
   Mount(kPaths[3], kMedia[0]);
   ASSERT_EQ(Open(kMedia[0]), 0);

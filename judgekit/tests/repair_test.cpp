@@ -1,5 +1,6 @@
 // Repair of floppies whose OEM name Windows 95/98 overwrote, and the drive speed by head letter.
 #include "judgekit/tests/jk_env.h"
+#include "judgekit/win_box.h"
 #include "sysroster/mnu.h"
 
 namespace jktest {
@@ -91,6 +92,91 @@ TEST_F(Repair, JudgementOnNt5WritesNothing) {
   EXPECT_EQ(judgekit::Ops().writes, 0u);
   attachDisk(0);
   EXPECT_TRUE(Diff(before, Disk720()).empty());
+}
+
+// Windows 98: sysroster's detection fills no table there, so the test enters the code its
+// Windows 9x walk gives (1 for a drive of the standard controller, 2 for a USB floppy).
+TEST_F(Repair, JudgementOn98RepairsInsideTheJudgement) {
+  struct C {
+    const char* kind;
+    uint16_t code;
+    const char* extra;
+    bool repaired;
+  } cases[] = {
+      {"usbfloppy", 2, "", true},          // a USB floppy
+      {"usbfloppy", 2, "protect; ", false},  // write-protected: no dialog, nothing written
+      {"floppy35", 1, "", false},          // the standard controller's drive
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.extra);
+    // A MINI5 floppy: its letter takes the density the judgement used, so nothing is measured.
+    Mk("m.d88", std::string(c.extra) +
+                    "geometry 2dd720; sector 0 0 8 text=MINI5; sector 0 0 1 at=3 text=ABCDEIHC");
+    Drive("m.d88", c.kind, 23, "9x");
+    getPtrdrvType()[0] = {1, c.code};
+    ASSERT_EQ(attachDisk(0), 0);
+    std::vector<uint8_t> before = Disk720();
+    detachDisk(0);
+    judgekit::Ops() = {};
+    faultbox::StartTestMode({});
+    Verdict v = Judge(0, 0);
+    ASSERT_EQ(attachDisk(0), 0);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, 12);
+    EXPECT_EQ(faultbox::LogText().find("dialog"), std::string::npos);  // none inside the judgement
+    std::vector<uint8_t> after = Disk720();
+    std::vector<size_t> d = Diff(before, after);
+    EXPECT_EQ(judgekit::Ops().writes, c.repaired || *c.extra ? 1u : 0u);
+    if (c.repaired) {
+      ASSERT_FALSE(d.empty());
+      for (size_t i : d) EXPECT_TRUE(i >= 3 && i <= 10) << i;
+      EXPECT_EQ(std::memcmp(after.data() + 3, "MINI1.00", 8), 0);
+    } else {
+      EXPECT_TRUE(d.empty());
+    }
+  }
+}
+
+TEST_F(Repair, WriteWarnOnlyForAFloppyThatWouldChange) {
+  struct C {
+    const char* why;
+    const char* os;
+    const char* kind;
+    uint16_t code;
+    int16_t mode;
+    uint8_t letter, flag, byte31;
+    int16_t result;
+    bool reads;
+  } cases[] = {
+      {"USB floppy on 98", "9x", "usbfloppy", 2, 23, 'B', 0, 0x00, -1, true},
+      {"machine type 61", "9x", "floppy35", 1, 61, 'E', 0, 0x00, -1, true},
+      {"letter I", "9x", "usbfloppy", 2, 23, 'I', 0, 0x12, -1, true},
+      {"byte 31 is 0x50", "9x", "usbfloppy", 2, 23, 'B', 0, 0x50, 0, true},
+      {"another letter", "9x", "usbfloppy", 2, 23, 'K', 0, 0x00, 0, false},
+      {"density flag 1", "9x", "usbfloppy", 2, 23, 'B', 1, 0x00, 0, false},
+      {"Windows 2000", "nt5", "usbfloppy", 2, 23, 'B', 0, 0x00, 0, false},
+      {"standard floppy", "9x", "floppy35", 1, 1, 'B', 0, 0x00, 0, false},
+      {"USB-FDU", "9x", "usbfdu", 0x2000, 61, 'B', 0, 0x00, 0, false},
+      {"LS-120", "9x", "ls120", 8, 61, 'B', 0, 0x00, 0, false},
+      {"LS-240", "9x", "ls240", 0x800, 61, 'B', 0, 0x00, 0, false},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.why);
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "%02X", c.byte31);
+    Mk("w.d88", std::string("geometry 2dd720; sector 0 0 1 at=31 hex=") + byte);
+    Drive("w.d88", c.kind, 23, c.os);
+    getPtrdrvType()[0] = {1, c.code};
+    judgekit::WarnBoxesForTests().clear();
+    judgekit::Ops() = {};
+    EXPECT_EQ(fdWriteWarn(0, c.mode, c.letter, c.flag), c.result);
+    EXPECT_EQ(judgekit::Ops().reads != 0, c.reads);
+    ASSERT_EQ(judgekit::WarnBoxesForTests().size(), c.result == -1 ? 1u : 0u);
+    if (c.result == -1) {
+      EXPECT_EQ(judgekit::WarnBoxesForTests()[0].rfind("ファイルを正常に変換／削除できません。", 0), 0u);
+    }
+  }
+  EXPECT_EQ(fdWriteWarn(26, 61, 'B', 0), 0);
 }
 
 TEST_F(Repair, FdpatByJudgeType) {

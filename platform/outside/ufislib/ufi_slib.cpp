@@ -60,8 +60,9 @@ int32_t CUFI_SLIB::ufi_Close() {
   return 0;
 }
 
+// A reset recalibrates; the unit keeps the mode last selected (callers select again only when
+// their parameters change).
 void CUFI_SLIB::ufi_Reset() {
-  modeN_ = -1;
   if (devices::SimDevice* u = Unit(drive_))
     if (media::FloppyDrive* f = u->Floppy()) f->Recalibrate();
 }

@@ -44,6 +44,18 @@ class Peer:
             self.fail("%r: %s" % (args, r.stderr.decode("latin-1")))
         return r.stdout
 
+    def mount(self, image):
+        # hmount refuses files under 800 KB; the volume is what its MDB says, so a smaller
+        # one is padded while hfsutils works on it.
+        self.size = os.path.getsize(image)
+        if self.size < 819200:
+            os.truncate(image, 819200)
+        self.h("hmount", image)
+
+    def umount(self, image):
+        self.h("humount")
+        os.truncate(image, self.size)
+
     def check(self, image, when):
         r = subprocess.run([sys.executable, self.check_py, image], capture_output=True, text=True)
         if r.returncode != 0:
@@ -131,7 +143,7 @@ def run_volume(p, name, kind, vols):
     p.check(image, "our writes")
 
     # hfsutils lists and copies out every file we wrote.
-    p.h("hmount", image)
+    p.mount(image)
     listed = {}
     for folder in {f for f, _ in written}:
         listed[folder] = hls_files(p, folder)
@@ -171,7 +183,7 @@ def run_volume(p, name, kind, vols):
         p.h("hdel", b":" + glob_quoted(nm))
         del written[(b"", nm)]
     root = hls_files(p, b"")
-    p.h("humount")
+    p.umount(image)
     p.check(image, "hfsutils' writes")
 
     # We read back what hfsutils did.
@@ -251,7 +263,7 @@ def main():
     work = tempfile.mkdtemp()
     try:
         p = Peer(tool, check, work)
-        for name, kind in (("fd1440", 0), ("dd800", 1), ("blank800", 1), ("blk100", 1)):
+        for name, kind in (("fd1440", 0), ("dd800", 1), ("dd720", 1), ("blank800", 1), ("blk100", 1)):
             run_volume(p, name, kind, vols)
         if docs:
             run_content(p, vols, docs)

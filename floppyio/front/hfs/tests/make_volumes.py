@@ -19,7 +19,8 @@ VOLUMES = {
     # name: (sectors, kind)
     "fd1440": (2880, "full"),
     "dd800": (1600, "small"),
-    # hformat makes nothing under 800K, so no 720 KB volume here.
+    # hformat makes nothing under 800K: tools/mkhfs lays this one, hfsutils fills it.
+    "dd720": (1440, "small"),
     "blk100": (210000, "big"),
     "blank800": (1600, "blank"),
     "blank34m": (69632, "blank"),
@@ -206,14 +207,26 @@ def _name_of(line):
     return parts[8] if len(parts) > 8 else b""
 
 
+MKHFS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools", "mkhfs")
+HFSUTILS_LEAST = 1600  # sectors: hmount refuses smaller files
+
+
 def make_hd(out, name, sectors, kind):
     m = Maker(out, name)
     with open(m.img, "wb") as f:
         f.truncate(sectors * 512)
-    m.h("hformat", "-l", name, m.img)
+    if sectors >= HFSUTILS_LEAST:
+        m.h("hformat", "-l", name, m.img)
+    else:
+        # The volume is what its MDB says; hmount only looks at the file's size, so the file
+        # is padded while hfsutils works on it and cut back afterwards.
+        run([sys.executable, MKHFS, "-l", name, m.img], home=m.home)
+        os.truncate(m.img, HFSUTILS_LEAST * 512)
+        m.h("hmount", m.img)
     populate(m, kind)
     record(m)
     m.h("humount")
+    os.truncate(m.img, sectors * 512)
     shutil.rmtree(m.tmp, ignore_errors=True)
 
 

@@ -142,6 +142,7 @@ TEST_P(ReadVolume, EveryDataForkTypeCreatorLengthsAndDatesAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Media, ReadVolume,
                          ::testing::Values(VolumeCase{"fd1440", 0}, VolumeCase{"dd800", 1}, VolumeCase{"dd800", 3},
+                                           VolumeCase{"dd720", 1},
                                            VolumeCase{"blk100", 1}, VolumeCase{"cd", 2},
                                            VolumeCase{"cd", 1}),
                          [](const auto& info) {

@@ -1,0 +1,20 @@
+#!/bin/sh
+# wine_corpus.sh WINE_RUN TEST_EXE
+# The judgement corpus under Wine: TEST_EXE writes each row's host commands into a fresh
+# folder, they make the images here (mkfs.fat, mformat, cpmtools, tools/mkimage), and TEST_EXE
+# judges them through judgekit.dll. Exit 77 when a maker is missing.
+set -eu
+run=$1
+exe=$2
+for tool in mkfs.fat mformat mkfs.cpm cpmcp python3; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing: skipped"; exit 77; }
+done
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export JK_CORPUS_DIR="$dir"
+JK_CORPUS_EMIT=1 "$run" "$exe" >"$dir/emit.log" 2>&1 || { cat "$dir/emit.log"; exit 1; }
+for script in "$dir"/*/make.sh; do
+  (cd "$(dirname "$script")" && sh make.sh >make.log 2>&1) ||
+    { echo "making $(dirname "$script"):"; cat "$(dirname "$script")/make.log"; exit 1; }
+done
+exec "$run" "$exe"
