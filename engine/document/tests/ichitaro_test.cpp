@@ -195,3 +195,198 @@ TEST_F(Ichitaro, RoundTripKeepsTextDecorationsRuledPiecesAndPaper) {
 }
 
 }  // namespace
+
+namespace {
+
+const IchiFormatId kIds[3] = {kIchiJbw, kIchiJaw, kIchiJsw};
+
+IchiDocInfo Info(uint16_t cpl, uint16_t lpp) {
+  IchiDocInfo info{};
+  std::memcpy(info.title, "T", 1);
+  info.width = 8400, info.height = 11880;
+  info.charsPerLine = cpl;
+  info.linesPerPage = lpp;
+  return info;
+}
+
+TEST(IchitaroLayer, EmptyDocumentHasItsStreamsAndSizes) {
+  testsupport::TempDir dir;
+  for (IchiFormatId id : kIds) {
+    const IchiFormat& f = IchiFormatOf(id);
+    SCOPED_TRACE(f.ext);
+    const std::string path = dir.file(std::string("e.") + f.ext);
+    CBufFile* h = nullptr;
+    ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
+    IchiDoc doc(f);
+    const IchiDocInfo info = Info(80, 60);
+    ASSERT_EQ(doc.Create(&h, info), 0);
+    ASSERT_EQ(doc.Finish(&h, info), 0);
+    ASSERT_EQ(DocFileClose(&h), 0);
+    const std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "DOC");
+    ASSERT_EQ(b.size(), size_t(2048 + f.block * (f.formatFirst + f.formatBlocks - 1)));
+    const size_t dir0 = size_t(f.dirAt);
+    if (id == kIchiJbw) {
+      EXPECT_EQ(Le32(b, dir0 + 16), 4u);            // text: its size word
+      EXPECT_EQ(Le32(b, dir0 + 3 * 64 + 16), 6u);   // line records: size and count
+      EXPECT_EQ(Le32(b, dir0 + 4 * 64 + 16), 1843u);
+      EXPECT_EQ(Le32(b, 2048), 4u);
+      EXPECT_EQ(Le16(b, 2048 + 3 * 512 + 4), 0);
+      const size_t fmt = 2048 + 4 * 512;
+      EXPECT_EQ(Le32(b, fmt), 1843u);
+      EXPECT_EQ(Le32(b, fmt + 10), 0u);
+      EXPECT_EQ(Le16(b, fmt + 20), 65535);
+      EXPECT_EQ(Le16(b, fmt + 824), 80);
+      EXPECT_EQ(b[0x11F], 0);  // head word [7] of the header table reads 0x00FFFFFF
+      EXPECT_EQ(Le32(b, 0x100 + 4 * 8 + 4 * 4), 0x6u);  // block 5 chains to 6
+    } else if (id == kIchiJaw) {
+      EXPECT_EQ(Le16(b, dir0 + 8), 1);
+      EXPECT_EQ(Le32(b, dir0 + 12), 4u);
+      EXPECT_EQ(Le32(b, dir0 + 4 * 64 + 12), 879u);
+      const size_t fmt = 2048 + 4 * 512;
+      EXPECT_EQ(Le32(b, fmt + 10), 0u);
+      EXPECT_EQ(Le16(b, fmt + 20), 65535);
+      EXPECT_EQ(Le16(b, 0x100 + 14), 0xFDFF);
+    } else {
+      EXPECT_EQ(Le16(b, 0x12), 1);
+      EXPECT_EQ(Le32(b, dir0 + 2 * 64 + 12), 1107u);
+      EXPECT_EQ(Le32(b, dir0 + 12), 0u);
+      EXPECT_EQ(Le16(b, 0x100 + 14), 0xFEFF);
+    }
+    // Read back: no lines, the page as written.
+    ASSERT_EQ(DocFileOpenRead(&h, path.c_str()), 0);
+    IchiDoc in(f);
+    IchiDocInfo got{};
+    EXPECT_EQ(in.ReadHeader(&h, &got), 0);
+    EXPECT_EQ(in.OpenStreams(&h), 0);
+    EXPECT_EQ(in.ReadFormat(&got), 0);
+    EXPECT_EQ(got.charsPerLine, 80);
+    EXPECT_EQ(got.linesPerPage, 60);
+    EXPECT_EQ(got.height, 11880);
+    EXPECT_EQ(got.tabWidth, 8);
+    std::vector<uint8_t> t, a;
+    int kind;
+    bool ruled;
+    EXPECT_EQ(in.GetLine(got, &t, &a, 80, &kind, &ruled), 0);
+    DocFileClose(&h);
+  }
+}
+
+TEST(IchitaroLayer, LongDocumentsTakeFurtherTableSections) {
+  // Past the blocks the header's table covers (56, 120, 376): every character its own run.
+  testsupport::TempDir dir;
+  const int lines[3] = {300, 500, 1700};
+  for (int k = 0; k < 3; ++k) {
+    const IchiFormat& f = IchiFormatOf(kIds[k]);
+    SCOPED_TRACE(f.ext);
+    const std::string path = dir.file(std::string("l.") + f.ext);
+    CBufFile* h = nullptr;
+    ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
+    IchiDoc doc(f);
+    const IchiDocInfo info = Info(80, 60);
+    ASSERT_EQ(doc.Create(&h, info), 0);
+    std::vector<std::vector<uint8_t>> written;
+    for (int n = 1; n <= lines[k]; ++n) {
+      std::vector<uint8_t> t, a;
+      for (int c = 0; c < 39; ++c) {
+        t.insert(t.end(), {0x88, uint8_t(0x9F + (n + c) % 90)});
+        a.insert(a.end(), 2, uint8_t(c & 1));
+      }
+      t.insert(t.end(), {0xFE, 'A'});
+      a.insert(a.end(), {0, 0});
+      ASSERT_EQ(doc.PutLine(&h, t.data(), a.data(), int32_t(t.size()), false, 80, 60, n),
+                int32_t(t.size()));
+      t.resize(t.size() - 2);
+      t.push_back(0x0A);
+      written.push_back(t);
+    }
+    ASSERT_EQ(doc.Finish(&h, info), 0);
+    ASSERT_EQ(DocFileClose(&h), 0);
+    const std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
+    EXPECT_GT(int(b.size() - 2048) / f.block, f.sec0Entries + f.secBlocks);
+    // The second section's head names the blocks it covers.
+    const size_t sec = 2048 + size_t(f.block) * size_t(f.sec0Entries);
+    if (f.entryBytes == 4) {
+      EXPECT_EQ(Le32(b, sec), uint32_t(f.sec0Entries + 3));
+      EXPECT_EQ(Le32(b, sec + 4), uint32_t(f.sec0Entries + 2 + f.secEntries));
+    } else {
+      EXPECT_EQ(Le16(b, sec), f.sec0Entries + 1 + f.secBlocks);
+      EXPECT_EQ(Le16(b, sec + 2), f.sec0Entries + f.secBlocks + f.secEntries);
+    }
+    ASSERT_EQ(DocFileOpenRead(&h, path.c_str()), 0);
+    IchiDoc in(f);
+    IchiDocInfo got{};
+    ASSERT_EQ(in.ReadHeader(&h, &got), 0);
+    ASSERT_EQ(in.OpenStreams(&h), 0);
+    ASSERT_EQ(in.ReadFormat(&got), 0);
+    std::vector<uint8_t> t, a;
+    int kind;
+    bool ruled;
+    size_t n = 0;
+    while (in.GetLine(got, &t, &a, 80, &kind, &ruled) > 0) {
+      ASSERT_LT(n, written.size());
+      ASSERT_EQ(t, written[n]) << n;
+      EXPECT_EQ(a[2], 1) << n;
+      ++n;
+    }
+    EXPECT_EQ(n, written.size());
+    DocFileClose(&h);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ichitaro, FailedWritesAreReported) {
+  for (const Kinds& k : kKinds) {
+    SCOPED_TRACE(k.ext);
+    // The header goes out first; the last blocks and the close at the end.
+    for (uint32_t ops : {osfile::kOpWrite, osfile::kOpClose}) {
+      osfile::fault::Scope fail(ops, 1);
+      const int16_t r = Run(Block("ICHI", dir_.file("w.txt")), k.to);
+      EXPECT_TRUE(r == -21 || r == -20) << r;
+    }
+  }
+}
+
+TEST_F(Ichitaro, BrokenDocumentsAreRefusedOrEndEarly) {
+  ASSERT_EQ(Run(Block("ICHI", dir_.file("ok.txt")), LK_TOJBW), 0);
+  const std::vector<uint8_t> good = testsupport::ReadFileBytes(dir_.file("ok.JBW"));
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;
+    int16_t result;
+  };
+  const size_t fmt = 2048 + 4 * 512;
+  const Case cases[] = {
+      {"not DOC", 0, {'X'}, -11},
+      {"text size differs from its stream", 0x600 + 16, {0x99}, -24},
+      {"no text stream", 0x600 + 2, {7}, -24},
+      {"width 0", fmt + 824, {0, 0}, -25},
+      {"width 1", fmt + 824, {1, 0}, -25},
+      // The text block chained to itself: the text ends where the block repeats.
+      {"chain loop", 0x120, {1, 0, 0, 0}, 0},
+      {"chain into the void", 0x120, {0xF0, 0xFF, 0, 0}, 0},
+      {"no lines per page", fmt + 836, {0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> b = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + long(c.at));
+    testsupport::WriteFileBytes(dir_.file("bad.JBW"), b);
+    EXPECT_EQ(Run(Block("BAD", dir_.file("bad.JBW")), LK_FROMJBW), c.result);
+  }
+}
+
+TEST_F(Ichitaro, ImportPicksTheReaderByExtension) {
+  for (const Kinds& k : kKinds) {
+    SCOPED_TRACE(k.ext);
+    ASSERT_EQ(Run(Block("ICHI", dir_.file("x.txt")), k.to), 0);
+    ASSERT_EQ(Run(Block("PICK", dir_.file(std::string("x.") + k.ext)), LK_FROMJXW), 0);
+    EXPECT_EQ(LanwSelectedKind(), k.from);
+  }
+}
+
+}  // namespace
