@@ -148,7 +148,9 @@ TEST(IchitaroLayer, AttributesComeBackAsWritten) {
     IchiAttrWord(uint8_t(a), false, w);
     // 0x08 and 0x10 trade places on the way, as the office computer's codes do.
     const uint8_t swapped = uint8_t((a & ~0x18) | (a & 0x08 ? 0x10 : 0) | (a & 0x10 ? 0x08 : 0));
-    if ((a & 0x18) != 0x18) EXPECT_EQ(IchiAttrFromWord(w, false), swapped) << a;
+    if ((a & 0x18) != 0x18) {
+      EXPECT_EQ(IchiAttrFromWord(w, false), swapped) << a;
+    }
   }
   // Arm styles: 3 is written as 4 and read back; 2 and 3 are both the double line.
   for (int a = 0; a < 256; ++a) {
