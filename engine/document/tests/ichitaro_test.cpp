@@ -19,6 +19,8 @@
 #include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
+std::vector<uint8_t> DocTestFromHex(const std::string& path);
+
 namespace {
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -389,6 +391,44 @@ TEST_F(Ichitaro, ImportPicksTheReaderByExtension) {
     ASSERT_EQ(Run(Block("PICK", dir_.file(std::string("x.") + k.ext)), LK_FROMJXW), 0);
     EXPECT_EQ(LanwSelectedKind(), k.from);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ichitaro, HandWrittenDocumentImports) {
+  testsupport::WriteFileBytes(
+      dir_.file("hand.JBW"),
+      DocTestFromHex(testsupport::SourceDir() + "/engine/document/tests/data/sets/hand.jbw.hex"));
+  ASSERT_EQ(Run(Block("HAND", dir_.file("hand.JBW")), LK_FROMJXW), 0);
+  LwDocEntry e;
+  const std::vector<uint16_t> u = Units("HAND", &e);
+  const std::vector<std::vector<uint16_t>> lines = {
+      // a underlined, the tab to column 8, b, completed to an even column.
+      {0x6771, 0x6861, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6862, 0x6A21,
+       0x673E},
+      // Double width and height, then the page break.
+      {0x6747, 0x7341, 0x6759},
+      // Double width with its shading, the half-width blank, two full-width blanks.
+      {0x67D6, 0x6748, 0x67D6, 0x7A7A, 0x6A21, 0x6A21, 0x6021, 0x6021, 0x673E},
+      // Thin horizontal pieces, the blank piece, a double vertical piece.
+      {0x6B24, 0x6B24, 0x6A21, 0x6A21, 0x6B27, 0x673E},
+      // The frame's items over its blanks, then e.
+      {0x6863, 0x6864, 0x7A7A, 0x6865, 0x6A21, 0x673E},
+  };
+  int at = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const int found = Find(std::vector<uint16_t>(u.begin() + at, u.end()), lines[k]);
+    ASSERT_GE(found, 0) << "line " << k + 1;
+    at += found + int(lines[k].size());
+  }
+  EXPECT_EQ(e.chars, 40);
+  EXPECT_EQ(e.lines, 50);
+  EXPECT_EQ(e.paper, 3);
+  EXPECT_EQ(e.landscape, 1);
+  EXPECT_EQ(e.vertical, 1);
+  EXPECT_EQ(std::string(e.title, 4), "手書");
 }
 
 }  // namespace

@@ -261,10 +261,8 @@ TEST(LanwDispatch, IchitaroImportPicksTheReaderByExtension) {
 
 }  // namespace
 
-namespace {
-
 // A file written by hand as "OFFSET: hex bytes" lines after "size N"; the rest zero.
-std::vector<uint8_t> FromHex(const std::string& path) {
+std::vector<uint8_t> DocTestFromHex(const std::string& path) {
   std::vector<uint8_t> out;
   FILE* f = std::fopen(path.c_str(), "r");
   EXPECT_NE(f, nullptr) << path;
@@ -294,6 +292,8 @@ std::vector<uint8_t> FromHex(const std::string& path) {
   return out;
 }
 
+namespace {
+
 TEST_F(JxwBack, HandWrittenSetsImport) {
   const std::string data = testsupport::SourceDir() + "/engine/document/tests/data/sets/";
   for (const char* set : {"small", "land"}) {
@@ -301,7 +301,7 @@ TEST_F(JxwBack, HandWrittenSetsImport) {
       std::string up(ext);
       for (char& c : up) c = char(c - 32);
       testsupport::WriteFileBytes(dir_.file(std::string(set) + "." + up),
-                                  FromHex(data + set + "." + ext + ".hex"));
+                                  DocTestFromHex(data + set + "." + ext + ".hex"));
     }
   }
   ASSERT_EQ(Import("SMALL", dir_.file("small.JXW")), 0);
