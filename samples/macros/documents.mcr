@@ -12,6 +12,7 @@ Dim Job As String
 Dim ExportJob As String
 Dim ImportJob As String
 Dim Version As String
+Dim Ichitaro As Long
 Dim Target As String
 LastError= ConvBegin
 If LastError <> SUCCESS And LastError <> ERR_DLL_VERSION Then
@@ -21,6 +22,7 @@ End If
 For Back = 0 To 1
   For Kind = 1 To 6
     Version = ""
+    Ichitaro = 0
     Select Case Kind
     Case 1
       Name = "REP.TXT"
@@ -31,24 +33,28 @@ For Back = 0 To 1
       Name = "REP.JXW"
       Target = "BJXW000001"
       Version = "JXW"
+      Ichitaro = 1
       ExportJob = "PGLWTOJW"
       ImportJob = "PGJWTOLW"
     Case 3
       Name = "REP.JSW"
       Target = "BJSW000001"
       Version = "JSW"
+      Ichitaro = 1
       ExportJob = "PGLWTOJW"
       ImportJob = "PGJWTOLW"
     Case 4
       Name = "REP.JAW"
       Target = "BJAW000001"
       Version = "JAW"
+      Ichitaro = 1
       ExportJob = "PGLWTOJW"
       ImportJob = "PGJWTOLW"
     Case 5
       Name = "REP.JBW"
       Target = "BJBW000001"
       Version = "JBW"
+      Ichitaro = 1
       ExportJob = "PGLWTOJW"
       ImportJob = "PGJWTOLW"
     Case Else
@@ -78,7 +84,7 @@ For Back = 0 To 1
       ConvParam("TS", "0")
       ConvParam("LS", "0")
     End If
-    If Version <> "" Then ConvParam("JV", Version)
+    If Ichitaro = 1 Then ConvParam("JV", Version)
     ConvParam("MF", "C:\VelmoraSamples\results\" & Name)
     ConvParam("LOG", "C:\VelmoraSamples\documents-failed.log")
     ConvParam("DM", "DELETE")
