@@ -530,7 +530,11 @@ struct Back {
     s.dir = nullptr;
   }
 
-  static int16_t Format() { return int16_t(LwdBlock()->lwFormat >= 1 && LwdBlock()->lwFormat <= 3 ? LwdBlock()->lwFormat : 1); }
+  // The RERARID version of the new document, 1 when the block names none.
+  static int16_t Format() {
+    const uint8_t v = LwdBlock()->lwFormat;
+    return int16_t(v >= 1 && v <= 3 ? v : 1);
+  }
 
   // The ruled-line unit of box character n (1 to 11) with arm styles a.
   static void RuledUnit(int n, uint8_t a, uint16_t ch, std::vector<uint8_t>* u) {

@@ -15,7 +15,7 @@ constexpr int32_t kMaxBlocks = 65534;
 const uint8_t kJbwPrefix[7] = {0x1F, 0x00, 0x07, 0x00, 0x01, 0x01, 0x01};
 const uint8_t kJswPrefix[7] = {0x1F, 0x00, 0x07, 0x00, 0x00, 0x01, 0x01};
 
-//                id        ext    ver blk  ent s0  s0b  sb se   w7      size  line  scr   tag  n f  fb  fsz   dir
+// The three formats in the order of IchiFormat's fields.
 const IchiFormat kFormats[3] = {
     {kIchiJbw, "JBW", 3, 512, 4, 56, 256, 2, 248, 0, true, true, false, true, 5, 5, 4, 1843,
      0x600, 0, 0, 0, 0, 0, 0, 0, 0, kJbwPrefix},
