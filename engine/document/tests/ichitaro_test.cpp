@@ -12,6 +12,7 @@
 #include "engine/document/docfile.h"
 #include "engine/document/ichitaro/ichiconv.h"
 #include "engine/document/ichitaro/ichidoc.h"
+#include "engine/document/ichitaro/jxw.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "platterlib/record/record.h"
@@ -125,6 +126,13 @@ TEST(IchitaroTables, RuledPiecesAgreeWithEachOther) {
     uint8_t sj[2];
     LwdKeisenCode(sj, c);
     EXPECT_EQ(uint16_t(sj[0] << 8 | sj[1]), IchiShapeChar(shape));
+    // The JXW tables give the same arms as weights left, right, up, down; a double line
+    // (style 3) is weight 4 or 6 there.
+    const uint32_t v = c < 0xA1 ? JxwTableA(c - 0x24) : JxwTableB(c - 0xA1);
+    auto style = [](uint32_t w) { return w == 0 ? 0 : w == 1 ? 1 : (w == 2 || w == 3) ? 2 : 3; };
+    const int left = style(v >> 24 & 0xFF), right = style(v >> 16 & 0xFF);
+    const int up = style(v >> 8 & 0xFF), down = style(v & 0xFF);
+    EXPECT_EQ(arms, uint8_t(down << 6 | up << 4 | right << 2 | left)) << std::hex << v;
   }
 }
 
