@@ -579,9 +579,9 @@ int main(int argc, char** argv) {
       {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
       // LANPLAN: the page checks and starts; CUSTMAST is a record file, not a sheet (16).
       {"fd-lanplan.csv", 0x83100005u, kDiskette, "CUSTMAST", nullptr, 1, 16},
-      // RERARID: a document of drive A (the page gives the target its .jbw); the job runs, the
-      // JBW converter is not built yet (49).
-      {"fd-rerarid.jbw", 0x8410000Au, kRerarid, "DOC 000001", nullptr, 1, 49},
+      // RERARID: a document of drive A (the page gives the target its .jbw); the job runs, and
+      // drive A holds no SYS@DOC: "no RERARID volume" (18).
+      {"fd-rerarid.jbw", 0x8410000Au, kRerarid, "DOC 000001", nullptr, 1, 18},
       // Both CSV files into new files of the diskette (IMPA, IMPB), then each out again.
       {"fd-import", 0x81000005u, kDiskette, "", wild.c_str(), 2},
       {"fd-impa.csv", 0x81100005u, kDiskette, "IMPA", nullptr, 1},

@@ -64,9 +64,9 @@ def expected(name):
         return {"FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": LANFILE_JOBS[ext], "result": 84, "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
                 "IBMFLG": "0", "PTOS_HDD": "1"}
-    if name.startswith("fd-rerarid."):  # a RERARID document of drive A: no JBW converter yet, 49
+    if name.startswith("fd-rerarid."):  # drive A holds no SYS@DOC: "no RERARID volume", 18
         return {"BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
-                "PG": 0x8410000A, "result": 49, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
+                "PG": 0x8410000A, "result": 18, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
     lanplan = "-lanplan." in name  # CUSTMAST is a record file, not a sheet: 16 stored
     want = {
         "ID": 0x90 if medium == "fd" else 0,
