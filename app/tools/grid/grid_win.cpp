@@ -630,7 +630,6 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case GRM_GETNOTIFYCELL: return static_cast<LRESULT>(GridCellWord(notify_.col, notify_.row));
     case GRM_REDRAWCELL: CellChanged(LOWORD(lParam), HIWORD(lParam)); return 0;
     case GRM_SHOWCELL: ShowCell(GridCell{LOWORD(lParam), HIWORD(lParam)}); return 0;
-    case GRM_ISDRAGANCHOR: return 0;
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: {
       RECT c;
