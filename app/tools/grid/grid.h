@@ -26,6 +26,14 @@ struct GridDrawInfo {
   int32_t cellX, cellY;
 };
 
+// Where the open editor goes (GRM_GETEDITPLACE); the parent may change `editor` during
+// GRN_PLACEEDIT.
+struct GridEditPlace {
+  int32_t kind;  // 11 a text edit, 12 the spin editor, 13 the drop-down list
+  RECT cell;     // client pixels
+  RECT editor;   // client pixels; screen pixels for the drop-down list
+};
+
 class CGrid;
 
 // The single-line in-place edit: reports navigation keys to its GRID and filters what the
@@ -33,10 +41,16 @@ class CGrid;
 class CGridEdit : public CEdit {
  public:
   CGrid* grid = nullptr;
+  bool multiLine = false;
+  int32_t maxLines = 1;
+  void Reset() { typed_ = false; shift_ = false; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  bool MultiLineLeaves(int32_t key);
   int lead_ = 0;
+  bool typed_ = false, shift_ = false;
+  bool taken_ = false;  // the last key-down left the cell: its character is not the text's
 };
 
 class CGrid : public CWnd, public CGridStore {
@@ -53,6 +67,7 @@ class CGrid : public CWnd, public CGridStore {
   bool SecondPress(int x, int y, LONG now);
   // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
   int FilterChar(int ch) const;
+  const GridEditPlace& EditPlace() const { return place_; }
 
  protected:
   void CommitCurrent() override;
@@ -64,6 +79,7 @@ class CGrid : public CWnd, public CGridStore {
   void RowsChanged(int32_t firstRow, bool oneAppended) override;
   void LayoutDone(bool positionsChanged) override;
   void CellReshaped(int32_t col, int32_t row) override;
+  void DragStarted() override;
 
  private:
   void FirstMessage();
@@ -74,6 +90,7 @@ class CGrid : public CWnd, public CGridStore {
   void PaintPane(HDC dc, const RECT& pane, const RECT& dirty);
   void PaintCell(HDC dc, int32_t col, int32_t row, const GridRect& r, bool hasFocus);
   void Invalidate(const GridRect& r);
+  void RedrawCell(int32_t col, int32_t row);  // repaint only; CellChanged also refreshes the editor
   void OnScroll(bool vertical, int request);
   void OnPress(int32_t x, int32_t y, bool dbl);
   void ShowCell(GridCell c);
@@ -81,6 +98,10 @@ class CGrid : public CWnd, public CGridStore {
 
   void OpenEditor();
   void CloseEditor();
+  void SetEditorText(GridCell c);
+  void StartDrag(GridCell cell);
+  void RunDrag();
+  void OnRelease(int32_t x, int32_t y);
 
   struct BarShown {
     bool shown = false;
@@ -99,7 +120,9 @@ class CGrid : public CWnd, public CGridStore {
   LONG lastPressTime_ = 0;
   bool pressKept_ = false;
   POINT lastPress_{};
-  CGridEdit edit_;
+  CGridEdit edit_, medit_;
+  CGridEdit* curEdit_ = &edit_;
+  GridEditPlace place_{};
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;

@@ -4,16 +4,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <windowsx.h>
 
 #include "app/shell/framework/strhelp.h"
+#include "common/clock.h"
 #include "common/cp932.h"
 
 namespace {
 RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 constexpr UINT kHBarId = 104, kVBarId = 105;
+constexpr UINT kEditId = 101, kMultiEditId = 102;
+// The drag loop takes one cell a pass; a pass waits this long, so scrolling by a held
+// pointer outside the cells runs at a pace the user can follow.
+constexpr uint32_t kDragStepMs = 30;
 }  // namespace
+
+bool CGridEdit::MultiLineLeaves(int32_t key) {
+  if (!IsWindowVisible()) return true;
+  bool fresh = !shift_ && !typed_;
+  switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: return fresh;
+    case VK_RETURN:
+      return fresh || SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(-1)) == maxLines - 1;
+    case VK_TAB: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE: return true;
+    default: return false;
+  }
+}
 
 CGrid::~CGrid() = default;
 
@@ -21,8 +39,28 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (grid) {
     switch (message) {
       case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      case WM_KEYUP:
+        if (wParam == VK_SHIFT) shift_ = false;
+        break;
+      case WM_MOVE:
+        typed_ = false;
+        break;
       case WM_KEYDOWN: {
         int32_t key = static_cast<int32_t>(wParam);
+        taken_ = false;
+        if (key == VK_SHIFT) shift_ = true;
+        if (multiLine) {
+          // Before anything was typed the arrows and Enter leave; after it they work in
+          // the text, and Enter leaves from the last line.
+          if (!MultiLineLeaves(key)) {
+            typed_ = true;
+            break;
+          }
+          taken_ = true;
+          if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
+          grid->OnEditKey(key);
+          return 0;
+        }
         DWORD start = 0, end = 0;
         SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         int len = ::GetWindowTextLengthA(m_hWnd);
@@ -31,12 +69,15 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                    (key == VK_LEFT && start == 0 && end == 0) ||
                    (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
         if (!nav) break;
+        taken_ = true;
         if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
         grid->OnEditKey(key);
         return 0;
       }
       case WM_CHAR: {
         int ch = static_cast<int>(wParam);
+        if (multiLine && ch == '\r' && !taken_) break;  // a line break typed into the text
+        if (ch >= 0x20) typed_ = true;
         // Tab, Enter and Escape were taken as keys; a press is one move.
         if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
         if (ch > 0xFF) {  // both bytes in one message
@@ -112,37 +153,74 @@ int CGrid::FilterChar(int ch) const {
   return ch;
 }
 
+void CGrid::SetEditorText(GridCell c) {
+  int32_t shown = GetLength(c.col, c.row);
+  int32_t lines = GetLines(c.col, c.row);
+  std::string text;
+  if (lines <= 0) {
+    std::vector<char> buf(static_cast<size_t>(MergedTextLength(c.col, c.row)) + 1);
+    ReadCellText(buf.data(), c.col, c.row, static_cast<int32_t>(buf.size()) - 1);
+    text = buf.data();
+    if (static_cast<int32_t>(text.size()) > shown) text.resize(static_cast<size_t>(shown));
+  } else {
+    // One line a slot, each cut to the display length; no empty lines at the end.
+    int32_t tl = Column(c.col).textLength;
+    const char* cell = CellText(c.col, c.row);
+    for (int32_t i = 0; i < std::min(lines, linesPerCell_); ++i) {
+      if (i) text += "\r\n";
+      text.append(cell + i * tl, strnlen(cell + i * tl, static_cast<size_t>(std::min(shown, tl))));
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  }
+  curEdit_->SetWindowText(text.c_str());
+  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+}
+
 void CGrid::OpenEditor() {
   GridCell c = Current();
   GridCellAttr a = GetAttr(c.col, c.row);
-  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0 || !edit_.m_hWnd) return;
+  if (!edit_.m_hWnd) return;
+  if ((a & gridattr::kDragSelect) && !(a & gridattr::kLabel)) {
+    // No editor shows; the hidden edit takes the focus so that keys arrive.
+    curEdit_ = &edit_;
+    edit_.SetFocus();
+    return;
+  }
+  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0) return;
   int32_t shown = GetLength(c.col, c.row);
-  char text[600];
-  ReadCellText(text, c.col, c.row, MergedTextLength(c.col, c.row));
-  if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  int32_t lines = GetLines(c.col, c.row);
+  CGridEdit& ed = lines > 0 ? medit_ : edit_;
+  curEdit_ = &ed;
   GridRect r = CellRect(c.col, c.row);
   int32_t mh = MarginH() / 2;
+  int32_t height = std::max(1, lines) * CharHeight();
   DWORD align = (a & gridattr::kAlign) == gridattr::kRight ? ES_RIGHT
                 : (a & gridattr::kAlign) == gridattr::kCentre ? ES_CENTER : ES_LEFT;
-  ::SetWindowLongPtrA(edit_.m_hWnd, GWL_STYLE, (edit_.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
-  edit_.MoveWindow(r.left + mh, r.top + (r.bottom - r.top - CharHeight()) / 2,
-                   std::max(1, r.right - r.left - 2 * mh), CharHeight());
-  edit_.LimitText(EditLimit(shown, 0));
-  edit_.SetWindowText(text);
-  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+  ::SetWindowLongPtrA(ed.m_hWnd, GWL_STYLE, (ed.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
+  place_.kind = 11;
+  place_.cell = ToRect(r);
+  int32_t top = r.top + (r.bottom - r.top - height) / 2;
+  place_.editor = RECT{r.left + mh, top, r.left + mh + std::max(1, r.right - r.left - 2 * mh), top + height};
+  Notify(GRN_PLACEEDIT);  // the parent may move the editor
+  const RECT& e = place_.editor;
+  ed.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  ed.maxLines = std::max(1, lines);
+  ed.LimitText(EditLimit(shown, lines));
+  SetEditorText(c);
+  ed.Reset();
   editorOpen_ = true;
-  edit_.ShowWindow(SW_SHOW);
-  edit_.SetFocus();
-  edit_.SetSel(0, -1);
+  ed.ShowWindow(SW_SHOW);
+  ed.SetFocus();
+  ed.SetSel(0, -1);
 }
 
 void CGrid::CommitCurrent() {
   if (!editorOpen_) return;
   GridCell c = Current();
   // Sized from the edit's own limit, so a long multi-line text keeps its end.
-  int n = ::GetWindowTextLengthA(edit_.m_hWnd);
+  int n = ::GetWindowTextLengthA(curEdit_->m_hWnd);
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  ::GetWindowTextA(edit_.m_hWnd, text.data(), n + 1);
+  ::GetWindowTextA(curEdit_->m_hWnd, text.data(), n + 1);
   text.resize(std::strlen(text.c_str()));
   inCommit_ = true;
   CommitText(c.col, c.row, text.c_str());
@@ -155,8 +233,9 @@ void CGrid::CloseEditor() {
   closing_ = true;
   CommitCurrent();
   editorOpen_ = false;
-  if (::GetFocus() == edit_.m_hWnd) ::SetFocus(m_hWnd);
+  if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
   edit_.ShowWindow(SW_HIDE);
+  medit_.ShowWindow(SW_HIDE);
   closing_ = false;
 }
 
@@ -236,10 +315,17 @@ void CGrid::FirstMessage() {
   RECT zero{0, 0, 100, 100};
   hBarWnd_.Create(SBS_HORZ, zero, this, kHBarId);
   vBarWnd_.Create(SBS_VERT, zero, this, kVBarId);
+  medit_.grid = this;
+  medit_.multiLine = true;
+  medit_.CreateEx(0, "Edit", "", WS_CHILD | ES_MULTILINE | ES_WANTRETURN, 0, 0, 100, 100, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMultiEditId)));
   edit_.grid = this;
   edit_.CreateEx(0, "Edit", "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 100, 100, m_hWnd,
-                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(101)));
-  if (font_) edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)));
+  if (font_) {
+    edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
@@ -302,19 +388,18 @@ void CGrid::Invalidate(const GridRect& r) {
   ::InvalidateRect(m_hWnd, &rc, FALSE);
 }
 
-void CGrid::CellChanged(int32_t col, int32_t row) {
-  if (!m_hWnd) return;
+void CGrid::RedrawCell(int32_t col, int32_t row) {
+  if (!m_hWnd || !Inside(col, row)) return;
   GridRect r = CellRect(col, row);
   GridRect a = CellArea();
   if (r.right >= a.left && r.left <= a.right && r.bottom >= a.top && r.top <= a.bottom) Invalidate(r);
+}
+
+void CGrid::CellChanged(int32_t col, int32_t row) {
+  if (!m_hWnd) return;
+  RedrawCell(col, row);
   if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
-    // The open editor shows what was written into its cell.
-    char text[600];
-    ReadCellText(text, col, row, MergedTextLength(col, row));
-    int32_t shown = GetLength(col, row);
-    if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
-    edit_.SetWindowText(text);
-    CellText(col, row)[0] = 0;
+    SetEditorText(GridCell{col, row});  // the open editor shows what was written into its cell
   }
 }
 
@@ -322,7 +407,12 @@ void CGrid::CellReshaped(int32_t col, int32_t row) {
   if (!m_hWnd) return;
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
   if (editorOpen_ && Current() == GridCell{col, row}) {
-    edit_.LimitText(EditLimit(GetLength(col, row), 0));
+    if (curEdit_ == &medit_ && GetLines(col, row) <= 0) {
+      OpenEditor();  // no longer a multi-line cell
+    } else {
+      curEdit_->maxLines = std::max(1, GetLines(col, row));
+      curEdit_->LimitText(EditLimit(GetLength(col, row), GetLines(col, row)));
+    }
     enlarged_ = true;
   }
 }
@@ -442,6 +532,16 @@ void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
     Notify(GRN_DBLCLK);
     return;
   }
+  if (GetAttr(oc, orow) & gridattr::kDragSelect) {
+    if (Dragging()) OnRelease(x, y);
+    lastKey_ = 1;
+    moved_ = false;
+    notify_ = GridCell{oc, orow};
+    Notify(GRN_CHANGING);
+    if (moved_) return;
+    StartDrag(notify_);
+    return;
+  }
   if (!IsEnterable(oc, orow) || Current() == notify_) return;
   lastKey_ = 1;
   moved_ = false;
@@ -449,6 +549,59 @@ void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
   if (moved_) return;
   SetAimed(GridCell{});
   MoveCurrent(notify_);
+  Notify(GRN_CHANGED);
+}
+
+void CGrid::DragStarted() {
+  notify_ = ReportedDragCell();
+  Notify(GRN_DRAGSTART);
+}
+
+void CGrid::StartDrag(GridCell cell) {
+  CloseEditor();
+  ::SetCapture(m_hWnd);
+  SetAimed(GridCell{});
+  MoveCurrent(cell);  // only the hidden edit takes the focus
+  DragBegin(cell);
+  ::UpdateWindow(m_hWnd);
+  RunDrag();
+}
+
+void CGrid::RunDrag() {
+  // Polled, as the user holds the button: one cell a pass toward (or past) the pointer.
+  while (Dragging() && (::GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    GridCell old = Current();
+    if (DragTo(DragNextEnd(p.x, p.y))) {
+      if (old.col >= 0) RedrawCell(old.col, old.row);
+      CGridStore::MoveCurrent(DragEndCell());
+      ShowCell(DragEndCell());
+      RedrawCell(DragEndCell().col, DragEndCell().row);
+    }
+    ::UpdateWindow(m_hWnd);
+    sysclock::Pause(kDragStepMs);
+  }
+}
+
+void CGrid::OnRelease(int32_t x, int32_t y) {
+  if (!Dragging()) return;
+  DragEnd();
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  ::UpdateWindow(m_hWnd);
+  moved_ = false;
+  Notify(GRN_DRAGEND);
+  if (moved_) return;
+  GridCell c = HitTest(x, y);
+  if (c.col >= 0) MergeOrigin(c.col, c.row);
+  if (c.col < 0 || !IsEnterable(c.col, c.row)) {
+    MoveCurrent(GridCell{});
+    return;
+  }
+  notify_ = c;
+  SetAimed(GridCell{});
+  MoveCurrent(c);
   Notify(GRN_CHANGED);
 }
 
@@ -609,6 +762,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         font_ = reinterpret_cast<HFONT>(Setting().font);
         MeasureFont(font_);
         edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       }
       LayoutClient();
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -628,8 +782,9 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case GRM_GETLASTKEY: return lastKey_;
     case GRM_GETNOTIFYCELL: return static_cast<LRESULT>(GridCellWord(notify_.col, notify_.row));
-    case GRM_REDRAWCELL: CellChanged(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case GRM_REDRAWCELL: RedrawCell(LOWORD(lParam), HIWORD(lParam)); return 0;
     case GRM_SHOWCELL: ShowCell(GridCell{LOWORD(lParam), HIWORD(lParam)}); return 0;
+    case GRM_GETEDITPLACE: return reinterpret_cast<LRESULT>(&place_);
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: {
       RECT c;
@@ -641,6 +796,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wParam);
       if (edit_.m_hWnd) edit_.SendMessage(WM_SETFONT, wParam, FALSE);
+      if (medit_.m_hWnd) medit_.SendMessage(WM_SETFONT, wParam, FALSE);
       MeasureFont(font_);
       LayoutClient();
       return 0;
@@ -662,6 +818,10 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
+    case WM_MOUSEMOVE:
+      if (Dragging()) RunDrag();
+      return 0;
+    case WM_LBUTTONUP: OnRelease(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_SETFOCUS:
       if (!pressing_ && !tabLeaving_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
         SetAimed(GridCell{});
@@ -669,11 +829,11 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Notify(GRN_CHANGED);
         return 0;
       }
-      if (editorOpen_) edit_.SetFocus();
+      if (editorOpen_) curEdit_->SetFocus();
       return 0;
-    case WM_KILLFOCUS:
-      if (Current().col >= 0) CellChanged(Current().col, Current().row);
-      else if (Remembered().col >= 0) CellChanged(Remembered().col, Remembered().row);
+    case WM_KILLFOCUS:  // the frame changes pen
+      if (Current().col >= 0) RedrawCell(Current().col, Current().row);
+      else if (Remembered().col >= 0) RedrawCell(Remembered().col, Remembered().row);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default:

@@ -9,6 +9,7 @@
 #include "app/tools/grid/gridclient.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/gui/realinput.h"
+#include "common/clock.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ class CGridTestDlg : public CDialog {
   bool appendOnOverflow = false;
   bool enlargeOnMaxText = false;
   bool moveOnKey = false;
+  int placeEdits = 0;      // GRN_PLACEEDIT, kept out of the log of moves
+  int shiftEditor = 0;     // pixels the parent moves the editor right at GRN_PLACEEDIT
+  GridEditPlace lastPlace{};
+  bool markAnchorRow = false;
   int escapes = 0;
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
@@ -46,7 +51,20 @@ class CGridTestDlg : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kGridId) {
       int code = HIWORD(wParam);
+      if (code == GRN_PLACEEDIT) {
+        auto* place = static_cast<GridEditPlace*>(GridGetEditPlace(m_hWnd, kGridId));
+        place->editor.left += shiftEditor;
+        place->editor.right += shiftEditor;
+        lastPlace = *place;
+        ++placeEdits;
+        return TRUE;
+      }
       log.push_back(code);
+      if (code == GRN_DRAGSTART && markAnchorRow && GridIsDragAnchor(m_hWnd, kGridId)) {
+        GridPair a = GridGetNotifyCell(m_hWnd, kGridId);
+        for (int c = 0; c < static_cast<int>(GridGetSize(m_hWnd, kGridId).col); ++c)
+          GridSelect(m_hWnd, kGridId, c, static_cast<int>(a.row), 1);
+      }
       notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
       if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
       if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
@@ -331,6 +349,188 @@ TEST_F(GridUi, ScrollBarsKeepTheFixedRow) {
   EXPECT_EQ(top.row, 0u);  // the header stays
   GridPair below = GridHitTest(h, kGridId, 5, rowH + rowH / 2);
   EXPECT_GT(below.row, 1u);
+}
+
+TEST_F(GridUi, MultiLineEditorPlacedByTheParent) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 6, 0, GT_LINES, 2, GT_ATTR, 1}, 2, 3), 1);
+  GridSetLines(h, kGridId, 0, 0, 2);
+  GridSetLineText(h, kGridId, 0, 0, 1, "ab");
+  GridSetLineText(h, kGridId, 0, 0, 2, "cd");
+  SetForegroundWindow(h);
+  dlg.shiftEditor = 3;
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND g = GetDlgItem(h, kGridId);
+  HWND medit = GetDlgItem(g, 102);
+  ASSERT_EQ(GetFocus(), medit);
+  EXPECT_EQ(dlg.placeEdits, 1);
+  EXPECT_EQ(dlg.lastPlace.kind, 11);
+  RECT wr;
+  GetWindowRect(medit, &wr);
+  MapWindowPoints(nullptr, g, reinterpret_cast<POINT*>(&wr), 2);
+  EXPECT_EQ(wr.left, dlg.lastPlace.editor.left);  // where the parent put it
+  char text[64];
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "ab\r\ncd");
+
+  // A long text wraps at the display length when committed.
+  SetWindowTextA(medit, "abcdefgh");
+  EXPECT_EQ(Text(0, 0), "abcde");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  GetWindowTextA(GetDlgItem(g, 102), text, sizeof text);
+  EXPECT_STREQ(text, "abcde\r\nfgh");
+
+  // Before typing, Enter leaves; after typing, Enter breaks the line until the last line.
+  dlg.log.clear();
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  SendMessageA(medit, WM_CHAR, 'x', 1);
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 0u);  // still in the cell, on its second line
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "x\r\n");
+  SendMessageA(medit, WM_CHAR, 'y', 1);
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);  // Enter on the last line leaves
+  EXPECT_EQ(Text(0, 0), "x");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "x\r\ny");
+}
+
+// The drag loop's wait: each pass moves the real pointer one point further along a path,
+// and releases the button at its end, as a user's hand would.
+struct DragScript {
+  HWND grid = nullptr;
+  std::vector<POINT> path;
+  size_t next = 0;
+  int holdAtEnd = 0;  // passes with the pointer kept at the last point
+  std::string screenshot;
+  HWND shotOf = nullptr;
+  size_t shotAt = 0;
+  bool released = false;
+};
+DragScript* g_script = nullptr;
+
+void DragPause(uint32_t) {
+  DragScript& s = *g_script;
+  if (!s.screenshot.empty() && s.next == s.shotAt) {
+    testsupport::CaptureWindowPng(s.shotOf, s.screenshot);
+    s.screenshot.clear();
+  }
+  if (s.next < s.path.size()) {
+    testsupport::MouseMoveTo(s.grid, s.path[s.next].x, s.path[s.next].y);
+    ++s.next;
+  } else if (s.holdAtEnd > 0) {
+    --s.holdAtEnd;
+  } else if (!s.released) {
+    s.released = true;
+    testsupport::MouseRelease(s.grid, s.path.back().x, s.path.back().y);
+  }
+}
+
+class GridDragUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    g = GetDlgItem(h, kGridId);
+    sysclock::SetPauseHook(DragPause);
+  }
+  void TearDown() override {
+    sysclock::SetPauseHook(nullptr);
+    g_script = nullptr;
+    GridUi::TearDown();
+  }
+  // A point inside a cell (rows of the default height).
+  POINT At(int col, int row) {
+    RECT c;
+    GetClientRect(g, &c);
+    int rowH = GridGetRowHeight(h, kGridId, 0);
+    for (int x = 1; x < c.right; ++x) {
+      GridPair p = GridHitTest(h, kGridId, x, row * rowH + rowH / 2);
+      if (static_cast<int>(p.col) == col) return POINT{x + 3, row * rowH + rowH / 2};
+    }
+    return POINT{-1, -1};
+  }
+  // Presses at `from`, follows `path` and releases; the notifications in order.
+  void Drag(POINT from, std::vector<POINT> path, int hold = 2, const std::string& shot = {}, size_t shotAt = 0) {
+    DragScript script;
+    script.grid = g;
+    script.path = std::move(path);
+    script.holdAtEnd = hold;
+    script.screenshot = shot;
+    script.shotOf = h;
+    script.shotAt = shotAt;
+    g_script = &script;
+    SetForegroundWindow(h);
+    testsupport::PumpMessages(h);
+    dlg.log.clear();
+    ASSERT_TRUE(testsupport::MouseMoveTo(g, from.x, from.y));
+    ASSERT_TRUE(testsupport::MousePress(g, from.x, from.y));
+    testsupport::PumpMessages(h);
+    EXPECT_TRUE(script.released) << "the loop stopped before the path ended";
+    if (!script.released) testsupport::MouseRelease(g, from.x, from.y);
+    testsupport::PumpMessages(h);
+    g_script = nullptr;
+  }
+  std::string Selected(int cols, int firstRow, int lastRow) {
+    std::string s;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      for (int c = 0; c < cols; ++c) s += GridIsSelected(h, kGridId, c, r) ? '#' : '.';
+      s += '/';
+    }
+    return s;
+  }
+  HWND g = nullptr;
+};
+
+TEST_F(GridDragUi, RealDragSelectsTheRectangle) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 5, 0, GT_ATTR, 0x400001}, 4, 4), 1);
+  testsupport::PumpMessages(h);
+  POINT a = At(1, 1), e = At(2, 3);
+  ASSERT_GE(a.x, 0);
+  ASSERT_GE(e.x, 0);
+  Drag(a, {e}, 3, VELMORA_BINARY_DIR "/screenshots/grid_drag.png", 1);
+  EXPECT_EQ(Selected(4, 0, 3), "..../.##./.##./.##./");
+  ASSERT_GE(dlg.log.size(), 3u);
+  EXPECT_EQ(dlg.log.front(), GRN_CHANGING);
+  EXPECT_EQ(dlg.log[1], GRN_DRAGSTART);
+  // The release settles the marks and makes the cell under it current.
+  EXPECT_EQ(dlg.log[dlg.log.size() - 2], GRN_DRAGEND) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(dlg.log.back(), GRN_CHANGED);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(GridGetAttr(h, kGridId, 2, 2) & gridattr::kMarks, gridattr::kSelected);
+
+  // The parent marking the anchor's row makes the drag take whole rows.
+  dlg.markAnchorRow = true;
+  POINT b = At(0, 0);
+  Drag(b, {At(0, 1)}, 2);
+  EXPECT_EQ(Selected(4, 0, 3), "####/####/.##./.##./");
+}
+
+TEST_F(GridDragUi, PointerBelowTheGridScrollsTheDrag) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 0, GT_ATTR, 0x400001, GT_FIXED, 0, 1}, 2, 30), 1);
+  testsupport::PumpMessages(h);
+  RECT c;
+  GetClientRect(g, &c);
+  ASSERT_EQ(GridIsCellVisible(h, kGridId, 0, 29), 0);
+  POINT a = At(0, 2);
+  // Outside below the cells: one row a pass, the view following the end.
+  Drag(a, {POINT{a.x, c.bottom + 20}}, 40);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 29), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 29), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 2), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 1, 15), 0);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 1), 0);
+  EXPECT_EQ(GridHitTest(h, kGridId, a.x, GridGetRowHeight(h, kGridId, 0) / 2).row, 0u);  // the fixed row stays
+  // Released outside the cells: no current cell.
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 65535u);
 }
 
 }  // namespace
