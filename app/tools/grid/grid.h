@@ -53,6 +53,35 @@ class CGridEdit : public CEdit {
   bool taken_ = false;  // the last key-down left the cell: its character is not the text's
 };
 
+// Popup notifications to the GRID (HIWORD of the WM_COMMAND wParam)
+constexpr uint16_t GPN_SELCHANGE = 0x12D, GPN_DBLCLK = 0x12E;
+
+// The drop-down list: selects under the pointer and scrolls toward it while the button is
+// held outside.
+class CGridList : public CListBox {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void SelectUnder(int32_t y);
+  bool tracking_ = false;
+};
+
+// The movable frame of the drop-down list: a caption strip to drag it by, never activated.
+class CGridPopup : public CWnd {
+ public:
+  void SetClientWnd(HWND w) { client_ = w; }
+  void SetNotifyWnd(HWND w) { notify_ = w; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void DrawFrame();
+  HWND client_ = nullptr, notify_ = nullptr;
+  bool dragging_ = false;
+  POINT dragPoint_{};
+  RECT dragRect_{};
+};
+
 class CGrid : public CWnd, public CGridStore {
  public:
   CGrid() = default;
@@ -85,6 +114,7 @@ class CGrid : public CWnd, public CGridStore {
   void FirstMessage();
   void Notify(GridNotify code);
   void MeasureFont(HFONT font);
+  void SetListFont(HFONT font);
   void LayoutClient();
   void Paint();
   void PaintPane(HDC dc, const RECT& pane, const RECT& dirty);
@@ -99,6 +129,9 @@ class CGrid : public CWnd, public CGridStore {
   void OpenEditor();
   void CloseEditor();
   void SetEditorText(GridCell c);
+  void OpenList(GridCell c, GridCellAttr a);
+  void TakeListCode();
+  void OnListCommand(uint16_t code);
   void StartDrag(GridCell cell);
   void RunDrag();
   void OnRelease(int32_t x, int32_t y);
@@ -123,6 +156,10 @@ class CGrid : public CWnd, public CGridStore {
   CGridEdit edit_, medit_;
   CGridEdit* curEdit_ = &edit_;
   GridEditPlace place_{};
+  CGridPopup popup_;
+  CGridList list_;
+  bool listToEditor_ = false;
+  int32_t listCharWidth_ = 8;
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;

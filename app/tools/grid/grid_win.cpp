@@ -9,13 +9,14 @@
 #include <windowsx.h>
 
 #include "app/shell/framework/strhelp.h"
+#include "app/tools/grid/gridchild.h"
 #include "common/clock.h"
 #include "common/cp932.h"
 
 namespace {
 RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 constexpr UINT kHBarId = 104, kVBarId = 105;
-constexpr UINT kEditId = 101, kMultiEditId = 102;
+constexpr UINT kEditId = 101, kMultiEditId = 102, kListId = 103;
 // The drag loop takes one cell a pass; a pass waits this long, so scrolling by a held
 // pointer outside the cells runs at a pace the user can follow.
 constexpr uint32_t kDragStepMs = 30;
@@ -211,7 +212,94 @@ void CGrid::OpenEditor() {
   editorOpen_ = true;
   ed.ShowWindow(SW_SHOW);
   ed.SetFocus();
+  if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
   ed.SetSel(0, -1);
+}
+
+// Cuts an item to what the editor holds, never inside a double-byte character.
+static std::string CutItem(const std::string& item, int32_t length) {
+  size_t n = 0;
+  while (n < item.size() && static_cast<int32_t>(n) < length) {
+    size_t step = cp932::IsLead(static_cast<uint8_t>(item[n])) && n + 1 < item.size() ? 2 : 1;
+    if (static_cast<int32_t>(n + step) > length) break;
+    n += step;
+  }
+  return item.substr(0, n);
+}
+
+void CGrid::OpenList(GridCell c, GridCellAttr a) {
+  int32_t number = static_cast<int32_t>((a & gridattr::kList) >> 8);
+  const std::vector<char>* l = List(number);
+  if (!l || !list_.m_hWnd) return;
+  list_.SendMessage(LB_RESETCONTENT);
+  int32_t longest = 0, count = 0;
+  for (size_t i = 0; i < l->size() && (*l)[i];) {
+    std::string code = &(*l)[i];
+    i += code.size() + 1;
+    std::string text = i < l->size() ? &(*l)[i] : "";
+    i += text.size() + 1;
+    std::string item = code + text;
+    list_.AddString(item.c_str());
+    longest = std::max(longest, static_cast<int32_t>(item.size()));
+    ++count;
+  }
+  int32_t itemHeight = static_cast<int32_t>(list_.SendMessage(LB_GETITEMHEIGHT, 0));
+  GridRect cr = CellRect(c.col, c.row);
+  POINT tl{cr.left, cr.top}, br{cr.right, cr.bottom};
+  ::ClientToScreen(m_hWnd, &tl);
+  ::ClientToScreen(m_hWnd, &br);
+  ListPlacement p = PlaceList(GridRect{tl.x, tl.y, br.x, br.y}, count, longest, std::max(1, Setting().listRows),
+                              listCharWidth_, itemHeight, ::GetSystemMetrics(SM_CXHTHUMB),
+                              ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  place_.kind = 13;
+  place_.cell = ToRect(cr);
+  place_.editor = ToRect(p.rect);
+  Notify(GRN_PLACEEDIT);
+  const RECT& e = place_.editor;
+  ::SetWindowPos(popup_.m_hWnd, HWND_TOP, e.left, e.top, e.right - e.left, e.bottom - e.top,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  int n = ::GetWindowTextLengthA(curEdit_->m_hWnd);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::GetWindowTextA(curEdit_->m_hWnd, text.data(), n + 1);
+  listToEditor_ = true;
+  LRESULT found = list_.SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  int32_t last = lastChoice_[number - 1];
+  if (found == LB_ERR && last > 0 && Setting().listRecall) {
+    list_.SetCurSel(last - 1);
+    std::string item = list_.GetText(last - 1);
+    curEdit_->SetWindowText(CutItem(item, GetLength(c.col, c.row)).c_str());
+    curEdit_->SetSel(0, -1);
+  }
+  listToEditor_ = false;
+}
+
+void CGrid::TakeListCode() {
+  // Leaving a list cell stores the whole item its text begins with.
+  GridCell c = Current();
+  GridCellAttr a = GetAttr(c.col, c.row);
+  int32_t number = static_cast<int32_t>((a & gridattr::kList) >> 8);
+  if (!number || (a & gridattr::kLabel) || !list_.m_hWnd) return;
+  char code[300];
+  if (GetCode(c.col, c.row, code) <= 0) return;  // commits the editor first
+  LRESULT index = list_.SendMessage(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(code));
+  if (index == LB_ERR) return;
+  lastChoice_[number - 1] = static_cast<int32_t>(index) + 1;
+  curEdit_->SetWindowText(CutItem(list_.GetText(static_cast<int>(index)), GetLength(c.col, c.row)).c_str());
+}
+
+void CGrid::OnListCommand(uint16_t code) {
+  if (!editorOpen_) return;
+  if (code == GPN_SELCHANGE && !listToEditor_) {
+    int sel = list_.GetCurSel();
+    if (sel < 0) return;
+    GridCell c = Current();
+    curEdit_->SetWindowText(CutItem(list_.GetText(sel), GetLength(c.col, c.row)).c_str());
+    curEdit_->SetSel(0, -1);
+    Notify(GRN_EDITCHANGE);
+  } else if (code == GPN_DBLCLK) {
+    // A double-clicked item is taken and the cell left as by Enter.
+    curEdit_->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  }
 }
 
 void CGrid::CommitCurrent() {
@@ -231,11 +319,15 @@ void CGrid::CommitCurrent() {
 void CGrid::CloseEditor() {
   if (!editorOpen_) return;
   closing_ = true;
+  if (!Dragging()) TakeListCode();
   CommitCurrent();
   editorOpen_ = false;
   if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
   edit_.ShowWindow(SW_HIDE);
   medit_.ShowWindow(SW_HIDE);
+  if (popup_.m_hWnd)
+    ::SetWindowPos(popup_.m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   closing_ = false;
 }
 
@@ -285,6 +377,11 @@ void CGrid::OnEditKey(int32_t key) {
     tabLeaving_ = false;
     return;
   }
+  if ((key == kKeyUp || key == kKeyDown) && popup_.m_hWnd && ::IsWindowVisible(popup_.m_hWnd)) {
+    list_.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);  // the list moves its selection
+    list_.SendMessage(WM_KEYUP, static_cast<WPARAM>(key), 0);
+    return;
+  }
   GridCell start = Aimed().col >= 0 ? Aimed() : Current();
   SetAimed(GridCell{});
   int32_t steps = key == kKeyPageUp || key == kKeyPageDown ? PageRows() : 1;
@@ -326,6 +423,12 @@ void CGrid::FirstMessage() {
     edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
+  popup_.CreateEx(WS_EX_TOOLWINDOW, ClasslibPlainClass(), "", WS_POPUP, 0, 0, 100, 100, m_hWnd, nullptr);
+  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS,
+                 0, 0, 100, 100, popup_.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)));
+  popup_.SetClientWnd(list_.m_hWnd);
+  popup_.SetNotifyWnd(m_hWnd);
+  SetListFont(font_);
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
@@ -336,6 +439,18 @@ void CGrid::ApplyPens() {
   cursorPen_.CreatePen(static_cast<int>(s.cursorPen.style), static_cast<int>(s.cursorPen.width), s.cursorPen.color);
   gridPen_.CreatePen(static_cast<int>(s.gridPen.style), static_cast<int>(s.gridPen.width), s.gridPen.color);
   savedPen_.CreatePen(static_cast<int>(s.savedPen.style), static_cast<int>(s.savedPen.width), s.savedPen.color);
+}
+
+void CGrid::SetListFont(HFONT font) {
+  if (!list_.m_hWnd) return;
+  list_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  SIZE sz{16, 16};
+  ::GetTextExtentPoint32A(dc, "あ", 2, &sz);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  listCharWidth_ = (sz.cx + 1) / 2;
 }
 
 void CGrid::MeasureFont(HFONT font) {
@@ -758,6 +873,7 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyPens();
       highlightBrush_.CreateSolidBrush(Setting().highlightBk);
       if (Setting().windowColorSet) windowBrush_.CreateSolidBrush(Setting().windowColor);
+      if (Setting().font || Setting().listFont) SetListFont(Setting().listFont ? reinterpret_cast<HFONT>(Setting().listFont) : font_);
       if (Setting().font) {
         font_ = reinterpret_cast<HFONT>(Setting().font);
         MeasureFont(font_);
@@ -801,6 +917,13 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutClient();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_COMMAND:
+      if (LOWORD(wParam) == 0 && lParam == 0 &&
+          (HIWORD(wParam) == GPN_SELCHANGE || HIWORD(wParam) == GPN_DBLCLK)) {
+        OnListCommand(HIWORD(wParam));
+        return 0;
+      }
+      break;
     case WM_NCHITTEST: return HTCLIENT;  // a static would let presses through
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == m_hWnd) {

@@ -2,6 +2,7 @@
 // SendDlgItemMessage and the client functions; the dialog logs the notifications in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -412,14 +413,15 @@ struct DragScript {
   int holdAtEnd = 0;  // passes with the pointer kept at the last point
   std::string screenshot;
   HWND shotOf = nullptr;
-  size_t shotAt = 0;
+  size_t shotAt = 0;  // pass at which the screenshot is taken
+  size_t passes = 0;
   bool released = false;
 };
 DragScript* g_script = nullptr;
 
 void DragPause(uint32_t) {
   DragScript& s = *g_script;
-  if (!s.screenshot.empty() && s.next == s.shotAt) {
+  if (!s.screenshot.empty() && ++s.passes == s.shotAt) {
     testsupport::CaptureWindowPng(s.shotOf, s.screenshot);
     s.screenshot.clear();
   }
@@ -495,7 +497,7 @@ TEST_F(GridDragUi, RealDragSelectsTheRectangle) {
   POINT a = At(1, 1), e = At(2, 3);
   ASSERT_GE(a.x, 0);
   ASSERT_GE(e.x, 0);
-  Drag(a, {e}, 3, VELMORA_BINARY_DIR "/screenshots/grid_drag.png", 1);
+  Drag(a, {e}, 3, VELMORA_BINARY_DIR "/screenshots/grid_drag.png", 4);
   EXPECT_EQ(Selected(4, 0, 3), "..../.##./.##./.##./");
   ASSERT_GE(dlg.log.size(), 3u);
   EXPECT_EQ(dlg.log.front(), GRN_CHANGING);
@@ -531,6 +533,141 @@ TEST_F(GridDragUi, PointerBelowTheGridScrollsTheDrag) {
   EXPECT_EQ(GridHitTest(h, kGridId, a.x, GridGetRowHeight(h, kGridId, 0) / 2).row, 0u);  // the fixed row stays
   // Released outside the cells: no current cell.
   EXPECT_EQ(GridGetCurCell(h, kGridId).col, 65535u);
+}
+
+// Column 0 offers list 1: twelve items, the last longer than the cells show.
+const char* const kNato[] = {"A", "Alfa", "B", "Bravo", "C", "Charlie", "D", "Delta", "E", "Echo",
+                             "F", "Foxtrot", "G", "Golf", "H", "Hotel", "I", "India", "J", "Juliett",
+                             "K", "Kilo", "L", "Longer-name", nullptr};
+
+class GridListUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    ASSERT_EQ(Define({GT_WIDTHS, 8, 8, 0, GT_LISTROWS, 10, GT_ATTR, 0x101}, 2, 4), 1);
+    SendDlgItemMessageA(h, kGridId, GRM_SETLIST, 0x100, reinterpret_cast<LPARAM>(kNato));
+    g = GetDlgItem(h, kGridId);
+    SetForegroundWindow(h);
+    testsupport::PumpMessages(h);
+  }
+  // The list shown over the screen where the popup was placed.
+  HWND ListWindow() {
+    const RECT& r = dlg.lastPlace.editor;
+    HWND w = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return w && GetDlgCtrlID(w) == 103 && IsWindowVisible(w) ? w : nullptr;
+  }
+  int GridRectLeftOfColumn1() {
+    for (int x = 0; x < 400; ++x)
+      if (GridHitTest(h, kGridId, x, 5).col == 1u) return x - 1;  // the line before it
+    return -1;
+  }
+  std::string EditText() {
+    char b[64] = "";
+    GetWindowTextA(GetFocus(), b, sizeof b);
+    return b;
+  }
+  HWND g = nullptr;
+};
+
+TEST_F(GridListUi, KeysTakeCodeAndText) {
+  GridSetText(h, kGridId, 0, 0, "C");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.lastPlace.kind, 13);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 12);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);  // the item the text begins with
+  int itemH = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  const RECT& pr = dlg.lastPlace.editor;
+  EXPECT_EQ(pr.bottom - pr.top, itemH * 10 + 8);  // twelve items shown as ten
+  POINT below{dlg.lastPlace.cell.left, dlg.lastPlace.cell.bottom};
+  ClientToScreen(g, &below);
+  EXPECT_EQ(pr.left, below.x);
+  EXPECT_EQ(pr.top, below.y);
+  EXPECT_EQ(GetActiveWindow(), h);  // the popup never takes activation
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_list.png"));
+
+  // Down moves the list; the editor takes the item, cut to the cell's length.
+  dlg.log.clear();
+  HWND edit = GetFocus();
+  testsupport::PostKey(VK_DOWN, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(EditText(), "DDelta");
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 0u);
+  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_EDITCHANGE), dlg.log.end());
+  testsupport::PostKey(VK_RETURN, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(0, 0), "DDelta");
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(dlg.lastPlace.cell.left, GridRectLeftOfColumn1());  // the list follows the cell
+
+  // A typed code is stored as its whole item; the last item is cut to 8 characters.
+  struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"k", "KKilo"}, {"l", "LLonger-"}, {"?", "?"}};
+  for (auto& c : cases) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+    SendMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c.typed[0]), 1);
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+    EXPECT_EQ(Text(0, 1), c.stored) << c.typed;
+  }
+  // A text that begins no item recalls the last choice (the "L" item left behind in row 3).
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 3), 1);
+  SendMessageA(GetFocus(), WM_CHAR, 'l', 1);
+  GridSetText(h, kGridId, 0, 2, "?");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 2), 1);
+  EXPECT_EQ(EditText(), "LLonger-");
+  EXPECT_EQ(SendMessageA(ListWindow(), LB_GETCURSEL, 0, 0), 11);
+}
+
+TEST_F(GridListUi, MouseChoosesAndTheFrameMoves) {
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  int itemH = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_TRUE(testsupport::MouseClick(list, 5, itemH + 2));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(EditText(), "BBravo");
+  EXPECT_EQ(GetActiveWindow(), h);
+  ASSERT_TRUE(testsupport::MouseDoubleClick(list, 5, 2 * itemH + 2));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(0, 0), "CCharlie");  // taken as by Enter
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+
+  // The caption strip drags the popup: up and to the left of where it was.
+  HWND popup = GetParent(ListWindow());
+  ASSERT_NE(popup, nullptr);
+  RECT before;
+  GetWindowRect(popup, &before);
+  ASSERT_TRUE(testsupport::MousePress(popup, 20, 2));
+  ASSERT_TRUE(testsupport::MouseMoveTo(popup, 10, -8));
+  ASSERT_TRUE(testsupport::MouseMoveTo(popup, -10, -18));
+  ASSERT_TRUE(testsupport::MouseRelease(popup, -10, -18));
+  testsupport::PumpMessages(h);
+  RECT after;
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.left - before.left, -30);
+  EXPECT_EQ(after.top - before.top, -20);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(GridListUi, OpensAboveACellNearTheScreensBottom) {
+  int screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT d;
+  GetWindowRect(h, &d);
+  SetWindowPos(h, nullptr, d.left, screenH - (d.bottom - d.top) + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 3), 1);
+  testsupport::PumpMessages(h);
+  POINT top{dlg.lastPlace.cell.left, dlg.lastPlace.cell.top};
+  ClientToScreen(g, &top);
+  EXPECT_EQ(dlg.lastPlace.editor.bottom, top.y);
+  EXPECT_LE(dlg.lastPlace.editor.bottom, screenH);
 }
 
 }  // namespace
