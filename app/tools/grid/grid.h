@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/tools/grid/gridchild.h"
 #include "app/tools/grid/gridstore.h"
 #include "platform/classlib/classlib.h"
 
@@ -51,6 +52,34 @@ class CGridEdit : public CEdit {
   int lead_ = 0;
   bool typed_ = false, shift_ = false;
   bool taken_ = false;  // the last key-down left the cell: its character is not the text's
+};
+
+// The numeric spin editor: a value field (an in-place edit) and up and down buttons that
+// step the value, repeating while held.
+class CGEdit : public CWnd {
+ public:
+  CGEdit() = default;
+  ~CGEdit() override;
+  CGridEdit inner;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  const SpinModel& Model() const { return model_; }
+  // Test seam: the millisecond tick the held-button repeat is timed by.
+  static void SetTickSource(uint64_t (*tick)());
+
+ private:
+  void FirstMessage();
+  void Layout(HFONT font);
+  void Paint();
+  void Press(int32_t x, int32_t y);
+  int32_t ButtonAt(int32_t x, int32_t y) const;
+  void Show(int32_t value);
+  void FocusInner();
+  SpinModel model_;
+  HFONT font_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  RECT client_{};
+  int32_t pressed_ = 0;
+  bool valueSet_ = false, relayFocus_ = true, first_ = true;
 };
 
 // Popup notifications to the GRID (HIWORD of the WM_COMMAND wParam)
@@ -130,6 +159,7 @@ class CGrid : public CWnd, public CGridStore {
   void CloseEditor();
   void SetEditorText(GridCell c);
   void OpenList(GridCell c, GridCellAttr a);
+  void OpenSpin(GridCell c, int32_t shown);
   void TakeListCode();
   void OnListCommand(uint16_t code);
   void StartDrag(GridCell cell);
@@ -158,6 +188,8 @@ class CGrid : public CWnd, public CGridStore {
   GridEditPlace place_{};
   CGridPopup popup_;
   CGridList list_;
+  CGEdit spin_;
+  bool spinOpen_ = false;
   bool listToEditor_ = false;
   int32_t listCharWidth_ = 8;
   bool moved_ = false;  // the current cell moved during a notification

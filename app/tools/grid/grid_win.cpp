@@ -16,7 +16,7 @@
 namespace {
 RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 constexpr UINT kHBarId = 104, kVBarId = 105;
-constexpr UINT kEditId = 101, kMultiEditId = 102, kListId = 103;
+constexpr UINT kEditId = 101, kMultiEditId = 102, kListId = 103, kSpinId = 106;
 // The drag loop takes one cell a pass; a pass waits this long, so scrolling by a held
 // pointer outside the cells runs at a pace the user can follow.
 constexpr uint32_t kDragStepMs = 30;
@@ -128,7 +128,9 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       case WM_KILLFOCUS: {
         LRESULT r = CEdit::WindowProc(message, wParam, lParam);
-        grid->OnEditKillFocus();
+        // The spin editor takes the focus from its field while a button is pressed.
+        HWND owner = ::GetParent(m_hWnd);
+        if (!(owner != grid->m_hWnd && reinterpret_cast<HWND>(wParam) == owner)) grid->OnEditKillFocus();
         return r;
       }
     }
@@ -173,7 +175,8 @@ void CGrid::SetEditorText(GridCell c) {
     }
     while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
   }
-  curEdit_->SetWindowText(text.c_str());
+  if (spinOpen_) spin_.SetWindowText(text.c_str());  // read back as a number in range
+  else curEdit_->SetWindowText(text.c_str());
   CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
 }
 
@@ -189,6 +192,11 @@ void CGrid::OpenEditor() {
   }
   if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0) return;
   int32_t shown = GetLength(c.col, c.row);
+  if (a & gridattr::kSpin) {
+    OpenSpin(c, shown);
+    if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
+    return;
+  }
   int32_t lines = GetLines(c.col, c.row);
   CGridEdit& ed = lines > 0 ? medit_ : edit_;
   curEdit_ = &ed;
@@ -214,6 +222,31 @@ void CGrid::OpenEditor() {
   ed.SetFocus();
   if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
   ed.SetSel(0, -1);
+}
+
+void CGrid::OpenSpin(GridCell c, int32_t shown) {
+  GridRect r = CellRect(c.col, c.row);
+  int32_t box = std::min(shown * CharWidth() + MarginH(), r.right - r.left);
+  int32_t top = r.top + (r.bottom - r.top - CharHeight()) / 2;
+  int32_t left = r.left + MarginH() / 2;
+  place_.kind = 12;
+  place_.cell = ToRect(r);
+  place_.editor = RECT{left, top, left + box - MarginH() + CharWidth() + 1, top + CharHeight()};
+  Notify(GRN_PLACEEDIT);
+  const RECT& e = place_.editor;
+  spin_.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  curEdit_ = &spin_.inner;
+  spinOpen_ = true;
+  editorOpen_ = true;
+  spin_.ShowWindow(SW_SHOW);
+  spin_.SetFocus();
+  GridTag tags[] = {SPT_NOP, SPT_DIGITS, static_cast<GridTag>(shown), SPT_BUTTONWIDTH,
+                    static_cast<GridTag>(CharWidth()), SPT_FONT, reinterpret_cast<GridTag>(font_),
+                    SPT_NAVIGATE, 1, SPT_OWNERDRAW, static_cast<GridTag>(Setting().spinOwnerDraw), SPT_END};
+  spin_.SendMessage(SPM_SETUP, 0, reinterpret_cast<LPARAM>(tags));
+  SetEditorText(c);
+  spin_.inner.Reset();
+  spin_.SendMessage(EM_SETSEL, 0, -1);
 }
 
 // Cuts an item to what the editor holds, never inside a double-byte character.
@@ -306,9 +339,10 @@ void CGrid::CommitCurrent() {
   if (!editorOpen_) return;
   GridCell c = Current();
   // Sized from the edit's own limit, so a long multi-line text keeps its end.
-  int n = ::GetWindowTextLengthA(curEdit_->m_hWnd);
+  HWND from = spinOpen_ ? spin_.m_hWnd : curEdit_->m_hWnd;
+  int n = ::GetWindowTextLengthA(from);
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  ::GetWindowTextA(curEdit_->m_hWnd, text.data(), n + 1);
+  ::GetWindowTextA(from, text.data(), n + 1);
   text.resize(std::strlen(text.c_str()));
   inCommit_ = true;
   CommitText(c.col, c.row, text.c_str());
@@ -325,6 +359,9 @@ void CGrid::CloseEditor() {
   if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
   edit_.ShowWindow(SW_HIDE);
   medit_.ShowWindow(SW_HIDE);
+  if (spin_.m_hWnd) spin_.ShowWindow(SW_HIDE);
+  spinOpen_ = false;
+  curEdit_ = &edit_;
   if (popup_.m_hWnd)
     ::SetWindowPos(popup_.m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
@@ -426,6 +463,10 @@ void CGrid::FirstMessage() {
   popup_.CreateEx(WS_EX_TOOLWINDOW, ClasslibPlainClass(), "", WS_POPUP, 0, 0, 100, 100, m_hWnd, nullptr);
   list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS,
                  0, 0, 100, 100, popup_.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)));
+  spin_.inner.grid = this;
+  spin_.CreateEx(0, ClasslibPlainClass(), "", WS_CHILD, 0, 0, 100, 100, m_hWnd,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSpinId)));
+  spin_.SendMessage(WM_NULL);
   popup_.SetClientWnd(list_.m_hWnd);
   popup_.SetNotifyWnd(m_hWnd);
   SetListFont(font_);

@@ -670,4 +670,146 @@ TEST_F(GridListUi, OpensAboveACellNearTheScreensBottom) {
   EXPECT_LE(dlg.lastPlace.editor.bottom, screenH);
 }
 
+// The spin editor's held button on the test clock: each poll's wait advances the tick; the
+// pointer moves and the button is released at set ticks.
+uint64_t g_tick = 0;
+uint64_t TestTick() { return g_tick; }
+struct HoldScript {
+  HWND spin = nullptr;
+  struct Move { uint64_t at; POINT to; bool done; };
+  std::vector<Move> moves;
+  uint64_t releaseAt = 0;
+  bool released = false;
+  uint64_t peekAt = 0;
+  std::string peeked;
+};
+HoldScript* g_hold = nullptr;
+
+void HoldPause(uint32_t ms) {
+  g_tick += ms;
+  HoldScript& s = *g_hold;
+  for (auto& m : s.moves)
+    if (!m.done && g_tick >= m.at) {
+      testsupport::MouseMoveTo(s.spin, m.to.x, m.to.y);
+      m.done = true;
+      // The input reaches the system's pointer a little later; the test clock waits for it.
+      POINT want = m.to, now{};
+      ClientToScreen(s.spin, &want);
+      for (int i = 0; i < 1000000 && GetCursorPos(&now) && (now.x != want.x || now.y != want.y); ++i) {
+      }
+    }
+  if (s.peekAt && g_tick >= s.peekAt && s.peeked.empty()) {
+    char b[32];
+    GetWindowTextA(s.spin, b, sizeof b);
+    s.peeked = b;
+  }
+  if (!s.released && g_tick >= s.releaseAt) {
+    s.released = true;
+    testsupport::MouseRelease(s.spin, 0, 0);
+    for (int i = 0; i < 1000000 && (GetAsyncKeyState(VK_LBUTTON) & 0x8000); ++i) {
+    }
+  }
+}
+
+class GridSpinUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 0, GT_ATTR, 0x200003}, 2, 2), 1);
+    SetForegroundWindow(h);
+    GridSetText(h, kGridId, 0, 0, "9");
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+    testsupport::PumpMessages(h);
+    spin = GetDlgItem(GetDlgItem(h, kGridId), 106);
+    ASSERT_NE(spin, nullptr);
+    RECT c;
+    GetClientRect(spin, &c);
+    up = POINT{c.right - 2, c.bottom / 4};
+    down = POINT{c.right - 2, c.bottom * 3 / 4};
+  }
+  void TearDown() override {
+    sysclock::SetPauseHook(nullptr);
+    CGEdit::SetTickSource(nullptr);
+    g_hold = nullptr;
+    GridUi::TearDown();
+  }
+  void Setup(std::vector<GridTag> tags) {
+    tags.push_back(SPT_END);
+    SendMessageA(spin, SPM_SETUP, 0, reinterpret_cast<LPARAM>(tags.data()));
+  }
+  std::string Value() {
+    char b[32];
+    GetWindowTextA(spin, b, sizeof b);
+    return b;
+  }
+  // Holds a button from tick 1000 until `release`, following the script's moves.
+  void Hold(POINT at, HoldScript& script, uint64_t release) {
+    g_tick = 1000;
+    script.spin = spin;
+    script.releaseAt = release;
+    g_hold = &script;
+    CGEdit::SetTickSource(TestTick);
+    sysclock::SetPauseHook(HoldPause);
+    ASSERT_TRUE(testsupport::MouseMoveTo(spin, at.x, at.y));
+    ASSERT_TRUE(testsupport::MousePress(spin, at.x, at.y));
+    testsupport::PumpMessages(h);
+    EXPECT_TRUE(script.released);
+    sysclock::SetPauseHook(nullptr);
+  }
+  HWND spin = nullptr;
+  POINT up{}, down{};
+};
+
+TEST_F(GridSpinUi, OpensOverTheCellAndClicksStepInRange) {
+  EXPECT_EQ(dlg.lastPlace.kind, 12);
+  EXPECT_TRUE(IsWindowVisible(spin));
+  EXPECT_EQ(GetFocus(), GetDlgItem(spin, 101));
+  EXPECT_EQ(Value(), "    9");  // the cell's display length is the field's width
+
+  Setup({SPT_RANGE, 1, 10, SPT_STEP, 3, SPT_DIGITS, 3});
+  EXPECT_EQ(Value(), "  1");  // the start: 0 raised to the minimum
+  struct {
+    const char* start;
+    bool up;
+    const char* after;
+  } cases[] = {{"9", true, " 10"}, {"10", true, " 10"}, {"2", false, "  1"}, {"5", false, "  2"},
+               {"no number", true, "  4"}, {"99", false, "  7"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    SetWindowTextA(spin, c.start);
+    POINT p = c.up ? up : down;
+    ASSERT_TRUE(testsupport::MouseClick(spin, p.x, p.y));
+    testsupport::PumpMessages(h);
+    EXPECT_EQ(Value(), c.after);
+  }
+  EXPECT_EQ(GetFocus(), GetDlgItem(spin, 101));  // the field has the focus back
+  Setup({SPT_RANGE, static_cast<GridTag>(-5), 10, SPT_DIGITS, 4});
+  EXPECT_EQ(Value(), "   0");
+  SetWindowTextA(spin, "-9");
+  EXPECT_EQ(Value(), "  -5");
+
+  // Leaving the cell stores the value.
+  SetWindowTextA(spin, "7");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 0), 1);
+  EXPECT_EQ(GridGetNumber(h, kGridId, 0, 0), 7);
+  EXPECT_GT(dlg.lastPlace.cell.left, 0);  // the spin editor went on to the next cell
+}
+
+TEST_F(GridSpinUi, HeldButtonRepeatsFasterAndStopsOffTheButton) {
+  Setup({SPT_RANGE, static_cast<GridTag>(-1000), 1000, SPT_DIGITS, 5});
+  HoldScript held;
+  // Steps at 0, 300 and 600 ms, nine more every 150 ms to 1950, then every 75 ms: 27 more by 4000.
+  Hold(up, held, 1000 + 4000);
+  EXPECT_EQ(Value(), "   39");
+
+  Setup({SPT_RANGE, static_cast<GridTag>(-1000), 1000, SPT_DIGITS, 5});
+  HoldScript slide;
+  slide.moves = {{1700, down, false}, {2500, up, false}};
+  slide.peekAt = 2400;
+  // Three steps; none on the other button; back on it one at once and one every 150 ms.
+  Hold(up, slide, 3000);
+  EXPECT_EQ(slide.peeked, "    3");
+  EXPECT_EQ(Value(), "    7");
+}
+
 }  // namespace
