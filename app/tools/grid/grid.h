@@ -126,6 +126,10 @@ class CGrid : public CWnd, public CGridStore {
   // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
   int FilterChar(int ch) const;
   const GridEditPlace& EditPlace() const { return place_; }
+  // Windows NT 3.x delivers no presses to the placeholder's window: the GRID polls the
+  // button on WM_NCHITTEST instead. Test seam: 1 on, 0 off, -1 by the system version.
+  static void SetNt3MouseEmulation(int mode);
+  static bool Nt3MouseEmulation();
 
  protected:
   void CommitCurrent() override;
@@ -165,6 +169,7 @@ class CGrid : public CWnd, public CGridStore {
   void StartDrag(GridCell cell);
   void RunDrag();
   void OnRelease(int32_t x, int32_t y);
+  LRESULT EmulateMouse();
 
   struct BarShown {
     bool shown = false;

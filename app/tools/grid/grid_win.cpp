@@ -20,7 +20,56 @@ constexpr UINT kEditId = 101, kMultiEditId = 102, kListId = 103, kSpinId = 106;
 // The drag loop takes one cell a pass; a pass waits this long, so scrolling by a held
 // pointer outside the cells runs at a pace the user can follow.
 constexpr uint32_t kDragStepMs = 30;
+
+// The emulated mouse of Windows NT 3.x, shared by every GRID of the process.
+int g_nt3Mode = -1;
+struct {
+  bool down = false;
+  int clicks = 0;
+  uint64_t firstTick = 0;
+  POINT firstPos{};
+} g_nt3;
 }  // namespace
+
+void CGrid::SetNt3MouseEmulation(int mode) {
+  g_nt3Mode = mode;
+  g_nt3 = {};
+}
+
+bool CGrid::Nt3MouseEmulation() {
+  if (g_nt3Mode >= 0) return g_nt3Mode != 0;
+  DWORD v = ::GetVersion();
+  return !(v & 0x80000000u) && LOBYTE(LOWORD(v)) == 3;
+}
+
+LRESULT CGrid::EmulateMouse() {
+  bool down = (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+  POINT screen;
+  ::GetCursorPos(&screen);
+  POINT p = screen;
+  ::ScreenToClient(m_hWnd, &p);
+  LPARAM at = MAKELPARAM(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+  uint64_t now = sysclock::TickMs();
+  uint64_t dblTime = ::GetDoubleClickTime();
+  if (down && !g_nt3.down) {
+    g_nt3.down = true;
+    if (g_nt3.clicks == 1 && now - g_nt3.firstTick <= dblTime && std::abs(screen.x - g_nt3.firstPos.x) < 10 &&
+        std::abs(screen.y - g_nt3.firstPos.y) < 10) {
+      g_nt3.clicks = 0;
+      SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    } else {
+      g_nt3.clicks = 1;
+      g_nt3.firstTick = now;
+      g_nt3.firstPos = screen;
+      SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    }
+  } else if (!down && g_nt3.down) {
+    g_nt3.down = false;
+    SendMessage(WM_LBUTTONUP, 0, at);
+    if (now - g_nt3.firstTick > dblTime) g_nt3.clicks = 0;
+  }
+  return 0;
+}
 
 bool CGridEdit::MultiLineLeaves(int32_t key) {
   if (!IsWindowVisible()) return true;
@@ -739,6 +788,14 @@ void CGrid::RunDrag() {
     ::UpdateWindow(m_hWnd);
     sysclock::Pause(kDragStepMs);
   }
+  if (Dragging() && Nt3MouseEmulation()) {
+    // No release message follows there: the release is handled here, at the cursor.
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    g_nt3.down = false;
+    OnRelease(p.x, p.y);
+  }
 }
 
 void CGrid::OnRelease(int32_t x, int32_t y) {
@@ -965,7 +1022,9 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_NCHITTEST: return HTCLIENT;  // a static would let presses through
+    case WM_NCHITTEST:
+      if (Nt3MouseEmulation()) return EmulateMouse();
+      return HTCLIENT;  // a static would let presses through
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == m_hWnd) {
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));

@@ -812,4 +812,40 @@ TEST_F(GridSpinUi, HeldButtonRepeatsFasterAndStopsOffTheButton) {
   EXPECT_EQ(Value(), "    7");
 }
 
+TEST_F(GridDragUi, Nt3MouseIsPolledOnHitTests) {
+  CGrid::SetNt3MouseEmulation(1);
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 0, GT_ATTR, 0}, 3, 4), 1);  // no editor covers the cells
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(g, WM_NCHITTEST, 0, 0), 0);  // presses never reach the window itself
+  SetForegroundWindow(h);
+  // The button is polled: each press and release is seen while it lasts.
+  auto click = [&](POINT p) {
+    ASSERT_TRUE(testsupport::MousePress(g, p.x, p.y));
+    testsupport::PumpMessages(h, 20);
+    ASSERT_TRUE(testsupport::MouseRelease(g, p.x, p.y));
+    testsupport::PumpMessages(h, 20);
+  };
+  POINT c = At(1, 2);
+  click(c);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+  POINT d = At(0, 3);
+  ASSERT_TRUE(testsupport::MouseMoveTo(g, d.x, d.y));
+  testsupport::PumpMessages(h);
+  dlg.log.clear();
+  click(d);
+  click(d);
+  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_DBLCLK), dlg.log.end()) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+
+  // A drag ends when the loop sees the button up; no release message is needed.
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 0, GT_ATTR, 0x400001}, 3, 4), 1);
+  testsupport::PumpMessages(h);
+  Drag(At(0, 0), {At(1, 1)}, 2);
+  CGrid::SetNt3MouseEmulation(-1);
+  EXPECT_EQ(Selected(3, 0, 2), "##./##./.../");
+  EXPECT_EQ(dlg.log[dlg.log.size() - 2], GRN_DRAGEND) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 1u);
+}
+
 }  // namespace
