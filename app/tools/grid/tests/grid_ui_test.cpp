@@ -848,4 +848,38 @@ TEST_F(GridDragUi, Nt3MouseIsPolledOnHitTests) {
   EXPECT_EQ(GridGetCurCell(h, kGridId).row, 1u);
 }
 
+TEST_F(GridUi, ColoursShowInTheCells) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_FIXED, 0, 1, GT_ATTR, 1}, 3, 4), 1);
+  struct {
+    int col, row;
+    COLORREF text, back;
+    uint32_t style;
+    const char* value;
+  } cells[] = {{0, 0, 0xFFFFFF, 0x800000, 0x41, "Header"}, {1, 0, 0xFFFFFF, 0x800000, 0x61, "Centre"},
+               {2, 0, 0xFFFFFF, 0x800000, 0x71, "Right"},  {0, 1, 0x0000FF, 0xC0FFC0, 0x01, "red"},
+               {1, 2, 0x000000, 0x00FFFF, 0x31, "42"},     {2, 3, 0xFF0000, 0xFFE0E0, 0x21, "mid"}};
+  for (auto& c : cells) {
+    GridSetStyle(h, kGridId, c.col, c.row, c.style);
+    GridSetColors(h, kGridId, c.col, c.row, c.text, c.back);
+    GridSetText(h, kGridId, c.col, c.row, c.value);
+  }
+  HWND g = GetDlgItem(h, kGridId);
+  InvalidateRect(g, nullptr, TRUE);
+  UpdateWindow(g);
+  // Each background fills its cell: sample a pixel near the cell's corner.
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  HDC dc = GetDC(g);
+  for (auto& c : cells) {
+    int x = -1;
+    for (int px = 0; px < 400 && x < 0; ++px)
+      if (static_cast<int>(GridHitTest(h, kGridId, px, c.row * rowH + 3).col) == c.col) x = px + 2;
+    EXPECT_EQ(GetPixel(dc, x, c.row * rowH + 3), c.back) << c.value;
+  }
+  ReleaseDC(g, dc);
+  SetForegroundWindow(h);
+  testsupport::PumpMessages(h);
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_colours.png"));
+}
+
 }  // namespace
