@@ -406,12 +406,12 @@ void CGrid::CloseEditor() {
   CommitCurrent();
   editorOpen_ = false;
   if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
-  edit_.ShowWindow(SW_HIDE);
-  medit_.ShowWindow(SW_HIDE);
-  if (spin_.m_hWnd) spin_.ShowWindow(SW_HIDE);
+  // Only what shows is hidden: a page of moves should not touch the other windows.
+  for (CWnd* w : {static_cast<CWnd*>(&edit_), static_cast<CWnd*>(&medit_), static_cast<CWnd*>(&spin_)})
+    if (w->m_hWnd && ::IsWindowVisible(w->m_hWnd)) w->ShowWindow(SW_HIDE);
   spinOpen_ = false;
   curEdit_ = &edit_;
-  if (popup_.m_hWnd)
+  if (popup_.m_hWnd && ::IsWindowVisible(popup_.m_hWnd))
     ::SetWindowPos(popup_.m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   closing_ = false;
