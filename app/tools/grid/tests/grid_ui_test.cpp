@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,22 @@ TEST_F(GridUi, MultiLineEditorPlacedByTheParent) {
   EXPECT_STREQ(text, "x\r\ny");
 }
 
+// The real pointer follows injected input a little later: wait (a bounded number of
+// looks, no sleep) until it is within a pixel of where it was sent.
+void AwaitPointer(HWND hwnd, POINT client) {
+  ClientToScreen(hwnd, &client);
+  POINT now{};
+  for (int i = 0; i < 20000 && GetCursorPos(&now) &&
+                  (std::abs(now.x - client.x) > 1 || std::abs(now.y - client.y) > 1);
+       ++i) {
+  }
+}
+
+void AwaitRelease() {
+  for (int i = 0; i < 20000 && (GetAsyncKeyState(VK_LBUTTON) & 0x8000); ++i) {
+  }
+}
+
 // The drag loop's wait: each pass moves the real pointer one point further along a path,
 // and releases the button at its end, as a user's hand would.
 struct DragScript {
@@ -427,12 +444,14 @@ void DragPause(uint32_t) {
   }
   if (s.next < s.path.size()) {
     testsupport::MouseMoveTo(s.grid, s.path[s.next].x, s.path[s.next].y);
+    AwaitPointer(s.grid, s.path[s.next]);
     ++s.next;
   } else if (s.holdAtEnd > 0) {
     --s.holdAtEnd;
   } else if (!s.released) {
     s.released = true;
     testsupport::MouseRelease(s.grid, s.path.back().x, s.path.back().y);
+    AwaitRelease();
   }
 }
 
@@ -657,6 +676,43 @@ TEST_F(GridListUi, MouseChoosesAndTheFrameMoves) {
   EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
+TEST_F(GridListUi, HeldBelowTheListTheSelectionWalksDown) {
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  RECT c;
+  GetClientRect(list, &c);
+  POINT below{5, c.bottom + 30}, inside{5, 5};
+  struct {
+    std::vector<POINT> path;
+    int hold;
+    LRESULT selected;
+  } cases[] = {
+      {{below}, 20, 11},  // one item a pass down to the last, then it stays
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.selected);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+    DragScript script;
+    script.grid = list;
+    script.path = k.path;
+    script.holdAtEnd = k.hold;
+    g_script = &script;
+    sysclock::SetPauseHook(DragPause);
+    ASSERT_TRUE(testsupport::MousePress(list, 5, 2));
+    testsupport::PumpMessages(h, 20);
+    ASSERT_TRUE(testsupport::MouseMoveTo(list, below.x, below.y));
+    testsupport::PumpMessages(h, 20);
+    sysclock::SetPauseHook(nullptr);
+    g_script = nullptr;
+    if (!script.released) testsupport::MouseRelease(list, inside.x, inside.y);
+    testsupport::PumpMessages(h, 20);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), k.selected);
+  }
+}
+
 TEST_F(GridListUi, OpensAboveACellNearTheScreensBottom) {
   int screenH = GetSystemMetrics(SM_CYSCREEN);
   RECT d;
@@ -692,11 +748,7 @@ void HoldPause(uint32_t ms) {
     if (!m.done && g_tick >= m.at) {
       testsupport::MouseMoveTo(s.spin, m.to.x, m.to.y);
       m.done = true;
-      // The input reaches the system's pointer a little later; the test clock waits for it.
-      POINT want = m.to, now{};
-      ClientToScreen(s.spin, &want);
-      for (int i = 0; i < 1000000 && GetCursorPos(&now) && (now.x != want.x || now.y != want.y); ++i) {
-      }
+      AwaitPointer(s.spin, m.to);
     }
   if (s.peekAt && g_tick >= s.peekAt && s.peeked.empty()) {
     char b[32];
@@ -706,8 +758,7 @@ void HoldPause(uint32_t ms) {
   if (!s.released && g_tick >= s.releaseAt) {
     s.released = true;
     testsupport::MouseRelease(s.spin, 0, 0);
-    for (int i = 0; i < 1000000 && (GetAsyncKeyState(VK_LBUTTON) & 0x8000); ++i) {
-    }
+    AwaitRelease();
   }
 }
 
