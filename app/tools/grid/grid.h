@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/tools/grid/gridchild.h"
 #include "app/tools/grid/gridstore.h"
 #include "platform/classlib/classlib.h"
 
@@ -26,6 +27,14 @@ struct GridDrawInfo {
   int32_t cellX, cellY;
 };
 
+// Where the open editor goes (GRM_GETEDITPLACE); the parent may change `editor` during
+// GRN_PLACEEDIT.
+struct GridEditPlace {
+  int32_t kind;  // 11 a text edit, 12 the spin editor, 13 the drop-down list
+  RECT cell;     // client pixels
+  RECT editor;   // client pixels; screen pixels for the drop-down list
+};
+
 class CGrid;
 
 // The single-line in-place edit: reports navigation keys to its GRID and filters what the
@@ -33,10 +42,73 @@ class CGrid;
 class CGridEdit : public CEdit {
  public:
   CGrid* grid = nullptr;
+  bool multiLine = false;
+  int32_t maxLines = 1;
+  void Reset() { typed_ = false; shift_ = false; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  bool MultiLineLeaves(int32_t key);
   int lead_ = 0;
+  bool typed_ = false, shift_ = false;
+  bool taken_ = false;  // the last key-down left the cell: its character is not the text's
+};
+
+// The numeric spin editor: a value field (an in-place edit) and up and down buttons that
+// step the value, repeating while held.
+class CGEdit : public CWnd {
+ public:
+  CGEdit() = default;
+  ~CGEdit() override;
+  CGridEdit inner;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  const SpinModel& Model() const { return model_; }
+  // Test seam: the millisecond tick the held-button repeat is timed by.
+  static void SetTickSource(uint64_t (*tick)());
+
+ private:
+  void FirstMessage();
+  void Layout(HFONT font);
+  void Paint();
+  void Press(int32_t x, int32_t y);
+  int32_t ButtonAt(int32_t x, int32_t y) const;
+  void Show(int32_t value);
+  void FocusInner();
+  SpinModel model_;
+  HFONT font_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  RECT client_{};
+  int32_t pressed_ = 0;
+  bool valueSet_ = false, relayFocus_ = true, first_ = true;
+};
+
+// Popup notifications to the GRID (HIWORD of the WM_COMMAND wParam)
+constexpr uint16_t GPN_SELCHANGE = 0x12D, GPN_DBLCLK = 0x12E;
+
+// The drop-down list: selects under the pointer and scrolls toward it while the button is
+// held outside.
+class CGridList : public CListBox {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void SelectUnder(int32_t y);
+  bool tracking_ = false;
+};
+
+// The movable frame of the drop-down list: a caption strip to drag it by, never activated.
+class CGridPopup : public CWnd {
+ public:
+  void SetClientWnd(HWND w) { client_ = w; }
+  void SetNotifyWnd(HWND w) { notify_ = w; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void DrawFrame();
+  HWND client_ = nullptr, notify_ = nullptr;
+  bool dragging_ = false;
+  POINT dragPoint_{};
+  RECT dragRect_{};
 };
 
 class CGrid : public CWnd, public CGridStore {
@@ -53,6 +125,11 @@ class CGrid : public CWnd, public CGridStore {
   bool SecondPress(int x, int y, LONG now);
   // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
   int FilterChar(int ch) const;
+  const GridEditPlace& EditPlace() const { return place_; }
+  // Windows NT 3.x delivers no presses to the placeholder's window: the GRID polls the
+  // button on WM_NCHITTEST instead. Test seam: 1 on, 0 off, -1 by the system version.
+  static void SetNt3MouseEmulation(int mode);
+  static bool Nt3MouseEmulation();
 
  protected:
   void CommitCurrent() override;
@@ -64,16 +141,19 @@ class CGrid : public CWnd, public CGridStore {
   void RowsChanged(int32_t firstRow, bool oneAppended) override;
   void LayoutDone(bool positionsChanged) override;
   void CellReshaped(int32_t col, int32_t row) override;
+  void DragStarted() override;
 
  private:
   void FirstMessage();
   void Notify(GridNotify code);
   void MeasureFont(HFONT font);
+  void SetListFont(HFONT font);
   void LayoutClient();
   void Paint();
   void PaintPane(HDC dc, const RECT& pane, const RECT& dirty);
   void PaintCell(HDC dc, int32_t col, int32_t row, const GridRect& r, bool hasFocus);
   void Invalidate(const GridRect& r);
+  void RedrawCell(int32_t col, int32_t row);  // repaint only; CellChanged also refreshes the editor
   void OnScroll(bool vertical, int request);
   void OnPress(int32_t x, int32_t y, bool dbl);
   void ShowCell(GridCell c);
@@ -81,6 +161,15 @@ class CGrid : public CWnd, public CGridStore {
 
   void OpenEditor();
   void CloseEditor();
+  void SetEditorText(GridCell c);
+  void OpenList(GridCell c, GridCellAttr a);
+  void OpenSpin(GridCell c, int32_t shown);
+  void TakeListCode();
+  void OnListCommand(uint16_t code);
+  void StartDrag(GridCell cell);
+  void RunDrag();
+  void OnRelease(int32_t x, int32_t y);
+  LRESULT EmulateMouse();
 
   struct BarShown {
     bool shown = false;
@@ -99,7 +188,15 @@ class CGrid : public CWnd, public CGridStore {
   LONG lastPressTime_ = 0;
   bool pressKept_ = false;
   POINT lastPress_{};
-  CGridEdit edit_;
+  CGridEdit edit_, medit_;
+  CGridEdit* curEdit_ = &edit_;
+  GridEditPlace place_{};
+  CGridPopup popup_;
+  CGridList list_;
+  CGEdit spin_;
+  bool spinOpen_ = false;
+  bool listToEditor_ = false;
+  int32_t listCharWidth_ = 8;
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;

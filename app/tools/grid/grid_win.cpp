@@ -4,16 +4,84 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <windowsx.h>
 
 #include "app/shell/framework/strhelp.h"
+#include "app/tools/grid/gridchild.h"
+#include "common/clock.h"
 #include "common/cp932.h"
 
 namespace {
 RECT ToRect(const GridRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 constexpr UINT kHBarId = 104, kVBarId = 105;
+constexpr UINT kEditId = 101, kMultiEditId = 102, kListId = 103, kSpinId = 106;
+// The drag loop takes one cell a pass; a pass waits this long, so scrolling by a held
+// pointer outside the cells runs at a pace the user can follow.
+constexpr uint32_t kDragStepMs = 30;
+
+// The emulated mouse of Windows NT 3.x, shared by every GRID of the process.
+int g_nt3Mode = -1;
+struct {
+  bool down = false;
+  int clicks = 0;
+  uint64_t firstTick = 0;
+  POINT firstPos{};
+} g_nt3;
 }  // namespace
+
+void CGrid::SetNt3MouseEmulation(int mode) {
+  g_nt3Mode = mode;
+  g_nt3 = {};
+}
+
+bool CGrid::Nt3MouseEmulation() {
+  if (g_nt3Mode >= 0) return g_nt3Mode != 0;
+  DWORD v = ::GetVersion();
+  return !(v & 0x80000000u) && LOBYTE(LOWORD(v)) == 3;
+}
+
+LRESULT CGrid::EmulateMouse() {
+  bool down = (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+  POINT screen;
+  ::GetCursorPos(&screen);
+  POINT p = screen;
+  ::ScreenToClient(m_hWnd, &p);
+  LPARAM at = MAKELPARAM(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y));
+  uint64_t now = sysclock::TickMs();
+  uint64_t dblTime = ::GetDoubleClickTime();
+  if (down && !g_nt3.down) {
+    g_nt3.down = true;
+    if (g_nt3.clicks == 1 && now - g_nt3.firstTick <= dblTime && std::abs(screen.x - g_nt3.firstPos.x) < 10 &&
+        std::abs(screen.y - g_nt3.firstPos.y) < 10) {
+      g_nt3.clicks = 0;
+      SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    } else {
+      g_nt3.clicks = 1;
+      g_nt3.firstTick = now;
+      g_nt3.firstPos = screen;
+      SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    }
+  } else if (!down && g_nt3.down) {
+    g_nt3.down = false;
+    SendMessage(WM_LBUTTONUP, 0, at);
+    if (now - g_nt3.firstTick > dblTime) g_nt3.clicks = 0;
+  }
+  return 0;
+}
+
+bool CGridEdit::MultiLineLeaves(int32_t key) {
+  if (!IsWindowVisible()) return true;
+  bool fresh = !shift_ && !typed_;
+  switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: return fresh;
+    case VK_RETURN:
+      return fresh || SendMessage(EM_LINEFROMCHAR, static_cast<WPARAM>(-1)) == maxLines - 1;
+    case VK_TAB: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE: return true;
+    default: return false;
+  }
+}
 
 CGrid::~CGrid() = default;
 
@@ -21,8 +89,28 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (grid) {
     switch (message) {
       case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      case WM_KEYUP:
+        if (wParam == VK_SHIFT) shift_ = false;
+        break;
+      case WM_MOVE:
+        typed_ = false;
+        break;
       case WM_KEYDOWN: {
         int32_t key = static_cast<int32_t>(wParam);
+        taken_ = false;
+        if (key == VK_SHIFT) shift_ = true;
+        if (multiLine) {
+          // Before anything was typed the arrows and Enter leave; after it they work in
+          // the text, and Enter leaves from the last line.
+          if (!MultiLineLeaves(key)) {
+            typed_ = true;
+            break;
+          }
+          taken_ = true;
+          if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
+          grid->OnEditKey(key);
+          return 0;
+        }
         DWORD start = 0, end = 0;
         SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         int len = ::GetWindowTextLengthA(m_hWnd);
@@ -31,12 +119,15 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                    (key == VK_LEFT && start == 0 && end == 0) ||
                    (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
         if (!nav) break;
+        taken_ = true;
         if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
         grid->OnEditKey(key);
         return 0;
       }
       case WM_CHAR: {
         int ch = static_cast<int>(wParam);
+        if (multiLine && ch == '\r' && !taken_) break;  // a line break typed into the text
+        if (ch >= 0x20) typed_ = true;
         // Tab, Enter and Escape were taken as keys; a press is one move.
         if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
         if (ch > 0xFF) {  // both bytes in one message
@@ -86,7 +177,9 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       case WM_KILLFOCUS: {
         LRESULT r = CEdit::WindowProc(message, wParam, lParam);
-        grid->OnEditKillFocus();
+        // The spin editor takes the focus from its field while a button is pressed.
+        HWND owner = ::GetParent(m_hWnd);
+        if (!(owner != grid->m_hWnd && reinterpret_cast<HWND>(wParam) == owner)) grid->OnEditKillFocus();
         return r;
       }
     }
@@ -112,37 +205,193 @@ int CGrid::FilterChar(int ch) const {
   return ch;
 }
 
+void CGrid::SetEditorText(GridCell c) {
+  int32_t shown = GetLength(c.col, c.row);
+  int32_t lines = GetLines(c.col, c.row);
+  std::string text;
+  if (lines <= 0) {
+    std::vector<char> buf(static_cast<size_t>(MergedTextLength(c.col, c.row)) + 1);
+    ReadCellText(buf.data(), c.col, c.row, static_cast<int32_t>(buf.size()) - 1);
+    text = buf.data();
+    if (static_cast<int32_t>(text.size()) > shown) text.resize(static_cast<size_t>(shown));
+  } else {
+    // One line a slot, each cut to the display length; no empty lines at the end.
+    int32_t tl = Column(c.col).textLength;
+    const char* cell = CellText(c.col, c.row);
+    for (int32_t i = 0; i < std::min(lines, linesPerCell_); ++i) {
+      if (i) text += "\r\n";
+      text.append(cell + i * tl, strnlen(cell + i * tl, static_cast<size_t>(std::min(shown, tl))));
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  }
+  if (spinOpen_) spin_.SetWindowText(text.c_str());  // read back as a number in range
+  else curEdit_->SetWindowText(text.c_str());
+  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+}
+
 void CGrid::OpenEditor() {
   GridCell c = Current();
   GridCellAttr a = GetAttr(c.col, c.row);
-  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0 || !edit_.m_hWnd) return;
+  if (!edit_.m_hWnd) return;
+  if ((a & gridattr::kDragSelect) && !(a & gridattr::kLabel)) {
+    // No editor shows; the hidden edit takes the focus so that keys arrive.
+    curEdit_ = &edit_;
+    edit_.SetFocus();
+    return;
+  }
+  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0) return;
   int32_t shown = GetLength(c.col, c.row);
-  char text[600];
-  ReadCellText(text, c.col, c.row, MergedTextLength(c.col, c.row));
-  if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
+  if (a & gridattr::kSpin) {
+    OpenSpin(c, shown);
+    if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
+    return;
+  }
+  int32_t lines = GetLines(c.col, c.row);
+  CGridEdit& ed = lines > 0 ? medit_ : edit_;
+  curEdit_ = &ed;
   GridRect r = CellRect(c.col, c.row);
   int32_t mh = MarginH() / 2;
+  int32_t height = std::max(1, lines) * CharHeight();
   DWORD align = (a & gridattr::kAlign) == gridattr::kRight ? ES_RIGHT
                 : (a & gridattr::kAlign) == gridattr::kCentre ? ES_CENTER : ES_LEFT;
-  ::SetWindowLongPtrA(edit_.m_hWnd, GWL_STYLE, (edit_.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
-  edit_.MoveWindow(r.left + mh, r.top + (r.bottom - r.top - CharHeight()) / 2,
-                   std::max(1, r.right - r.left - 2 * mh), CharHeight());
-  edit_.LimitText(EditLimit(shown, 0));
-  edit_.SetWindowText(text);
-  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+  ::SetWindowLongPtrA(ed.m_hWnd, GWL_STYLE, (ed.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
+  place_.kind = 11;
+  place_.cell = ToRect(r);
+  int32_t top = r.top + (r.bottom - r.top - height) / 2;
+  place_.editor = RECT{r.left + mh, top, r.left + mh + std::max(1, r.right - r.left - 2 * mh), top + height};
+  Notify(GRN_PLACEEDIT);  // the parent may move the editor
+  const RECT& e = place_.editor;
+  ed.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  ed.maxLines = std::max(1, lines);
+  ed.LimitText(EditLimit(shown, lines));
+  SetEditorText(c);
+  ed.Reset();
   editorOpen_ = true;
-  edit_.ShowWindow(SW_SHOW);
-  edit_.SetFocus();
-  edit_.SetSel(0, -1);
+  ed.ShowWindow(SW_SHOW);
+  ed.SetFocus();
+  if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
+  ed.SetSel(0, -1);
+}
+
+void CGrid::OpenSpin(GridCell c, int32_t shown) {
+  GridRect r = CellRect(c.col, c.row);
+  int32_t box = std::min(shown * CharWidth() + MarginH(), r.right - r.left);
+  int32_t top = r.top + (r.bottom - r.top - CharHeight()) / 2;
+  int32_t left = r.left + MarginH() / 2;
+  place_.kind = 12;
+  place_.cell = ToRect(r);
+  place_.editor = RECT{left, top, left + box - MarginH() + CharWidth() + 1, top + CharHeight()};
+  Notify(GRN_PLACEEDIT);
+  const RECT& e = place_.editor;
+  spin_.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  curEdit_ = &spin_.inner;
+  spinOpen_ = true;
+  editorOpen_ = true;
+  spin_.ShowWindow(SW_SHOW);
+  spin_.SetFocus();
+  GridTag tags[] = {SPT_NOP, SPT_DIGITS, static_cast<GridTag>(shown), SPT_BUTTONWIDTH,
+                    static_cast<GridTag>(CharWidth()), SPT_FONT, reinterpret_cast<GridTag>(font_),
+                    SPT_NAVIGATE, 1, SPT_OWNERDRAW, static_cast<GridTag>(Setting().spinOwnerDraw), SPT_END};
+  spin_.SendMessage(SPM_SETUP, 0, reinterpret_cast<LPARAM>(tags));
+  SetEditorText(c);
+  spin_.inner.Reset();
+  spin_.SendMessage(EM_SETSEL, 0, -1);
+}
+
+// Cuts an item to what the editor holds, never inside a double-byte character.
+static std::string CutItem(const std::string& item, int32_t length) {
+  size_t n = 0;
+  while (n < item.size() && static_cast<int32_t>(n) < length) {
+    size_t step = cp932::IsLead(static_cast<uint8_t>(item[n])) && n + 1 < item.size() ? 2 : 1;
+    if (static_cast<int32_t>(n + step) > length) break;
+    n += step;
+  }
+  return item.substr(0, n);
+}
+
+void CGrid::OpenList(GridCell c, GridCellAttr a) {
+  int32_t number = static_cast<int32_t>((a & gridattr::kList) >> 8);
+  const std::vector<char>* l = List(number);
+  if (!l || !list_.m_hWnd) return;
+  list_.SendMessage(LB_RESETCONTENT);
+  int32_t longest = 0, count = 0;
+  for (size_t i = 0; i < l->size() && (*l)[i];) {
+    std::string code = &(*l)[i];
+    i += code.size() + 1;
+    std::string text = i < l->size() ? &(*l)[i] : "";
+    i += text.size() + 1;
+    std::string item = code + text;
+    list_.AddString(item.c_str());
+    longest = std::max(longest, static_cast<int32_t>(item.size()));
+    ++count;
+  }
+  int32_t itemHeight = static_cast<int32_t>(list_.SendMessage(LB_GETITEMHEIGHT, 0));
+  GridRect cr = CellRect(c.col, c.row);
+  POINT tl{cr.left, cr.top}, br{cr.right, cr.bottom};
+  ::ClientToScreen(m_hWnd, &tl);
+  ::ClientToScreen(m_hWnd, &br);
+  ListPlacement p = PlaceList(GridRect{tl.x, tl.y, br.x, br.y}, count, longest, std::max(1, Setting().listRows),
+                              listCharWidth_, itemHeight, ::GetSystemMetrics(SM_CXHTHUMB),
+                              ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  place_.kind = 13;
+  place_.cell = ToRect(cr);
+  place_.editor = ToRect(p.rect);
+  Notify(GRN_PLACEEDIT);
+  const RECT& e = place_.editor;
+  ::SetWindowPos(popup_.m_hWnd, HWND_TOP, e.left, e.top, e.right - e.left, e.bottom - e.top,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  int n = ::GetWindowTextLengthA(curEdit_->m_hWnd);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::GetWindowTextA(curEdit_->m_hWnd, text.data(), n + 1);
+  listToEditor_ = true;
+  LRESULT found = list_.SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  int32_t last = lastChoice_[number - 1];
+  if (found == LB_ERR && last > 0 && Setting().listRecall) {
+    list_.SetCurSel(last - 1);
+    std::string item = list_.GetText(last - 1);
+    curEdit_->SetWindowText(CutItem(item, GetLength(c.col, c.row)).c_str());
+    curEdit_->SetSel(0, -1);
+  }
+  listToEditor_ = false;
+}
+
+void CGrid::TakeListCode() {
+  // Leaving a list cell stores the whole item its text begins with.
+  GridCell c = Current();
+  GridCellAttr a = GetAttr(c.col, c.row);
+  int32_t number = static_cast<int32_t>((a & gridattr::kList) >> 8);
+  if (!number || (a & gridattr::kLabel) || !list_.m_hWnd) return;
+  char code[300];
+  if (GetCode(c.col, c.row, code) <= 0) return;  // commits the editor first
+  LRESULT index = list_.SendMessage(LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(code));
+  if (index == LB_ERR) return;
+  lastChoice_[number - 1] = static_cast<int32_t>(index) + 1;
+  curEdit_->SetWindowText(CutItem(list_.GetText(static_cast<int>(index)), GetLength(c.col, c.row)).c_str());
+}
+
+void CGrid::OnListCommand(uint16_t code) {
+  if (!editorOpen_) return;
+  if (code == GPN_SELCHANGE && !listToEditor_) {
+    int sel = list_.GetCurSel();
+    if (sel < 0) return;
+    GridCell c = Current();
+    curEdit_->SetWindowText(CutItem(list_.GetText(sel), GetLength(c.col, c.row)).c_str());
+    curEdit_->SetSel(0, -1);
+    Notify(GRN_EDITCHANGE);
+  } else if (code == GPN_DBLCLK) {
+    // A double-clicked item is taken and the cell left as by Enter.
+    curEdit_->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  }
 }
 
 void CGrid::CommitCurrent() {
   if (!editorOpen_) return;
   GridCell c = Current();
   // Sized from the edit's own limit, so a long multi-line text keeps its end.
-  int n = ::GetWindowTextLengthA(edit_.m_hWnd);
+  HWND from = spinOpen_ ? spin_.m_hWnd : curEdit_->m_hWnd;
+  int n = ::GetWindowTextLengthA(from);
   std::string text(static_cast<size_t>(n) + 1, '\0');
-  ::GetWindowTextA(edit_.m_hWnd, text.data(), n + 1);
+  ::GetWindowTextA(from, text.data(), n + 1);
   text.resize(std::strlen(text.c_str()));
   inCommit_ = true;
   CommitText(c.col, c.row, text.c_str());
@@ -153,10 +402,18 @@ void CGrid::CommitCurrent() {
 void CGrid::CloseEditor() {
   if (!editorOpen_) return;
   closing_ = true;
+  if (!Dragging()) TakeListCode();
   CommitCurrent();
   editorOpen_ = false;
-  if (::GetFocus() == edit_.m_hWnd) ::SetFocus(m_hWnd);
-  edit_.ShowWindow(SW_HIDE);
+  if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
+  // Only what shows is hidden: a page of moves should not touch the other windows.
+  for (CWnd* w : {static_cast<CWnd*>(&edit_), static_cast<CWnd*>(&medit_), static_cast<CWnd*>(&spin_)})
+    if (w->m_hWnd && ::IsWindowVisible(w->m_hWnd)) w->ShowWindow(SW_HIDE);
+  spinOpen_ = false;
+  curEdit_ = &edit_;
+  if (popup_.m_hWnd && ::IsWindowVisible(popup_.m_hWnd))
+    ::SetWindowPos(popup_.m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   closing_ = false;
 }
 
@@ -206,6 +463,11 @@ void CGrid::OnEditKey(int32_t key) {
     tabLeaving_ = false;
     return;
   }
+  if ((key == kKeyUp || key == kKeyDown) && popup_.m_hWnd && ::IsWindowVisible(popup_.m_hWnd)) {
+    list_.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);  // the list moves its selection
+    list_.SendMessage(WM_KEYUP, static_cast<WPARAM>(key), 0);
+    return;
+  }
   GridCell start = Aimed().col >= 0 ? Aimed() : Current();
   SetAimed(GridCell{});
   int32_t steps = key == kKeyPageUp || key == kKeyPageDown ? PageRows() : 1;
@@ -236,10 +498,27 @@ void CGrid::FirstMessage() {
   RECT zero{0, 0, 100, 100};
   hBarWnd_.Create(SBS_HORZ, zero, this, kHBarId);
   vBarWnd_.Create(SBS_VERT, zero, this, kVBarId);
+  medit_.grid = this;
+  medit_.multiLine = true;
+  medit_.CreateEx(0, "Edit", "", WS_CHILD | ES_MULTILINE | ES_WANTRETURN, 0, 0, 100, 100, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMultiEditId)));
   edit_.grid = this;
   edit_.CreateEx(0, "Edit", "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 100, 100, m_hWnd,
-                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(101)));
-  if (font_) edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)));
+  if (font_) {
+    edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  popup_.CreateEx(WS_EX_TOOLWINDOW, ClasslibPlainClass(), "", WS_POPUP, 0, 0, 100, 100, m_hWnd, nullptr);
+  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS,
+                 0, 0, 100, 100, popup_.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)));
+  spin_.inner.grid = this;
+  spin_.CreateEx(0, ClasslibPlainClass(), "", WS_CHILD, 0, 0, 100, 100, m_hWnd,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSpinId)));
+  spin_.SendMessage(WM_NULL);
+  popup_.SetClientWnd(list_.m_hWnd);
+  popup_.SetNotifyWnd(m_hWnd);
+  SetListFont(font_);
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
@@ -250,6 +529,18 @@ void CGrid::ApplyPens() {
   cursorPen_.CreatePen(static_cast<int>(s.cursorPen.style), static_cast<int>(s.cursorPen.width), s.cursorPen.color);
   gridPen_.CreatePen(static_cast<int>(s.gridPen.style), static_cast<int>(s.gridPen.width), s.gridPen.color);
   savedPen_.CreatePen(static_cast<int>(s.savedPen.style), static_cast<int>(s.savedPen.width), s.savedPen.color);
+}
+
+void CGrid::SetListFont(HFONT font) {
+  if (!list_.m_hWnd) return;
+  list_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  SIZE sz{16, 16};
+  ::GetTextExtentPoint32A(dc, "あ", 2, &sz);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  listCharWidth_ = (sz.cx + 1) / 2;
 }
 
 void CGrid::MeasureFont(HFONT font) {
@@ -302,19 +593,18 @@ void CGrid::Invalidate(const GridRect& r) {
   ::InvalidateRect(m_hWnd, &rc, FALSE);
 }
 
-void CGrid::CellChanged(int32_t col, int32_t row) {
-  if (!m_hWnd) return;
+void CGrid::RedrawCell(int32_t col, int32_t row) {
+  if (!m_hWnd || !Inside(col, row)) return;
   GridRect r = CellRect(col, row);
   GridRect a = CellArea();
   if (r.right >= a.left && r.left <= a.right && r.bottom >= a.top && r.top <= a.bottom) Invalidate(r);
+}
+
+void CGrid::CellChanged(int32_t col, int32_t row) {
+  if (!m_hWnd) return;
+  RedrawCell(col, row);
   if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
-    // The open editor shows what was written into its cell.
-    char text[600];
-    ReadCellText(text, col, row, MergedTextLength(col, row));
-    int32_t shown = GetLength(col, row);
-    if (static_cast<int32_t>(std::strlen(text)) > shown) text[shown] = 0;
-    edit_.SetWindowText(text);
-    CellText(col, row)[0] = 0;
+    SetEditorText(GridCell{col, row});  // the open editor shows what was written into its cell
   }
 }
 
@@ -322,7 +612,12 @@ void CGrid::CellReshaped(int32_t col, int32_t row) {
   if (!m_hWnd) return;
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
   if (editorOpen_ && Current() == GridCell{col, row}) {
-    edit_.LimitText(EditLimit(GetLength(col, row), 0));
+    if (curEdit_ == &medit_ && GetLines(col, row) <= 0) {
+      OpenEditor();  // no longer a multi-line cell
+    } else {
+      curEdit_->maxLines = std::max(1, GetLines(col, row));
+      curEdit_->LimitText(EditLimit(GetLength(col, row), GetLines(col, row)));
+    }
     enlarged_ = true;
   }
 }
@@ -442,6 +737,16 @@ void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
     Notify(GRN_DBLCLK);
     return;
   }
+  if (GetAttr(oc, orow) & gridattr::kDragSelect) {
+    if (Dragging()) OnRelease(x, y);
+    lastKey_ = 1;
+    moved_ = false;
+    notify_ = GridCell{oc, orow};
+    Notify(GRN_CHANGING);
+    if (moved_) return;
+    StartDrag(notify_);
+    return;
+  }
   if (!IsEnterable(oc, orow) || Current() == notify_) return;
   lastKey_ = 1;
   moved_ = false;
@@ -449,6 +754,67 @@ void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {
   if (moved_) return;
   SetAimed(GridCell{});
   MoveCurrent(notify_);
+  Notify(GRN_CHANGED);
+}
+
+void CGrid::DragStarted() {
+  notify_ = ReportedDragCell();
+  Notify(GRN_DRAGSTART);
+}
+
+void CGrid::StartDrag(GridCell cell) {
+  CloseEditor();
+  ::SetCapture(m_hWnd);
+  SetAimed(GridCell{});
+  MoveCurrent(cell);  // only the hidden edit takes the focus
+  DragBegin(cell);
+  ::UpdateWindow(m_hWnd);
+  RunDrag();
+}
+
+void CGrid::RunDrag() {
+  // Polled, as the user holds the button: one cell a pass toward (or past) the pointer.
+  while (Dragging() && (::GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    GridCell old = Current();
+    if (DragTo(DragNextEnd(p.x, p.y))) {
+      if (old.col >= 0) RedrawCell(old.col, old.row);
+      CGridStore::MoveCurrent(DragEndCell());
+      ShowCell(DragEndCell());
+      RedrawCell(DragEndCell().col, DragEndCell().row);
+    }
+    ::UpdateWindow(m_hWnd);
+    sysclock::Pause(kDragStepMs);
+  }
+  if (Dragging() && Nt3MouseEmulation()) {
+    // No release message follows there: the release is handled here, at the cursor.
+    POINT p;
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    g_nt3.down = false;
+    OnRelease(p.x, p.y);
+  }
+}
+
+void CGrid::OnRelease(int32_t x, int32_t y) {
+  if (!Dragging()) return;
+  DragEnd();
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  ::UpdateWindow(m_hWnd);
+  moved_ = false;
+  Notify(GRN_DRAGEND);
+  if (moved_) return;
+  GridCell c = HitTest(x, y);
+  if (c.col >= 0) MergeOrigin(c.col, c.row);
+  if (c.col < 0 || !IsEnterable(c.col, c.row)) {
+    MoveCurrent(GridCell{});
+    return;
+  }
+  notify_ = c;
+  SetAimed(GridCell{});
+  MoveCurrent(c);
   Notify(GRN_CHANGED);
 }
 
@@ -605,10 +971,12 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ApplyPens();
       highlightBrush_.CreateSolidBrush(Setting().highlightBk);
       if (Setting().windowColorSet) windowBrush_.CreateSolidBrush(Setting().windowColor);
+      if (Setting().font || Setting().listFont) SetListFont(Setting().listFont ? reinterpret_cast<HFONT>(Setting().listFont) : font_);
       if (Setting().font) {
         font_ = reinterpret_cast<HFONT>(Setting().font);
         MeasureFont(font_);
         edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
       }
       LayoutClient();
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -628,9 +996,9 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case GRM_GETLASTKEY: return lastKey_;
     case GRM_GETNOTIFYCELL: return static_cast<LRESULT>(GridCellWord(notify_.col, notify_.row));
-    case GRM_REDRAWCELL: CellChanged(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case GRM_REDRAWCELL: RedrawCell(LOWORD(lParam), HIWORD(lParam)); return 0;
     case GRM_SHOWCELL: ShowCell(GridCell{LOWORD(lParam), HIWORD(lParam)}); return 0;
-    case GRM_ISDRAGANCHOR: return 0;
+    case GRM_GETEDITPLACE: return reinterpret_cast<LRESULT>(&place_);
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: {
       RECT c;
@@ -642,11 +1010,21 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wParam);
       if (edit_.m_hWnd) edit_.SendMessage(WM_SETFONT, wParam, FALSE);
+      if (medit_.m_hWnd) medit_.SendMessage(WM_SETFONT, wParam, FALSE);
       MeasureFont(font_);
       LayoutClient();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-    case WM_NCHITTEST: return HTCLIENT;  // a static would let presses through
+    case WM_COMMAND:
+      if (LOWORD(wParam) == 0 && lParam == 0 &&
+          (HIWORD(wParam) == GPN_SELCHANGE || HIWORD(wParam) == GPN_DBLCLK)) {
+        OnListCommand(HIWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_NCHITTEST:
+      if (Nt3MouseEmulation()) return EmulateMouse();
+      return HTCLIENT;  // a static would let presses through
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == m_hWnd) {
         ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
@@ -663,6 +1041,10 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK: OnPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), true); return 0;
+    case WM_MOUSEMOVE:
+      if (Dragging()) RunDrag();
+      return 0;
+    case WM_LBUTTONUP: OnRelease(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
     case WM_SETFOCUS:
       if (!pressing_ && !tabLeaving_ && Current().col < 0 && IsEnterable(Remembered().col, Remembered().row)) {
         SetAimed(GridCell{});
@@ -670,11 +1052,11 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Notify(GRN_CHANGED);
         return 0;
       }
-      if (editorOpen_) edit_.SetFocus();
+      if (editorOpen_) curEdit_->SetFocus();
       return 0;
-    case WM_KILLFOCUS:
-      if (Current().col >= 0) CellChanged(Current().col, Current().row);
-      else if (Remembered().col >= 0) CellChanged(Remembered().col, Remembered().row);
+    case WM_KILLFOCUS:  // the frame changes pen
+      if (Current().col >= 0) RedrawCell(Current().col, Current().row);
+      else if (Remembered().col >= 0) RedrawCell(Remembered().col, Remembered().row);
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default:

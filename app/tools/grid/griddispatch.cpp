@@ -56,13 +56,10 @@ bool CGridStore::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam, i
       return true;
     }
     case GRM_ISSELECTED: result = (GetAttr(col, row) & gridattr::kSelected) ? 1 : 0; return true;
-    case GRM_SELECT:  // outside a drag; the window takes it over while one runs
-      if (Inside(col, row)) {
-        GridCellAttr a = GetAttr(col, row);
-        PutAttr(col, row, wParam ? a | gridattr::kSelected : a & ~gridattr::kSelected);
-        CellChanged(col, row);
-      }
+    case GRM_SELECT:
+      Select(col, row, wParam != 0);
       return true;
+    case GRM_ISDRAGANCHOR: result = inAnchorNotify_ ? 1 : 0; return true;
     case GRM_SETROWHEIGHT: SetRowHeight(Lo(cell), Hi(cell)); return true;
     case GRM_SETLINES: SetLines(col, row, static_cast<int32_t>(wParam)); return true;
     case GRM_GETLINES: result = Inside(col, row) ? std::max(1, GetLines(col, row)) : 0; return true;

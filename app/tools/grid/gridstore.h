@@ -222,6 +222,22 @@ class CGridStore {
   // with its result.
   bool Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
 
+  // Drag selection over drag-select cells. Cells of a drag are addressed as GridRect of
+  // column and row numbers, both ends included.
+  void DragBegin(GridCell anchor);     // marks the anchor (after the parent's say)
+  bool DragTo(GridCell end);           // moves the drag end; false when it stayed
+  void DragEnd();                      // settles the marks into the selected bits
+  GridCell DragNextEnd(int32_t x, int32_t y) const;  // the end one pass of the loop reaches
+  void Select(int32_t col, int32_t row, bool on);    // GRM_SELECT, also during a drag
+  bool Dragging() const { return dragging_; }
+  bool InAnchorNotification() const { return inAnchorNotify_; }
+  GridCell DragAnchor() const { return anchor_; }
+  GridCell DragEndCell() const { return dragEnd_; }
+  GridCell ReportedDragCell() const { return reportedDrag_; }  // the cell of GRN_DRAGSTART
+  GridRect DragRect() const { return dragRect_; }
+  GridRect ExtendedDragRect() const { return extRect_; }
+  uint32_t DragExtension() const { return extFlags_; }
+
   // Limits of the in-place editors
   static int32_t EditLimit(int32_t displayLength, int32_t lines);
   static int32_t SpinDigits(int32_t displayLength);
@@ -285,6 +301,10 @@ class CGridStore {
   virtual void RowsChanged(int32_t firstRow, bool oneAppended) {}
   virtual void LayoutDone(bool positionsChanged) {}
   virtual void CellReshaped(int32_t col, int32_t row) {}  // length or lines of a cell changed
+  virtual void DragStarted() {}             // GRN_DRAGSTART for the reported drag cell
+
+  bool InDragArea(int32_t col, int32_t row, GridCell end) const;
+  void SetMarks(int32_t col, int32_t row, GridCellAttr attr);
 
   bool Grow(size_t cellBytes, size_t rowCount);
   uint8_t* Header(int32_t col, int32_t row);
@@ -318,6 +338,10 @@ class CGridStore {
   std::vector<char> lists_[15];
   int32_t lastChoice_[15] = {};
   std::string fill_;
+  bool dragging_ = false, anchorHandled_ = false, inAnchorNotify_ = false;
+  GridCell anchor_, dragEnd_, reportedDrag_;
+  GridRect dragRect_, extRect_;
+  uint32_t extFlags_ = 0;  // 0x2000 columns widened, 0x1000 rows widened
   uint8_t hBar_ = 0, vBar_ = 0;
   GridRect hBarRect_, vBarRect_, cellArea_, hArea_, vArea_;
   int32_t hBarMax_ = 0, vBarMax_ = 0, fixedWidth_ = 0, fixedHeight_ = 0;

@@ -2,6 +2,8 @@
 // SendDlgItemMessage and the client functions; the dialog logs the notifications in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/tools/grid/gridclient.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/gui/realinput.h"
+#include "common/clock.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ class CGridTestDlg : public CDialog {
   bool appendOnOverflow = false;
   bool enlargeOnMaxText = false;
   bool moveOnKey = false;
+  int placeEdits = 0;      // GRN_PLACEEDIT, kept out of the log of moves
+  int shiftEditor = 0;     // pixels the parent moves the editor right at GRN_PLACEEDIT
+  GridEditPlace lastPlace{};
+  bool markAnchorRow = false;
   int escapes = 0;
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
@@ -46,7 +53,20 @@ class CGridTestDlg : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kGridId) {
       int code = HIWORD(wParam);
+      if (code == GRN_PLACEEDIT) {
+        auto* place = static_cast<GridEditPlace*>(GridGetEditPlace(m_hWnd, kGridId));
+        place->editor.left += shiftEditor;
+        place->editor.right += shiftEditor;
+        lastPlace = *place;
+        ++placeEdits;
+        return TRUE;
+      }
       log.push_back(code);
+      if (code == GRN_DRAGSTART && markAnchorRow && GridIsDragAnchor(m_hWnd, kGridId)) {
+        GridPair a = GridGetNotifyCell(m_hWnd, kGridId);
+        for (int c = 0; c < static_cast<int>(GridGetSize(m_hWnd, kGridId).col); ++c)
+          GridSelect(m_hWnd, kGridId, c, static_cast<int>(a.row), 1);
+      }
       notifyCells.push_back(GridGetNotifyCell(m_hWnd, kGridId));
       if (code == GRN_CHANGING && moveOnChanging) GridSetCurCell(m_hWnd, kGridId, 0, 0);
       if (code == GRN_ROWOVERFLOW && appendOnOverflow) GridInsertRows(m_hWnd, kGridId, -1, 1);
@@ -331,6 +351,586 @@ TEST_F(GridUi, ScrollBarsKeepTheFixedRow) {
   EXPECT_EQ(top.row, 0u);  // the header stays
   GridPair below = GridHitTest(h, kGridId, 5, rowH + rowH / 2);
   EXPECT_GT(below.row, 1u);
+}
+
+TEST_F(GridUi, MultiLineEditorPlacedByTheParent) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 6, 0, GT_LINES, 2, GT_ATTR, 1}, 2, 3), 1);
+  GridSetLines(h, kGridId, 0, 0, 2);
+  GridSetLineText(h, kGridId, 0, 0, 1, "ab");
+  GridSetLineText(h, kGridId, 0, 0, 2, "cd");
+  SetForegroundWindow(h);
+  dlg.shiftEditor = 3;
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND g = GetDlgItem(h, kGridId);
+  HWND medit = GetDlgItem(g, 102);
+  ASSERT_EQ(GetFocus(), medit);
+  EXPECT_EQ(dlg.placeEdits, 1);
+  EXPECT_EQ(dlg.lastPlace.kind, 11);
+  RECT wr;
+  GetWindowRect(medit, &wr);
+  MapWindowPoints(nullptr, g, reinterpret_cast<POINT*>(&wr), 2);
+  EXPECT_EQ(wr.left, dlg.lastPlace.editor.left);  // where the parent put it
+  char text[64];
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "ab\r\ncd");
+
+  // A long text wraps at the display length when committed.
+  SetWindowTextA(medit, "abcdefgh");
+  EXPECT_EQ(Text(0, 0), "abcde");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  GetWindowTextA(GetDlgItem(g, 102), text, sizeof text);
+  EXPECT_STREQ(text, "abcde\r\nfgh");
+
+  // Before typing, Enter leaves; after typing, Enter breaks the line until the last line.
+  dlg.log.clear();
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  SendMessageA(medit, WM_CHAR, 'x', 1);
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 0u);  // still in the cell, on its second line
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "x\r\n");
+  SendMessageA(medit, WM_CHAR, 'y', 1);
+  testsupport::PostKey(VK_RETURN, medit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);  // Enter on the last line leaves
+  EXPECT_EQ(Text(0, 0), "x");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  GetWindowTextA(medit, text, sizeof text);
+  EXPECT_STREQ(text, "x\r\ny");
+}
+
+// The real pointer follows injected input a little later: wait (a bounded number of
+// looks, no sleep) until it is within a pixel of where it was sent.
+void AwaitPointer(HWND hwnd, POINT client) {
+  ClientToScreen(hwnd, &client);
+  POINT now{};
+  for (int i = 0; i < 20000 && GetCursorPos(&now) &&
+                  (std::abs(now.x - client.x) > 1 || std::abs(now.y - client.y) > 1);
+       ++i) {
+  }
+}
+
+void AwaitRelease() {
+  for (int i = 0; i < 20000 && (GetAsyncKeyState(VK_LBUTTON) & 0x8000); ++i) {
+  }
+}
+
+// The drag loop's wait: each pass moves the real pointer one point further along a path,
+// and releases the button at its end, as a user's hand would.
+struct DragScript {
+  HWND grid = nullptr;
+  std::vector<POINT> path;
+  size_t next = 0;
+  int holdAtEnd = 0;  // passes with the pointer kept at the last point
+  std::string screenshot;
+  HWND shotOf = nullptr;
+  size_t shotAt = 0;  // pass at which the screenshot is taken
+  size_t passes = 0;
+  bool released = false;
+};
+DragScript* g_script = nullptr;
+
+void DragPause(uint32_t) {
+  DragScript& s = *g_script;
+  if (!s.screenshot.empty() && ++s.passes == s.shotAt) {
+    testsupport::CaptureWindowPng(s.shotOf, s.screenshot);
+    s.screenshot.clear();
+  }
+  if (s.next < s.path.size()) {
+    testsupport::MouseMoveTo(s.grid, s.path[s.next].x, s.path[s.next].y);
+    AwaitPointer(s.grid, s.path[s.next]);
+    ++s.next;
+  } else if (s.holdAtEnd > 0) {
+    --s.holdAtEnd;
+  } else if (!s.released) {
+    s.released = true;
+    testsupport::MouseRelease(s.grid, s.path.back().x, s.path.back().y);
+    AwaitRelease();
+  }
+}
+
+class GridDragUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    g = GetDlgItem(h, kGridId);
+    sysclock::SetPauseHook(DragPause);
+  }
+  void TearDown() override {
+    sysclock::SetPauseHook(nullptr);
+    g_script = nullptr;
+    GridUi::TearDown();
+  }
+  // A point inside a cell (rows of the default height).
+  POINT At(int col, int row) {
+    RECT c;
+    GetClientRect(g, &c);
+    int rowH = GridGetRowHeight(h, kGridId, 0);
+    for (int x = 1; x < c.right; ++x) {
+      GridPair p = GridHitTest(h, kGridId, x, row * rowH + rowH / 2);
+      if (static_cast<int>(p.col) == col) return POINT{x + 3, row * rowH + rowH / 2};
+    }
+    return POINT{-1, -1};
+  }
+  // Presses at `from`, follows `path` and releases; the notifications in order.
+  void Drag(POINT from, std::vector<POINT> path, int hold = 2, const std::string& shot = {}, size_t shotAt = 0) {
+    DragScript script;
+    script.grid = g;
+    script.path = std::move(path);
+    script.holdAtEnd = hold;
+    script.screenshot = shot;
+    script.shotOf = h;
+    script.shotAt = shotAt;
+    g_script = &script;
+    SetForegroundWindow(h);
+    testsupport::PumpMessages(h);
+    dlg.log.clear();
+    ASSERT_TRUE(testsupport::MouseMoveTo(g, from.x, from.y));
+    ASSERT_TRUE(testsupport::MousePress(g, from.x, from.y));
+    testsupport::PumpMessages(h);
+    EXPECT_TRUE(script.released) << "the loop stopped before the path ended";
+    if (!script.released) testsupport::MouseRelease(g, from.x, from.y);
+    testsupport::PumpMessages(h);
+    g_script = nullptr;
+  }
+  std::string Selected(int cols, int firstRow, int lastRow) {
+    std::string s;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      for (int c = 0; c < cols; ++c) s += GridIsSelected(h, kGridId, c, r) ? '#' : '.';
+      s += '/';
+    }
+    return s;
+  }
+  HWND g = nullptr;
+};
+
+TEST_F(GridDragUi, RealDragSelectsTheRectangle) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 5, 0, GT_ATTR, 0x400001}, 4, 4), 1);
+  testsupport::PumpMessages(h);
+  POINT a = At(1, 1), e = At(2, 3);
+  ASSERT_GE(a.x, 0);
+  ASSERT_GE(e.x, 0);
+  Drag(a, {e}, 3, VELMORA_BINARY_DIR "/screenshots/grid_drag.png", 4);
+  EXPECT_EQ(Selected(4, 0, 3), "..../.##./.##./.##./");
+  ASSERT_GE(dlg.log.size(), 3u);
+  EXPECT_EQ(dlg.log.front(), GRN_CHANGING);
+  EXPECT_EQ(dlg.log[1], GRN_DRAGSTART);
+  // The release settles the marks and makes the cell under it current.
+  EXPECT_EQ(dlg.log[dlg.log.size() - 2], GRN_DRAGEND) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(dlg.log.back(), GRN_CHANGED);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 2u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(GridGetAttr(h, kGridId, 2, 2) & gridattr::kMarks, gridattr::kSelected);
+
+  // The parent marking the anchor's row makes the drag take whole rows.
+  dlg.markAnchorRow = true;
+  POINT b = At(0, 0);
+  Drag(b, {At(0, 1)}, 2);
+  EXPECT_EQ(Selected(4, 0, 3), "####/####/.##./.##./");
+}
+
+TEST_F(GridDragUi, PointerBelowTheGridScrollsTheDrag) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 0, GT_ATTR, 0x400001, GT_FIXED, 0, 1}, 2, 30), 1);
+  testsupport::PumpMessages(h);
+  RECT c;
+  GetClientRect(g, &c);
+  ASSERT_EQ(GridIsCellVisible(h, kGridId, 0, 29), 0);
+  POINT a = At(0, 2);
+  // Outside below the cells: one row a pass, the view following the end.
+  Drag(a, {POINT{a.x, c.bottom + 20}}, 40);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 29), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 29), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 2), 1);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 1, 15), 0);
+  EXPECT_EQ(GridIsSelected(h, kGridId, 0, 1), 0);
+  EXPECT_EQ(GridHitTest(h, kGridId, a.x, GridGetRowHeight(h, kGridId, 0) / 2).row, 0u);  // the fixed row stays
+  // Released outside the cells: no current cell.
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 65535u);
+}
+
+// Column 0 offers list 1: twelve items, the last longer than the cells show.
+const char* const kNato[] = {"A", "Alfa", "B", "Bravo", "C", "Charlie", "D", "Delta", "E", "Echo",
+                             "F", "Foxtrot", "G", "Golf", "H", "Hotel", "I", "India", "J", "Juliett",
+                             "K", "Kilo", "L", "Longer-name", nullptr};
+
+class GridListUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    ASSERT_EQ(Define({GT_WIDTHS, 8, 8, 0, GT_LISTROWS, 10, GT_ATTR, 0x101}, 2, 4), 1);
+    SendDlgItemMessageA(h, kGridId, GRM_SETLIST, 0x100, reinterpret_cast<LPARAM>(kNato));
+    g = GetDlgItem(h, kGridId);
+    SetForegroundWindow(h);
+    testsupport::PumpMessages(h);
+  }
+  // The list shown over the screen where the popup was placed.
+  HWND ListWindow() {
+    const RECT& r = dlg.lastPlace.editor;
+    HWND w = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return w && GetDlgCtrlID(w) == 103 && IsWindowVisible(w) ? w : nullptr;
+  }
+  int GridRectLeftOfColumn1() {
+    for (int x = 0; x < 400; ++x)
+      if (GridHitTest(h, kGridId, x, 5).col == 1u) return x - 1;  // the line before it
+    return -1;
+  }
+  std::string EditText() {
+    char b[64] = "";
+    GetWindowTextA(GetFocus(), b, sizeof b);
+    return b;
+  }
+  HWND g = nullptr;
+};
+
+TEST_F(GridListUi, KeysTakeCodeAndText) {
+  GridSetText(h, kGridId, 0, 0, "C");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.lastPlace.kind, 13);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 12);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);  // the item the text begins with
+  int itemH = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  const RECT& pr = dlg.lastPlace.editor;
+  EXPECT_EQ(pr.bottom - pr.top, itemH * 10 + 8);  // twelve items shown as ten
+  POINT below{dlg.lastPlace.cell.left, dlg.lastPlace.cell.bottom};
+  ClientToScreen(g, &below);
+  EXPECT_EQ(pr.left, below.x);
+  EXPECT_EQ(pr.top, below.y);
+  EXPECT_EQ(GetActiveWindow(), h);  // the popup never takes activation
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_list.png"));
+
+  // Down moves the list; the editor takes the item, cut to the cell's length.
+  dlg.log.clear();
+  HWND edit = GetFocus();
+  testsupport::PostKey(VK_DOWN, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(EditText(), "DDelta");
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 0u);
+  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_EDITCHANGE), dlg.log.end());
+  testsupport::PostKey(VK_RETURN, edit);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(0, 0), "DDelta");
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(dlg.lastPlace.cell.left, GridRectLeftOfColumn1());  // the list follows the cell
+
+  // A typed code is stored as its whole item; the last item is cut to 8 characters.
+  struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"k", "KKilo"}, {"l", "LLonger-"}, {"?", "?"}};
+  for (auto& c : cases) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+    SendMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c.typed[0]), 1);
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+    EXPECT_EQ(Text(0, 1), c.stored) << c.typed;
+  }
+  // A text that begins no item recalls the last choice (the "L" item left behind in row 3).
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 3), 1);
+  SendMessageA(GetFocus(), WM_CHAR, 'l', 1);
+  GridSetText(h, kGridId, 0, 2, "?");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 2), 1);
+  EXPECT_EQ(EditText(), "LLonger-");
+  EXPECT_EQ(SendMessageA(ListWindow(), LB_GETCURSEL, 0, 0), 11);
+}
+
+TEST_F(GridListUi, MouseChoosesAndTheFrameMoves) {
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  int itemH = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_TRUE(testsupport::MouseClick(list, 5, itemH + 2));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(EditText(), "BBravo");
+  EXPECT_EQ(GetActiveWindow(), h);
+  ASSERT_TRUE(testsupport::MouseDoubleClick(list, 5, 2 * itemH + 2));
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(Text(0, 0), "CCharlie");  // taken as by Enter
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+
+  // The caption strip drags the popup: up and to the left of where it was.
+  HWND popup = GetParent(ListWindow());
+  ASSERT_NE(popup, nullptr);
+  RECT before;
+  GetWindowRect(popup, &before);
+  ASSERT_TRUE(testsupport::MousePress(popup, 20, 2));
+  ASSERT_TRUE(testsupport::MouseMoveTo(popup, 10, -8));
+  ASSERT_TRUE(testsupport::MouseMoveTo(popup, -10, -18));
+  ASSERT_TRUE(testsupport::MouseRelease(popup, -10, -18));
+  testsupport::PumpMessages(h);
+  RECT after;
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.left - before.left, -30);
+  EXPECT_EQ(after.top - before.top, -20);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+TEST_F(GridListUi, HeldBelowTheListTheSelectionWalksDown) {
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  RECT c;
+  GetClientRect(list, &c);
+  POINT below{5, c.bottom + 30}, inside{5, 5};
+  struct {
+    std::vector<POINT> path;
+    int hold;
+    LRESULT selected;
+  } cases[] = {
+      {{below}, 20, 11},  // one item a pass down to the last, then it stays
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.selected);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+    DragScript script;
+    script.grid = list;
+    script.path = k.path;
+    script.holdAtEnd = k.hold;
+    g_script = &script;
+    sysclock::SetPauseHook(DragPause);
+    ASSERT_TRUE(testsupport::MousePress(list, 5, 2));
+    testsupport::PumpMessages(h, 20);
+    ASSERT_TRUE(testsupport::MouseMoveTo(list, below.x, below.y));
+    testsupport::PumpMessages(h, 20);
+    sysclock::SetPauseHook(nullptr);
+    g_script = nullptr;
+    if (!script.released) testsupport::MouseRelease(list, inside.x, inside.y);
+    testsupport::PumpMessages(h, 20);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), k.selected);
+  }
+}
+
+TEST_F(GridListUi, OpensAboveACellNearTheScreensBottom) {
+  int screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT d;
+  GetWindowRect(h, &d);
+  SetWindowPos(h, nullptr, d.left, screenH - (d.bottom - d.top) + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 3), 1);
+  testsupport::PumpMessages(h);
+  POINT top{dlg.lastPlace.cell.left, dlg.lastPlace.cell.top};
+  ClientToScreen(g, &top);
+  EXPECT_EQ(dlg.lastPlace.editor.bottom, top.y);
+  EXPECT_LE(dlg.lastPlace.editor.bottom, screenH);
+}
+
+// The spin editor's held button on the test clock: each poll's wait advances the tick; the
+// pointer moves and the button is released at set ticks.
+uint64_t g_tick = 0;
+uint64_t TestTick() { return g_tick; }
+struct HoldScript {
+  HWND spin = nullptr;
+  struct Move { uint64_t at; POINT to; bool done; };
+  std::vector<Move> moves;
+  uint64_t releaseAt = 0;
+  bool released = false;
+  uint64_t peekAt = 0;
+  std::string peeked;
+};
+HoldScript* g_hold = nullptr;
+
+void HoldPause(uint32_t ms) {
+  g_tick += ms;
+  HoldScript& s = *g_hold;
+  for (auto& m : s.moves)
+    if (!m.done && g_tick >= m.at) {
+      testsupport::MouseMoveTo(s.spin, m.to.x, m.to.y);
+      m.done = true;
+      AwaitPointer(s.spin, m.to);
+    }
+  if (s.peekAt && g_tick >= s.peekAt && s.peeked.empty()) {
+    char b[32];
+    GetWindowTextA(s.spin, b, sizeof b);
+    s.peeked = b;
+  }
+  if (!s.released && g_tick >= s.releaseAt) {
+    s.released = true;
+    testsupport::MouseRelease(s.spin, 0, 0);
+    AwaitRelease();
+  }
+}
+
+class GridSpinUi : public GridUi {
+ protected:
+  void SetUp() override {
+    GridUi::SetUp();
+    ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 0, GT_ATTR, 0x200003}, 2, 2), 1);
+    SetForegroundWindow(h);
+    GridSetText(h, kGridId, 0, 0, "9");
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+    testsupport::PumpMessages(h);
+    spin = GetDlgItem(GetDlgItem(h, kGridId), 106);
+    ASSERT_NE(spin, nullptr);
+    RECT c;
+    GetClientRect(spin, &c);
+    up = POINT{c.right - 2, c.bottom / 4};
+    down = POINT{c.right - 2, c.bottom * 3 / 4};
+  }
+  void TearDown() override {
+    sysclock::SetPauseHook(nullptr);
+    CGEdit::SetTickSource(nullptr);
+    g_hold = nullptr;
+    GridUi::TearDown();
+  }
+  void Setup(std::vector<GridTag> tags) {
+    tags.push_back(SPT_END);
+    SendMessageA(spin, SPM_SETUP, 0, reinterpret_cast<LPARAM>(tags.data()));
+  }
+  std::string Value() {
+    char b[32];
+    GetWindowTextA(spin, b, sizeof b);
+    return b;
+  }
+  // Holds a button from tick 1000 until `release`, following the script's moves.
+  void Hold(POINT at, HoldScript& script, uint64_t release) {
+    g_tick = 1000;
+    script.spin = spin;
+    script.releaseAt = release;
+    g_hold = &script;
+    CGEdit::SetTickSource(TestTick);
+    sysclock::SetPauseHook(HoldPause);
+    ASSERT_TRUE(testsupport::MouseMoveTo(spin, at.x, at.y));
+    ASSERT_TRUE(testsupport::MousePress(spin, at.x, at.y));
+    testsupport::PumpMessages(h);
+    EXPECT_TRUE(script.released);
+    sysclock::SetPauseHook(nullptr);
+  }
+  HWND spin = nullptr;
+  POINT up{}, down{};
+};
+
+TEST_F(GridSpinUi, OpensOverTheCellAndClicksStepInRange) {
+  EXPECT_EQ(dlg.lastPlace.kind, 12);
+  EXPECT_TRUE(IsWindowVisible(spin));
+  EXPECT_EQ(GetFocus(), GetDlgItem(spin, 101));
+  EXPECT_EQ(Value(), "    9");  // the cell's display length is the field's width
+
+  Setup({SPT_RANGE, 1, 10, SPT_STEP, 3, SPT_DIGITS, 3});
+  EXPECT_EQ(Value(), "  1");  // the start: 0 raised to the minimum
+  struct {
+    const char* start;
+    bool up;
+    const char* after;
+  } cases[] = {{"9", true, " 10"}, {"10", true, " 10"}, {"2", false, "  1"}, {"5", false, "  2"},
+               {"no number", true, "  4"}, {"99", false, "  7"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    SetWindowTextA(spin, c.start);
+    POINT p = c.up ? up : down;
+    ASSERT_TRUE(testsupport::MouseClick(spin, p.x, p.y));
+    testsupport::PumpMessages(h);
+    EXPECT_EQ(Value(), c.after);
+  }
+  EXPECT_EQ(GetFocus(), GetDlgItem(spin, 101));  // the field has the focus back
+  Setup({SPT_RANGE, static_cast<GridTag>(-5), 10, SPT_DIGITS, 4});
+  EXPECT_EQ(Value(), "   0");
+  SetWindowTextA(spin, "-9");
+  EXPECT_EQ(Value(), "  -5");
+
+  // Leaving the cell stores the value.
+  SetWindowTextA(spin, "7");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 0), 1);
+  EXPECT_EQ(GridGetNumber(h, kGridId, 0, 0), 7);
+  EXPECT_GT(dlg.lastPlace.cell.left, 0);  // the spin editor went on to the next cell
+}
+
+TEST_F(GridSpinUi, HeldButtonRepeatsFasterAndStopsOffTheButton) {
+  Setup({SPT_RANGE, static_cast<GridTag>(-1000), 1000, SPT_DIGITS, 5});
+  HoldScript held;
+  // Steps at 0, 300 and 600 ms, nine more every 150 ms to 1950, then every 75 ms: 27 more by 4000.
+  Hold(up, held, 1000 + 4000);
+  EXPECT_EQ(Value(), "   39");
+
+  Setup({SPT_RANGE, static_cast<GridTag>(-1000), 1000, SPT_DIGITS, 5});
+  HoldScript slide;
+  slide.moves = {{1700, down, false}, {2500, up, false}};
+  slide.peekAt = 2400;
+  // Three steps; none on the other button; back on it one at once and one every 150 ms.
+  Hold(up, slide, 3000);
+  EXPECT_EQ(slide.peeked, "    3");
+  EXPECT_EQ(Value(), "    7");
+}
+
+TEST_F(GridDragUi, Nt3MouseIsPolledOnHitTests) {
+  CGrid::SetNt3MouseEmulation(1);
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 0, GT_ATTR, 0}, 3, 4), 1);  // no editor covers the cells
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(SendMessageA(g, WM_NCHITTEST, 0, 0), 0);  // presses never reach the window itself
+  SetForegroundWindow(h);
+  // The button is polled: each press and release is seen while it lasts.
+  auto click = [&](POINT p) {
+    ASSERT_TRUE(testsupport::MousePress(g, p.x, p.y));
+    testsupport::PumpMessages(h, 20);
+    ASSERT_TRUE(testsupport::MouseRelease(g, p.x, p.y));
+    testsupport::PumpMessages(h, 20);
+  };
+  POINT c = At(1, 2);
+  click(c);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 2u);
+  POINT d = At(0, 3);
+  ASSERT_TRUE(testsupport::MouseMoveTo(g, d.x, d.y));
+  testsupport::PumpMessages(h);
+  dlg.log.clear();
+  click(d);
+  click(d);
+  EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_DBLCLK), dlg.log.end()) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetNotifyCell(h, kGridId).row, 3u);
+
+  // A drag ends when the loop sees the button up; no release message is needed.
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 5, 0, GT_ATTR, 0x400001}, 3, 4), 1);
+  testsupport::PumpMessages(h);
+  Drag(At(0, 0), {At(1, 1)}, 2);
+  CGrid::SetNt3MouseEmulation(-1);
+  EXPECT_EQ(Selected(3, 0, 2), "##./##./.../");
+  EXPECT_EQ(dlg.log[dlg.log.size() - 2], GRN_DRAGEND) << testing::PrintToString(dlg.log);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 1u);
+}
+
+TEST_F(GridUi, ColoursShowInTheCells) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0, GT_FIXED, 0, 1, GT_ATTR, 1}, 3, 4), 1);
+  struct {
+    int col, row;
+    COLORREF text, back;
+    uint32_t style;
+    const char* value;
+  } cells[] = {{0, 0, 0xFFFFFF, 0x800000, 0x41, "Header"}, {1, 0, 0xFFFFFF, 0x800000, 0x61, "Centre"},
+               {2, 0, 0xFFFFFF, 0x800000, 0x71, "Right"},  {0, 1, 0x0000FF, 0xC0FFC0, 0x01, "red"},
+               {1, 2, 0x000000, 0x00FFFF, 0x31, "42"},     {2, 3, 0xFF0000, 0xFFE0E0, 0x21, "mid"}};
+  for (auto& c : cells) {
+    GridSetStyle(h, kGridId, c.col, c.row, c.style);
+    GridSetColors(h, kGridId, c.col, c.row, c.text, c.back);
+    GridSetText(h, kGridId, c.col, c.row, c.value);
+  }
+  HWND g = GetDlgItem(h, kGridId);
+  InvalidateRect(g, nullptr, TRUE);
+  UpdateWindow(g);
+  // Each background fills its cell: sample a pixel near the cell's corner.
+  int rowH = GridGetRowHeight(h, kGridId, 0);
+  HDC dc = GetDC(g);
+  for (auto& c : cells) {
+    int x = -1;
+    for (int px = 0; px < 400 && x < 0; ++px)
+      if (static_cast<int>(GridHitTest(h, kGridId, px, c.row * rowH + 3).col) == c.col) x = px + 2;
+    EXPECT_EQ(GetPixel(dc, x, c.row * rowH + 3), c.back) << c.value;
+  }
+  ReleaseDC(g, dc);
+  SetForegroundWindow(h);
+  testsupport::PumpMessages(h);
+  CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_colours.png"));
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+#define IDD_GRIDSCREEN 500
+#define IDC_GRIDSCREEN_GRID 200
+#define IDC_GRIDSCREEN_EDIT 201
