@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/pathutil.h"
 #include "engine/core/xfm.h"
 #include "engine/datafile/excel/xl.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 constexpr uint16_t kTagCounter = 3, kTagHeader = 4, kTagWidths = 2;
 constexpr size_t kSecondPassBuffer = 10000;
@@ -268,9 +268,9 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
         break;
       case 3: {  // token length, tokens, text length, text
         if (c.length < 2) continue;
-        uint32_t at = 2u + U16(d);
+        uint32_t at = 2u + byteorder::GetLe16(d);
         if (at + 2 > static_cast<uint32_t>(c.length)) continue;
-        uint32_t n = std::min<uint32_t>(U16(d + at), static_cast<uint32_t>(c.length) - at - 2);
+        uint32_t n = std::min<uint32_t>(byteorder::GetLe16(d + at), static_cast<uint32_t>(c.length) - at - 2);
         if (n == 0) continue;
         text = c.data + at + 2;
         len = static_cast<int16_t>(n);
@@ -283,7 +283,7 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
         break;
       case 4: {  // token length, tokens, the double
         if (c.length < 2) continue;
-        uint32_t at = 2u + U16(d);
+        uint32_t at = 2u + byteorder::GetLe16(d);
         if (at + 8 > static_cast<uint32_t>(c.length)) continue;
         std::memcpy(&v, d + at, 8);
         number = true;
@@ -595,7 +595,7 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) try {
         Tmp_Read3(G().rec.data(), static_cast<int16_t>(len)) != 0)
       return xlconv::XC_WORKREAD;
     G().spoolPos += 4 + len;
-    const int32_t row = int32_t(U16(G().rec.data())) - G().header;
+    const int32_t row = int32_t(byteorder::GetLe16(G().rec.data())) - G().header;
     if (row != prm->reccount) {
       if (TmpLseek(at, 0) != at) return xlconv::XC_WRITE;
       G().spoolPos = at;
