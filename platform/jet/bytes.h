@@ -3,16 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byteorder.h"
+
 namespace jet {
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-}
+inline uint16_t Le16(const uint8_t* p) { return byteorder::GetLe16(p); }
+inline uint32_t Le32(const uint8_t* p) { return byteorder::GetLe32(p); }
+inline void Put16(uint8_t* p, uint32_t v) { byteorder::PutLe16(p, v); }
+inline void Put32(uint8_t* p, uint32_t v) { byteorder::PutLe32(p, v); }
 
 // Page 0 from 0x18 is masked with RC4 under a fixed key (126 bytes in Jet 3, 128 in Jet 4).
 inline void MaskHeader(uint8_t* p, size_t n) {

@@ -13,6 +13,7 @@
 #include "engine/formats/access/accessdb.h"
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/session.h"
@@ -61,10 +62,10 @@ int16_t Fail(int16_t code) {
   return ibxfm_term(code, 0);
 }
 
-bool IsChar(int8_t a) {
-  return (a >= FA_AK && a <= FA_N4) || a == FA_MV || a == FA_BD;
-}
-bool IsNumber(int8_t a) { return a >= FA_NU && a <= FA_I3; }
+// A field written as text into a Text column (AK, N1-N4, MV, BD); NK and BP are read
+// back as text only.
+bool IsChar(const PlanField& f) { return f.cls == FieldClass::kText && f.quotable; }
+bool IsNumber(const PlanField& f) { return f.cls == FieldClass::kNumber; }
 
 // A number as Currency (the amount times 10,000 in 64 bits): the whole part and the
 // fraction scaled apart, so whole amounts up to 2^53 stay exact; false beyond the range.
@@ -84,20 +85,18 @@ std::string TempFld() { return xfm::JobRun::Current().TempFile("~TMP.FLD"); }
 
 // Office fields against the table fields, walked as the direction's conversion walks them:
 // 0 fits, 1 may overflow, -1 does not match.
-int Compare(int16_t direction) {
-  const fldtbl_s* t = get_tblptr();
+int Compare(const FieldPlan& plan, int16_t direction) {
   size_t j = 0;
   int result = 0;
-  for (int i = 0; i < t->count; ++i) {
-    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
+  for (const PlanField& e : plan.fields) {
     // An export writes nothing for SK and gives it no column.
-    if (direction == 0 && e.attr == FA_SK) continue;
+    if (direction == 0 && e.cls == FieldClass::kSkip) continue;
     while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
     if (!G().types[j]) return -1;
     uint16_t type = G().types[j++];
-    if (IsChar(e.attr)) {
+    if (IsChar(e)) {
       if (type != kText) return -1;
-    } else if (IsNumber(e.attr)) {
+    } else if (IsNumber(e)) {
       int cap = 0;
       switch (type) {
         case kDouble: case kSingle: break;
@@ -143,16 +142,17 @@ int16_t Layout(const uint8_t* rec, uint16_t kanji) {
 // The table record's values into the office record: pass 0 with the selection setters
 // (a negative setter result ends it), pass 1 with the normal ones.
 int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
-  const fldtbl_s* t = get_tblptr();
+  const FieldPlan* plan = CurrentPlan(kanji);
+  if (!plan) return XR_FLDFILE;
   size_t j = 0;
-  for (int i = 0; i < t->count; ++i) {
-    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
+  for (const PlanField& e : plan->fields) {
+    const int i = e.index;
     while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
     if (!G().types[j]) break;
     uint16_t type = G().types[j];
     int index = int(j++);
-    bool text = IsChar(e.attr) || e.attr == FA_NK || e.attr == FA_BP;
-    if (!text && !IsNumber(e.attr)) continue;
+    bool text = e.cls == FieldClass::kText;
+    if (!text && !IsNumber(e)) continue;
     COleVariant* v = G().db->GetFieldValue(index);
     if (!v) return AR_FIELD;
     int16_t r;
@@ -160,7 +160,7 @@ int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
       // The layer's value buffer is read in place: no copy for each field.
       const char* s = v->vt == COleVariant::kBstr ? v->bytes.data() : "";
       size_t n = v->vt == COleVariant::kBstr ? v->bytes.size() : 0;
-      int16_t k = e.attr == FA_NK ? 0 : kanji;
+      int16_t k = e.noKanji ? 0 : kanji;
       int16_t len = int16_t(n > 8192 ? 8192 : n);
       r = pass == 0 ? ibrec_strset2(rec, int16_t(i), s, len, k, kopt)
                     : ibrec_strset(rec, int16_t(i), s, len, k, kopt);
@@ -269,7 +269,9 @@ int16_t ibacs_init(int16_t direction, ibxfmprm_s* prm, tblprm_s* table) try {
   for (int mode = 1; db.GetField(&def, mode); mode = 2) G().types.push_back(uint16_t(def.type));
   G().types.push_back(0);
   if (existing) {
-    int cmp = Compare(direction);
+    const FieldPlan* plan = CurrentPlan(ibxfm_getxfm()->kanji);
+    if (!plan) return failTmp(XR_FLDFILE);
+    int cmp = Compare(*plan, direction);
     if (cmp < 0) return failTmp(AR_LAYOUT);
     if (cmp > 0 && HostAsk(kAcsOverflowMessage) != 6) return failTmp(AR_OVERFLOW);
   }
@@ -300,36 +302,38 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
   if (m < 0) return XR_FLDINFO;
   CAccessDB& db = *G().db;
   if (!db.AddNew()) return AR_RECORDSET;
-  const fldtbl_s* t = get_tblptr();
+  const FieldPlan* plan = CurrentPlan(c->kanji);
+  if (!plan) return XR_FLDFILE;
   int16_t fault = 0;
   size_t j = 0;
   std::vector<char> text;
-  for (int i = 0; i < t->count && !fault; ++i) {
-    const fldent_s e = t->ent[i];  // a copy: the packed fields are read unaligned otherwise
-    if (e.attr == FA_SK) continue;
+  for (const PlanField& e : plan->fields) {
+    if (fault) break;
+    const int i = e.index;
+    if (e.cls == FieldClass::kSkip) continue;
     while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
     if (!G().types[j]) break;
     uint16_t type = G().types[j];
     int index = int(j++);
     COleVariant v;
-    if (IsChar(e.attr)) {
-      int sw = (e.attr == FA_N2 || e.attr == FA_N3) ? ShiftWidth(kanji) : 0;
-      int w = e.pclen + sw;
+    if (IsChar(e)) {
+      int w = e.pcWidth;
       text.assign(size_t(w) + 1, ' ');
       if (msrec_strset(text.data(), int16_t(i), c->recbuf, kanji) != 0) {
         fault = AR_FIELD;
         break;
       }
       // N2 shows its shift codes as blanks in place, N3 after the text: only the text is kept.
-      int from = KanjiLead(e, text.data(), w, kanji);
-      v = COleVariant(std::string(text.data() + from, size_t(e.pclen)));
-    } else if (IsNumber(e.attr)) {
+      const fldent_s ent = get_tblptr()->ent[i];  // a copy: the packed fields are read unaligned otherwise
+      int from = KanjiLead(ent, text.data(), w, kanji);
+      v = COleVariant(std::string(text.data() + from, size_t(ent.pclen)));
+    } else if (IsNumber(e)) {
       double d = 0;
       if (msrec_numset(&d, int16_t(i), c->recbuf) != 0) {
         fault = AR_FIELD;
         break;
       }
-      if (isAD2000(e.y2k)) d = Conv2000(d, int16_t(i));
+      if (e.y2k) d = Conv2000(d, int16_t(i));
       if (type == kBool) v = COleVariant::Long(d == 1 ? -1 : 0);
       else if (type == kCur) {
         // Currency holds the amount times 10,000 in 64 bits: a value beyond that is the
@@ -343,8 +347,8 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
       } else {
         v = COleVariant::Double(d);
       }
-    } else if (e.attr == FA_BK) {
-      v = COleVariant(std::string(e.pclen, ' '));
+    } else if (e.cls == FieldClass::kBlank) {
+      v = COleVariant(std::string(e.pcWidth, ' '));
     } else {
       continue;  // takes its column and leaves it empty
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/xfm.h"
+#include "common/byteorder.h"
 #include "engine/datafile/excel/xl.h"
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/session.h"
@@ -19,7 +20,6 @@ struct Reader {
 };
 Reader r_;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 constexpr size_t kRecordBuffer = 4096;
 
@@ -74,7 +74,7 @@ int16_t IbGet(int32_t* column, int32_t* row, char* text) try {
       return xlconv::XC_WORKREAD;
     const uint8_t* d = r_.rec.data();
     if (len < 4) continue;
-    const int32_t c = U16(d + 2), rw = U16(d);
+    const int32_t c = byteorder::GetLe16(d + 2), rw = byteorder::GetLe16(d);
     if ((type & 0xFF) == 0x03 && len >= 14) {
       double v;
       std::memcpy(&v, d + 6, 8);
@@ -85,7 +85,7 @@ int16_t IbGet(int32_t* column, int32_t* row, char* text) try {
       return 1;
     }
     if ((type & 0xFF) == 0x04 && len > 8) {
-      size_t n = std::min<size_t>(U16(d + 6), len - 8u);
+      size_t n = std::min<size_t>(byteorder::GetLe16(d + 6), len - 8u);
       if (n == 0) continue;
       n = std::min<size_t>(n, 256);
       if (column) *column = c;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/byteorder.h"
 #include "common/cp932.h"
 #include "engine/datafile/excel/olestr.h"
 
@@ -12,13 +13,6 @@ namespace {
 const uint8_t kPhonetic[16] = {0x01, 0x00, 0x0C, 0x00, 0x05, 0x00, 0x35, 0x00,
                                0, 0, 0, 0, 0, 0, 0, 0};
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
@@ -117,7 +111,7 @@ void SstTable::Prepare(size_t index) {
     int n = OleStr::AnsiToWide(w.data(), t.data(), static_cast<int>(t.size()));
     units_ = static_cast<uint32_t>(n);
     chars_.resize(2 * units_);
-    for (uint32_t i = 0; i < units_; ++i) Put16(chars_.data() + 2 * i, w[i]);
+    for (uint32_t i = 0; i < units_; ++i) byteorder::PutLe16(chars_.data() + 2 * i, w[i]);
     option_ = 0x05;
   } else {
     units_ = static_cast<uint32_t>(t.size());
@@ -133,8 +127,8 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
     cursor_ = 0;
     split_ = false;
     *type = 0x00FC;
-    Put32(buf_, total_);
-    Put32(buf_ + 4, static_cast<uint32_t>(Count()));
+    byteorder::PutLe32(buf_, total_);
+    byteorder::PutLe32(buf_ + 4, static_cast<uint32_t>(Count()));
     len_ = 8;
   } else {
     *type = 0x003C;
@@ -173,9 +167,9 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
       }
       // Longer than any record: header and first characters here, the rest continued.
       uint32_t bpc = option_ & 1 ? 2 : 1;
-      Put16(buf_ + len_, units_);
+      byteorder::PutLe16(buf_ + len_, units_);
       buf_[len_ + 2] = option_;
-      Put32(buf_ + len_ + 3, 16);
+      byteorder::PutLe32(buf_ + len_ + 3, 16);
       len_ += 7;
       size_t take = (kBudget - len_) / bpc * bpc;
       std::memcpy(buf_ + len_, chars_.data(), take);
@@ -185,9 +179,9 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
       *length = static_cast<uint16_t>(len_);
       return 1;
     }
-    Put16(buf_ + len_, units_);
+    byteorder::PutLe16(buf_ + len_, units_);
     buf_[len_ + 2] = option_;
-    Put32(buf_ + len_ + 3, 16);
+    byteorder::PutLe32(buf_ + len_ + 3, 16);
     len_ += 7;
     std::memcpy(buf_ + len_, chars_.data(), bytes);
     len_ += bytes;

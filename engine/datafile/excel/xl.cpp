@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/cp932.h"
 #include "common/osfile.h"
 #include "engine/datafile/excel/olestr.h"
@@ -19,15 +20,6 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The data bytes a record of the BIFF5 (and older) forms holds at most.
 constexpr int32_t kBiff5RecordMax = 2080;
@@ -166,7 +158,7 @@ void ApplyXf(XlCell* c, uint16_t xf, bool number) {
 // The text of a BIFF8 or BIFF5 string at p (count, [option byte,] characters) within n bytes.
 bool ReadString(const uint8_t* p, uint32_t n, bool biff8, std::string* out) {
   if (n < 2) return false;
-  uint32_t count = U16(p);
+  uint32_t count = byteorder::GetLe16(p);
   if (!biff8) {
     if (count > n - 2) return false;
     *out = Part().job.book->Biff5Text(p + 2, count);
@@ -242,12 +234,12 @@ int Decode(XlRow* row, int32_t r) {
       if (c->type != 3 || c->length < 2) return 0;
       std::string text;
       if (!ReadString(d, len, biff8, &text)) return 0;
-      uint32_t t = std::min<uint32_t>(U16(reinterpret_cast<uint8_t*>(c->data)),
+      uint32_t t = std::min<uint32_t>(byteorder::GetLe16(reinterpret_cast<uint8_t*>(c->data)),
                                       static_cast<uint32_t>(c->length) - 2);
       std::string data(c->data, 2 + t);
       text.resize(std::min<size_t>(text.size(), 0x7FFF - 4 - data.size()));
       uint8_t n[2];
-      Put16(n, static_cast<uint32_t>(text.size()));
+      byteorder::PutLe16(n, static_cast<uint32_t>(text.size()));
       data.append(reinterpret_cast<char*>(n), 2);
       data += text;
       SetCellData(c, data.data(), data.size());
@@ -257,9 +249,9 @@ int Decode(XlRow* row, int32_t r) {
       return 0;
   }
   if (len < 6) return 0;
-  const int32_t rr = U16(d);
-  const uint32_t col = U16(d + 2);
-  const uint16_t xf = U16(d + 4);
+  const int32_t rr = byteorder::GetLe16(d);
+  const uint32_t col = byteorder::GetLe16(d + 2);
+  const uint16_t xf = byteorder::GetLe16(d + 4);
   g_highRow = std::max(g_highRow, rr);
   if (rr < r) return 0;
   if (rr > r) return 1;
@@ -297,13 +289,13 @@ int Decode(XlRow* row, int32_t r) {
       break;
     case 0x00BD: {  // MULRK: as many entries as the record holds
       if (len <= 4 || len < 6) return 0;
-      uint32_t last = U16(d + len - 2);
+      uint32_t last = byteorder::GetLe16(d + len - 2);
       uint32_t held = (len - 6) / 6;
       for (uint32_t i = 0; i < held && col + i <= last; ++i) {
         if (!(c = cellAt(col + i))) break;
         double v = 0;
         rktonum(&v, d + 6 + 6 * i);
-        number(c, v, U16(d + 4 + 6 * i));
+        number(c, v, byteorder::GetLe16(d + 4 + 6 * i));
       }
       Part().job.lastCol = -1;
       break;
@@ -319,7 +311,7 @@ int Decode(XlRow* row, int32_t r) {
     }
     case 0x00FD: {  // LABELSST: the whole shared text
       if (len < 10 || !(c = cellAt(col))) return 0;
-      const std::string* t = Part().job.reader->Text(U32(d + 6));
+      const std::string* t = Part().job.reader->Text(byteorder::GetLe32(d + 6));
       c->type = 1;
       SetCellData(c, t ? t->data() : "", t ? t->size() : 0);
       ApplyXf(c, xf, false);
@@ -335,11 +327,11 @@ int Decode(XlRow* row, int32_t r) {
       break;
     case 0x00BE: {  // MULBLANK
       if (len <= 4 || len < 6) return 0;
-      uint32_t last = U16(d + len - 2);
+      uint32_t last = byteorder::GetLe16(d + len - 2);
       uint32_t held = (len - 6) / 2;
       for (uint32_t i = 0; i < held && col + i <= last; ++i) {
         if (!(c = cellAt(col + i))) break;
-        ApplyXf(c, U16(d + 4 + 2 * i), false);
+        ApplyXf(c, byteorder::GetLe16(d + 4 + 2 * i), false);
         if (c->top || c->left || c->bottom || c->right) {
           c->type = 5;
           SetCellData(c, " ", 1);
@@ -350,12 +342,12 @@ int Decode(XlRow* row, int32_t r) {
     }
     case 0x0006: {  // FORMULA
       if (len <= 22 || !(c = cellAt(col))) return 0;
-      uint32_t t = U16(d + 20);
+      uint32_t t = byteorder::GetLe16(d + 20);
       if (t > len - 22) return 0;  // tokens beyond the record
       std::string tokens(reinterpret_cast<const char*>(d + 22), t);
-      if ((U16(d + 14) & 8) && t >= 5 && d[22] == 0x01) {
-        uint16_t fr = U16(d + 23);
-        int16_t fc = static_cast<int16_t>(U16(d + 25));
+      if ((byteorder::GetLe16(d + 14) & 8) && t >= 5 && d[22] == 0x01) {
+        uint16_t fr = byteorder::GetLe16(d + 23);
+        int16_t fc = static_cast<int16_t>(byteorder::GetLe16(d + 25));
         for (const auto& s : Part().job.shr)
           if (s.firstRow == fr && s.firstCol == fc) {
             tokens = s.tokens;
@@ -363,10 +355,10 @@ int Decode(XlRow* row, int32_t r) {
           }
       }
       uint8_t tl[2];
-      Put16(tl, static_cast<uint32_t>(tokens.size()));
+      byteorder::PutLe16(tl, static_cast<uint32_t>(tokens.size()));
       std::string data(reinterpret_cast<char*>(tl), 2);
       data += tokens;
-      if (U16(d + 12) == 0xFFFF) {
+      if (byteorder::GetLe16(d + 12) == 0xFFFF) {
         c->type = 3;
         if (d[6] == 1) {
           data.append("\x05\x00", 2);
@@ -475,7 +467,7 @@ int16_t EmitRecord(uint16_t type, uint16_t length, const void* data) {
     if (b->WriteRecord(type, length, data)) return -1;
     if (length >= 4 && type != 0x0207) {  // a STRING record names no cell
       const uint8_t* p = static_cast<const uint8_t*>(data);
-      b->NoteCell(U16(p), U16(p + 2));
+      b->NoteCell(byteorder::GetLe16(p), byteorder::GetLe16(p + 2));
     }
     return 0;
   }
@@ -498,10 +490,10 @@ int WriteCustomFormats(XlBook* b) {
   for (const auto& f : Part().job.fmts) {
     std::string t = CustomFormatText(f.kind, f.decimals);
     uint8_t rec[64];
-    Put16(rec, f.index);
+    byteorder::PutLe16(rec, f.index);
     uint16_t len;
     if (b->Biff8()) {
-      Put16(rec + 2, static_cast<uint32_t>(t.size()));
+      byteorder::PutLe16(rec + 2, static_cast<uint32_t>(t.size()));
       rec[4] = 0;
       std::memcpy(rec + 5, t.data(), t.size());
       len = static_cast<uint16_t>(5 + t.size());
@@ -520,9 +512,9 @@ int WriteCustomXfs(XlBook* b) {
     bool border = x.top || x.left || x.bottom || x.right;
     uint16_t attr = (x.format ? 0x0400 : 0) | (x.font ? 0x0800 : 0);
     uint8_t rec[20] = {};
-    Put16(rec, x.font);
-    Put16(rec + 2, x.format);
-    Put16(rec + 4, 0x0001);
+    byteorder::PutLe16(rec, x.font);
+    byteorder::PutLe16(rec + 2, x.format);
+    byteorder::PutLe16(rec + 4, 0x0001);
     if (!b->Biff8()) {
       uint16_t al = 0x0020;
       if (x.align == 2) al |= 0x1001;
@@ -536,11 +528,11 @@ int WriteCustomXfs(XlBook* b) {
       if (x.left) { w12 |= x.left << 3; w14 |= 0x0040; }
       if (x.bottom) { w10 |= x.bottom << 6; w10 |= 0x8000; }
       if (x.right) { w12 |= x.right << 6; w14 |= 0x2000; }
-      Put16(rec + 6, al);
-      Put16(rec + 8, 0x20C0);
-      Put16(rec + 10, w10);
-      Put16(rec + 12, w12);
-      Put16(rec + 14, w14);
+      byteorder::PutLe16(rec + 6, al);
+      byteorder::PutLe16(rec + 8, 0x20C0);
+      byteorder::PutLe16(rec + 10, w10);
+      byteorder::PutLe16(rec + 12, w12);
+      byteorder::PutLe16(rec + 14, w14);
       if (b->WriteRecord(0x00E0, 16, rec)) return -1;
     } else {
       uint8_t al = 0x20;
@@ -551,13 +543,13 @@ int WriteCustomXfs(XlBook* b) {
       if (border) attr |= 0x2000;
       rec[6] = al;
       rec[7] = 0;
-      Put16(rec + 8, attr);
-      Put16(rec + 10, static_cast<uint32_t>((x.left & 15) | (x.right & 15) << 4 | (x.top & 15) << 8 |
+      byteorder::PutLe16(rec + 8, attr);
+      byteorder::PutLe16(rec + 10, static_cast<uint32_t>((x.left & 15) | (x.right & 15) << 4 | (x.top & 15) << 8 |
                                             (x.bottom & 15) << 12));
-      Put16(rec + 12, (x.left ? 0x0040 : 0) | (x.right ? 0x2000 : 0));
-      Put16(rec + 14, (x.top ? 0x0040 : 0) | (x.bottom ? 0x2000 : 0));
-      Put16(rec + 16, 0);
-      Put16(rec + 18, 0x20C0);
+      byteorder::PutLe16(rec + 12, (x.left ? 0x0040 : 0) | (x.right ? 0x2000 : 0));
+      byteorder::PutLe16(rec + 14, (x.top ? 0x0040 : 0) | (x.bottom ? 0x2000 : 0));
+      byteorder::PutLe16(rec + 16, 0);
+      byteorder::PutLe16(rec + 18, 0x20C0);
       if (b->WriteRecord(0x00E0, 20, rec)) return -1;
     }
   }
@@ -744,16 +736,16 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
         }
         break;
       case 0x0200:
-        if (!biff8 && len >= 4) row->count = U16(d + 2);
-        if (biff8 && len >= 8) row->count = U32(d + 4);
+        if (!biff8 && len >= 4) row->count = byteorder::GetLe16(d + 2);
+        if (biff8 && len >= 8) row->count = byteorder::GetLe32(d + 4);
         break;
       case 0x0055:
         if (len >= 1) std::memset(row->widths, d[0], sizeof row->widths);
         break;
       case 0x007D: {
         if (len < 10) break;
-        uint32_t first = U16(d), last = std::min<uint32_t>(U16(d + 2), 255);
-        int32_t v = static_cast<int32_t>(U16(d + 4)) - 182;
+        uint32_t first = byteorder::GetLe16(d), last = std::min<uint32_t>(byteorder::GetLe16(d + 2), 255);
+        int32_t v = static_cast<int32_t>(byteorder::GetLe16(d + 4)) - 182;
         uint8_t w = v <= 0 ? 0 : static_cast<uint8_t>(std::min(v / 256, 255));
         if (d[8] == 1) w = 0;
         for (uint32_t c = first; c <= last; ++c) row->widths[c] = w;
@@ -761,9 +753,9 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
       }
       case 0x04BC: {
         if (len < 10) break;
-        uint32_t t = U16(d + 8);
+        uint32_t t = byteorder::GetLe16(d + 8);
         if (t > len - 10) break;
-        Part().job.shr.push_back({static_cast<int16_t>(static_cast<int8_t>(d[4])), U16(d),
+        Part().job.shr.push_back({static_cast<int16_t>(static_cast<int8_t>(d[4])), byteorder::GetLe16(d),
                              std::string(reinterpret_cast<const char*>(d + 10), t)});
         break;
       }
@@ -781,24 +773,24 @@ int16_t XL_InfoGet(const char* sheet, XlRow* row) try {
           text = b->Biff5Text(d + skip, static_cast<uint32_t>(len - skip));
         }
         if (ParseFormat(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &kind, &dec))
-          Part().job.fmts.push_back({static_cast<uint16_t>(len >= 2 ? U16(d) : 0), kind, dec});
+          Part().job.fmts.push_back({static_cast<uint16_t>(len >= 2 ? byteorder::GetLe16(d) : 0), kind, dec});
         break;
       }
       case 0x00E0: {
         XlXfNode n = {};
         if (len >= 8) {
-          n.font = U16(d);
-          n.format = U16(d + 2);
-          n.align = U16(d + 6) & 7;
+          n.font = byteorder::GetLe16(d);
+          n.format = byteorder::GetLe16(d + 2);
+          n.align = byteorder::GetLe16(d + 6) & 7;
         }
         if (!biff8 && len >= 14) {
-          uint16_t w12 = U16(d + 12), w10 = U16(d + 10);
+          uint16_t w12 = byteorder::GetLe16(d + 12), w10 = byteorder::GetLe16(d + 10);
           n.top = w12 & 7;
           n.left = (w12 >> 3) & 7;
           n.right = (w12 >> 6) & 7;
           n.bottom = (w10 >> 6) & 7;
         } else if (biff8 && len >= 12) {
-          uint16_t w = U16(d + 10);
+          uint16_t w = byteorder::GetLe16(d + 10);
           n.left = Biff5Border(w & 15);
           n.right = Biff5Border((w >> 4) & 15);
           n.top = Biff5Border((w >> 8) & 15);
@@ -938,11 +930,11 @@ int16_t XL_Sheet_Init(int16_t sheet, XlRow* row, int16_t flavour) try {
       return -1;
     }
     uint8_t rec[12] = {};
-    Put16(rec, first);
-    Put16(rec + 2, last);
-    Put16(rec + 4, width);
-    Put16(rec + 6, 15);
-    Put16(rec + 8, option);
+    byteorder::PutLe16(rec, first);
+    byteorder::PutLe16(rec + 2, last);
+    byteorder::PutLe16(rec + 4, width);
+    byteorder::PutLe16(rec + 6, 15);
+    byteorder::PutLe16(rec + 8, option);
     return b->WriteRecord(0x007D, 12, rec);
   };
   int open = -1, openW = 0;
@@ -973,8 +965,8 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
   if (rowIndex < 0 || rowIndex > lastRow) return -2;
   g_highRow = std::max(g_highRow, rowIndex);
   uint8_t rec[32];
-  Put16(rec, static_cast<uint32_t>(rowIndex));
-  Put16(rec + 2, static_cast<uint32_t>(column));
+  byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
+  byteorder::PutLe16(rec + 2, static_cast<uint32_t>(column));
   const char* data = cell->data ? cell->data : "";
   switch (cell->type) {
     case 1:
@@ -983,7 +975,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       int32_t xf = TextXf(cell);
       if (xf == -2) xf = NumberXf(cell, flavour);
       if (xf < 0) return -1;
-      Put16(rec + 4, static_cast<uint32_t>(xf));
+      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
       int16_t n = nospclen(data, cell->length);
       if (flavour == 7 && n > 0) {
         // The whole text, up to a NUL inside it.
@@ -999,7 +991,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (8 + n > kBiff5RecordMax) return -1;
       std::vector<uint8_t> out(8 + static_cast<size_t>(n));
       std::memcpy(out.data(), rec, 6);
-      Put16(out.data() + 6, static_cast<uint32_t>(n));
+      byteorder::PutLe16(out.data() + 6, static_cast<uint32_t>(n));
       std::memcpy(out.data() + 8, data, static_cast<size_t>(n));
       return EmitRecord(0x0204, static_cast<uint16_t>(out.size()), out.data());
     }
@@ -1007,7 +999,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (cell->length != 8) return 0;
       int32_t xf = NumberXf(cell, flavour);
       if (xf < 0) return -1;
-      Put16(rec + 4, static_cast<uint32_t>(xf));
+      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
       std::memcpy(rec + 6, data, 8);
       return EmitRecord(0x0203, 14, rec);
     }
@@ -1019,7 +1011,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (xf < 0) return -1;
       // The formula data: token length and tokens, as far as the cell holds them.
       uint32_t m = cell->length >= 2
-                       ? std::min<uint32_t>(2 + U16(reinterpret_cast<const uint8_t*>(data)),
+                       ? std::min<uint32_t>(2 + byteorder::GetLe16(reinterpret_cast<const uint8_t*>(data)),
                                             static_cast<uint32_t>(cell->length))
                        : static_cast<uint32_t>(cell->length);
       bool old = flavour == 3 || flavour == 4;
@@ -1027,8 +1019,8 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (head + m > XlBook::kRecordMax) return -1;
       std::vector<uint8_t> out(head + m, 0);
       std::memcpy(out.data(), rec, 4);
-      Put16(out.data() + 4, static_cast<uint32_t>(xf));
-      Put16(out.data() + 14, 0x0001);
+      byteorder::PutLe16(out.data() + 4, static_cast<uint32_t>(xf));
+      byteorder::PutLe16(out.data() + 14, 0x0001);
       std::memcpy(out.data() + head, data, m);
       // A result after the tokens (as XL_Read hands formulas out) goes in as the cached value;
       // the option word still asks for recalculation.
@@ -1038,7 +1030,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
       if (cell->type == 4 && rest >= 8) {
         std::memcpy(out.data() + 6, res, 8);
       } else if (cell->type == 3 && rest >= 2 && !old) {
-        uint32_t tl = std::min<uint32_t>(U16(res), rest - 2);
+        uint32_t tl = std::min<uint32_t>(byteorder::GetLe16(res), rest - 2);
         if (tl > 0 && tl < 256) {
           out[6] = 0;  // a text result, in the STRING record that follows
           out[12] = out[13] = 0xFF;
@@ -1094,7 +1086,7 @@ int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
   if (b->WriteRecord(type, length, data)) return -1;
   if (XlIsCellRecord(type) && type != 0x0207 && type != 0x04BC && length >= 4) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    b->NoteCell(U16(p), U16(p + 2));
+    b->NoteCell(byteorder::GetLe16(p), byteorder::GetLe16(p + 2));
   }
   return 0;
 } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "engine/datafile/excel/sst.h"
 
 namespace {
@@ -10,18 +11,6 @@ namespace {
 const char16_t* const kStreamNames[2] = {u"Book", u"Workbook"};
 const char kWorksheetClass[] = "{00020810-0000-0000-C000-000000000046}";
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 const uint8_t kBof5Book[8] = {0x00, 0x05, 0x05, 0x00, 0x31, 0x0C, 0xCA, 0x07};
 const uint8_t kBof8Book[16] = {0x00, 0x06, 0x05, 0x00, 0x91, 0x0E, 0xCC, 0x07,
@@ -235,14 +224,14 @@ uint32_t XlBook::Pos() const { return file_ ? file_->GetPos() : 0; }
 
 int XlBook::WriteU16(uint16_t v) {
   uint8_t b[2];
-  Put16(b, v);
+  byteorder::PutLe16(b, v);
   return Write(b, 2) == 2 ? 2 : -1;
 }
 
 int XlBook::WriteRecord(uint16_t type, uint16_t length, const void* data) {
   uint8_t h[4];
-  Put16(h, type);
-  Put16(h + 2, length);
+  byteorder::PutLe16(h, type);
+  byteorder::PutLe16(h + 2, length);
   if (Write(h, 4) != 4) return -1;
   if (length && Write(data, length) != length) return -1;
   return 0;
@@ -252,15 +241,15 @@ int XlBook::WriteEmptyRecord(uint16_t type) { return WriteRecord(type, 0, nullpt
 
 int XlBook::WriteU16Record(uint16_t type, uint16_t value) {
   uint8_t b[2];
-  Put16(b, value);
+  byteorder::PutLe16(b, value);
   return WriteRecord(type, 2, b);
 }
 
 int XlBook::ReadRecord(uint16_t* type, uint16_t* length) {
   uint8_t h[4];
   if (Read(h, 4) != 4) return -1;
-  *type = U16(h);
-  *length = U16(h + 2);
+  *type = byteorder::GetLe16(h);
+  *length = byteorder::GetLe16(h + 2);
   if (*length <= kRecordMax) {
     if (*length && Read(record_, *length) != *length) return -1;
   } else {
@@ -288,19 +277,19 @@ int XlBook::WriteFont(int index) {
   uint8_t b[32] = {};
   if (!biff8_) {
     static const uint16_t opt[5] = {0, 1, 2, 3, 0}, weight[5] = {400, 700, 400, 700, 400};
-    Put16(b, 220);
-    Put16(b + 2, opt[index]);
-    Put16(b + 4, 0x7FFF);
-    Put16(b + 6, weight[index]);
+    byteorder::PutLe16(b, 220);
+    byteorder::PutLe16(b + 2, opt[index]);
+    byteorder::PutLe16(b + 4, 0x7FFF);
+    byteorder::PutLe16(b + 6, weight[index]);
     b[12] = 0x80;
     b[13] = 0xA2;
     b[14] = 4;
     std::memcpy(b + 15, "\x96\xBE\x92\xA9", 4);
     return WriteRecord(0x0031, 19, b);
   }
-  Put16(b, index == 4 ? 120 : 220);
-  Put16(b + 4, 0x7FFF);
-  Put16(b + 6, 400);
+  byteorder::PutLe16(b, index == 4 ? 120 : 220);
+  byteorder::PutLe16(b + 4, 0x7FFF);
+  byteorder::PutLe16(b + 6, 400);
   b[11] = index == 4 ? 3 : 0;
   b[12] = 0x80;
   b[14] = 8;
@@ -309,7 +298,7 @@ int XlBook::WriteFont(int index) {
   const char sjis[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
   char16_t w[16];
   int n = OleStr::AnsiToWide(w, sjis, static_cast<int>(sizeof sjis - 1));
-  for (int i = 0; i < n && i < 8; ++i) Put16(b + 16 + 2 * i, w[i]);
+  for (int i = 0; i < n && i < 8; ++i) byteorder::PutLe16(b + 16 + 2 * i, w[i]);
   return WriteRecord(0x0031, 32, b);
 }
 
@@ -357,12 +346,12 @@ int XlBook::WriteBookHeader() {
       c = std::min(c, 31);
       b[6] = static_cast<uint8_t>(c);
       b[7] = 1;
-      for (int i = 0; i < c; ++i) Put16(b + 8 + 2 * i, w[i]);
+      for (int i = 0; i < c; ++i) byteorder::PutLe16(b + 8 + 2 * i, w[i]);
       len = static_cast<uint16_t>(8 + 2 * c);
     }
     uint8_t h[4];
-    Put16(h, kBoundSheet);
-    Put16(h + 2, len);
+    byteorder::PutLe16(h, kBoundSheet);
+    byteorder::PutLe16(h + 2, len);
     if (Write(h, 4) != 4) return -1;
     node.boundsheetPos = Pos();
     if (Write(b, len) != len) return -1;
@@ -374,10 +363,10 @@ int XlBook::WriteBuiltinFormats() {
   for (const auto& f : kFormats) {
     uint8_t b[64];
     size_t n = std::strlen(f.text);
-    Put16(b, f.index);
+    byteorder::PutLe16(b, f.index);
     uint16_t len;
     if (biff8_) {
-      Put16(b + 2, static_cast<uint16_t>(n));
+      byteorder::PutLe16(b + 2, static_cast<uint16_t>(n));
       b[4] = 0;
       std::memcpy(b + 5, f.text, n);
       len = static_cast<uint16_t>(5 + n);
@@ -409,11 +398,11 @@ int XlBook::WriteBuiltinXfs() {
       attr = 0xF8;
     }
     uint8_t b[20] = {};
-    Put16(b, font);
-    Put16(b + 2, format);
-    Put16(b + 4, type);
+    byteorder::PutLe16(b, font);
+    byteorder::PutLe16(b + 2, format);
+    byteorder::PutLe16(b + 4, type);
     if (!biff8_) {
-      Put16(b + 6, static_cast<uint16_t>(0x20 | attr << 8));
+      byteorder::PutLe16(b + 6, static_cast<uint16_t>(0x20 | attr << 8));
       b[8] = 0xC0;
       b[9] = 0x20;
       if (WriteRecord(0x00E0, 16, b)) return -1;
@@ -433,7 +422,7 @@ int XlBook::WriteStyles() {
                                    {19, 7, 0xFF}, {20, 4, 0xFF}, {0, 0, 0xFF}};
   for (const auto& s : st) {
     uint8_t b[4];
-    Put16(b, static_cast<uint16_t>(0x8000 | s[0]));
+    byteorder::PutLe16(b, static_cast<uint16_t>(0x8000 | s[0]));
     b[2] = s[1];
     b[3] = s[2];
     if (WriteRecord(0x0293, 4, b)) return -1;
@@ -483,16 +472,16 @@ int XlBook::WriteSheetHeader(int index, int eofFlag, int32_t rows) {
   uint8_t dim[14] = {};
   if (rows >= 0) {
     if (biff8_) {
-      Put32(dim + 4, static_cast<uint32_t>(rows) + 1);
-      Put16(dim + 10, 1);
+      byteorder::PutLe32(dim + 4, static_cast<uint32_t>(rows) + 1);
+      byteorder::PutLe16(dim + 10, 1);
     } else {
-      Put16(dim + 2, static_cast<uint16_t>(std::min<int32_t>(rows + 1, 0xFFFF)));
-      Put16(dim + 6, 1);
+      byteorder::PutLe16(dim + 2, static_cast<uint16_t>(std::min<int32_t>(rows + 1, 0xFFFF)));
+      byteorder::PutLe16(dim + 6, 1);
     }
   }
   uint8_t h[4];
-  Put16(h, kDimensions);
-  Put16(h + 2, biff8_ ? 14 : 10);
+  byteorder::PutLe16(h, kDimensions);
+  byteorder::PutLe16(h + 2, biff8_ ? 14 : 10);
   r |= Write(h, 4) == 4 ? 0 : -1;
   dimPos_ = Pos();
   r |= Write(dim, biff8_ ? 14 : 10) == (biff8_ ? 14u : 10u) ? 0 : -1;
@@ -516,15 +505,15 @@ int XlBook::PatchDimensions() {
   uint8_t dim[14] = {};
   if (firstRow_ != 0xFFFFFFFFu) {
     if (biff8_) {
-      Put32(dim, firstRow_);
-      Put32(dim + 4, lastRow_ + 1);
-      Put16(dim + 8, firstCol_);
-      Put16(dim + 10, lastCol_ + 1);
+      byteorder::PutLe32(dim, firstRow_);
+      byteorder::PutLe32(dim + 4, lastRow_ + 1);
+      byteorder::PutLe16(dim + 8, firstCol_);
+      byteorder::PutLe16(dim + 10, lastCol_ + 1);
     } else {
-      Put16(dim, firstRow_);
-      Put16(dim + 2, lastRow_ + 1);
-      Put16(dim + 4, firstCol_);
-      Put16(dim + 6, lastCol_ + 1);
+      byteorder::PutLe16(dim, firstRow_);
+      byteorder::PutLe16(dim + 2, lastRow_ + 1);
+      byteorder::PutLe16(dim + 4, firstCol_);
+      byteorder::PutLe16(dim + 6, lastCol_ + 1);
     }
   }
   uint32_t back = Pos();
@@ -540,7 +529,7 @@ int XlBook::PatchSheetOffsets() {
   for (auto& node : sheets_) {
     if (node.boundsheetPos == 0 || node.bofPos == 0) continue;
     uint8_t b[4];
-    Put32(b, node.bofPos);
+    byteorder::PutLe32(b, node.bofPos);
     Seek(node.boundsheetPos);
     if (Write(b, 4) != 4) return -1;
   }
@@ -554,11 +543,11 @@ int XlBook::ScanSheets() {
   uint16_t type = 0, len = 0;
   int found = 0;
   while (ReadRecord(&type, &len) == 0 && len <= kRecordMax && type != kEof) {
-    if (type == 0x0042 && len >= 2) codepage_ = U16(record_);
+    if (type == 0x0042 && len >= 2) codepage_ = byteorder::GetLe16(record_);
     if (type != kBoundSheet || len < 7) continue;
     XlSheetNode node;
-    node.bofPos = U32(record_);
-    node.options = U16(record_ + 4);
+    node.bofPos = byteorder::GetLe32(record_);
+    node.options = byteorder::GetLe16(record_ + 4);
     uint32_t n = record_[6];
     if (!biff8_) {
       n = std::min<uint32_t>(n, len - 7u);

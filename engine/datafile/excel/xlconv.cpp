@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/pathutil.h"
 #include "engine/core/xfm.h"
 #include "engine/datafile/excel/xl.h"
+#include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/session.h"
@@ -21,7 +23,6 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 constexpr uint16_t kTagCounter = 3, kTagHeader = 4, kTagWidths = 2;
 constexpr size_t kSecondPassBuffer = 10000;
@@ -156,25 +157,20 @@ void DeleteWork(const std::string& spool) {
   if (TmpOpen2(("ETC_" + spool).c_str()) == 0) TmpClose2(1);
 }
 
-// Columns a field takes: its PC width, two more for a widened year, the shift codes of
-// N2/N3, at least its name; out of range gives the default 8.
-void ComputeWidths(const ibxfmprm_s* prm, int kanji) {
+// Columns a field takes: its PC width with a widened year and the shift codes of N2/N3
+// (the plan's), at least its name; out of range gives the default 8.
+void ComputeWidths(const datafile::FieldPlan& plan) {
   std::memset(G().widths, 8, sizeof G().widths);
   const fldtbl_s* t = get_tblptr();
   if (!t) return;
-  uint8_t ad2000 = 0;
-  int16_t adyy = 0, adyy1900 = 0;
-  datafile::HostYear2000(&ad2000, &adyy, &adyy1900);
-  for (int i = 0; i < t->count && i < 256; ++i) {
-    const fldent_s& e = t->ent[i];
-    int w = e.pclen;
-    if (isAD2000(e.y2k) && ad2000 == 0) w += 2;
-    if (e.attr == FA_N2 || e.attr == FA_N3) w += datafile::ShiftWidth(kanji);
-    int name = nospclen(e.name, 10);
+  for (const datafile::PlanField& f : plan.fields) {
+    if (f.index >= 256) break;
+    int w = f.numWidth;
+    int name = nospclen(t->ent[f.index].name, 10);
     if (name > w) w = name;
     if (w < 1 || w > 512) w = 8;
     // A width is one byte in the row and in the set-up file.
-    G().widths[i] = static_cast<uint8_t>(std::min(w, 255));
+    G().widths[f.index] = static_cast<uint8_t>(std::min(w, 255));
   }
 }
 
@@ -192,7 +188,9 @@ int16_t ExportOpen(ibxfmprm_s* prm, xlsprm_s* xls, int16_t notFirst) {
   G().row->flavour = xls ? xls->ev : 0;
   G().flavour = G().row->flavour;
   ibxfmctx_s* ctx = ibxfm_getxfm();
-  ComputeWidths(prm, ctx ? ctx->kanji : 0);
+  const datafile::FieldPlan* plan = datafile::CurrentPlan(ctx ? ctx->kanji : 0);
+  if (!plan) return datafile::XR_FLDFILE;
+  ComputeWidths(*plan);
   std::memcpy(G().row->widths, G().widths, sizeof G().widths);
   const fldtbl_s* t = get_tblptr();
   bool named = false;
@@ -270,9 +268,9 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
         break;
       case 3: {  // token length, tokens, text length, text
         if (c.length < 2) continue;
-        uint32_t at = 2u + U16(d);
+        uint32_t at = 2u + byteorder::GetLe16(d);
         if (at + 2 > static_cast<uint32_t>(c.length)) continue;
-        uint32_t n = std::min<uint32_t>(U16(d + at), static_cast<uint32_t>(c.length) - at - 2);
+        uint32_t n = std::min<uint32_t>(byteorder::GetLe16(d + at), static_cast<uint32_t>(c.length) - at - 2);
         if (n == 0) continue;
         text = c.data + at + 2;
         len = static_cast<int16_t>(n);
@@ -285,7 +283,7 @@ int16_t BuildRecord(const ibxfmprm_s* prm, uint8_t* rec, size_t size, int16_t ka
         break;
       case 4: {  // token length, tokens, the double
         if (c.length < 2) continue;
-        uint32_t at = 2u + U16(d);
+        uint32_t at = 2u + byteorder::GetLe16(d);
         if (at + 8 > static_cast<uint32_t>(c.length)) continue;
         std::memcpy(&v, d + at, 8);
         number = true;
@@ -482,32 +480,26 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
   XlXfmCls(G().row);
   G().row->row = static_cast<uint32_t>(G().header + prm->convcount + 1);
   const int64_t rowNumber = int64_t(G().header) + prm->convcount + 1;
-  const fldtbl_s* t = get_tblptr();
+  const datafile::FieldPlan* plan = datafile::CurrentPlan(ctx->kanji);
+  if (!plan) return datafile::XR_FLDFILE;
   const int16_t kanji = static_cast<int16_t>(ctx->kanji);
   std::vector<char> text;
-  for (int16_t i = 0; t && i < t->count && i < 256; ++i) {
-    const fldent_s& e = t->ent[i];
+  for (const datafile::PlanField& f : plan->fields) {
+    if (f.index >= 256) break;
+    const int16_t i = f.index;
     XlCell* c = &G().row->cells[i];
-    switch (e.attr) {
-      case FA_AK: case FA_N1: case FA_N2: case FA_N3: case FA_N4: case FA_BD: case FA_MV: {
-        int w = e.pclen;
-        if (e.attr == FA_N2 || e.attr == FA_N3) w += datafile::ShiftWidth(kanji);
-        text.assign(static_cast<size_t>(w) + 2, ' ');
-        msrec_strset(text.data(), i, ctx->recbuf, kanji);
-        int n = e.attr == FA_MV ? w : nospclen(text.data(), static_cast<int16_t>(w));
-        if (n > 0) SetText(c, text.data(), static_cast<size_t>(n));
-        break;
-      }
-      case FA_NU: case FA_SU: case FA_NP: case FA_SP: case FA_B1: case FA_B2: case FA_BI:
-      case FA_B4: case FA_BL: case FA_B3: case FA_I3: {
-        double v = 0;
-        msrec_numset(&v, i, ctx->recbuf);
-        if (isAD2000(e.y2k)) v = Conv2000(v, i);
-        SetNumber(c, v, static_cast<uint8_t>(std::min<int>(e.decimals, 255)));
-        break;
-      }
-      default:
-        break;
+    // Labels of the kinds written as text (AK, N1-N4, BD, MV); NK and BP give no cell.
+    if (f.cls == datafile::FieldClass::kText && f.quotable) {
+      const int w = f.pcWidth;
+      text.assign(static_cast<size_t>(w) + 2, ' ');
+      msrec_strset(text.data(), i, ctx->recbuf, kanji);
+      int n = f.attr == FA_MV ? w : nospclen(text.data(), static_cast<int16_t>(w));
+      if (n > 0) SetText(c, text.data(), static_cast<size_t>(n));
+    } else if (f.cls == datafile::FieldClass::kNumber) {
+      double v = 0;
+      msrec_numset(&v, i, ctx->recbuf);
+      if (f.y2k) v = Conv2000(v, i);
+      SetNumber(c, v, static_cast<uint8_t>(std::min<int>(f.decimals, 255)));
     }
   }
   // The last row of the sheet is full: what does not fit is reported, not wrapped.
@@ -603,7 +595,7 @@ int16_t TempToXlCsv(ibxfmprm_s* prm, xlsprm_s* xls) try {
         Tmp_Read3(G().rec.data(), static_cast<int16_t>(len)) != 0)
       return xlconv::XC_WORKREAD;
     G().spoolPos += 4 + len;
-    const int32_t row = int32_t(U16(G().rec.data())) - G().header;
+    const int32_t row = int32_t(byteorder::GetLe16(G().rec.data())) - G().header;
     if (row != prm->reccount) {
       if (TmpLseek(at, 0) != at) return xlconv::XC_WRITE;
       G().spoolPos = at;

@@ -242,6 +242,23 @@ std::vector<Got> AllCells() {
 
 // The macro reader: names of row 0 with an apostrophe, numbers in "%f" (the three-decimal
 // field spools although its format is a custom one), blank texts leave no cell.
+// Column widths are the fields' PC widths: N2 with its shift codes beside it, a number
+// at its width, each raised to its name.
+TEST_F(XlConv, ColumnWidthsTakeTheShiftCodes) {
+  const std::vector<Field> fields = {{"CODE", "AK", 6}, {"K", "N2", 4}, {"Q", "NU", 5, 0},
+                                     {"AMOUNT_TOT", "SU", 7, 2}, {"R", "NU", 7, 3}};
+  Office("SALES", kSales, fields);
+  const std::string book = dir_.file("w.xls");
+  Export({{"SALES", kSheet1}}, book, 7);
+  std::vector<xlkit::ReadSheet> sheets;
+  int got = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &got), 0);
+  ASSERT_EQ(sheets.size(), 1u);
+  // NU 7,3 shows 8 places (its point); SU 7,2 gives way to its ten-letter name.
+  const int expect[] = {6, 4 + datafile::ShiftWidth(3), 5, 10, 8};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(sheets[0].widths[k], expect[k]) << k;
+}
+
 TEST_F(XlConv, MacroReaderHandsOutTheSpooledCells) {
   Office("SALES", kSales);
   ibxfmprm_s p = Job("SALES", "");
