@@ -65,7 +65,7 @@ def expected(name):
                 "PG": LANFILE_JOBS[ext], "result": 84, "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
                 "IBMFLG": "0", "PTOS_HDD": "1"}
     if name.startswith("fd-rerarid."):  # a RERARID document of drive A: no reader yet, 239
-        return {"BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
+        return {"BD": 0x90, "BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": 0x8410000A, "result": 239, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
     lanplan = "-lanplan." in name  # the engine has no LANPLAN reader yet: 239 stored
     want = {
