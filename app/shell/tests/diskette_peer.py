@@ -9,9 +9,9 @@ from the published D88 layout and the IBM diskette labels, and checks what each 
   first data sector without a gap; COPY still has the gap the deletion left, so the
   reorganisation moved something.
 - COPY has SOURCE's volume label instead of its own.
-- FORMATTED (drive C) was formatted with 256-byte sectors: its volume label carries VOLID and
-  OWNER, no label names a file, and every track of cylinders 1 to 76 holds 26 sectors of
-  256 bytes.
+- FORMATTED (drive C, a sample of 256-byte sectors) was formatted with 512-byte sectors: its
+  volume label carries VOLID, OWNER and that density, no label names a file, and every track
+  of cylinders 1 to 76 holds 15 sectors of 512 bytes.
 
 Exit code 0 when all of it holds, else 1.
 """
@@ -114,10 +114,11 @@ def main(argv):
     check(fmt.vol1[37:51].rstrip() == owner, "format: owner id %r" % fmt.vol1[37:51].rstrip())
     check(not fmt.files(), "format: no label names a file (%s)" % ", ".join(sorted(fmt.files())))
     bad = [(c, h) for c in range(1, 77) for h in (0, 1)
-           if sorted(fmt.tracks.get((c, h), {})) != list(range(1, SPT + 1))
-           or any(n != 1 for n, _ in fmt.tracks[(c, h)].values())]
-    check(not bad, "format: cylinders 1-76 hold 26 sectors of 256 bytes a track%s" %
+           if sorted(fmt.tracks.get((c, h), {})) != list(range(1, 16))
+           or any(n != 2 for n, _ in fmt.tracks[(c, h)].values())]
+    check(not bad, "format: cylinders 1-76 hold 15 sectors of 512 bytes a track%s" %
           ("" if not bad else " (not %s)" % bad[:4]))
+    check(fmt.vol1[75] == "2", "format: the volume label gives the 512-byte density (%r)" % fmt.vol1[75])
     return status
 
 

@@ -192,6 +192,19 @@ bool PickDrive(HWND picker, int32_t value) {
   return Send(picker, kMsgDriveGetValue) == value;
 }
 
+// The machine series the set-up program recorded. Format and diskette copy are offered on
+// the NT family only on some machines (an FMV among them); the run says it is one while
+// those pages are driven.
+bool SetSeries(const char* series) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora 32A\\Config", 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS)
+    return false;
+  LONG r = RegSetValueExA(k, "Series", 0, REG_SZ, reinterpret_cast<const BYTE*>(series),
+                          static_cast<DWORD>(std::strlen(series) + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
 // A fault the checks before a run find: the job set up whole in Zelk32.PRM, one field
 // spoiled by keys (in the start dialog when `inStart`), the message and the control that
 // gets the focus.
@@ -792,11 +805,16 @@ int main(int argc, char** argv) {
   };
   whole[1].target = 0x91;
   whole[3].drive = 0x92;
-  whole[3].radio = 9009;
+  whole[3].radio = 9010;  // 512-byte sectors: the tracks change
   whole[3].volume = "NEWVOL";
   whole[3].owner = "VELMORA";
+  if (!SetSeries("FMV")) {
+    std::printf("cannot set the machine series\n");
+    ++failed;
+  }
   for (const UtilityJob& u : whole)
     if (!d.Utility(u)) ++failed;
+  SetSeries("PCAT");
   // IMPB moved down: exported again, it is still the file imported.
   if (!d.Run({"fd-impb-moved.csv", 0x81100005u, kDiskette, "IMPB", nullptr, 1})) ++failed;
   return failed ? 1 : 0;
