@@ -303,6 +303,14 @@ bool Driver::Run(const Job& job) {
   std::strcpy(set.prm.TBL, "CUSTMAST");
   set.prm.DM = 2;
   set.prm.SHELL = 0;
+  // Rows (and for LANPLAN cells) of an earlier run: the start dialog sets its own before it
+  // opens.
+  set.prm.SR = 3;
+  set.prm.ER = 4;
+  if ((job.pg & 0x0F000000u) == 0x03000000u) {
+    std::strcpy(set.prm.SH, "B2");
+    std::strcpy(set.prm.SO, "C3");
+  }
   set.opt.IBMFLG = '0';
   set.opt.MSG = 1;
   set.opt.PTOS_HDD = job.src == kDiskette ? '0' : '1';
