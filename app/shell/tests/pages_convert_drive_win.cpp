@@ -262,9 +262,13 @@ class Driver {
     std::fflush(stdout);
     return false;
   }
+  // The window is the program's: asking it to paint now would wait for its thread, which may
+  // sit in a modal loop inside its own paint (the progress dialog runs the engine and asks
+  // its questions there) until this driver answers. So the window is only invalidated, and
+  // the picture taken once it has painted or after a while.
   void Shot(HWND w, const std::string& name) {
-    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    sysclock::Pause(0);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    WaitFor([&] { return !GetUpdateRect(w, nullptr, FALSE); }, 2000);
     testsupport::CaptureWindowPng(w, screens_ + "\\" + std::to_string(++step_) + "-" + name + ".png");
   }
   bool Close(PROCESS_INFORMATION& pi, HWND main);
@@ -380,6 +384,14 @@ bool Driver::Run(const Job& job) {
     EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
     return Fail(job, "no start dialog" + (o.found ? ", instead \"" + TextOf(o.found) + "\"" : std::string()));
   }
+  // The rows the start dialog set, shown whatever an earlier run stored.
+  auto shown = [&](int id) {
+    std::string t = TextOf(Control(start, id));
+    t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  if (Control(start, 10100) && !WaitFor([&] { return shown(10100) == "1" && shown(10101) == "999999"; }, 5000))
+    return Fail(job, "the start dialog shows rows \"" + shown(10100) + "\" to \"" + shown(10101) + "\"");
   Shot(start, std::string(job.name) + "-start");
   PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
   // The progress dialog, then the end message.
