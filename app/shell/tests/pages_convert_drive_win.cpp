@@ -268,7 +268,14 @@ class Driver {
   // the picture taken once it has painted or after a while.
   void Shot(HWND w, const std::string& name) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
-    WaitFor([&] { return !GetUpdateRect(w, nullptr, FALSE); }, 2000);
+    WaitFor(
+        [&] {
+          bool painted = !GetUpdateRect(w, nullptr, FALSE);
+          for (HWND c = GetWindow(w, GW_CHILD); c && painted; c = GetWindow(c, GW_HWNDNEXT))
+            painted = !GetUpdateRect(c, nullptr, FALSE);
+          return painted;
+        },
+        2000);
     testsupport::CaptureWindowPng(w, screens_ + "\\" + std::to_string(++step_) + "-" + name + ".png");
   }
   bool Close(PROCESS_INFORMATION& pi, HWND main);
