@@ -209,7 +209,9 @@ def rows_of(items, right=294):
             lines.append('    LTEXT "%s", -1, 4, %d, 82, 10' % (label, y + 2))
             x = 88
             for i in range(n):
-                w = max(24, 7 * len(texts[i].encode("cp932")) // 2 + 16)
+                n = len(texts[i].encode("cp932"))
+                # Long texts are mostly full-width: they need their whole width.
+                w = max(24, (7 * n // 2 if n <= 14 else 4 * n) + 16)
                 style = "WS_GROUP | WS_TABSTOP" if i == 0 else ""
                 sep = ", " if style else ""
                 if x + w > right:
