@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/shell/main/tabcond.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
+#include "common/access/accessdb.h"
 #include "engine/core/xfm.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
@@ -618,6 +620,52 @@ TEST_F(MainDialogTest, NoDaoPageTakesTheAccessPlace) {
     RedrawWindow(ContainerWnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     EXPECT_TRUE(Picture(ContainerWnd(), "page_no_dao_" + std::to_string(tab) + ".png"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The field button of an MS-Access target page reached by the menu from another page: the
+// job code of the page shown decides, so a database that already holds the table asks 546
+// first (No: on to the editor, not built yet, 239).
+TEST_F(MainDialogTest, FieldButtonAsksAboutTheTableOfThePageShown) {
+  const std::string db = testsupport::BinaryDir() + "/pages_field.mdb";
+  DeleteFileA(db.c_str());
+  ASSERT_TRUE(CopyFileA((testsupport::BinaryDir() + "/bin/Access97.dat").c_str(), db.c_str(), FALSE));  // an empty database
+  {
+    CAccessDB a;
+    ASSERT_EQ(a.Open(db.c_str(), 1), 1);
+    AcsFieldDef def{};
+    std::strcpy(def.name, "CODE");
+    def.type = 4;
+    def.size = 4;
+    ASSERT_EQ(a.CreateTable("CUSTMAST", &def, 1), 1);
+    ASSERT_EQ(a.Close(), 1);
+  }
+  std::strcpy(PrmMain(0)->MF, db.c_str());
+  std::strcpy(PrmMain(0)->TBL, "CUSTMAST");
+  std::strcpy(PrmMain(0)->FF, "C:\\FIELDS.FLD");
+  HWND d = Open(0x06000021u, false);
+  SendMessageA(d, WM_COMMAND, 16003, 0);  // PTOS to MS-Access
+  uitest::Pump(60);
+  ASSERT_EQ(dlg_->QueryJobCode(), 0x81100003u);
+  HWND page = reinterpret_cast<HWND>(SendMessageA(Item(ContainerWnd(), 4017), kMsgShownPageWnd, 0, 0));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> titles;
+  // Any box: noted, then 546 answered No and any other closed.
+  std::function<void(HWND)> answer = [&](HWND box) {
+    titles.push_back(TextOf(box));
+    if (titles.size() < 2) uitest::OnDialog("", answer);
+    if (!ClickButton(box, "いいえ(&N)")) PostMessageA(box, WM_CLOSE, 0, 0);
+  };
+  uitest::OnDialog("", answer);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(6003, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 6003)));
+  uitest::Pump(100);
+  const std::vector<std::string> want = {"確認 (546)", "Message (239)"};
+  EXPECT_EQ(titles, want);
+  EXPECT_STREQ(PrmMain(0)->FF, "C:\\FIELDS.FLD");  // No: the stored field file stays
+  DeleteFileA(db.c_str());
 }
 
 }  // namespace
