@@ -52,7 +52,13 @@ add_dependencies(shell_pages_ui_tests shell_bitmaps Zelk32)
 set_source_files_properties(tests/pages_test.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc;${shell_bitmap_files}")
 set_tests_properties(shell_pages_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
-                     RUN_SERIAL TRUE)
+                     RUN_SERIAL TRUE FIXTURES_SETUP shell_pages_pictures)
+# PIL opens the pictures of the main dialog, the pages and the popups.
+add_test(NAME shell_pages_pictures_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pictures_peer.py
+          ${PROJECT_BINARY_DIR}/screenshots ${PROJECT_BINARY_DIR}/pages_pictures.txt)
+set_tests_properties(shell_pages_pictures_peer PROPERTIES LABELS peer SKIP_RETURN_CODE 77
+                     FIXTURES_REQUIRED shell_pages_pictures)
 
 # Conversions from the pages of Zelk32.exe, driven from outside the process by keys
 # (tools/run-samples --screens); the results are read by the sample checker, the saved

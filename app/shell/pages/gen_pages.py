@@ -192,7 +192,7 @@ CHILD = "DS_SETFONT | DS_CONTROL | WS_CHILD"
 POPUP = "DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU"
 
 
-def rows_of(items):
+def rows_of(items, right=294):
     out = []
     y = 4
     for it in items:
@@ -209,10 +209,12 @@ def rows_of(items):
             lines.append('    LTEXT "%s", -1, 4, %d, 82, 10' % (label, y + 2))
             x = 88
             for i in range(n):
-                w = max(24, 7 * len(texts[i].encode("cp932")) // 2 + 16)
+                n = len(texts[i].encode("cp932"))
+                # Long texts are mostly full-width: they need their whole width.
+                w = max(24, (7 * n // 2 if n <= 14 else 4 * n) + 16)
                 style = "WS_GROUP | WS_TABSTOP" if i == 0 else ""
                 sep = ", " if style else ""
-                if x + w > 294:
+                if x + w > right:
                     x = 88
                     y += 11
                 lines.append('    AUTORADIOBUTTON "%s", %d, %d, %d, %d, 10%s%s' %
@@ -291,7 +293,8 @@ def main():
         '    DEFPUSHBUTTON "実行(&S)", 7001, 306, 8, 56, 14', '    PUSHBUTTON "戻る(&B)", 7003, 306, 26, 56, 14',
         '    PUSHBUTTON "ﾍﾙﾌﾟ(&H)", 7005, 306, 44, 56, 14'], "ﾕｰﾃｨﾘﾃｨｰ選択")
     for tid in sorted(PAGES):
-        body, h = rows_of(PAGES[tid])
+        # The utility pages sit inside a tab of a tab: their rows end further left.
+        body, h = rows_of(PAGES[tid], 250 if 2100 <= tid < 2400 else 294)
         rc += dialog(tid, 296, max(h, 40), CHILD, body)
     for tid in range(104, 112):
         if tid == 110:

@@ -3,8 +3,9 @@
 // arrow keys, types the office-computer file name, chooses the kanji code, types the field
 // file and the target, presses start, answers the start dialog and the end message, and
 // closes the program with its close box, keeping a copy of the Zelk32.PRM it saved. Before
-// the conversions it types the faults the checks before a run must find; after them it runs
-// copy, rename and delete from the utility pages.
+// the conversions it types the faults the checks before a run must find; between and after
+// them it runs copy, rename, delete, diskette copy (A to B), reorganise (A) and format (C)
+// from the utility pages.
 //
 // usage: zelk32_drive ZELK32_EXE RESULTS MACROS SCREENS
 //   RESULTS  folder of the converted files (fd-custmast.csv ...) and the saved parameter
@@ -191,6 +192,19 @@ bool PickDrive(HWND picker, int32_t value) {
   return Send(picker, kMsgDriveGetValue) == value;
 }
 
+// The machine series the set-up program recorded. Format and diskette copy are offered on
+// the NT family only on some machines (an FMV among them); the run says it is one while
+// those pages are driven.
+bool SetSeries(const char* series) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora 32A\\Config", 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS)
+    return false;
+  LONG r = RegSetValueExA(k, "Series", 0, REG_SZ, reinterpret_cast<const BYTE*>(series),
+                          static_cast<DWORD>(std::strlen(series) + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
 // A fault the checks before a run find: the job set up whole in Zelk32.PRM, one field
 // spoiled by keys (in the start dialog when `inStart`), the message and the control that
 // gets the focus.
@@ -205,14 +219,31 @@ struct CheckCase {
   bool inStart;
 };
 
-// A utility run from its page on drive A: the file name, and the second name (copy 5006,
-// rename 9007) when the page has one.
+// A utility run from its page: the drive (5000), the file name when the page has one, the
+// second name (copy 5006, rename 9007), the second drive (5005, the same unless named), a
+// radio button pressed and the volume and owner ids of a format.
 struct UtilityJob {
   const char* what;
   uint32_t pg;
   const char* name;
-  int secondId;
-  const char* second;
+  int secondId = 0;
+  const char* second = nullptr;
+  int32_t drive = 0x90;
+  int32_t target = 0;
+  int radio = 0;
+  const char* volume = nullptr;
+  const char* owner = nullptr;
+};
+
+// A screen that is not built yet, reached from a page: the menu command that shows the
+// page, then its start button (with the start dialog's caption when it has one) or the
+// button `button`, and the field file typed first when `fieldFile` is named.
+struct UnbuiltCase {
+  const char* what;
+  uint32_t menu;
+  int button;             // 0: the start button 7001
+  const char* startDialog;
+  const char* fieldFile;
 };
 
 class Driver {
@@ -223,6 +254,7 @@ class Driver {
   bool Run(const Job& job);
   bool Check(const struct CheckCase& c);
   bool Utility(const struct UtilityJob& u);
+  int Unbuilt(const UnbuiltCase* cases, size_t n);
 
  private:
   bool Fail(const Job& job, const std::string& what) {
@@ -230,9 +262,20 @@ class Driver {
     std::fflush(stdout);
     return false;
   }
+  // The window is the program's: asking it to paint now would wait for its thread, which may
+  // sit in a modal loop inside its own paint (the progress dialog runs the engine and asks
+  // its questions there) until this driver answers. So the window is only invalidated, and
+  // the picture taken once it has painted or after a while.
   void Shot(HWND w, const std::string& name) {
-    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    sysclock::Pause(0);
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    WaitFor(
+        [&] {
+          bool painted = !GetUpdateRect(w, nullptr, FALSE);
+          for (HWND c = GetWindow(w, GW_CHILD); c && painted; c = GetWindow(c, GW_HWNDNEXT))
+            painted = !GetUpdateRect(c, nullptr, FALSE);
+          return painted;
+        },
+        2000);
     testsupport::CaptureWindowPng(w, screens_ + "\\" + std::to_string(++step_) + "-" + name + ".png");
   }
   bool Close(PROCESS_INFORMATION& pi, HWND main);
@@ -271,6 +314,14 @@ bool Driver::Run(const Job& job) {
   std::strcpy(set.prm.TBL, "CUSTMAST");
   set.prm.DM = 2;
   set.prm.SHELL = 0;
+  // Rows (and for LANPLAN cells) of an earlier run: the start dialog sets its own before it
+  // opens.
+  set.prm.SR = 3;
+  set.prm.ER = 4;
+  if ((job.pg & 0x0F000000u) == 0x03000000u) {
+    std::strcpy(set.prm.SH, "B2");
+    std::strcpy(set.prm.SO, "C3");
+  }
   set.opt.IBMFLG = '0';
   set.opt.MSG = 1;
   set.opt.PTOS_HDD = job.src == kDiskette ? '0' : '1';
@@ -308,7 +359,7 @@ bool Driver::Run(const Job& job) {
   SetForegroundWindow(main);
   Shot(main, std::string(job.name) + "-page");
 
-  const int32_t drive = job.src == kDiskette ? 0x90 : lanfile ? 3 : 0;
+  const int32_t drive = job.src == kDiskette || rerarid ? 0x90 : lanfile ? 3 : 0;
   if (!PickDrive(picker, drive)) return Fail(job, "the arrow keys do not reach drive " + std::to_string(drive));
   if (lanfile) {
     HWND data = Control(main, 5102);
@@ -340,6 +391,14 @@ bool Driver::Run(const Job& job) {
     EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
     return Fail(job, "no start dialog" + (o.found ? ", instead \"" + TextOf(o.found) + "\"" : std::string()));
   }
+  // The rows the start dialog set, shown whatever an earlier run stored.
+  auto shown = [&](int id) {
+    std::string t = TextOf(Control(start, id));
+    t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  if (Control(start, 10100) && !WaitFor([&] { return shown(10100) == "1" && shown(10101) == "999999"; }, 5000))
+    return Fail(job, "the start dialog shows rows \"" + shown(10100) + "\" to \"" + shown(10101) + "\"");
   Shot(start, std::string(job.name) + "-start");
   PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
   // The progress dialog, then the end message.
@@ -518,16 +577,29 @@ bool Driver::Utility(const UtilityJob& u) {
   if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
     return Fail(job, "no main dialog");
   HWND picker = nullptr, name = nullptr;
-  if (!WaitFor([&] { return (picker = Control(main, 5000)) != nullptr && (name = Control(main, 5001)) != nullptr; }))
+  if (!WaitFor([&] { return (picker = Control(main, 5000)) != nullptr && (!u.name || (name = Control(main, 5001)) != nullptr); }))
     return Fail(job, "the page lacks a field");
   SetForegroundWindow(main);
-  if (!PickDrive(picker, 0x90)) return Fail(job, "the arrow keys do not reach drive A");
+  Shot(main, std::string(u.what) + "-page");
+  if (!PickDrive(picker, u.drive)) return Fail(job, "the arrow keys do not reach drive " + std::to_string(u.drive));
   if (HWND second = Control(main, 5005))
-    if (!PickDrive(second, 0x90)) return Fail(job, "the second drive is not reached");
-  if (!TypeInto(name, u.name)) return Fail(job, "the name does not take the keys");
+    if (!PickDrive(second, u.target ? u.target : u.drive)) return Fail(job, "the second drive is not reached");
+  if (u.name && !TypeInto(name, u.name)) return Fail(job, "the name does not take the keys");
   if (u.secondId) {
     HWND f = Control(main, u.secondId);
     if (!f || !TypeInto(f, u.second)) return Fail(job, "the second name does not take the keys");
+  }
+  if (u.radio) {
+    HWND r = Control(main, u.radio);
+    if (!r) return Fail(job, "no button " + std::to_string(u.radio));
+    FocusOn(r);
+    PostMessageA(r, BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return Send(r, BM_GETCHECK) == BST_CHECKED; }, 5000)) return Fail(job, "the button stays off");
+  }
+  for (const auto& [id, typed] : {std::pair<int, const char*>{9014, u.volume}, {9015, u.owner}}) {
+    if (!typed) continue;
+    HWND f = Control(main, id);
+    if (!f || !TypeInto(f, typed)) return Fail(job, "field " + std::to_string(id) + " does not take the keys");
   }
   FocusOn(picker);
   Shot(main, std::string(u.what) + "-filled");
@@ -555,6 +627,109 @@ bool Driver::Utility(const UtilityJob& u) {
   std::printf("%s: ended with message 84\n", u.what);
   std::fflush(stdout);
   return true;
+}
+
+// One program run: each case shows its page by the menu, presses its button and must be
+// answered with message 239. Returns the number of cases that were not.
+int Driver::Unbuilt(const UnbuiltCase* cases, size_t n) {
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = 0x06000021u;
+  set.prm.ID = set.prm.CD = set.prm.BD = 0x90;
+  set.prm.FD = set.prm.PD = 3;
+  std::strcpy(set.prm.IF, "CUSTMAST");
+  std::strcpy(set.prm.DN, "SALES");
+  std::strcpy(set.prm.BN, "DOC 000001");
+  std::memcpy(set.prm.SF, "SULFILE ", 8);
+  std::memcpy(set.prm.SM, "MEMBER  ", 8);
+  std::memcpy(set.prm.BF, "BASFILE ", 8);
+  set.prm.IR = 80;
+  set.prm.IB = 240;
+  std::strcpy(set.prm.FF, (macros_ + "\\fd-custmast.fld").c_str());
+  std::strcpy(set.prm.MF, (results_ + "\\unbuilt.csv").c_str());
+  set.prm.DM = 2;
+  set.opt.IBMFLG = '0';
+  set.opt.MSG = 1;
+  set.lfsel.count = set.lfsel.selCount = 1;
+  const Job job{"unbuilt screens", 0, kDiskette, "", nullptr, 0};
+  if (!PrmFileWrite(WindowsPrm().c_str(), set)) return Fail(job, "cannot write " + WindowsPrm()), static_cast<int>(n);
+  std::string cmd = "\"" + exe_ + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return Fail(job, "cannot start " + exe_), static_cast<int>(n);
+  struct Ender {
+    PROCESS_INFORMATION& pi;
+    ~Ender() {
+      if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hProcess);
+      CloseHandle(pi.hThread);
+    }
+  } ender{pi};
+  HWND main = nullptr;
+  if (!WaitFor([&] { return (main = TopWindow(pi.dwProcessId, "Velmora32")) != nullptr; }, 30000))
+    return Fail(job, "no main dialog"), static_cast<int>(n);
+  SetForegroundWindow(main);
+  int failed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const UnbuiltCase& c = cases[i];
+    const Job one{c.what, 0, kDiskette, "", nullptr, 0};
+    Send(main, WM_COMMAND, c.menu, 0);  // shows the page; nothing modal
+    HWND button = nullptr;
+    if (!WaitFor([&] { return (button = Control(main, c.button ? c.button : 7001)) != nullptr; }, 10000)) {
+      Fail(one, "no button " + std::to_string(c.button));
+      ++failed;
+      continue;
+    }
+    if (c.fieldFile) {
+      HWND ff = Control(main, 6001);
+      if (!ff || !TypeInto(ff, c.fieldFile)) {
+        Fail(one, "the field file does not take the keys");
+        ++failed;
+        continue;
+      }
+      FocusOn(Control(main, 6000));  // leaving it stores it
+    }
+    PostMessageA(button, BM_CLICK, 0, 0);
+    if (c.startDialog) {
+      HWND start = nullptr;
+      if (!WaitFor([&] { return (start = TopWindow(pi.dwProcessId, c.startDialog)) != nullptr; })) {
+        Fail(one, std::string("no start dialog ") + c.startDialog);
+        ++failed;
+        continue;
+      }
+      PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
+    }
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = TopWindow(pi.dwProcessId, "Message (")) != nullptr; })) {
+      Fail(one, "no message");
+      ++failed;
+      continue;
+    }
+    const std::string title = TextOf(box);
+    Shot(box, std::string("unbuilt-") + c.what);
+    for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+      char cls[32] = {};
+      GetClassNameA(k, cls, sizeof cls);
+      if (_stricmp(cls, "Button") == 0) {
+        PostMessageA(k, BM_CLICK, 0, 0);
+        break;
+      }
+    }
+    WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+    if (title != "Message (239)") {
+      Fail(one, "showed \"" + title + "\", not Message (239)");
+      ++failed;
+      continue;
+    }
+    std::printf("%s: not built yet, message 239\n", c.what);
+    std::fflush(stdout);
+  }
+  if (!Close(pi, main)) {
+    Fail(job, "the close box does not end the program");
+    ++failed;
+  }
+  return failed;
 }
 
 }  // namespace
@@ -603,12 +778,31 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const CheckCase& c : checks)
     if (!d.Check(c)) ++failed;
+  // Every screen the pages reach that is not built yet answers 239: the utilities with
+  // screens of their own, the list screens and the field editors.
+  const std::string mlt = std::string(argv[3]) + "\\LAYOUTS.MLT";
+  const UnbuiltCase unbuilt[] = {
+      {"catalogue 0x06000021", 16049, 0, nullptr, nullptr},
+      {"file type 0x06000022", 16050, 0, "ﾀｲﾌﾟ範囲指定", nullptr},
+      {"dump 0x06000023", 16051, 0, "処理開始", nullptr},
+      {"SUL/JML catalogue 0x06000041", 16059, 0, nullptr, nullptr},
+      {"SUL/JML members 0x06000042", 16060, 0, nullptr, nullptr},
+      {"BASIC catalogue 0x06000061", 16064, 0, nullptr, nullptr},
+      {"BASIC programs 0x06000062", 16065, 0, nullptr, nullptr},
+      {"file list 0x13000000", 16005, 5007, nullptr, nullptr},
+      {"LANFILE directory list 0x12000000", 16010, 5104, nullptr, nullptr},
+      {"LANFILE directory editor 0x14000000", 16038, 5105, nullptr, nullptr},
+      {"RERARID document list 0x11000000", 16020, 5306, nullptr, nullptr},
+      {"field editor 0x81", 16005, 6003, nullptr, nullptr},
+      {"layout editor 0x82", 16005, 6003, nullptr, mlt.c_str()},
+  };
+  failed += d.Unbuilt(unbuilt, sizeof unbuilt / sizeof unbuilt[0]);
   // The utilities on the diskette, each effect read back by exporting the file again.
   const UtilityJob utilities[] = {
       {"copy", 0x06000024u, "CUSTMAST", 5006, "CUSTCOPY"},
       {"rename", 0x06000025u, "CUSTCOPY", 9007, "CUSTREN"},
   };
-  const UtilityJob removal{"delete", 0x06000026u, "CUSTREN", 0, nullptr};
+  const UtilityJob removal{"delete", 0x06000026u, "CUSTREN"};
   for (const UtilityJob& u : utilities)
     if (!d.Utility(u)) ++failed;
   if (!d.Run({"fd-custren.csv", 0x81100005u, kDiskette, "CUSTREN", nullptr, 1})) ++failed;
@@ -628,5 +822,28 @@ int main(int argc, char** argv) {
     }
     if (!d.Run(j)) ++failed;
   }
+  // The whole diskette: IMPA deleted leaves a gap before IMPB; drive A copied to the blank
+  // diskette of drive B, then reorganised; the sample diskette of drive C formatted. The
+  // images are read back afterwards (app/shell/tests/diskette_peer.py).
+  UtilityJob whole[] = {
+      {"delete-impa", 0x06000026u, "IMPA"},
+      {"diskette-copy", 0x06000029u, nullptr},
+      {"reorganise", 0x0600002Au, nullptr},
+      {"format", 0x06000028u, nullptr},
+  };
+  whole[1].target = 0x91;
+  whole[3].drive = 0x92;
+  whole[3].radio = 9010;  // 512-byte sectors: the tracks change
+  whole[3].volume = "NEWVOL";
+  whole[3].owner = "VELMORA";
+  if (!SetSeries("FMV")) {
+    std::printf("cannot set the machine series\n");
+    ++failed;
+  }
+  for (const UtilityJob& u : whole)
+    if (!d.Utility(u)) ++failed;
+  SetSeries("PCAT");
+  // IMPB moved down: exported again, it is still the file imported.
+  if (!d.Run({"fd-impb-moved.csv", 0x81100005u, kDiskette, "IMPB", nullptr, 1})) ++failed;
   return failed ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "app/shell/main/tabcond.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
+#include "common/access/accessdb.h"
 #include "engine/core/xfm.h"
 #include "testsupport/gui/guidrive.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -36,6 +39,19 @@ int NoHelp(HWND, const char*, UINT command, uintptr_t data) {
 }
 
 HWND Item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
+
+// Takes the picture `name` of `w` and lists it with the window's size in pages_pictures.txt,
+// for PIL to open afterwards (ctest shell_pages_pictures_peer).
+bool Picture(HWND w, const std::string& name) {
+  static bool first = true;
+  if (!testsupport::CaptureWindowPng(w, uitest::ScreenshotPath(name))) return false;
+  RECT r;
+  GetWindowRect(w, &r);
+  std::ofstream(testsupport::BinaryDir() + "/pages_pictures.txt", first ? std::ios::trunc : std::ios::app)
+      << name << " " << (r.right - r.left) << " " << (r.bottom - r.top) << "\n";
+  first = false;
+  return true;
+}
 int PressedOf(HWND dlg, int member) { return static_cast<int>(SendMessageA(Item(dlg, member), kMsgPressedInGroup, 0, 0)); }
 std::string TextOf(HWND h) {
   char b[300] = {};
@@ -105,6 +121,7 @@ class MainDialogTest : public ::testing::Test {
     PrmOpt(0)->IBMFLG = comm ? '1' : '0';
     pages::TabConditions tc;
     tc.comm = comm;
+    tc.dao = dao_;
     pages::SetTabConditions(&tc);
     dlg_ = new CMainDlg(nullptr);
     EXPECT_TRUE(dlg_->CreateModeless(100, nullptr));
@@ -133,6 +150,7 @@ class MainDialogTest : public ::testing::Test {
     return Selected(ContainerWnd(), pages::FormatTabOf(c));
   }
   CMainDlg* dlg_ = nullptr;
+  bool dao_ = true;
 };
 
 TEST_F(MainDialogTest, SavedJobCodeChoosesButtonsAndPages) {
@@ -294,7 +312,7 @@ TEST_F(MainDialogTest, Screenshots) {
     EXPECT_EQ(TextOf(Item(d, 7004)), "ﾏｸﾛ作成(&M)");
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     uitest::Pump(40);
-    EXPECT_TRUE(testsupport::CaptureWindowPng(d, uitest::ScreenshotPath(std::string(name) + ".png"))) << name;
+    EXPECT_TRUE(Picture(d, std::string(name) + ".png")) << name;
   }
 }
 
@@ -337,7 +355,7 @@ TEST_F(MainDialogTest, EveryPageOfEveryTab) {
           EXPECT_TRUE(bound || idd == 132) << idd;
           RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
           std::string name = "page_" + std::to_string(cid) + "_" + std::to_string(idd) + ".png";
-          if (testsupport::CaptureWindowPng(container, uitest::ScreenshotPath(name))) ++pictures;
+          if (Picture(container, name)) ++pictures;
         }
       }
     }
@@ -397,7 +415,7 @@ TEST_F(MainDialogTest, PopupPages) {
     EXPECT_EQ(TextOf(page->m_hWnd), caption) << idd;
     int button = idd == 121 ? 7008 : idd == 1022 ? 7001 : 7002;
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->m_hWnd, button))) << idd;
-    testsupport::CaptureWindowPng(page->m_hWnd, uitest::ScreenshotPath("popup_" + std::to_string(idd) + ".png"));
+    EXPECT_TRUE(Picture(page->m_hWnd, "popup_" + std::to_string(idd) + ".png")) << idd;
     DestroyWindow(page->m_hWnd);
     uitest::Pump(10);
   }
@@ -487,6 +505,167 @@ TEST_F(MainDialogTest, AltDownBrowsesForThePcFile) {
     ASSERT_FALSE(PopupCloser::seen.empty()) << c.title;
     EXPECT_EQ(PopupCloser::seen[0], c.title);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The tab `id` anywhere under `top`.
+CTabBase* TabUnder(HWND top, int id) {
+  struct Find {
+    int id;
+    CTabBase* tab;
+  } f{id, nullptr};
+  EnumChildWindows(
+      top,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        auto* t = GetDlgCtrlID(h) == f->id ? dynamic_cast<CTabBase*>(CWnd::FromHandlePermanent(h)) : nullptr;
+        if (t) f->tab = t;
+        return t ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.tab;
+}
+
+bool HasText(HWND page, const char* text) {
+  for (HWND k = GetWindow(page, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+    if (TextOf(k) == text) return true;
+  return false;
+}
+
+// Every page of the utility tabs (catalogue to reorganise, SUL/JML, BASIC, each group a tab
+// of its own inside the utility container, and the medium initialisation): its texts, then
+// a picture of the container. The editor entries leave the area empty.
+TEST_F(MainDialogTest, EveryUtilityPage) {
+  Open(0x06000021u, false);
+  ASSERT_EQ(Container(), 1021u);
+  HWND container = ContainerWnd();
+  auto* outer = dynamic_cast<CTabBase*>(CWnd::FromHandlePermanent(Item(container, 4020)));
+  ASSERT_NE(outer, nullptr);
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < outer->Count(); ++i) {
+    uint32_t group = outer->IdAt(i);
+    outer->SelectPageById(group);
+    uitest::Pump(20);
+    HWND groupPage = reinterpret_cast<HWND>(SendMessageA(Item(container, 4020), kMsgShownPageWnd, 0, 0));
+    if (group == 123 || group == 113 || group == 114 || group == 103) {
+      EXPECT_EQ(groupPage, nullptr) << group;  // the editors come from screens not built yet
+      seen.push_back(group);
+      continue;
+    }
+    ASSERT_NE(groupPage, nullptr) << group;
+    if (pages::FormatTabOf(group) == 0) {  // a page of its own (the medium initialisation)
+      EXPECT_TRUE(HasText(groupPage, "RERARID文書ﾄﾞﾗｲﾌﾞ")) << group;
+      EXPECT_NE(GetDlgItem(groupPage, 11500), nullptr) << group;
+      seen.push_back(group);
+      RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      EXPECT_TRUE(Picture(container, "utility_" + std::to_string(group) + ".png")) << group;
+      continue;
+    }
+    CTabBase* inner = TabUnder(groupPage, static_cast<int>(pages::FormatTabOf(group)));
+    ASSERT_NE(inner, nullptr) << group;
+    HWND innerWnd = inner->m_hWnd;
+    for (int j = 0; j < inner->Count(); ++j) {
+      uint32_t idd = inner->IdAt(j);
+      inner->SelectPageById(idd);
+      uitest::Pump(20);
+      HWND page = reinterpret_cast<HWND>(SendMessageA(innerWnd, kMsgShownPageWnd, 0, 0));
+      ASSERT_NE(page, nullptr) << idd;
+      EXPECT_TRUE(IsWindowVisible(page)) << idd;
+      EXPECT_TRUE(HasText(page, "PTOSﾄﾞﾗｲﾌﾞ")) << idd;  // the drive heads every utility page
+      EXPECT_NE(GetDlgItem(page, 5000), nullptr) << idd;
+      if (idd == 2107) {
+        EXPECT_TRUE(HasText(page, "ｸｲｯｸﾌｫｰﾏｯﾄ"));
+        EXPECT_NE(GetDlgItem(page, 9015), nullptr);
+      }
+      if (idd == 2108) EXPECT_NE(GetDlgItem(page, 5005), nullptr);
+      seen.push_back(idd);
+      RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      EXPECT_TRUE(Picture(container, "utility_" + std::to_string(idd) + ".png"))
+          << idd;
+    }
+  }
+  const std::vector<uint32_t> want = {2100, 2101, 2102, 2103, 2104, 2105, 2106, 2109, 2107, 2108,
+                                      2200, 2201, 2202, 2203, 2204, 2300, 2301, 2302, 2303, 2304,
+                                      121, 123, 113, 114, 103};
+  EXPECT_EQ(seen, want);
+}
+
+// Without the DAO engine the MS-Access entry of a conversion tab is the page that offers
+// its installation; an MS-Access job code then selects nothing, so the first page stays.
+TEST_F(MainDialogTest, NoDaoPageTakesTheAccessPlace) {
+  dao_ = false;
+  const struct {
+    uint32_t pg;
+    int tab;
+    uint32_t first;
+  } cases[] = {{0x81100003u, 4017, 1102}, {0x81000003u, 4019, 1202}};
+  for (const auto& [pg, tab, first] : cases) {
+    Open(pg, false);
+    EXPECT_EQ(Selected(ContainerWnd(), static_cast<uint32_t>(tab)), first) << std::hex << pg;
+    CTabBase* t = TabUnder(ContainerWnd(), tab);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->Count(), 2);
+    EXPECT_EQ(t->IdAt(2), 132u);
+    t->SelectPageById(132);
+    uitest::Pump(20);
+    HWND page = reinterpret_cast<HWND>(SendMessageA(Item(ContainerWnd(), tab), kMsgShownPageWnd, 0, 0));
+    ASSERT_NE(page, nullptr) << std::hex << pg;
+    EXPECT_EQ(Selected(ContainerWnd(), static_cast<uint32_t>(tab)), 132u) << std::hex << pg;
+    EXPECT_TRUE(HasText(page, "ＤＡＯがインストールされていません。"));
+    EXPECT_TRUE(HasText(page, "今すぐインストールしますか。"));
+    EXPECT_EQ(TextOf(GetDlgItem(page, 6307)), "ｲﾝｽﾄｰﾙを実行(&I)");
+    RedrawWindow(ContainerWnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(Picture(ContainerWnd(), "page_no_dao_" + std::to_string(tab) + ".png"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The field button of an MS-Access target page reached by the menu from another page: the
+// job code of the page shown decides, so a database that already holds the table asks 546
+// first (No: on to the editor, not built yet, 239).
+TEST_F(MainDialogTest, FieldButtonAsksAboutTheTableOfThePageShown) {
+  const std::string db = testsupport::BinaryDir() + "/pages_field.mdb";
+  DeleteFileA(db.c_str());
+  ASSERT_TRUE(CopyFileA((testsupport::BinaryDir() + "/bin/Access97.dat").c_str(), db.c_str(), FALSE));  // an empty database
+  {
+    CAccessDB a;
+    ASSERT_EQ(a.Open(db.c_str(), 1), 1);
+    AcsFieldDef def{};
+    std::strcpy(def.name, "CODE");
+    def.type = 4;
+    def.size = 4;
+    ASSERT_EQ(a.CreateTable("CUSTMAST", &def, 1), 1);
+    ASSERT_EQ(a.Close(), 1);
+  }
+  std::strcpy(PrmMain(0)->MF, db.c_str());
+  std::strcpy(PrmMain(0)->TBL, "CUSTMAST");
+  std::strcpy(PrmMain(0)->FF, "C:\\FIELDS.FLD");
+  HWND d = Open(0x06000021u, false);
+  SendMessageA(d, WM_COMMAND, 16003, 0);  // PTOS to MS-Access
+  uitest::Pump(60);
+  ASSERT_EQ(dlg_->QueryJobCode(), 0x81100003u);
+  HWND page = reinterpret_cast<HWND>(SendMessageA(Item(ContainerWnd(), 4017), kMsgShownPageWnd, 0, 0));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> titles;
+  // Any box: noted, then 546 answered No and any other closed.
+  std::function<void(HWND)> answer = [&](HWND box) {
+    titles.push_back(TextOf(box));
+    if (titles.size() < 2) uitest::OnDialog("", answer);
+    if (!ClickButton(box, "いいえ(&N)")) PostMessageA(box, WM_CLOSE, 0, 0);
+  };
+  uitest::OnDialog("", answer);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(6003, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 6003)));
+  uitest::Pump(100);
+  const std::vector<std::string> want = {"確認 (546)", "Message (239)"};
+  EXPECT_EQ(titles, want);
+  EXPECT_STREQ(PrmMain(0)->FF, "C:\\FIELDS.FLD");  // No: the stored field file stays
+  DeleteFileA(db.c_str());
 }
 
 }  // namespace

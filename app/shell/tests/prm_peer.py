@@ -2,8 +2,8 @@
 """Reads the Zelk32.PRM that Zelk32.exe saved after each page conversion of
 tools/run-samples --screens (RESULTS/NAME.prm) with struct, from the documented layout, and
 checks what the pages stored: drive, file name, kanji code, target, field file (or the
-LANFILE drives and data name), job code, the result of the run, output-exists handling,
-viewer kind and the remembered extensions.
+LANFILE drives and data name), job code, the rows and cells the start dialog set, the result
+of the run, output-exists handling, viewer kind and the remembered extensions.
 
 usage: prm_peer.py RESULTS NAME...
 
@@ -49,6 +49,10 @@ def read(path):
         "MF": text(data, m + 37, 256),
         "FF": text(data, m + 293, 256),
         "PG": struct.unpack_from("<I", data, m + 2139)[0],
+        "SR": struct.unpack_from("<I", data, m + 549)[0],
+        "ER": struct.unpack_from("<I", data, m + 553)[0],
+        "SH": text(data, m + 1734, 8),
+        "SO": text(data, m + 1742, 8),
         "result": struct.unpack_from("<I", data, m + 2416)[0],
         "DM": data[m + 2144],
         "SHELL": struct.unpack_from("<i", data, m + 2493)[0],
@@ -61,14 +65,16 @@ def read(path):
 def expected(name):
     medium, ext = name.split("-", 1)[0], os.path.splitext(name)[1]
     if name.startswith("hd-sales."):  # the LANFILE data SALES, directory and data on drive 3
-        return {"FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
+        return {"SR": 1, "ER": 999999, "FD": 3, "DN": "SALES", "PD": 3, "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": LANFILE_JOBS[ext], "result": 84, "DM": 2, "SHELL": 0, "extensions": EXTENSIONS,
                 "IBMFLG": "0", "PTOS_HDD": "1"}
     if name.startswith("fd-rerarid."):  # drive A holds no SYS@DOC: "no RERARID volume", 18
-        return {"BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
+        return {"BD": 0x90, "BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": 0x8410000A, "result": 18, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
     lanplan = "-lanplan." in name  # CUSTMAST is a record file, not a sheet: 16 stored
     want = {
+        "SR": 1,  # the start dialog's rows, whatever an earlier run stored
+        "ER": 999999,
         "ID": 0x90 if medium == "fd" else 0,
         "IF": "CUSTMAST",
         "KC": 5,
@@ -82,8 +88,9 @@ def expected(name):
         "IBMFLG": "0",
         "PTOS_HDD": "1" if medium == "hd" else "0",
     }
-    if lanplan:  # its page has no kanji code and no field file
+    if lanplan:  # its page has no kanji code and no field file; its start dialog the cells
         del want["KC"], want["FF"]
+        want.update({"SH": "A1", "SO": "SR8192"})
     return want
 
 
