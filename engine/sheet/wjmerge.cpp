@@ -257,10 +257,10 @@ int16_t WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-extern "C" int16_t WJ_keicnd(const char* path) {
-  if (!path) return -4;
-  std::vector<uint8_t> in;
-  if (!ReadAll(path, &in)) return -4;
+namespace sheet {
+
+int16_t MergeRecords(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
+  out->clear();
   // The records: where each ruled-line record lies, and where the end record starts.
   std::vector<wjline_s> lines;
   size_t eof = in.size();
@@ -292,17 +292,16 @@ extern "C" int16_t WJ_keicnd(const char* path) {
   }
   // Lines whose meaning depends on the order of the records are not the grid's to rewrite.
   if (lines.empty() || oldForm) return 0;
-  sheet::LineGrid grid;
-  if (!sheet::PaintLines(lines, &grid)) return -6;
+  LineGrid grid;
+  if (!PaintLines(lines, &grid)) return -6;
   std::vector<wjline_s> merged;
-  if (!sheet::MergeGrid(grid, &merged) || merged.size() >= lines.size()) return 0;
+  if (!MergeGrid(grid, &merged) || merged.size() >= lines.size()) return 0;
 
-  std::vector<uint8_t> out;
-  out.reserve(in.size());
+  out->reserve(in.size());
   for (size_t at = 0; at < eof;) {
     uint16_t op = Get16(&in[at]), len = Get16(&in[at + 2]);
-    if (op != WJ_LINE) out.insert(out.end(), in.begin() + ptrdiff_t(at),
-                                  in.begin() + ptrdiff_t(at + 4 + len));
+    if (op != WJ_LINE)
+      out->insert(out->end(), in.begin() + ptrdiff_t(at), in.begin() + ptrdiff_t(at + 4 + len));
     at += 4 + size_t(len);
   }
   for (const wjline_s& l : merged) {
@@ -314,9 +313,21 @@ extern "C" int16_t WJ_keicnd(const char* path) {
     r[12] = l.col1 != l.col2 || l.row1 != l.row2 ? 1 : 0;
     r[13] = uint8_t(l.rowkind << 4 | (l.frame & 0x0F));
     r[14] = uint8_t(l.colkind & 0x0F);
-    out.insert(out.end(), r, r + 15);
+    out->insert(out->end(), r, r + 15);
   }
-  out.insert(out.end(), in.begin() + ptrdiff_t(eof), in.end());
+  out->insert(out->end(), in.begin() + ptrdiff_t(eof), in.end());
+  return 0;
+}
+
+}  // namespace sheet
+
+extern "C" int16_t WJ_keicnd(const char* path) {
+  if (!path) return -4;
+  std::vector<uint8_t> in;
+  if (!ReadAll(path, &in)) return -4;
+  std::vector<uint8_t> out;
+  if (int16_t rc = sheet::MergeRecords(in, &out)) return rc;
+  if (out.empty()) return 0;
 
   // Written beside the worksheet and renamed over it, so a failure leaves it whole.
   std::string beside = std::string(path) + ".XF3";

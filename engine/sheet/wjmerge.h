@@ -35,4 +35,9 @@ bool PaintLines(const std::vector<wjline_s>& lines, LineGrid* grid);
 // no edge twice. False when some edge cannot be expressed (then nothing is to be rewritten).
 bool MergeGrid(LineGrid grid, std::vector<wjline_s>* out);
 
+// The worksheet's bytes with its ruled lines merged, the other records kept in order and the
+// lines just before the end record: 0 with *out empty when there is nothing to rewrite, or
+// -6 for a damaged record or a line outside the sheet.
+int16_t MergeRecords(const std::vector<uint8_t>& in, std::vector<uint8_t>* out);
+
 }  // namespace sheet
