@@ -56,7 +56,9 @@ wjline_s Rect(int c1, int r1, int c2, int r2, uint8_t rowkind, uint8_t frame, ui
 // Takes a rectangle (grid coordinates, rows may start at -1) when every edge it paints holds
 // its kind: those edges are cleared and the record, in sheet coordinates, is added.
 bool Take(LineGrid* g, wjline_s l, int row1, std::vector<wjline_s>* out) {
-  if (row1 + g->row0 < 0) return false;
+  // Edges beyond the sheet's last column or row (a frame's far side) have no record of their own.
+  const int row2 = int(int16_t(l.row2)) + g->row0;
+  if (row1 + g->row0 < 0 || int(l.col2) + g->col0 > kMaxCol || row2 > kMaxRow) return false;
   bool exact = true;
   wjline_s at = l;
   at.row1 = uint16_t(row1 + 1);  // shifted by one so that row -1 fits the unsigned field

@@ -178,8 +178,14 @@ TEST_F(WjMerge, LeavesAloneWhatItCannotRewrite) {
   eraser.push_back(L(4, 2, 4, 2, 15, 0, 0));
   // Top lines on the sheet's first row that only a frame painted, its side repainted.
   std::vector<wjline_s> firstRow = {L(0, 0, 1, 0, 0, 1, 0), L(0, 0, 0, 0, 0, 0, 2)};
+  // A frame on the last column paints a left line past it, which only a frame can; its
+  // other side repainted, no frame is left to take.
+  std::vector<wjline_s> lastCol = many;
+  lastCol.push_back(L(250, 1, 255, 1, 0, 1, 0));
+  lastCol.push_back(L(250, 1, 250, 1, 0, 0, 2));
   const Case cases[] = {
       {"version 1 worksheet", Sheet(many, 0), 0},
+      {"frame on the last column", Sheet(lastCol), 0},
       {"a kind 15 record", Sheet(eraser), 0},
       {"damaged record", cut, -6},
       {"line past column 255", Sheet(far), -6},
