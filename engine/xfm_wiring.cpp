@@ -34,6 +34,7 @@ void Register() {
   RegisterFmtConverter();        // the document file format
   RegisterJxwWriter();           // documents to and from Ichitaro
   RegisterJxwReader();
+  RegisterIchitaroConverters();  // JBW, JAW and JSW both ways
 #endif
 #if XFM_WITH_DOCUMENT_RTF
   RegisterRtfConverters();       // documents to RTF, MS-Word documents to RERARID

@@ -30,6 +30,7 @@ void RegisterTxtConverters();
 void RegisterFmtConverter();
 void RegisterJxwWriter();
 void RegisterJxwReader();
+void RegisterIchitaroConverters();
 void RegisterRtfConverters();
 
 extern "C" {

@@ -39,7 +39,8 @@ class Samples : public samplestest::MediaTest {
  protected:
   void SetUp() override {
     MediaTest::SetUp();
-    for (const char* f : {"ibmdisk.d88", "ptos.hdd", "rawfdd.ini"}) Copy(std::string("samples/") + f, f);
+    for (const char* f : {"ibmdisk.d88", "rerarid.d88", "ptos.hdd", "rawfdd.ini"})
+      Copy(std::string("samples/") + f, f);
     ptosimg::UseImages(dir_, {std::string(reinterpret_cast<const char*>(
                                   testsupport::ReadFileBytes(dir_.file("rawfdd.ini")).data()),
                               testsupport::ReadFileBytes(dir_.file("rawfdd.ini")).size())});
@@ -50,7 +51,8 @@ TEST_F(Samples, DevicesAndListings) {
   const uint16_t* list = ibm_drvmod_set(0, 1, 0x0080);
   std::vector<uint16_t> devices;
   for (int i = 0; list[i]; ++i) devices.push_back(list[i]);
-  EXPECT_EQ(devices, (std::vector<uint16_t>{uint16_t('A' << 8 | 0x90), 0x0080, 0x0180}));
+  EXPECT_EQ(devices, (std::vector<uint16_t>{uint16_t('A' << 8 | 0x90), uint16_t('B' << 8 | 0x91),
+                                             0x0080, 0x0180}));
 
   ibmhdl_s h;
   ASSERT_EQ(ibm_drv_init(0x90, &h, 65535), 1);
@@ -63,6 +65,18 @@ TEST_F(Samples, DevicesAndListings) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"CUSTMAST         ", "PRICE            ",
                                              "ORDERS           "}));
+  EXPECT_EQ(ibm_drv_term(&h), 0);
+
+  // Drive B: the RERARID diskette, its document library the only file.
+  ASSERT_EQ(ibm_drv_init(0x91, &h, 65535), 1);
+  ASSERT_EQ(ib_vload(0x91), 0);
+  names.clear();
+  const ibvol_s& rv = ibvol_get()[1];
+  for (int s = 0; s < kIbSlots; ++s) {
+    const char* l = reinterpret_cast<const char*>(rv.labels + s * kIbLabelSize);
+    if (std::memcmp(l, "HDR1", 4) == 0) names.emplace_back(l + 5, 17);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"SYS@DOC          "}));
   EXPECT_EQ(ibm_drv_term(&h), 0);
 
   std::vector<std::string> ptos;

@@ -9,7 +9,8 @@ ruled-line modes; one soffice call turns them all into text, one into ODT.
   for the run of ruled lines with the cells' texts, spans for bold, italic, underline,
   strike-through, subscript and double size, and the page break.
 Import: flat ODT sources written here are turned into RTF by soffice directly and through
-DOCX, imported into a library and exported to text: the characters other than blanks and
+DOCX, imported into a library (a PC file, and for the direct RTF also the SYS@DOC of a RERARID
+diskette image that tools/mkimage lays) and exported to text: the characters other than blanks and
 breaks equal those of soffice's own txt of the source (cell by cell), no line passes the
 width, and the entry follows the page.
 
@@ -402,12 +403,23 @@ def check_import():
     soffice("rtf", sorted(glob.glob(os.path.join(work, "docx", "*.docx"))), os.path.join(work, "rtf-docx"))
     empty = os.path.join(WORK, "empty.doc")
     run(["python3", MKSYSDOC, os.path.join(DATA, "empty.desc"), empty])
+    # The same empty library on a RERARID diskette: density 1, SYS@DOC from cylinder 1.
+    disk_desc = os.path.join(WORK, "empty.d88.desc")
+    with open(disk_desc, "w") as f:
+        f.write("format d88\ngeometry 8mfm256\ntrack 1-76 0-1 mfm n=1 count=26 fill=40\n"
+                "sector 0 0 7 fill=40\nsector 0 0 7 at=0 ebcdic=\"VOL1DEDIZO\"\n"
+                "sector 0 0 7 at=71 ebcdic=\"M   1\"\n"
+                "sector 0 0 8 fill=40; sector 0 0 9 fill=40; sector 0 0 10 fill=40\n"
+                "sysdoc %s\n" % os.path.join(DATA, "empty.desc"))
+    empty_disk = os.path.join(WORK, "empty.d88")
+    run(["python3", os.path.join(os.path.dirname(MKSYSDOC), "mkimage"), disk_desc, empty_disk])
     for name, (w, h, orient, mt, ml, body) in SOURCES.items():
         want = source_order(open(os.path.join(work, "src-txt", name + ".txt"), encoding="utf-8-sig").read())
-        for via in ("rtf", "rtf-docx"):
-            rtf = os.path.join(work, via, name + ".rtf")
-            lib = os.path.join(work, "%s-%s.doc" % (name, via))
-            shutil.copy(empty, lib)
+        for via in ("rtf", "rtf-docx", "rtf-d88"):
+            rtf = os.path.join(work, "rtf" if via == "rtf-d88" else via, name + ".rtf")
+            disk = via == "rtf-d88"
+            lib = os.path.join(work, "%s-%s.%s" % (name, via, "d88" if disk else "doc"))
+            shutil.copy(empty_disk if disk else empty, lib)
             tag = "%s via %s" % (name, via)
             try:
                 run([TOOL, "import", rtf, lib, "DOC"])
@@ -415,7 +427,7 @@ def check_import():
             except subprocess.CalledProcessError as e:
                 fail("%s: %s %s" % (tag, e.cmd[1], e.stderr.decode(errors="replace").strip()))
                 continue
-            dump = run(["python3", MKSYSDOC, "--read", lib]).stdout.decode("utf-8")
+            dump = run(["python3", MKSYSDOC, "--read-d88" if disk else "--read", lib]).stdout.decode("utf-8")
             m = re.search(r"paper=(\S+) orient=(\S+) dir=(\S+) cpl=(\S+) lpp=(\S+)", dump)
             paper, orient_got, direction = m.group(1), m.group(2), m.group(3)
             cpl, lpp = zen_number(m.group(4)), zen_number(m.group(5))

@@ -439,21 +439,25 @@ int16_t JXWtoLWD_Conv() {
   const int32_t n = DocLineRead(&s.jxw, reinterpret_cast<char*>(s.line.data()), width);
   if (n <= 0) return LW_END;
   ++s.count;
+  // The runs cover the file's bytes: a tab is one byte, its blanks take its attribute.
   s.expanded.clear();
+  s.words.clear();
+  s.codes.clear();
   for (int32_t i = 0; i < n; ++i) {
+    uint16_t w;
+    uint8_t c;
+    if (!NextAttr(&s.line[size_t(i)], size_t(n - i), &w, &c)) return -30;
     const uint8_t b = s.line[size_t(i)];
-    if (b != 0x09) {
-      s.expanded.push_back(b);
-      continue;
+    size_t k = 1;
+    if (b == 0x09) {
+      if (s.tabIndex >= int32_t(s.tabs.size())) return -29;
+      k = size_t(s.tabs[size_t(s.tabIndex++)]) + 1;
     }
-    if (s.tabIndex >= int32_t(s.tabs.size())) return -29;
-    s.expanded.insert(s.expanded.end(), size_t(s.tabs[size_t(s.tabIndex++)]) + 1, ' ');
+    s.expanded.insert(s.expanded.end(), k, b == 0x09 ? uint8_t(' ') : b);
+    s.words.insert(s.words.end(), k, w);
+    s.codes.insert(s.codes.end(), k, c);
   }
   const size_t m = s.expanded.size();
-  s.words.assign(m, 0);
-  s.codes.assign(m, 0);
-  for (size_t i = 0; i < m; ++i)
-    if (!NextAttr(&s.expanded[i], m - i, &s.words[i], &s.codes[i])) return -30;
   uint16_t dw;
   uint8_t dc;
   if (m && s.expanded[m - 1] == 0x0A && !NextAttr(nullptr, 0, &dw, &dc)) return -30;

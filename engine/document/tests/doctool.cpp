@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/clock.h"
+#include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
 #include "platterlib/record/record.h"
 #include "testsupport/driverhosts.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "jxw") kind = exp ? LK_TOJXW : LK_FROMJXW;
+    if (a == "jbw") kind = exp ? LK_TOJBW : LK_FROMJBW;
+    if (a == "jaw") kind = exp ? LK_TOJAW : LK_FROMJAW;
+    if (a == "jsw") kind = exp ? LK_TOJSW : LK_FROMJSW;
     if (a == "half") p.halfWidth = 2;
     else if (a == "ff") p.lineFeed = 2;
     else if (a == "ruled") p.ruled = 2;
@@ -78,6 +82,9 @@ int main(int argc, char** argv) {
     else if (a.rfind("chars=", 0) == 0) p.charsPerLine = int8_t(std::atoi(a.c_str() + 6));
     else if (a.rfind("lines=", 0) == 0) p.linesPerPage = int8_t(std::atoi(a.c_str() + 6));
   }
+  // An Ichitaro file goes in by its extension.
+  if (!exp && DocExtIs(p.pcFile, "JBW") * DocExtIs(p.pcFile, "JAW") * DocExtIs(p.pcFile, "JSW") == 0)
+    kind = LK_FROMJXW;
   int16_t r = LANW_Init(&p, kind);
   if (r == 0) {
     int16_t c;

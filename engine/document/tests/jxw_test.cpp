@@ -260,3 +260,73 @@ TEST(LanwDispatch, IchitaroImportPicksTheReaderByExtension) {
 }
 
 }  // namespace
+
+// A file written by hand as "OFFSET: hex bytes" lines after "size N"; the rest zero.
+std::vector<uint8_t> DocTestFromHex(const std::string& path) {
+  std::vector<uint8_t> out;
+  FILE* f = std::fopen(path.c_str(), "r");
+  EXPECT_NE(f, nullptr) << path;
+  if (!f) return out;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string s(line);
+    s = s.substr(0, s.find('#'));
+    unsigned v;
+    if (std::sscanf(s.c_str(), "size %u", &v) == 1) {
+      out.assign(v, 0);
+      continue;
+    }
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) continue;
+    size_t at = std::stoul(s.substr(0, colon));
+    const char* p = s.c_str() + colon + 1;
+    int used;
+    while (std::sscanf(p, "%2x%n", &v, &used) == 1) {
+      EXPECT_LT(at, out.size()) << path;
+      if (at < out.size()) out[at] = uint8_t(v);
+      ++at;
+      p += used;
+    }
+  }
+  std::fclose(f);
+  return out;
+}
+
+namespace {
+
+TEST_F(JxwBack, HandWrittenSetsImport) {
+  const std::string data = testsupport::SourceDir() + "/engine/document/tests/data/sets/";
+  for (const char* set : {"small", "land"}) {
+    for (const char* ext : {"ctl", "jxw", "atr"}) {
+      std::string up(ext);
+      for (char& c : up) c = char(c - 32);
+      testsupport::WriteFileBytes(dir_.file(std::string(set) + "." + up),
+                                  DocTestFromHex(data + set + "." + ext + ".hex"));
+    }
+  }
+  ASSERT_EQ(Import("SMALL", dir_.file("small.JXW")), 0);
+  LwDocEntry e;
+  std::vector<uint16_t> u = Units("SMALL", &e);
+  // The underlined a, b, the tab of width 4 as its blanks, c.
+  EXPECT_GE(Find(u, {0x6771, 0x6861, 0x6862}), 0);
+  EXPECT_GE(Find(u, {0x6862, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6863}), 0);
+  // 漢 double size, 字 shaded (0xD5), the page break, the thin and the thick piece.
+  EXPECT_GE(Find(u, {0x6748, 0x7341, 0x67D5, 0x7A7A}), 0);
+  EXPECT_GE(Find(u, {0x6759}), 0);
+  EXPECT_GE(Find(u, {0x6B24, 0x6B25}), 0);
+  EXPECT_EQ(e.chars, 40);
+  EXPECT_EQ(e.lines, 60);
+  EXPECT_EQ(e.paper, 0);
+  EXPECT_EQ(std::string(e.title, 4), "試験");
+  ASSERT_EQ(Import("LAND", dir_.file("land.jxw")), 0);
+  u = Units("LAND", &e);
+  EXPECT_GE(Find(u, {0x6878, 0x6879, 0x673E}), 0);
+  // The long line is cut at the 20 columns and goes on.
+  EXPECT_GE(Find(u, {0x6839, 0x6774, 0x6841}), 0);
+  EXPECT_EQ(e.paper, 4);
+  EXPECT_EQ(e.landscape, 1);
+  EXPECT_EQ(e.vertical, 1);
+  EXPECT_EQ(e.lines, 40);
+}
+
+}  // namespace

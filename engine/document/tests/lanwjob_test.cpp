@@ -169,6 +169,41 @@ TEST_P(LanwJobs, ExportImportAndListOnEachMedium) {
   EXPECT_EQ(Bytes(out), "ab\r\n漢字\r\n");
 }
 
+TEST_P(LanwJobs, IchitaroAndRtfOutAndBackOnEachMedium) {
+  Use(GetParam());
+  struct Case {
+    uint8_t jv;
+    const char* file;
+    const char* back;
+  };
+  // JSW, JAW and JBW by the Ichitaro version (the export names the file by its format);
+  // RTF by its own pair of job codes.
+  const Case cases[] = {{2, "first.JSW", "BJSW000001"}, {3, "first.JAW", "BJAW000001"},
+                        {4, "first.JBW", "BJBW000001"}, {0, "first.rtf", "BRTF000001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = Path(c.file);
+    ASSERT_EQ(Convert(c.jv ? 0x8410000A : 0x8410000B,
+                      [&](PrmSet& s) {
+                        Put(s.prm.BN, "FIRST", 10);
+                        Put(s.prm.MF, out, 256);
+                        s.prm.JV = c.jv;
+                      }),
+              0u);
+    ASSERT_EQ(Convert(c.jv ? 0x8400000A : 0x8400000C,
+                      [&](PrmSet& s) {
+                        Put(s.prm.BN, c.back, 10);
+                        Put(s.prm.MF, out, 256);
+                        s.prm.WV = 2;
+                      }),
+              0u);
+    const std::string txt = Path("back.txt");
+    ASSERT_EQ(Export(c.back, txt), 0u);
+    EXPECT_NE(Bytes(txt).find("一行目"), std::string::npos) << Bytes(txt);
+  }
+  EXPECT_EQ(Names().size(), 7u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, LanwJobs, ::testing::Values(kPc, kDisk, kPtos));
 
 class LanwJobFailures : public LanwJobs {};

@@ -108,6 +108,10 @@ TEST_F(LwTxt, ExportsEqualTheFilesWrittenByHand) {
       {"MIX", "mix-half.txt", [](lwdprm_s& p) { p.halfWidth = 2; }},
       {"MIX", "mix-hkblank.txt", [](lwdprm_s& p) { p.halfKanji = 2; }},
       {"WIDE", "wide.txt", [](lwdprm_s&) {}},
+      // The character after the double-width code is kept in both modes: only the code
+      // goes, or becomes one blank.
+      {"DWID", "dw-default.txt", [](lwdprm_s&) {}},
+      {"DWID", "dw-deco.txt", [](lwdprm_s& p) { p.decoration = 2; }},
   };
   Use("text");
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Drives the RTF converters from the command line for the outside checks:
 //   lwrtftool export LIBRARY DOCNAME OUT.rtf MODE   (MODE 0 tables, 1 paragraphs)
 //   lwrtftool import IN.rtf LIBRARY [DOCNAME]
+// A LIBRARY ending in .d88 is the SYS@DOC of that diskette image in drive A.
 //   lwrtftool text LIBRARY DOCNAME OUT.txt          (the document as standard text)
 //   lwrtftool tokens IN.rtf                         (the tokenizer alone: tokens, bytes)
 // Exit code 0, or 1 with the converter's result on standard error.
@@ -12,6 +13,7 @@
 #include "engine/document/rtf/rtftoken.h"
 #include "platterlib/record/record.h"
 #include "platterlib/reset.h"
+#include "testsupport/driverhosts.h"
 
 namespace {
 
@@ -29,6 +31,24 @@ int Run(lwdprm_s& b, int16_t kind) {
     return 1;
   }
   return 0;
+}
+
+// The library: a PC file, or the diskette image's in drive A (0x90).
+bool Library(lwdprm_s* b, const std::string& path) {
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".d88") != 0) {
+    std::snprintf(b->libPath, sizeof b->libPath, "%s", path.c_str());
+    return true;
+  }
+  static rawfddio::LinkedHost host;
+  rawfddio::SetHost(&host);
+  const std::string ini = path + ".ini";
+  FILE* f = std::fopen(ini.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "[fd0]\nletter = A\nimage = %s\n", path.c_str());
+  if (std::fclose(f) != 0) return false;
+  rawfdd::SetSettingsFile(ini);
+  b->drive = 0x90;
+  return true;
 }
 
 void Name(char* field, const char* name) {
@@ -63,7 +83,7 @@ int main(int argc, char** argv) {
   b.lwFormat = 1;
   const std::string cmd = argv[1];
   if (cmd == "export" && argc == 6) {
-    std::snprintf(b.libPath, sizeof b.libPath, "%s", argv[2]);
+    if (!Library(&b, argv[2])) return 2;
     Name(b.docName, argv[3]);
     std::snprintf(b.pcFile, sizeof b.pcFile, "%s", argv[4]);
     b.ruled = argv[5][0] == '1' ? 2 : 1;
@@ -71,13 +91,13 @@ int main(int argc, char** argv) {
   }
   if (cmd == "import" && argc >= 4) {
     std::snprintf(b.pcFile, sizeof b.pcFile, "%s", argv[2]);
-    std::snprintf(b.libPath, sizeof b.libPath, "%s", argv[3]);
+    if (!Library(&b, argv[3])) return 2;
     if (argc > 4) Name(b.docName, argv[4]);
     else std::memset(b.docName, ' ', 10);
     return Run(b, LK_FROMMSW);
   }
   if (cmd == "text" && argc == 5) {
-    std::snprintf(b.libPath, sizeof b.libPath, "%s", argv[2]);
+    if (!Library(&b, argv[2])) return 2;
     Name(b.docName, argv[3]);
     std::snprintf(b.pcFile, sizeof b.pcFile, "%s", argv[4]);
     b.halfWidth = 1;  // half-width characters as ASCII
