@@ -11,6 +11,7 @@
 #include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lpaccess.h"
+#include "engine/sheet/wjmerge.h"
 
 extern "C" int32_t LpResult(int32_t result, int32_t direction) {
   switch (result) {
@@ -227,6 +228,11 @@ uint32_t LotusJob() {
     CbPhaseTerm();
     int32_t term = lp123_term();
     if ((rc == 0 || rc == 100) && term) rc = term;
+    // The merge's own result is not the run's: a worksheet it cannot rewrite stays whole.
+    if (direction == 0 && b.merge == 1 && (rc == 0 || rc == 100 || rc == 90)) {
+      CbSetComment("罫線最適化中");
+      WJ_keicnd(b.wjPath);
+    }
   }
   return uint32_t(LpResult(rc, direction));
 }

@@ -9,6 +9,7 @@
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
+#include "engine/sheet/wjmerge.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -108,6 +109,39 @@ TEST_F(LpPeer, GnumericReadsTheWorksheets) {
   std::string want = dir_.file("want.txt");
   // Formulas left untranslated (level 0) go out as their stored results.
   testsupport::WriteFileBytes(want, std::string("売上 ABC\n|1.5\n||99\n|||ＸＹ\n"));
+  int st = Peer("python3 '" + testsupport::SourceDir() +
+                "/engine/sheet/convert/tests/wk1_peer.py' '" + wk + "' '" + want + "'");
+  if (st == 77) GTEST_SKIP() << "ssconvert is not installed";
+  EXPECT_EQ(st, 0);
+}
+
+// The merge rewrites the worksheet's ruled lines; what it keeps must read as before.
+TEST_F(LpPeer, GnumericReadsAMergedWorksheet) {
+  std::string wk = dir_.file("ruled.wk1");
+  std::string lpName = Fixture("ruled5.lp");
+  lp123prm p{};
+  p.direction = 0;
+  p.device = kLpPcFile;
+  p.lpName = lpName.c_str();
+  p.wjPath = wk.c_str();
+  p.version = 3;
+  p.startRow = 1;
+  p.endRow = 8192;
+  p.startCol = 1;
+  p.endCol = 512;
+  p.openMode = 2;
+  ASSERT_EQ(lp123_init(&p), 0);
+  int rc;
+  while ((rc = lptowj_xfm()) == 100) {
+  }
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(lp123_term(), 0);
+  size_t before = testsupport::ReadFileBytes(wk).size();
+  ASSERT_EQ(WJ_keicnd(wk.c_str()), 0);
+  ASSERT_LT(testsupport::ReadFileBytes(wk).size(), before);  // fewer line records
+  std::string want = dir_.file("want.txt");
+  // gnumeric starts its rows and columns at the used range.
+  testsupport::WriteFileBytes(want, std::string("1|2|3\n|中\n"));
   int st = Peer("python3 '" + testsupport::SourceDir() +
                 "/engine/sheet/convert/tests/wk1_peer.py' '" + wk + "' '" + want + "'");
   if (st == 77) GTEST_SKIP() << "ssconvert is not installed";

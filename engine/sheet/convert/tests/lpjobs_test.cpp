@@ -26,7 +26,8 @@ class LpJob : public enginetest::EngineTest {
     xfm::JobRun::Current().host = nullptr;
     EngineTest::TearDown();
   }
-  uint32_t Run(uint32_t code, uint8_t dm, const std::vector<int>& answers, bool cancel = false) {
+  uint32_t Run(uint32_t code, uint8_t dm, const std::vector<int>& answers, bool cancel = false,
+               int16_t wd = 1) {
     Defaults(&set_, code);
     set_.opt.IBMFLG = '1';
     std::snprintf(set_.prm.MIF, sizeof set_.prm.MIF, "%s", lp_.c_str());
@@ -37,6 +38,7 @@ class LpJob : public enginetest::EngineTest {
     set_.prm.ER = 999999;
     set_.prm.PV = 2;
     set_.prm.WJ = 2;
+    set_.prm.WD = wd;
     enginetest::Log() = enginetest::HostLog{};
     for (int a : answers) enginetest::Log().answers.push_back(a);
     enginetest::Log().cancel = cancel;
@@ -89,6 +91,32 @@ TEST_F(LpJob, ACancelEndsTheStepsAndTheJobAnswersItsLastResult) {
   EXPECT_EQ(Run(0x83100005u, 2, {}, true), 0u);
   // Cancelled before the first line: nothing converted, the empty CSV not left behind.
   EXPECT_TRUE(testsupport::ReadFileBytes(pc_).empty());
+}
+
+TEST_F(LpJob, TheWorksheetJobMergesRuledLinesWhenAsked) {
+  const std::string sheet = testsupport::BinaryDir() + "/plan-fixtures/ruled5.lp";
+  auto lineRecords = [](const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t at = 0; at + 4 <= b.size(); at += 4 + size_t(b[at + 2] | b[at + 3] << 8))
+      n += (b[at] | b[at + 1] << 8) == 20;
+    return n;
+  };
+  auto merging = [] {
+    for (const std::string& c : enginetest::Log().comments)
+      if (c.find("罫線最適化中") != std::string::npos) return true;
+    return false;
+  };
+  struct {
+    int16_t wd;
+    int lines;
+  } cases[] = {{1, 7}, {2, 1}};  // a run per row and kind, or one lattice
+  for (const auto& k : cases) {
+    testsupport::WriteFileBytes(lp_, testsupport::ReadFileBytes(sheet));
+    std::remove(pc_.c_str());
+    EXPECT_EQ(Run(0x83100001u, 2, {}, false, k.wd), 0u) << k.wd;
+    EXPECT_EQ(lineRecords(testsupport::ReadFileBytes(pc_)), k.lines) << k.wd;
+    EXPECT_EQ(merging(), k.wd == 2) << k.wd;
+  }
 }
 
 }  // namespace
