@@ -16,7 +16,7 @@
 #include "app/shell/main/tabcond.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
-#include "common/access/accessdb.h"
+#include "engine/formats/access/accessdb.h"
 #include "engine/core/xfm.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
