@@ -15,7 +15,7 @@ set_target_properties(Zelk32 PROPERTIES OUTPUT_NAME Zelk32)
 velmora_add_test(shell_ui_tests
   SOURCES tests/ui_test_env.cpp tests/msgdlg_test.cpp tests/framework_test.cpp
           tests/automation_test.cpp tests/hint_test.cpp tests/zelk32_process_test.cpp
-          tests/framework_test.rc
+          tests/inputbox_process_test_win.cpp tests/framework_test.rc
   LIBS shell_ui guidrive testsupport)
 set_target_properties(shell_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(shell_ui_tests Zelk32)
@@ -42,6 +42,10 @@ set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS
 add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_win.cpp)
 target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
 target_link_libraries(Zelk32 PRIVATE shell_machscreens)
+# The automation mode's input screens over the page base.
+add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp)
+target_link_libraries(shell_inputscreens PUBLIC shell_screens shell_screencore)
+target_link_libraries(Zelk32 PRIVATE shell_inputscreens)
 
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc
