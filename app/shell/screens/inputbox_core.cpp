@@ -387,4 +387,20 @@ Rect PlaceWindow(int32_t extentW, int32_t extentH, int32_t frameW, int32_t frame
   return {x, y, x + w, y + h};
 }
 
+uint32_t TextInputPage(uint32_t pg, char ibmflg) {
+  const uint32_t masked = pg & 0xFF100000u, low = pg & 0xFFu;
+  uint32_t page = 0;
+  const uint32_t family = masked >> 24;
+  if (family >= 0x81 && family <= 0x85) {
+    const uint32_t toPc = (masked & 0x00100000u) ? 0 : 1;
+    page = 1001 + 2 * (family - 0x81) + toPc + (ibmflg == '0' ? 0 : 10);
+  }
+  // The year-2000 rewrite has containers of its own, as on the main dialog.
+  if (masked == 0x87100000u) page = ibmflg == '0' ? 1023 : 1024;
+  if (masked == 0x06000000u) page = 1021;
+  if (masked == 0x1C000000u) page = 101;
+  if ((low >= 0x81 && low <= 0x83) || masked == 0x14000000u) page = 1021;
+  return page;
+}
+
 }  // namespace inputbox

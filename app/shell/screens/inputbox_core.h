@@ -80,4 +80,8 @@ class Layout {
 Rect PlaceWindow(int32_t extentW, int32_t extentH, int32_t frameW, int32_t frameH,
                  int32_t screenW, int32_t screenH);
 
+// The page the text input shows for the job in `pg` with the option IBMFLG: a container of
+// the family and direction, the tool container, the options page; 0 when no page shows it.
+uint32_t TextInputPage(uint32_t pg, char ibmflg);
+
 }  // namespace inputbox

@@ -1,11 +1,14 @@
-// The automation mode's input box (124): the fields the macro named, laid out at run time
-// from the control file, bound to the blocks like the fields of any page.
+// The automation mode's input screens: the input box (124), the fields the macro named laid
+// out at run time from the control file, and the text input (125), the job's whole page;
+// both bound to the blocks like the fields of any page.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "app/shell/controls/pagehost.h"
 #include "app/shell/framework/hintwnd.h"
+#include "app/shell/framework/msgdlg.h"
 #include "app/shell/pages/prmdlg.h"
 #include "app/shell/screens/inputbox_core.h"
 #include "app/shell/startup/launcher.h"
@@ -13,7 +16,17 @@
 
 namespace {
 
-constexpr UINT kDlgInputBox = 124;
+constexpr UINT kDlgInputBox = 124, kDlgTextInput = 125;
+
+// The job's display name as the window's caption, when the program names jobs.
+void JobCaption(HWND wnd) {
+  if (ScreenLauncher name = FindLauncher(0x91u)) {
+    if (char* text = reinterpret_cast<char*>(name(nullptr))) {
+      ::SetWindowTextA(wnd, text);
+      delete[] text;
+    }
+  }
+}
 
 std::string ControlFilePath() {
   char dir[MAX_PATH + 1] = {};
@@ -61,12 +74,7 @@ class CInputBoxDlg : public CPrmDlg {
 
     ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
     hint_ = new CHintWnd(this);
-    if (ScreenLauncher name = FindLauncher(0x91u)) {
-      if (char* text = reinterpret_cast<char*>(name(nullptr))) {
-        ::SetWindowTextA(m_hWnd, text);
-        delete[] text;
-      }
-    }
+    JobCaption(m_hWnd);
     return TRUE;
   }
 
@@ -90,6 +98,64 @@ class CInputBoxDlg : public CPrmDlg {
   CHintWnd* hint_ = nullptr;
 };
 
+class CTextInputDlg : public CPrmDlg {
+ public:
+  explicit CTextInputDlg(CWnd* parent) : CPrmDlg(kDlgTextInput, parent) {}
+  ~CTextInputDlg() override { delete hint_; }
+
+  BOOL OnInitDialog() override {
+    CPrmDlg::OnInitDialog();
+    ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
+    hint_ = new CHintWnd(this);
+    host_ = new CPageHost(this, 10800);
+    const uint32_t page = inputbox::TextInputPage(m_pPrm->PG, m_pOpt->IBMFLG);
+    if (!page) {
+      // No page shows this job: say so and answer as cancelled.
+      ShowMessage(239);
+      m_pPrm->result = 2;
+      EndTopDialog(2);
+      return TRUE;
+    }
+    host_->AddPage(nullptr, page, 0);
+    host_->SelectPageById(page, 0);
+    JobCaption(m_hWnd);
+    return TRUE;
+  }
+  CDlgBase* CreateSubPage(UINT dialogId, HWND requester) override {
+    if (dialogId == 101) {
+      if (ScreenLauncher options = FindLauncher(0x1C020000u))
+        return reinterpret_cast<CDlgBase*>(options(nullptr));
+    }
+    return CPrmDlg::CreateSubPage(dialogId, requester);
+  }
+  void OnOK() override {
+    RefreshFocus();
+    if (CheckPages()) return;  // the page showed the fault and focused its field
+    m_pPrm->result = 1;
+    EndTopDialog(1);
+  }
+  void OnCancel() override {
+    m_pPrm->result = 2;
+    EndTopDialog(2);
+  }
+  void OnCtlCommand(int id, int code) override {
+    if (id == IDOK || id == IDCANCEL) return;
+    CPrmDlg::OnCtlCommand(id, code);
+  }
+
+ private:
+  CHintWnd* hint_ = nullptr;
+  CPageHost* host_ = nullptr;  // deletes itself with its window
+};
+
+INT_PTR TextInputLauncher(CWnd* parent) {
+  auto* dlg = new CTextInputDlg(parent);
+  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
+  dlg->DoModal();
+  delete dlg;
+  return 0;
+}
+
 INT_PTR InputBoxLauncher(CWnd* parent) {
   auto* dlg = new CInputBoxDlg(parent);
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
@@ -98,7 +164,10 @@ INT_PTR InputBoxLauncher(CWnd* parent) {
   return 0;
 }
 
-void RegisterInputScreens() { CodeTblAdd(0x21000000u, &InputBoxLauncher); }
+void RegisterInputScreens() {
+  CodeTblAdd(0x21000000u, &InputBoxLauncher);
+  CodeTblAdd(0x22000000u, &TextInputLauncher);
+}
 CCodeTblReg g_register(RegisterInputScreens);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #define IDD_MACHTYPE 136
 #define IDD_FDCTYPE 138
 #define IDD_INPUTBOX 124
+#define IDD_TEXTINPUT 125
 #define IDR_TYPELIST 15022
 
 #ifdef __cplusplus

@@ -82,16 +82,18 @@ class InputBoxProcess : public ::testing::Test {
     SendMessageTimeoutA(w, m, wp, lp, SMTO_BLOCK, 10000, &r);
     return static_cast<LRESULT>(r);
   }
-  // The box of the request: a visible dialog of the child with its OK button laid out.
-  HWND OpenBox(uint32_t request) {
-    PostMessageA(auto_, kAutoRun, request, 0x21000000);
+  // The screen of the request: a visible dialog of the child with its OK and Cancel.
+  HWND OpenBox(uint32_t request, uint32_t code = 0x21000000) {
+    PostMessageA(auto_, kAutoRun, request, code);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 20000) {
       for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w;
            w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid == pi_.dwProcessId && IsWindowVisible(w) && GetDlgItem(w, 1) && GetDlgItem(w, 2)) return w;
+        if (pid == pi_.dwProcessId && IsWindowVisible(w) && GetDlgItem(w, 1) && GetDlgItem(w, 2) &&
+            (code != 0x22000000 || GetDlgItem(w, 7005)))
+          return w;
       }
       sysclock::Pause(20);
     }
@@ -198,6 +200,63 @@ TEST_F(InputBoxProcess, CancelEscAndNoControlFile) {
   int16_t ir;
   std::memcpy(&ir, &prm[2 + 32], 2);
   EXPECT_EQ(ir, 80);
+}
+
+// The text input shows the job's page in the frame; OK answers 1, Cancel 2; a job no page
+// shows gets message 239 and answers 2.
+TEST_F(InputBoxProcess, TextInputShowsTheJobsPage) {
+  DeleteFileA(TempFile("Zelk32.~CTL").c_str());
+  HWND box = OpenBox(1);  // a first request leaves a whole Zelk32.PRM to start from
+  ASSERT_NE(box, nullptr);
+  PostMessageA(GetDlgItem(box, 2), BM_CLICK, 0, 0);
+  ASSERT_EQ(WaitDone(1), (1 << 16) | 2);
+  std::vector<uint8_t> prm = SavedPrm();
+  ASSERT_EQ(prm.size(), 20707u);
+  auto setJob = [&](uint32_t pg, char ibmflg) {
+    std::memcpy(&prm[2 + 2139], &pg, 4);
+    prm[2 + 3345] = static_cast<uint8_t>(ibmflg);
+    ASSERT_TRUE(testsupport::WriteFileBytes(WinFolderFile("Zelk32.PRM"), prm));
+  };
+
+  setJob(0x82100006, '0');  // LANFILE to SDF
+  HWND text = OpenBox(2, 0x22000000);
+  ASSERT_NE(text, nullptr);
+  testsupport::PumpMessages(nullptr, 200, 1000);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(text, uitest::ScreenshotPath("textinput-82100006.png")));
+  char caption[128] = {};
+  GetWindowTextA(text, caption, sizeof caption);
+  EXPECT_STRNE(caption, "");  // the job's name
+  EXPECT_STRNE(caption, "入力ボックス");
+  // The container in the frame holds the source page's directory name field and the
+  // target's file name.
+  HWND found[2] = {};
+  EnumChildWindows(
+      text,
+      [](HWND c, LPARAM lp) -> BOOL {
+        HWND* f = reinterpret_cast<HWND*>(lp);
+        if (!IsWindowVisible(c)) return TRUE;
+        if (GetDlgCtrlID(c) == 5101) f[0] = c;
+        if (GetDlgCtrlID(c) == 6000) f[1] = c;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(found));
+  EXPECT_NE(found[0], nullptr);
+  EXPECT_NE(found[1], nullptr);
+  PostMessageA(GetDlgItem(text, 2), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitDone(2), (2 << 16) | 2);
+  EXPECT_EQ(Send(auto_, kAutoResult), 2);
+
+  setJob(0, '0');
+  PostMessageA(auto_, kAutoRun, 3, 0x22000000);
+  HWND msg = nullptr;
+  DWORD start = GetTickCount();
+  while (!(msg = FindWindowA(nullptr, "Message (239)")) && GetTickCount() - start < 20000) sysclock::Pause(20);
+  ASSERT_NE(msg, nullptr);
+  HWND button = nullptr;
+  while (!(button = GetDlgItem(msg, 1)) && GetTickCount() - start < 20000) sysclock::Pause(5);
+  PostMessageA(button, BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitDone(3), (3 << 16) | 2);
+  EXPECT_EQ(Send(auto_, kAutoResult), 2);
 }
 
 }  // namespace

@@ -191,4 +191,22 @@ TEST(InputBoxLayout, EachGroupOnceAndTheEndButtonsAlways) {
   EXPECT_NE(Find(all, 2), nullptr);
 }
 
+TEST(TextInputPage, ByFamilyDirectionAndData) {
+  struct Case {
+    uint32_t pg;
+    char ibmflg;
+    uint32_t page;
+  } cases[] = {
+      {0x81100005, '0', 1001}, {0x81100005, '1', 1011}, {0x81000008, '0', 1002},
+      {0x82100006, '0', 1003}, {0x82000001, '1', 1014}, {0x83100001, '0', 1005},
+      {0x84000008, '0', 1008}, {0x85100002, '1', 1019}, {0x85000003, '0', 1010},
+      {0x8710000F, '0', 1023}, {0x8710000F, '1', 1024},
+      {0x0600002A, '0', 1021}, {0x1C000000, '1', 101}, {0x14000000, '0', 1021},
+      {0x00000081, '0', 1021}, {0x00000083, '1', 1021}, {0x81100081, '0', 1021},
+      {0x00000084, '0', 0},    {0, '0', 0},            {0x86100001, '0', 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(inputbox::TextInputPage(c.pg, c.ibmflg), c.page) << std::hex << c.pg << " " << c.ibmflg;
+}
+
 }  // namespace
