@@ -1,5 +1,6 @@
 // The options screen as a popup: what it shows and disables, the range check that stays on
-// its field, message 535 and its answers, and Esc.
+// its field, message 535 and its answers, and Esc. The special options screen: its two
+// pages over the product's Convert key.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +150,122 @@ TEST_F(OptionsScreen, BlockLengthTextYesAndEsc) {
 
   r = Run([](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(r, IDCANCEL);
+}
+
+HWND Inner(HWND d, int id) {
+  struct Find {
+    int id;
+    HWND found;
+  } f{id, nullptr};
+  EnumChildWindows(
+      d,
+      [](HWND c, LPARAM lp) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lp);
+        if (GetDlgCtrlID(c) != f->id || !IsWindowVisible(c)) return TRUE;
+        f->found = c;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+std::string TextOf(HWND h) {
+  char t[256] = {};
+  GetWindowTextA(h, t, sizeof t);
+  return t;
+}
+// Typed into a field of the shown page and left.
+void Type(HWND d, int id, const char* text) {
+  HWND e = Inner(d, id);
+  ASSERT_NE(e, nullptr) << id;
+  SetWindowTextA(e, text);
+  SendMessageA(GetParent(e), WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(e));
+}
+
+class SpecialOptionsScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Convert");
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Convert", &key_), ERROR_SUCCESS);
+    SetDword("Alloc", 8192);
+    SetDword("PC98", 1);
+    RegSetValueExA(key_, "IbmSignSet", 0, REG_SZ, reinterpret_cast<const BYTE*>("FB"), 3);
+  }
+  void TearDown() override { RegCloseKey(key_); }
+  void SetDword(const char* name, DWORD v) {
+    RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  }
+  DWORD Dword(const char* name) {
+    DWORD v = 0xDEAD, size = sizeof v;
+    RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+    return v;
+  }
+  void Run(std::function<void(HWND)> first) {
+    ASSERT_NE(FindLauncher(0x25000000u), nullptr);
+    auto* dlg = reinterpret_cast<CDlgBase*>(FindLauncher(0x25000000u)(nullptr));
+    uitest::OnDialog("特殊ｵﾌﾟｼｮﾝ設定", std::move(first));
+    dlg->DoModal();
+    delete dlg;
+  }
+  HKEY key_ = nullptr;
+};
+
+TEST_F(SpecialOptionsScreen, TwoPagesThen535AndTheValuesWritten) {
+  std::string shownAlloc, firstButtons, secondButtons;
+  bool escKeptIt = false, noKeptIt = false;
+  Run([&](HWND d) {
+    shownAlloc = TextOf(Inner(d, 12000));
+    firstButtons = TextOf(GetDlgItem(d, 11312)) + "|" + TextOf(GetDlgItem(d, 11310));
+    testsupport::PumpMessages(nullptr, 100, 500);
+    EXPECT_TRUE(testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("spopt-134.png")));
+    Type(d, 12000, "4");
+    Type(d, 12001, "7G21");
+    SendMessageA(d, WM_COMMAND, IDCANCEL, 0);  // Esc: nothing happens
+    escKeptIt = IsWindowVisible(d) != FALSE;
+    Click(d, 11310);
+    EXPECT_NE(Inner(d, 12005), nullptr);
+    secondButtons = TextOf(GetDlgItem(d, 11312)) + "|" + TextOf(GetDlgItem(d, 11310));
+    EXPECT_EQ(TextOf(Inner(d, 12005)), "FB");
+    testsupport::PumpMessages(nullptr, 100, 500);
+    EXPECT_TRUE(testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("spopt-135.png")));
+    Type(d, 12006, "1");
+    uitest::OnDialog("確認", [&, d](HWND m) {
+      Click(m, 7);  // No: nothing written, page 135 stays
+      uitest::OnDialog("特殊ｵﾌﾟｼｮﾝ設定", [&](HWND d2) {
+        noKeptIt = Inner(d2, 12005) != nullptr && Dword("Alloc") == 8192;
+        uitest::OnDialog("確認", [&](HWND m2) {
+          Click(m2, 6);
+          uitest::OnDialog("確認", [](HWND done) { Click(done, IDOK); });  // "設定しました"
+        });
+        PostClick(d2, 11310);
+      });
+    });
+    PostClick(d, 11310);
+  });
+  EXPECT_EQ(shownAlloc, "8");
+  EXPECT_EQ(firstButtons, "CANCEL(&C)|NEXT(&N) =>");
+  EXPECT_EQ(secondButtons, "<= BACK(&B)|ＯＫ(&O)");
+  EXPECT_TRUE(escKeptIt);
+  EXPECT_TRUE(noKeptIt);
+  EXPECT_EQ(Dword("Alloc"), 4096u);
+  EXPECT_EQ(Dword("InternalGaijiStart"), 0x7021u);
+  EXPECT_EQ(Dword("SignMode"), 1u);
+  EXPECT_EQ(Dword("PC98"), 1u);  // carried over
+  char sign[8] = {};
+  DWORD size = sizeof sign;
+  RegQueryValueExA(key_, "IbmSignSet", nullptr, nullptr, reinterpret_cast<BYTE*>(sign), &size);
+  EXPECT_STREQ(sign, "FB");
+}
+
+TEST_F(SpecialOptionsScreen, CancelAndBackWriteNothing) {
+  Run([&](HWND d) {
+    Type(d, 12000, "2");
+    Click(d, 11310);
+    Click(d, 11312);  // back to 134
+    EXPECT_NE(Inner(d, 12000), nullptr);
+    PostClick(d, 11312);  // CANCEL
+  });
+  EXPECT_EQ(Dword("Alloc"), 8192u);
+  EXPECT_EQ(Dword("SignMode"), 0xDEADu);  // never written
 }
 
 }  // namespace
