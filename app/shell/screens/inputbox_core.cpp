@@ -283,9 +283,11 @@ int Layout::AddGroup(uint32_t id) {
   size_t row = 0;
   while (kGroupTable[row].id != 0 && kGroupTable[row].id != want) ++row;
   if (kGroupTable[row].id == 0) return 0;
+  // The whole group, from its first row, once: an id inside a group shows that group.
   const size_t start = GroupStart(row);
   if (std::find(done_.begin(), done_.end(), start) != done_.end()) return 1;
   done_.push_back(start);
+  row = start;
 
   int32_t rightEdge = extentW_;
   bool firstEnd = true;
@@ -376,7 +378,9 @@ int Layout::AddGroup(uint32_t id) {
 }
 
 void Layout::AddAll(const std::vector<uint32_t>& ids) {
-  for (uint32_t id : ids) AddGroup(id);
+  // The end buttons come last, whatever the file names.
+  for (uint32_t id : ids)
+    if (id != 1 && id != 2) AddGroup(id);
   AddGroup(kEndGroup);
 }
 

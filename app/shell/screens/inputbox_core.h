@@ -57,10 +57,11 @@ class Layout {
  public:
   // cw, ch: the extent of "X" in the dialog's font; screenHeight in pixels.
   Layout(int32_t cw, int32_t ch, int32_t screenHeight);
-  // Lays out the group holding the first row that carries `id`: 1, or 0 when no row carries
-  // it. A group already laid out is not laid out again (its controls would repeat ids).
+  // Lays out the whole group holding the first row that carries `id`: 1, or 0 when no row
+  // carries it. A group already laid out is not laid out again (its controls would repeat
+  // ids).
   int AddGroup(uint32_t id);
-  // The groups of the ids in order, then the end buttons.
+  // The groups of the ids in order, then the end buttons (ids 1 and 2 of the file wait).
   void AddAll(const std::vector<uint32_t>& ids);
 
   const std::vector<Control>& Controls() const { return controls_; }

@@ -167,7 +167,7 @@ TEST(InputBoxLayout, LinesContinueInASecondColumn) {
 TEST(InputBoxLayout, EachGroupOnceAndTheEndButtonsAlways) {
   // An id named twice, an id inside a group already laid out, unknown ids and the id of
   // texts without one: no control twice, OK and Cancel present.
-  std::vector<uint32_t> ids = {5001, 5001, 5007, 4242, 0xFFFFFFFFu, 1};
+  std::vector<uint32_t> ids = {5001, 5001, 5007, 4242, 0xFFFFFFFFu, 2, 5008};
   for (int i = 0; i < 512; ++i) ids.push_back(6000 + i % 2);
   Layout l(8, 16, 768);
   EXPECT_EQ(l.AddGroup(4242), 0);
@@ -179,7 +179,10 @@ TEST(InputBoxLayout, EachGroupOnceAndTheEndButtonsAlways) {
     if (c.id == -1) continue;
     EXPECT_TRUE(seen.insert(c.id).second) << c.id;
   }
-  EXPECT_EQ(seen, (std::set<int32_t>{5001, 5007, 1, 2, 6000, 6821, 6001, 6002, 6003}));
+  // 5008 shows its whole group; Cancel in the file neither drops OK nor moves the buttons.
+  EXPECT_EQ(seen, (std::set<int32_t>{5001, 5007, 5006, 5008, 1, 2, 6000, 6821, 6001, 6002, 6003}));
+  EXPECT_EQ(l.Controls()[l.Controls().size() - 2].id, 1);
+  EXPECT_EQ(l.Controls().back().id, 2);
   // The whole table fits the box: every group once is 225 controls.
   Layout all(8, 16, 768);
   std::vector<uint32_t> every;
