@@ -54,6 +54,11 @@ set_target_properties(shell_options_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_source_files_properties(tests/options_test.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc")
 set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE)
+# Their screenshots, and those of the input screens, read by PIL.
+add_test(NAME shell_input_screens_pictures_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
+  DEPENDS "shell_ui_tests;shell_options_ui_tests")
 
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc
