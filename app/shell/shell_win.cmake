@@ -15,7 +15,7 @@ set_target_properties(Zelk32 PROPERTIES OUTPUT_NAME Zelk32)
 velmora_add_test(shell_ui_tests
   SOURCES tests/ui_test_env.cpp tests/msgdlg_test.cpp tests/framework_test.cpp
           tests/automation_test.cpp tests/hint_test.cpp tests/zelk32_process_test.cpp
-          tests/framework_test.rc
+          tests/inputbox_process_test_win.cpp tests/framework_test.rc
   LIBS shell_ui guidrive testsupport)
 set_target_properties(shell_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 add_dependencies(shell_ui_tests Zelk32)
@@ -42,6 +42,23 @@ set_source_files_properties(zelk32.rc PROPERTIES OBJECT_DEPENDS
 add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_win.cpp)
 target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
 target_link_libraries(Zelk32 PRIVATE shell_machscreens)
+# The automation mode's input screens and the options screen, over the page base.
+add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/options_win.cpp
+  screens/spopt_win.cpp)
+target_link_libraries(shell_inputscreens PUBLIC shell_screens shell_screencore)
+target_link_libraries(Zelk32 PRIVATE shell_inputscreens)
+velmora_add_test(shell_options_ui_tests
+  SOURCES tests/ui_test_env.cpp tests/options_ui_test_win.cpp tests/options_test.rc
+  LIBS shell_inputscreens shell_screens shell_run shell_ui guidrive testsupport)
+set_target_properties(shell_options_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
+set_source_files_properties(tests/options_test.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc")
+set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE)
+# Their screenshots, and those of the input screens, read by PIL.
+add_test(NAME shell_input_screens_pictures_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
+  DEPENDS "shell_ui_tests;shell_options_ui_tests")
 
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc

@@ -100,6 +100,9 @@ const PrmKey g_PrmKey[] = {
     {"MN", kKeyMain, 888, 256, 0, kValText},
     {"LM", kKeyMain, 1403, 1, 0, kValNumber},
     {"PDN", kKeyMain, 1686, 11, 0, kValText},
+    // The target lengths of the year-2000 rewrite, which written macros set.
+    {"IR2", kKeyMain, 3081, 2, 0, kValNumber},
+    {"IB2", kKeyMain, 3083, 2, 0, kValNumber},
     {"IBMFLG", kKeyOpt, 0, 1, 0, kValFlag},
     {"FATJIS", kKeyOpt, 1, 1, 0, kValFlag},
     {"FAT256", kKeyOpt, 2, 1, 0, kValFlag},

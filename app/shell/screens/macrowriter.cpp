@@ -826,10 +826,6 @@ int WriteMacro(const char* fileName, int newFile, Blocks& b, const Env& env) {
   return ok ? 1 : 0;
 }
 
-bool EngineLacks(const char* key) {
-  return std::strcmp(key, "IR2") == 0 || std::strcmp(key, "IB2") == 0;
-}
-
 std::vector<std::pair<std::string, std::string>> FixedValues() {
   std::vector<std::pair<std::string, std::string>> v;
   for (const EnumKey& k : EnumKeys())

@@ -58,10 +58,6 @@ AppendSplit SplitForAppend(const std::string& old);
 // failure leaves the old macro as it was. 1 on success, else 0.
 int WriteMacro(const char* fileName, int newFile, Blocks& b, const Env& env);
 
-// The keys of the writer that the engine's key table has no row for (the year-2000 target
-// lengths); the tests hold this list to the engine's table.
-bool EngineLacks(const char* key);
-
 // Every (key, fixed value) pair the writer can emit, and every key that takes a free value.
 std::vector<std::pair<std::string, std::string>> FixedValues();
 std::vector<std::string> FreeKeys();

@@ -3,6 +3,12 @@
 
 #define IDD_MACHTYPE 136
 #define IDD_FDCTYPE 138
+#define IDD_OPTIONS 101
+#define IDD_INPUTBOX 124
+#define IDD_SPOPT 133
+#define IDD_SPOPT_1 134
+#define IDD_SPOPT_2 135
+#define IDD_TEXTINPUT 125
 #define IDR_TYPELIST 15022
 
 #ifdef __cplusplus

@@ -302,7 +302,6 @@ int WriteMacroEntry(const char* fileName, int newFile) {
   };
   env.pg = [](uint32_t c) { return std::string(GetPG(c)); };
   GetInitPrm(nullptr, &env.defaults);
-  env.engineKnows = [](const char* k) { return !macro::EngineLacks(k); };
   macro::Blocks b{work, PrmOpt(0), PrmFilSel(), PrmLfSel(), PrmLwSel()};
   return macro::WriteMacro(fileName, newFile, b, env);
 }

@@ -93,7 +93,7 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   EXPECT_FALSE(IsWindowVisible(w));
   EXPECT_EQ(Send(w, kAutoBusy), 0);
   EXPECT_EQ(Send(w, kAutoResult), 0);
-  PostMessageA(w, kAutoRun, 1, 0x21000000);  // served, but no screen yet
+  PostMessageA(w, kAutoRun, 1, 0x24000000);  // served, but no screen yet
   EXPECT_EQ(WaitDone(w, 1), (1 << 16) | 2);
   EXPECT_EQ(Send(w, kAutoResult), 239);
   PostMessageA(w, kAutoRun, 2, 0x28000000);  // machine-type setting: not for the engine

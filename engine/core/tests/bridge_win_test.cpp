@@ -98,8 +98,9 @@ TEST_F(BridgeWinTest, WithoutTheProgramFolderTheMainProgramIsUnreachable) {
 }
 
 // The same bridge against the main program itself (app/shell's Zelk32.exe): its hidden
-// window runs the numbered message as a real box, which a helper clicks here, answers 239
-// for the input box it does not have yet, and refuses screens that are not for the engine.
+// window runs the numbered message as a real box, which a helper clicks here, shows the
+// input box, which a helper types into and closes, and refuses screens that are not for the
+// engine.
 class BridgeMainProgramTest : public BridgeWinTest {
  protected:
   void SetUp() override {
@@ -146,6 +147,46 @@ struct BoxClicker {
   HANDLE thread_;
 };
 
+// Types into a field of the main program's input box once it is up, as a user leaving the
+// field would, then presses a button of the box.
+struct BoxTyper {
+  BoxTyper(int field, const char* text, int button) : field_(field), text_(text), button_(button) {
+    thread_ = ::CreateThread(nullptr, 0, &BoxTyper::Run, this, 0, nullptr);
+  }
+  ~BoxTyper() {
+    ::WaitForSingleObject(thread_, 30000);
+    ::CloseHandle(thread_);
+  }
+  bool done = false;
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* t = static_cast<BoxTyper*>(self);
+    for (int i = 0; i < 1000 && !t->done; ++i) {
+      for (HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", nullptr); w && !t->done;
+           w = ::FindWindowExA(nullptr, w, "#32770", nullptr)) {
+        HWND edit = ::GetDlgItem(w, t->field_), button = ::GetDlgItem(w, t->button_);
+        if (!::IsWindowVisible(w) || !edit || !button) continue;
+        DWORD_PTR r;
+        ::SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t->text_), SMTO_BLOCK, 10000, &r);
+        ::SendMessageTimeoutA(w, WM_COMMAND, MAKEWPARAM(t->field_, EN_KILLFOCUS),
+                              reinterpret_cast<LPARAM>(edit), SMTO_BLOCK, 10000, &r);
+        ::PostMessageA(button, BM_CLICK, 0, 0);
+        t->done = true;
+      }
+      if (!t->done) ::Sleep(20);
+    }
+    if (!t->done)
+      if (HWND main = ::FindWindowA(xfm::St().className.c_str(), nullptr))
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  int field_;
+  const char* text_;
+  int button_;
+  HANDLE thread_;
+};
+
 TEST_F(BridgeMainProgramTest, StartsTheMainProgramAndDrivesIt) {
   {
     BoxClicker clicker("Message (84)");
@@ -159,11 +200,23 @@ TEST_F(BridgeMainProgramTest, StartsTheMainProgramAndDrivesIt) {
   // The busy poll: done (the request number in the high word); one request finished.
   EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, 0, 0) & 0xFFFF, 2u);
   EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 1u);
-  // Forwarded jobs: the input box, and a screen the engine may not ask for.
-  EXPECT_EQ(SetInput("IF"), 239u);
+  // Forwarded jobs: the input box, answered with OK and with Cancel (what was stored before
+  // cancelling reaches the engine all the same), and a screen the engine may not ask for.
+  {
+    BoxTyper typer(5001, "TYPED", IDOK);
+    EXPECT_EQ(SetInput("IF"), 1u);  // the screen's OK
+    EXPECT_TRUE(typer.done);
+  }
+  EXPECT_EQ(std::string(GetPrmBlock()->IF, 5), "TYPED");
+  {
+    BoxTyper typer(5003, "80", IDCANCEL);
+    EXPECT_EQ(SetInput("IR"), 2u);
+    EXPECT_TRUE(typer.done);
+  }
+  EXPECT_EQ(GetPrmBlock()->IR, 80);
   SetNumeric("PG", 0x1F000000);
   EXPECT_EQ(ParamConvertDLL(), 247u);
-  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 3u);
+  EXPECT_EQ(xfm::Sys().SendMain(xfm::kMsgStatus, xfm::kStatusFinishedCount, 0), 4u);
   xfm::Sys().CloseMain();
   for (int i = 0; i < 500 && ::IsWindow(main); ++i)
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

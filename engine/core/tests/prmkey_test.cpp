@@ -17,7 +17,8 @@ struct Where {
 };
 
 // The table as documented: key, block, offset and width of each of the 102 rows, and the
-// four carried fields that automatic-conversion records name (MP, MN, LM, PDN).
+// four carried fields that automatic-conversion records name (MP, MN, LM, PDN), and the
+// year-2000 rewrite's target lengths that written macros set (IR2, IB2).
 TEST_F(PrmKeyTest, EveryKeyLandsAtItsOffset) {
   const Where rows[] = {
       {"ID", 'M', 12, 2}, {"IF", 'M', 14, 18}, {"IR", 'M', 32, 2}, {"IB", 'M', 34, 2},
@@ -48,11 +49,12 @@ TEST_F(PrmKeyTest, EveryKeyLandsAtItsOffset) {
       {"ADYY1900", 'O', 70, 2}, {"BEGIN", '-', 0, 0}, {"END", '-', 0, 0}, {"DIALOG", '-', 0, 0},
       {"@PRM_BEGIN", '-', 0, 0}, {"@PRM_END", '-', 0, 0}, {"MP", 'M', 632, 256},
       {"MN", 'M', 888, 256}, {"LM", 'M', 1403, 1}, {"PDN", 'M', 1686, 11},
+      {"IR2", 'M', 3081, 2}, {"IB2", 'M', 3083, 2},
   };
-  ASSERT_EQ(sizeof rows / sizeof rows[0], 106u);
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 108u);
   int n = 0;
   while (xfm::g_PrmKey[n].key) ++n;
-  EXPECT_EQ(n, 106);
+  EXPECT_EQ(n, 108);
   uint8_t value[256];
   for (size_t i = 0; i < sizeof value; ++i) value[i] = uint8_t(0xA0 + i % 31);
   for (const Where& w : rows) {

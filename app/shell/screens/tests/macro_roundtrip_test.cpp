@@ -190,6 +190,17 @@ TEST(MacroRoundTrip, ConversionsAndUtilities) {
     RoundTrip(j, "communication data to Lotus");
   }
   {
+    Job j(0x8710000F);  // year-2000 rewrite, PTOS to PTOS with target lengths
+    j.prm.ID = 0x91;
+    std::memcpy(j.prm.IF, "OLDYEARS", 8);
+    j.prm.CD = 0x92;
+    std::memcpy(j.prm.CF, "NEWYEARS", 8);
+    std::strcpy(j.prm.FF, "C:\\FLD\\YEARS.FLD");
+    j.prm.y2kRecLen = 120;
+    j.prm.y2kBlkLen = 2400;
+    RoundTrip(j, "year-2000 rewrite");
+  }
+  {
     Job j(0x82100003);  // LANFILE to Access
     j.prm.FD = 0x90;
     j.prm.PD = 0x92;

@@ -445,10 +445,7 @@ const xfm::PrmKey* EngineKey(const std::string& k) {
 
 TEST(MacroWriterKeys, EveryKeyIsOneTheEngineKnows) {
   for (const auto& kv : macro::FixedValues()) EXPECT_NE(EngineKey(kv.first), nullptr) << kv.first;
-  // The year-2000 target lengths have no engine field yet: the writer then fails the write.
-  for (const std::string& k : macro::FreeKeys()) {
-    EXPECT_EQ(EngineKey(k) == nullptr, macro::EngineLacks(k.c_str())) << k;
-  }
+  for (const std::string& k : macro::FreeKeys()) EXPECT_NE(EngineKey(k), nullptr) << k;
   Job y2k(0x8710000F);
   macro::Text t;
   macro::Blocks b = y2k.blocks();

@@ -1,0 +1,173 @@
+// The automation mode's input screens: the input box (124), the fields the macro named laid
+// out at run time from the control file, and the text input (125), the job's whole page;
+// both bound to the blocks like the fields of any page.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/controls/pagehost.h"
+#include "app/shell/framework/hintwnd.h"
+#include "app/shell/framework/msgdlg.h"
+#include "app/shell/pages/prmdlg.h"
+#include "app/shell/screens/inputbox_core.h"
+#include "app/shell/startup/launcher.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+constexpr UINT kDlgInputBox = 124, kDlgTextInput = 125;
+
+// The job's display name as the window's caption, when the program names jobs.
+void JobCaption(HWND wnd) {
+  if (ScreenLauncher name = FindLauncher(0x91u)) {
+    if (char* text = reinterpret_cast<char*>(name(nullptr))) {
+      ::SetWindowTextA(wnd, text);
+      delete[] text;
+    }
+  }
+}
+
+std::string ControlFilePath() {
+  char dir[MAX_PATH + 1] = {};
+  const DWORD n = ::GetTempPathA(MAX_PATH, dir);
+  std::string p(dir, n <= MAX_PATH ? n : 0);
+  if (!p.empty() && p.back() == '\\') p.pop_back();
+  return p + "\\Zelk32.~CTL";
+}
+
+class CInputBoxDlg : public CPrmDlg {
+ public:
+  explicit CInputBoxDlg(CWnd* parent) : CPrmDlg(kDlgInputBox, parent) {}
+  ~CInputBoxDlg() override { delete hint_; }
+
+  BOOL OnInitDialog() override {
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    SIZE cell{8, 16};
+    if (HDC dc = ::GetDC(m_hWnd)) {
+      HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+      ::GetTextExtentPoint32A(dc, "X", 1, &cell);
+      if (old) ::SelectObject(dc, old);
+      ::ReleaseDC(m_hWnd, dc);
+    }
+    inputbox::Layout layout(cell.cx, cell.cy, ::GetSystemMetrics(SM_CYSCREEN));
+    layout.AddAll(inputbox::ReadControlFile(ControlFilePath().c_str()));
+    for (const inputbox::Control& c : layout.Controls()) {
+      HWND h = ::CreateWindowExA(0, c.windowClass, c.text.c_str(), WS_CHILD | c.style, c.rc.left,
+                                 c.rc.top, c.rc.right - c.rc.left, c.rc.bottom - c.rc.top, m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                                 ::GetModuleHandleA(nullptr), nullptr);
+      if (h) ::SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    CPrmDlg::OnInitDialog();  // pickers, lists, limits, and every field's value
+
+    RECT win{}, client{};
+    ::GetWindowRect(m_hWnd, &win);
+    ::GetClientRect(m_hWnd, &client);
+    const inputbox::Rect at = inputbox::PlaceWindow(
+        layout.ExtentWidth(), layout.ExtentHeight(),
+        (win.right - win.left) - (client.right - client.left),
+        (win.bottom - win.top) - (client.bottom - client.top), ::GetSystemMetrics(SM_CXSCREEN),
+        ::GetSystemMetrics(SM_CYSCREEN));
+    ::SetWindowPos(m_hWnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+
+    ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
+    hint_ = new CHintWnd(this);
+    JobCaption(m_hWnd);
+    return TRUE;
+  }
+
+  // Enter and the OK button come here; Esc, Cancel and the close box through OnCancel.
+  void OnOK() override {
+    RefreshFocus();  // the focused field stores its value
+    if (CheckPages()) return;
+    m_pPrm->result = 1;
+    EndTopDialog(1);
+  }
+  void OnCancel() override {
+    m_pPrm->result = 2;
+    EndTopDialog(2);
+  }
+  void OnCtlCommand(int id, int code) override {
+    if (id == IDOK || id == IDCANCEL) return;  // OnOK and OnCancel answer them
+    CPrmDlg::OnCtlCommand(id, code);
+  }
+
+ private:
+  CHintWnd* hint_ = nullptr;
+};
+
+class CTextInputDlg : public CPrmDlg {
+ public:
+  explicit CTextInputDlg(CWnd* parent) : CPrmDlg(kDlgTextInput, parent) {}
+  ~CTextInputDlg() override { delete hint_; }
+
+  BOOL OnInitDialog() override {
+    CPrmDlg::OnInitDialog();
+    ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
+    hint_ = new CHintWnd(this);
+    host_ = new CPageHost(this, 10800);
+    const uint32_t page = inputbox::TextInputPage(m_pPrm->PG, m_pOpt->IBMFLG);
+    if (!page) {
+      // No page shows this job: say so and answer as cancelled.
+      ShowMessage(239);
+      m_pPrm->result = 2;
+      EndTopDialog(2);
+      return TRUE;
+    }
+    host_->AddPage(nullptr, page, 0);
+    host_->SelectPageById(page, 0);
+    JobCaption(m_hWnd);
+    return TRUE;
+  }
+  CDlgBase* CreateSubPage(UINT dialogId, HWND requester) override {
+    if (dialogId == 101) {
+      if (ScreenLauncher options = FindLauncher(0x1C020000u))
+        return reinterpret_cast<CDlgBase*>(options(nullptr));
+    }
+    return CPrmDlg::CreateSubPage(dialogId, requester);
+  }
+  void OnOK() override {
+    RefreshFocus();
+    if (CheckPages()) return;  // the page showed the fault and focused its field
+    m_pPrm->result = 1;
+    EndTopDialog(1);
+  }
+  void OnCancel() override {
+    m_pPrm->result = 2;
+    EndTopDialog(2);
+  }
+  void OnCtlCommand(int id, int code) override {
+    if (id == IDOK || id == IDCANCEL) return;
+    CPrmDlg::OnCtlCommand(id, code);
+  }
+
+ private:
+  CHintWnd* hint_ = nullptr;
+  CPageHost* host_ = nullptr;  // deletes itself with its window
+};
+
+INT_PTR TextInputLauncher(CWnd* parent) {
+  auto* dlg = new CTextInputDlg(parent);
+  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
+  dlg->DoModal();
+  delete dlg;
+  return 0;
+}
+
+INT_PTR InputBoxLauncher(CWnd* parent) {
+  auto* dlg = new CInputBoxDlg(parent);
+  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
+  dlg->DoModal();
+  delete dlg;
+  return 0;
+}
+
+void RegisterInputScreens() {
+  CodeTblAdd(0x21000000u, &InputBoxLauncher);
+  CodeTblAdd(0x22000000u, &TextInputLauncher);
+}
+CCodeTblReg g_register(RegisterInputScreens);
+
+}  // namespace
