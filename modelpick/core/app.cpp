@@ -54,6 +54,12 @@ std::string ThreeModeText(const FloppyDriverInfo& info) {
 
 }  // namespace
 
+int16_t PcFamilyFromKeyboard(int type, int subtype) {
+  if (subtype == 2) return 1;
+  if (subtype == 0x0D01 || subtype == 0x0D04 || subtype == 0x0D07) return 2;
+  return type != 0 ? 1 : 0;
+}
+
 FlowContext App::Context() {
   FlowContext c;
   c.db = p_.db;
@@ -270,7 +276,7 @@ int16_t App::ShowListLoop(ListPage* page, bool wizard) {
     p_.ui->ShowList(page);
     if (page->code == 4) return 4;
     if (page->code == 0) {
-      if (page->selected >= page->rows.size()) {
+      if (page->selected >= page->rows().size()) {
         TitleFor t(&title, kTitleSetting);
         p_.ui->Warn(kMsgNoRowChosen);
         continue;
@@ -299,15 +305,20 @@ int16_t App::ShowListLoop(ListPage* page, bool wizard) {
 namespace {
 
 // The rows of the shown list.
-void FillRows(const MachineDb& db, ListPage* page) {
-  const GrowTable<TypeListRow>& t = page->mode ? db.recommended : db.allTypes;
-  page->rows.clear();
-  for (uint16_t i = 0; i < t.count(); ++i) page->rows.push_back({t[i].name, t[i].type});
+void FillRows(const MachineDb& db, Settings* s, ListPage* page) {
+  auto fill = [](const GrowTable<TypeListRow>& t, std::vector<ListPage::Row>* rows) {
+    rows->clear();
+    for (uint16_t i = 0; i < t.count(); ++i)
+      rows->push_back({t[i].name, t[i].type, t[i].sd2hd, t[i].sd2dd});
+  };
+  fill(db.recommended, &page->recommended);
+  fill(db.allTypes, &page->all);
+  page->modeChanged = [s](int16_t mode) { s->WriteListMode(mode); };
 }
 
 uint16_t RowOf(const ListPage& page, uint16_t type) {
-  for (size_t i = 0; i < page.rows.size(); ++i)
-    if (page.rows[i].type == type) return uint16_t(i);
+  for (size_t i = 0; i < page.rows().size(); ++i)
+    if (page.rows()[i].type == type) return uint16_t(i);
   return kNoType;
 }
 
@@ -345,7 +356,7 @@ int16_t App::RunListFlow() {
     if (r == 0) {
       page.mode = p_.settings->ReadListMode() != 0 ? 1 : 0;
       page.explanation = page.mode ? kMsgListRecommended : kMsgListAll;
-      FillRows(db, &page);
+      FillRows(db, p_.settings, &page);
       page.selected = previousType == kNoType ? 0 : RowOf(page, uint16_t(previousType));
       if (chk3) {
         ReadFloppyDriverInfo(db, p_.queries, chk3, &info_);
@@ -409,7 +420,7 @@ int16_t App::RunCheckWizardFlow() {
       ListPage page;
       page.mode = p_.settings->ReadListMode() != 0 ? 1 : 0;
       page.explanation = page.mode ? kMsgListRecommended : kMsgListAll;
-      FillRows(db, &page);
+      FillRows(db, p_.settings, &page);
       page.selected = page.mode || db.recommended.count() == 0
                           ? 0
                           : RowOf(page, db.recommended[0].type);

@@ -19,9 +19,12 @@ namespace modelpick {
 struct ListPage {
   struct Row {
     std::string name;
-    uint16_t type;
+    uint16_t type, sd2hd, sd2dd;
   };
-  std::vector<Row> rows;          // the shown list
+  std::vector<Row> recommended, all;
+  const std::vector<Row>& rows() const { return mode ? recommended : all; }
+  // The dialog switches lists itself; the new mode is stored at once.
+  std::function<void(int16_t)> modeChanged;
   uint16_t selected = kNoType;    // row index, in and out
   int16_t mode = 1;               // 1 recommended, 0 all types
   int16_t code = 3;               // 0 OK, 3 closed or cancelled, 4 the wizard button
@@ -69,6 +72,10 @@ extern const char kMsgNoRowChosen[];
 extern const char kMsgWrongFamilyType[];
 extern const char kMsgListRecommended[];
 extern const char kMsgListAll[];
+
+// The PC family from the keyboard (GetKeyboardType 0 and 1): 2 for the PC-98 keyboards, 1 for
+// other known keyboards, 0 when none is known.
+int16_t PcFamilyFromKeyboard(int type, int subtype);
 
 class App {
  public:

@@ -71,7 +71,7 @@ struct Ui : AppUi {
   void RestartCaller(const std::string& c) override { Add("restart", c); }
   void ShowList(ListPage* page) override {
     std::string rows;
-    for (auto& r : page->rows) rows += std::to_string(r.type) + ",";
+    for (auto& r : page->rows()) rows += std::to_string(r.type) + ",";
     Add("list", rows + " sel " + std::to_string(page->selected));
     if (answers.empty()) {
       page->code = 3;
@@ -240,6 +240,15 @@ TEST_F(AppRun, Pc98WizardGoesStraightToTheListWithOneCandidate) {
   EXPECT_EQ(ui_.seen[0], "list:" + std::string(kTitleWizard) + ":1, sel 0");
   EXPECT_EQ(Stored("OmachineType"), "1");
   EXPECT_EQ(Stored("OmachineMachine"), "0");
+}
+
+TEST(AppFamily, FromTheKeyboard) {
+  struct Case {
+    int type, subtype;
+    int16_t family;
+  } const cases[] = {{4, 2, 1}, {7, 0x0D01, 2}, {7, 0x0D04, 2}, {7, 0x0D07, 2},
+                     {7, 0x0D02, 1}, {4, 0, 1},   {0, 0, 0},      {0, 2, 1}};
+  for (const Case& c : cases) EXPECT_EQ(PcFamilyFromKeyboard(c.type, c.subtype), c.family) << c.subtype;
 }
 
 TEST_F(AppRun, SmallModes) {
