@@ -30,6 +30,7 @@ struct ListPage {
   int16_t code = 3;               // 0 OK, 3 closed or cancelled, 4 the wizard button
   std::string explanation, threeModeText, driveText;
   int16_t speedSwitch = 0;        // the check box, in and out
+  // The drive line, the wizard button, the three-mode controls.
   bool showDrive = false, showSecond = false, showThreeMode = false;
 };
 
