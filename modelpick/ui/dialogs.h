@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "modelpick/core/app.h"
 #include "modelpick/core/judge_floppy.h"
 #include "platform/classlib/classlib.h"
 
@@ -56,6 +57,27 @@ class JudgeFloppyPage : public ModelpickDialog {
   int16_t code = 3;   // the action
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+// The recommended machine types dialog (dialog 108) over a list page's state: OK 0, the
+// wizard button 4, Cancel (or Escape, the close box) 3.
+class RecommendedTypesDialog : public ModelpickDialog {
+ public:
+  RecommendedTypesDialog(std::string currentTitle, ListPage* page)
+      : ModelpickDialog(108, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void Widths();
+  void Refresh();
+  void ReadSelection();
+  ListPage* page_;
+  CListCtrl list_;
+  int unit_ = 0;  // the width unit of the columns
 };
 
 // The maker's page, warning box and wait notice on screen.

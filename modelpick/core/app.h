@@ -1,0 +1,120 @@
+// The run of the program: the command line picks a flow, the flow runs over the seams, its
+// result becomes one message or a closing step. The windows are behind AppUi.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modelpick/core/db.h"
+#include "modelpick/core/environment.h"
+#include "modelpick/core/flows.h"
+#include "modelpick/core/modes.h"
+#include "modelpick/core/settings.h"
+#include "modelpick/core/system.h"
+
+namespace modelpick {
+
+// The recommended machine types dialog: what the flow sets and what it reads back.
+struct ListPage {
+  struct Row {
+    std::string name;
+    uint16_t type, sd2hd, sd2dd;
+  };
+  std::vector<Row> recommended, all;
+  const std::vector<Row>& rows() const { return mode ? recommended : all; }
+  // The dialog switches lists itself; the new mode is stored at once.
+  std::function<void(int16_t)> modeChanged;
+  uint16_t selected = kNoType;    // row index, in and out
+  int16_t mode = 1;               // 1 recommended, 0 all types
+  int16_t code = 3;               // 0 OK, 3 closed or cancelled, 4 the wizard button
+  std::string explanation, threeModeText, driveText;
+  int16_t speedSwitch = 0;        // the check box, in and out
+  // The drive line, the wizard button, the three-mode controls.
+  bool showDrive = false, showSecond = false, showThreeMode = false;
+};
+
+// Boxes and dialogs of a run. Message and YesNo (FlowUi) are system-modal with the current
+// title as caption; Message has no icon, YesNo the warning icon.
+class AppUi : public FlowUi {
+ public:
+  const std::string* title = nullptr;  // the current title, kept by App
+  // OK with the warning icon.
+  virtual void Warn(const std::string& text) = 0;
+  // The result dialog's four lines.
+  virtual void Result(const std::vector<std::string>& lines) = 0;
+  // The wait notice while the suite's programs are asked to close.
+  virtual void WaitForSuite() = 0;
+  virtual void RestartCaller(const std::string& commandLine) = 0;
+  // Modal; fills code, selected, mode and speedSwitch.
+  virtual void ShowList(ListPage* page) = 0;
+  // The pause before a page.
+  virtual void Settle() {}
+};
+
+// What a run works on.
+struct AppParts {
+  Environment* env = nullptr;
+  MachineDb* db = nullptr;
+  Settings* settings = nullptr;
+  sysroster::Host* host = nullptr;
+  Folders* folders = nullptr;
+  DriverQueries* queries = nullptr;
+  SystemOps* ops = nullptr;
+  AppUi* ui = nullptr;
+  int16_t detectedFamily = 0;  // 1 PC/AT, 2 PC-98
+  std::function<bool(const std::string&)> fileExists;
+  std::function<void(const std::string&)> removeFile;
+};
+
+extern const char kMsgStartNotice[];
+extern const char kMsgOlderFound[];
+extern const char kMsgNoRowChosen[];
+extern const char kMsgWrongFamilyType[];
+extern const char kMsgListRecommended[];
+extern const char kMsgListAll[];
+
+// The PC family from the keyboard (GetKeyboardType 0 and 1): 2 for the PC-98 keyboards, 1 for
+// other known keyboards, 0 when none is known.
+int16_t PcFamilyFromKeyboard(int type, int subtype);
+
+class App {
+ public:
+  explicit App(const AppParts& p) : p_(p) {}
+  // The whole run after the single-instance check; returns the exit code.
+  uint32_t Run(const std::string& commandLine);
+
+  // The state a run leaves (tests look at it).
+  std::string title;
+  ModeChoice choice;
+  int16_t typeAtStart = kNoType, previousType = kNoType;
+  std::string chosenName;
+  int16_t cameFromList = 0;
+  bool codeChanged = false;
+  int16_t closing = 0;
+  uint32_t exitCode = 0;
+  std::string current;  // the current message
+  std::vector<int16_t> flowsRun;
+
+  // The recommended-type list (flow 3).
+  int16_t RunListFlow();
+  // The recommended-type wizard (flow 4); PC/AT computers need the wizard pages.
+  int16_t RunCheckWizardFlow();
+  // Records the chosen row's type.
+  int16_t ApplyChosenType(int16_t mode, uint16_t row);
+
+ private:
+  int16_t SetUpEnvironment();
+  int16_t ReadCandidates();
+  int16_t ShowListLoop(ListPage* page, bool wizard);
+  void Close(int16_t result);
+  void Perform(int16_t step);
+  FlowContext Context();
+  void TakeBack(const FlowContext& c);
+
+  AppParts p_;
+  bool firstFlow_ = true;
+  FloppyDriverInfo info_;
+};
+
+}  // namespace modelpick
