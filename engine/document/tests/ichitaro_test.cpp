@@ -405,38 +405,51 @@ TEST_F(Ichitaro, ImportPicksTheReaderByExtension) {
 
 namespace {
 
-TEST_F(Ichitaro, HandWrittenDocumentImports) {
-  testsupport::WriteFileBytes(
-      dir_.file("hand.JBW"),
-      DocTestFromHex(testsupport::SourceDir() + "/engine/document/tests/data/sets/hand.jbw.hex"));
-  ASSERT_EQ(Run(Block("HAND", dir_.file("hand.JBW")), LK_FROMJXW), 0);
-  LwDocEntry e;
-  const std::vector<uint16_t> u = Units("HAND", &e);
-  const std::vector<std::vector<uint16_t>> lines = {
-      // a underlined, the tab to column 8, b, completed to an even column.
-      {0x6771, 0x6861, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6862, 0x6A21,
-       0x673E},
-      // Double width and height, then the page break.
-      {0x6747, 0x7341, 0x6759},
-      // Double width with its shading, the half-width blank, two full-width blanks.
-      {0x67D6, 0x6748, 0x67D6, 0x7A7A, 0x6A21, 0x6A21, 0x6021, 0x6021, 0x673E},
-      // Thin horizontal pieces, the blank piece, a double vertical piece.
-      {0x6B24, 0x6B24, 0x6A21, 0x6A21, 0x6B27, 0x673E},
-      // The frame's items over its blanks, then e.
-      {0x6863, 0x6864, 0x7A7A, 0x6865, 0x6A21, 0x673E},
+TEST_F(Ichitaro, HandWrittenDocumentsImport) {
+  // The same document in each block format, picked by its extension.
+  struct Case {
+    const char* hex;
+    const char* file;
+    const char* name;
+    int16_t kind;
   };
-  int at = 0;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const int found = Find(std::vector<uint16_t>(u.begin() + at, u.end()), lines[k]);
-    ASSERT_GE(found, 0) << "line " << k + 1;
-    at += found + int(lines[k].size());
+  const Case cases[] = {{"hand.jbw.hex", "hand.JBW", "HANDB", LK_FROMJBW},
+                        {"hand.jaw.hex", "hand.JAW", "HANDA", LK_FROMJAW}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::WriteFileBytes(
+        dir_.file(c.file),
+        DocTestFromHex(testsupport::SourceDir() + "/engine/document/tests/data/sets/" + c.hex));
+    ASSERT_EQ(Run(Block(c.name, dir_.file(c.file)), LK_FROMJXW), 0);
+    EXPECT_EQ(LanwSelectedKind(), c.kind);
+    LwDocEntry e;
+    const std::vector<uint16_t> u = Units(c.name, &e);
+    const std::vector<std::vector<uint16_t>> lines = {
+        // a underlined, the tab to column 8, b, completed to an even column.
+        {0x6771, 0x6861, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6862, 0x6A21,
+         0x673E},
+        // Double width and height, then the page break.
+        {0x6747, 0x7341, 0x6759},
+        // Double width with its shading, the half-width blank, two full-width blanks.
+        {0x67D6, 0x6748, 0x67D6, 0x7A7A, 0x6A21, 0x6A21, 0x6021, 0x6021, 0x673E},
+        // Thin horizontal pieces, the blank piece, a double vertical piece.
+        {0x6B24, 0x6B24, 0x6A21, 0x6A21, 0x6B27, 0x673E},
+        // The frame's items over its blanks, then e.
+        {0x6863, 0x6864, 0x7A7A, 0x6865, 0x6A21, 0x673E},
+    };
+    int at = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const int found = Find(std::vector<uint16_t>(u.begin() + at, u.end()), lines[k]);
+      ASSERT_GE(found, 0) << "line " << k + 1;
+      at += found + int(lines[k].size());
+    }
+    EXPECT_EQ(e.chars, 40);
+    EXPECT_EQ(e.lines, 50);
+    EXPECT_EQ(e.paper, 3);
+    EXPECT_EQ(e.landscape, 1);
+    EXPECT_EQ(e.vertical, 1);
+    EXPECT_EQ(std::string(e.title, 4), "手書");
   }
-  EXPECT_EQ(e.chars, 40);
-  EXPECT_EQ(e.lines, 50);
-  EXPECT_EQ(e.paper, 3);
-  EXPECT_EQ(e.landscape, 1);
-  EXPECT_EQ(e.vertical, 1);
-  EXPECT_EQ(std::string(e.title, 4), "手書");
 }
 
 }  // namespace
