@@ -405,38 +405,80 @@ TEST_F(Ichitaro, ImportPicksTheReaderByExtension) {
 
 namespace {
 
-TEST_F(Ichitaro, HandWrittenDocumentImports) {
-  testsupport::WriteFileBytes(
-      dir_.file("hand.JBW"),
-      DocTestFromHex(testsupport::SourceDir() + "/engine/document/tests/data/sets/hand.jbw.hex"));
-  ASSERT_EQ(Run(Block("HAND", dir_.file("hand.JBW")), LK_FROMJXW), 0);
-  LwDocEntry e;
-  const std::vector<uint16_t> u = Units("HAND", &e);
-  const std::vector<std::vector<uint16_t>> lines = {
-      // a underlined, the tab to column 8, b, completed to an even column.
-      {0x6771, 0x6861, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6862, 0x6A21,
-       0x673E},
-      // Double width and height, then the page break.
-      {0x6747, 0x7341, 0x6759},
-      // Double width with its shading, the half-width blank, two full-width blanks.
-      {0x67D6, 0x6748, 0x67D6, 0x7A7A, 0x6A21, 0x6A21, 0x6021, 0x6021, 0x673E},
-      // Thin horizontal pieces, the blank piece, a double vertical piece.
-      {0x6B24, 0x6B24, 0x6A21, 0x6A21, 0x6B27, 0x673E},
-      // The frame's items over its blanks, then e.
-      {0x6863, 0x6864, 0x7A7A, 0x6865, 0x6A21, 0x673E},
-  };
-  int at = 0;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const int found = Find(std::vector<uint16_t>(u.begin() + at, u.end()), lines[k]);
-    ASSERT_GE(found, 0) << "line " << k + 1;
-    at += found + int(lines[k].size());
+// JSW block scrambling as the format describes it: 16-bit little-endian words XORed with a
+// shift register that starts at 0x62A9 ^ p and takes the feedback F(mode) ^ p whenever a
+// set bit leaves it. Kept apart from the layer's own code on purpose.
+void ScrambleJswBlock(uint8_t* b, size_t n, uint16_t p, int mode) {
+  static const uint16_t kFeedback[3] = {0x7956, 0x4703, 0x0B71};
+  uint16_t reg = 0x62A9 ^ p;
+  const uint16_t fb = kFeedback[mode] ^ p;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const uint16_t w = uint16_t(b[i] | b[i + 1] << 8) ^ reg;
+    b[i] = uint8_t(w), b[i + 1] = uint8_t(w >> 8);
+    const bool out = reg & 0x8000;
+    reg = uint16_t(reg << 1);
+    if (out) reg ^= fb;
   }
-  EXPECT_EQ(e.chars, 40);
-  EXPECT_EQ(e.lines, 50);
-  EXPECT_EQ(e.paper, 3);
-  EXPECT_EQ(e.landscape, 1);
-  EXPECT_EQ(e.vertical, 1);
-  EXPECT_EQ(std::string(e.title, 4), "手書");
+}
+
+TEST_F(Ichitaro, HandWrittenDocumentsImport) {
+  // The same document in each block format, picked by its extension. JSW skips a 0x1E
+  // block whole and knows the TAB with 0x06 bytes, so its last line differs.
+  struct Case {
+    const char* hex;
+    const char* file;
+    const char* name;
+    int16_t kind;
+    bool scrambled;
+    std::vector<uint16_t> last;
+  };
+  const std::vector<uint16_t> frame = {0x6863, 0x6864, 0x7A7A, 0x6865, 0x6A21, 0x673E};
+  const Case cases[] = {
+      {"hand.jbw.hex", "hand.JBW", "HANDB", LK_FROMJBW, false, frame},
+      {"hand.jaw.hex", "hand.JAW", "HANDA", LK_FROMJAW, false, frame},
+      {"hand.jsw.hex", "hand.JSW", "HANDS", LK_FROMJSW, true,
+       {0x6A21, 0x6A21, 0x6865, 0x6A21, 0x673E}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<uint8_t> bytes =
+        DocTestFromHex(testsupport::SourceDir() + "/engine/document/tests/data/sets/" + c.hex);
+    if (c.scrambled) {
+      // Text, attribute runs and the format's two blocks, each read whole.
+      ASSERT_EQ(bytes.size(), 2048u + 4 * 1024);
+      const int modes[4] = {0, 1, 2, 2};
+      for (int k = 0; k < 4; ++k)
+        ScrambleJswBlock(bytes.data() + 2048 + 1024 * k, 1024, 230, modes[k]);
+    }
+    testsupport::WriteFileBytes(dir_.file(c.file), bytes);
+    ASSERT_EQ(Run(Block(c.name, dir_.file(c.file)), LK_FROMJXW), 0);
+    EXPECT_EQ(LanwSelectedKind(), c.kind);
+    LwDocEntry e;
+    const std::vector<uint16_t> u = Units(c.name, &e);
+    const std::vector<std::vector<uint16_t>> lines = {
+        // a underlined, the tab to column 8, b, completed to an even column.
+        {0x6771, 0x6861, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6A21, 0x6862, 0x6A21,
+         0x673E},
+        // Double width and height, then the page break.
+        {0x6747, 0x7341, 0x6759},
+        // Double width with its shading, the half-width blank, two full-width blanks.
+        {0x67D6, 0x6748, 0x67D6, 0x7A7A, 0x6A21, 0x6A21, 0x6021, 0x6021, 0x673E},
+        // Thin horizontal pieces, the blank piece, a double vertical piece.
+        {0x6B24, 0x6B24, 0x6A21, 0x6A21, 0x6B27, 0x673E},
+        c.last,
+    };
+    int at = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const int found = Find(std::vector<uint16_t>(u.begin() + at, u.end()), lines[k]);
+      ASSERT_GE(found, 0) << "line " << k + 1;
+      at += found + int(lines[k].size());
+    }
+    EXPECT_EQ(e.chars, 40);
+    EXPECT_EQ(e.lines, 50);
+    EXPECT_EQ(e.paper, 3);
+    EXPECT_EQ(e.landscape, 1);
+    EXPECT_EQ(e.vertical, 1);
+    EXPECT_EQ(std::string(e.title, 4), "手書");
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -277,6 +279,60 @@ TEST_F(LanwJobFailures, ExistingOutputAsksOnceUnlessTheModeIsGiven) {
   EXPECT_EQ(Export("FIRST", out), 0u);
   EXPECT_TRUE(Log().messages.empty());
   EXPECT_EQ(Bytes(out), "一行目\r\n");
+}
+
+TEST_F(LanwJobFailures, SeveralEntriesOfferAbortAll) {
+  // Two documents out; only the first output exists. The question carries the abort-all
+  // button, and answering it stops the run before the second entry.
+  struct Case {
+    int answer;
+    uint32_t result;
+    const char* first;
+    bool second;
+  };
+  const Case cases[] = {{905, 28u, "old", true}, {906, 0u, "一行目\r\n", true},
+                        {910, 28u, "old", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Use(kPc);
+    Log() = enginetest::HostLog();
+    const std::string out = Path("first.txt"), out2 = Path("seven.txt");
+    testsupport::WriteFileBytes(out, "old");
+    std::remove(out2.c_str());
+    Log().answers = {c.answer};
+    Blocks(0x84100008, [&](PrmSet& s) {
+      Put(s.prm.BN, "FIRST", 10);
+      Put(s.prm.MF, out, 256);
+      s.prm.KP = 1;
+      s.prm.DM = 0;
+    });
+    list_ = std::make_unique<CConvList>(&set_.prm, &set_.opt, &set_.fil, &set_.lfsel,
+                                        &set_.lwsel);
+    list_->Add("SEVEN", out2.c_str(), 0, nullptr);
+    ASSERT_EQ(list_->Count(), 2);
+    host_ = enginetest::MakeHost(&set_, list_.get());
+    EXPECT_EQ(ConvertDLL(&host_), c.result);
+    EXPECT_EQ(Log().messages, std::vector<int>{532});
+    EXPECT_EQ(Bytes(out), c.first);
+    EXPECT_EQ(std::ifstream(out2).good(), c.second);
+    if (c.second) {
+      EXPECT_EQ(Bytes(out2), "七\r\n");
+    }
+  }
+}
+
+TEST_F(LanwJobFailures, ListJobGivesSlotsInOrderAndRefusesACutLibrary) {
+  Use(kPc);
+  ASSERT_EQ(Utility(0x11000000), 0u);
+  ASSERT_EQ(+dir_.listed, 3);
+  // The library states slot 2 before slot 0.
+  EXPECT_EQ(std::vector<int>({+dir_.ent[0].slot, +dir_.ent[1].slot, +dir_.ent[2].slot}),
+            std::vector<int>({0, 2, 5}));
+  // Directory records past the end of the file cannot be read.
+  std::vector<uint8_t> b = testsupport::ReadFileBytes(lib_);
+  b.resize(3 * 1024);
+  testsupport::WriteFileBytes(lib_, b);
+  EXPECT_EQ(Utility(0x11000000), 19u);
 }
 
 TEST_F(LanwJobFailures, CancelLeavesAFinishedDocument) {
