@@ -42,6 +42,9 @@ const Case kCases[] = {
     {"TZT", 10, 0, true, 39, 152},          {"TLP", 15, 0, true, 44, 152},
     {"TLF", 16, 2, true, 44, 152},          {"TSQ", 17, 0, true, 44, 152},
     {"TOK_FMT", 21, 0, true, 49, 152},
+    {"TST", 2, 0, false, 21, 102},          {"TBG 2HD", 9, 0, true, 18, 133},
+    {"TBG 2DD", 9, 1, false, 15, 157},      {"TBG 2HD variant 2", 9, 2, true, 18, 133},
+    {"TBG 2DD variant 2", 9, 3, false, 15, 157},
 };
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
@@ -233,6 +236,18 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
   const std::string f1dcFatHd = "59FFFFFFFFFF05600007800009A0000BC0000DE0000F0001112001134001FF0F";
   const std::string f1dcFatDd = "59FFFFFFFFFF05600007800009A0000BC000FF0F";
   const std::string daicho = "00000000" "4A464441494348 4F" "00" "4A463031303030312E444348" "00" "0103" "00000000";
+  // The system-area records of the SYS#DOC data set.
+  auto blockA = [](const char* variant) {
+    return "0000003C0037870016000100 0000" + std::string(variant) + "40E2E8E2E3" + Rep("794F", 20) + "00000000";
+  };
+  auto recR = [](const char* copy) {
+    return "E3000000634A6370637C794C59" + std::string(copy) + Rep("794F", 9);
+  };
+  const std::string recP = "00E3" + Rep("794F", 20) +
+                           "404040794F404040404059F059F0794F794F59C159F46AC4794F59F059F059F1F0F0F000" +
+                           Rep("40", 12) + Rep("F0", 4) + Rep("40", 6) + "D5F0F0F0F0" + Rep("40", 5) +
+                           Rep("794F", 5) +
+                           "59F459F0767B6A7659F159F159F359F059F1000059F059F0794F794F59F059F859F059F000000000";
   struct Fixture {
     int16_t format, density;
     std::vector<Expect> sectors;
@@ -324,6 +339,57 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
                {0, 1, 2, {{32, "524F4F54444952304353 4F10"}, {32 + 26, "0800"}}, -1},
                {1, 0, 3, {}, 0xE5},
                {1, 0, 4, {{64 + 26, "0900" "00040000"}}, -1}}},
+      {2, 0, {{0, 0, 1, {{80, Rep("00", 48)}}, 0x40},
+              {0, 0, 5, {{0, "C5D9D4C1D7"}}, 0x40},
+              {0, 0, 7, {{0, "E5D6D3F1E2C8C1D9D7"}, {71, "1C"}, {75, "F1"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2C8D6C9D5"}, {24, "F2F5F640F0F6F0F0F9F1F7F9F1F1F6"}, {70, "F0F0F140F1F1F0F0F7"}}, 0x40},
+              {0, 0, 11, {{0, "C4C4D9F140C4C1E3C1F1F1"}, {24, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {70, "40404040F8F0F0F0F1"}}, 0x40},
+              {0, 1, 1, {{0, "C4C4D9F140C4C1E3C1F1F7"}, {24, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {70, "40404040F8F0F0F0F1"},
+                         {128, "C4C4D9F140C4C1E3C1F1F8"}, {152, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {198, "40404040F8F0F0F0F1"}}, 0x40},
+              {1, 0, 1, {}, 0},
+              {4, 0, 9, {{0, "FF6EFF00F1100012"}, {8, "F200000E0003"}}, -1},
+              {6, 0, 9, {{0, Rep("21", 20)}}, 0},
+              {7, 1, 12, {}, 0},
+              {7, 1, 13, {}, 0xE5},
+              {11, 0, 4, {}, 0xE5},
+              {11, 0, 5, {{0, "23532348234F2349234E21212342234923542121235423412342234C2345" "009E" + Rep("FF", 19) + "FC"}}, 0},
+              {11, 0, 6, {{255, "EC"}}, 0},
+              {11, 1, 1, {}, 0xE5}}},
+      {9, 0, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+              {0, 0, 5, {{0, "C5D9D4C1D7"}}, 0x40},
+              {0, 0, 7, {{0, "E5D6D3F1"}, {71, "D4"}, {75, "F1"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2E8E27BC4D6C3"}, {22, "F0F1F0F2F4"}, {28, "F0F1F0F0F1F1F7F4F1F1F8"}, {43, "C8"}, {73, "C4F7F4F1F1F9"}}, 0x40},
+              {0, 0, 9, {{0, "C4C4D9F140C4C1E3C1F0F9"}, {24, "F2F5F6"}, {28, "F7F5F0F0F1F1F7F4F1F2F6"}, {43, "C8"}, {74, "F7F5F0F0F1"}}, 0x40},
+              {0, 1, 1, {{0, "C4C4D9F140C4C1E3C1F2F7"}, {128, "C4C4D9F140C4C1E3C1F2F8"}}, -1},
+              {0, 1, 26, {{0, "C4C4D9F140C4C1E3C1F7F7"}, {128, "C4C4D9F140C4C1E3C1F7F8"}, {128 + 74, "F7F5F0F0F1"}}, -1},
+              {1, 0, 1, {{16, blockA("F4")}}, 0},
+              {1, 0, 4, {}, 0},
+              {1, 0, 5, {{0, recR("F1")}, {64, recR("F2")}, {128, recR("F3")}, {192, recR("F4")}}, 0},
+              {1, 0, 6, {{0, recR("F5")}, {64, recR("F6")}, {128, recR("F7")}, {192, recR("F8")}}, 0},
+              {1, 0, 8, {}, 0},
+              {1, 0, 9, {{0, Rep("794F", 128)}}, -1},
+              {1, 0, 20, {{0, Rep("794F", 128)}}, -1},
+              {1, 0, 21, {{0, recP}}, 0},
+              {4, 0, 24, {{0, recP}}, 0},
+              {4, 0, 25, {}, 0x40},
+              {4, 1, 1, {}, 0x40},
+              {5, 0, 1, {}, 0x40}}},
+      {9, 1, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+              {0, 0, 7, {{0, "E5D6D3F1"}, {70, "C4D4"}, {75, "F3"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2E8E27BC4D6C3"}, {22, "F0F1F0F2F4"}, {28, "F0F1F0F0F1F3F7F7F1F0F5"}, {43, "C5"}, {73, "C4F7F8F0F0F1"}}, 0x40},
+              {0, 0, 9, {{0, "C4C4D9F140C4C1E3C1F0F9"}, {22, "40F1F0F2F4"}, {128, "C4C4D9F140C4C1E3C1F1F0"}}, -1},
+              {0, 1, 16, {{0, "C4C4D9F140C4C1E3C1F5F5"}, {128, "C4C4D9F140C4C1E3C1F5F6"}, {128 + 22, "40F1F0F2F4"},
+                          {128 + 28, "F7F8F0F0F1F3F7F7F1F0F5"}, {128 + 43, "C5"}, {128 + 74, "F7F8F0F0F1"}}, -1},
+              {1, 0, 1, {{16, blockA("F4")}}, 0},
+              {1, 0, 2, {{0, recR("F1")}, {64, recR("F2")}, {128, recR("F3")}, {192, recR("F4")},
+                         {256, recR("F5")}, {320, recR("F6")}, {384, recR("F7")}, {448, recR("F8")}}, 0},
+              {1, 0, 3, {{0, Rep("794F", 512)}}, -1},
+              {1, 0, 5, {{0, Rep("794F", 512)}}, -1},
+              {1, 1, 1, {{0, recP}, {256, recP}, {512, recP}, {768, recP}}, 0},
+              {5, 0, 5, {{0, recP}, {256, recP}, {512, recP}, {768, recP}}, 0},
+              {5, 1, 1, {}, 0x40},
+              {6, 0, 1, {}, 0x40},
+              {79, 1, 5, {}, 0x40}}},
   };
   for (const Fixture& fx : fixtures) {
     const Case* c = nullptr;
@@ -363,6 +429,62 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
 }  // namespace
 
 namespace {
+
+// The SYS#DOC variant is one byte of the whole diskette; the judgement reads it as the subtype.
+TEST_F(Formats, SysDocVariantIsOneByteAndItsSubtype) {
+  struct Pair {
+    int16_t plain, variant, subPlain, subVariant;
+  } pairs[] = {{0, 2, 4, 5}, {1, 3, 2, 3}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.plain);
+    Bytes body[2];
+    int16_t sub[2];
+    int i = 0;
+    for (int16_t d : {p.plain, p.variant}) {
+      const Case* c = nullptr;
+      for (const Case& k : kCases)
+        if (k.format == 9 && k.density == d) c = &k;
+      ASSERT_NE(c, nullptr);
+      std::string bin = tmp_.file("v" + std::to_string(d) + ".bin");
+      ASSERT_EQ(Format(*c, 25, bin), 0);
+      Bytes f = testsupport::ReadFileBytes(bin);
+      body[i] = Bytes(f.begin() + 512, f.end());
+      ImageAsDiskette(bin, "v" + std::to_string(d) + ".d88");
+      jktest::Verdict v = Judge(0);
+      ASSERT_EQ(v.result, 0);
+      sub[i++] = v.subType;
+    }
+    ASSERT_EQ(body[0].size(), body[1].size());
+    std::vector<size_t> differ;
+    for (size_t k = 0; k < body[0].size(); ++k)
+      if (body[0][k] != body[1][k]) differ.push_back(k);
+    Bytes img = testsupport::ReadFileBytes(tmp_.file("v" + std::to_string(p.plain) + ".bin"));
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(static_cast<int64_t>(differ[0]), binhead::SectorOffset(img.data(), 1, 0, 1) + 30);
+    EXPECT_EQ(body[0][differ[0]], 0xF4);
+    EXPECT_EQ(body[1][differ[0]], 0xF6);
+    EXPECT_EQ(sub[0], p.subPlain);
+    EXPECT_EQ(sub[1], p.subVariant);
+  }
+}
+
+TEST(EbcdicNumber, TwoDigits) {
+  struct Row {
+    int16_t n;
+    const char* hex;
+  } rows[] = {{0, "F0F0"}, {7, "F0F7"}, {9, "F0F9"}, {10, "F1F0"}, {27, "F2F7"},
+              {99, "F9F9"}, {100, "F1F0"}, {123, "F1F2"}, {32767, "F3F2"}};
+  for (const Row& r : rows) {
+    char out[3] = {1, 1, 1};
+    ebcdicNum2(r.n, out);
+    Bytes want = testsupport::FromHex(r.hex);
+    EXPECT_EQ(static_cast<uint8_t>(out[0]), want[0]) << r.n;
+    EXPECT_EQ(static_cast<uint8_t>(out[1]), want[1]) << r.n;
+    EXPECT_EQ(out[2], 0) << r.n;
+  }
+}
 
 TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   const Case& c = kCases[0];
