@@ -330,7 +330,7 @@ TEST_F(FormatsPeer, IndexTracksDecodeByTheIbmLabelLayout) {
   }
 }
 
-// TST and TBG: the whole index cylinder (128-, 256- and 1024-byte sectors, labels two to a
+// TST, TBG and TMR: the whole index cylinder (128-, 256- and 1024-byte sectors, labels two to a
 // sector) read by the label layout.
 TEST_F(FormatsPeer, IbmLabelCylindersDecode) {
   struct Deleted {
@@ -352,6 +352,10 @@ TEST_F(FormatsPeer, IbmLabelCylindersDecode) {
        {9, 78, "256|75001|1|74126|H|75001"}},
       {"TBG 2DD", 9, 1, "      |D|3|W", {"HDR1|SYS#DOC|01024|01001|3|77105|E|78001"},
        {9, 56, "1024|78001|3|77105|E|78001"}},
+      {"TMR1 short", 5, 1, "WORDPA| |1|W", {"HDR1|DATA|256|01001|1|74126|H|01001"},
+       {9, 78, "256|75001|1|74126|H|75001"}},
+      {"TMR2 long", 6, 0, "WORDPC| |1|W", {"HDR1|DATA|256|01001|1|76126|H|01001"},
+       {9, 78, "256|77001|1|76126|H|77001"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
