@@ -594,7 +594,7 @@ TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   char volume[4] = "";
   EXPECT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, longPath.c_str(), volume, 0), 1);
   EXPECT_TRUE(testsupport::ReadFileBytes(longPath.substr(0, 259)).empty());
-  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {22, 0}, {-1, 0}}) {
+  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {9, 4}, {13, -1}, {22, 0}, {-1, 0}}) {
     std::string p = tmp_.file("none" + std::to_string(f) + "-" + std::to_string(d) + ".bin");
     EXPECT_EQ(sfmt(23, 0, f, 25, d, 0, 0, p.c_str(), volume, 0), 1) << f << "/" << d;
     EXPECT_TRUE(testsupport::ReadFileBytes(p).empty());
