@@ -46,6 +46,10 @@ int16_t WriteTnt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTbt(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTu1(int16_t drive, int16_t density, int16_t variant);
 int16_t WriteTsm(int16_t drive, int16_t density, int16_t variant);
+int16_t WriteTst(int16_t drive, int16_t density, int16_t machineType);
+int16_t WriteTbg(int16_t drive, int16_t form, int16_t variant);
+int16_t WriteTmr(int16_t drive, int16_t longForm, int16_t variant);
+int16_t WriteTsw(int16_t drive, int16_t kind, int16_t variant);
 int16_t WriteLabelTrack(int16_t drive, int16_t density, int16_t variant, char letter,
                         const char* volumeName);
 

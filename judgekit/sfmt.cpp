@@ -99,6 +99,15 @@ int16_t RunWriter(int16_t formatNo, int16_t drive, int16_t density, int16_t vari
     case 8: return WriteTsm(drive, density, variant);
     case 11: return WriteTu1(drive, density, variant);
     case 14: return WriteTco(drive, density, variant);
+    case 2: return WriteTst(drive, density, 0);
+    case 12: case 13:
+      return density >= 0 && density <= 3
+                 ? WriteTsw(drive, static_cast<int16_t>(density % 2), density >= 2 ? 1 : 0)
+                 : 1;
+    case 5: case 6: return WriteTmr(drive, density == 0 ? 1 : 0, variant);
+    case 9: return density >= 0 && density <= 3
+                       ? WriteTbg(drive, static_cast<int16_t>(density % 2), density >= 2 ? 2 : 0)
+                       : 1;
     default: return 1;
   }
 }
@@ -115,7 +124,8 @@ bool HasWriter(int16_t f, int16_t d) {
     case 7: return d >= 0 && d <= 3;
     case 3: case 14: return d >= 0 && d <= 2;
     case 4: return d == 0;  // other densities: the system-floppy writer, not built
-    case 8: case 10: case 11: case 15: case 16: case 17: case 21: return true;
+    case 8: case 10: case 11: case 15: case 16: case 17: case 21: case 2: case 5: case 6: return true;
+    case 9: case 12: case 13: return d >= 0 && d <= 3;
     default: return false;
   }
 }

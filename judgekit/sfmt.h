@@ -45,6 +45,8 @@ int16_t fmtSenseRead(int16_t drive);
 
 // The label code table: each byte replaced by its entry.
 void labelToEbcdic(uint8_t* buffer, int16_t count);
+// Two EBCDIC digits of a number (a leading 0xF0 for one digit, the first two of more) and a 0.
+void ebcdicNum2(int16_t number, char* out);
 
 // Formatting into an image file.
 int16_t fmtImageCreate(const char* path, int16_t formatNo, int16_t density);

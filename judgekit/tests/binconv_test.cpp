@@ -113,7 +113,10 @@ TEST_F(BinConv, SpecialFormatsToImageAndBack) {
     int16_t fdType, wpType;
   } cases[] = {{"TJW2 2DD", 0, 0, false, 1, 1}, {"TJW2 2HD", 0, 1, true, 2, 1},
                {"TCT 2HD", 1, 1, true, 2, 4},   {"F1DC 2HD", 7, 2, true, 2, 34},
-               {"F1DC 2DD", 7, 3, false, 3, 34}};
+               {"F1DC 2DD", 7, 3, false, 3, 34},
+               // Mixed zones: an FM index track of 128-byte sectors, then 256 or 1,024 bytes.
+               {"TST", 2, 0, false, 1, 5},      {"TBG 2DD", 9, 1, false, 1, 9},
+               {"TMR1", 5, 0, true, 2, 11},     {"TSW 2DD", 12, 1, false, 3, 26}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string src = Special(c.f, c.d, c.hd);

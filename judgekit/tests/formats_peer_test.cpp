@@ -330,6 +330,54 @@ TEST_F(FormatsPeer, IndexTracksDecodeByTheIbmLabelLayout) {
   }
 }
 
+// TST, TBG and TMR: the whole index cylinder (128-, 256- and 1024-byte sectors, labels two to a
+// sector) read by the label layout.
+TEST_F(FormatsPeer, IbmLabelCylindersDecode) {
+  struct Deleted {
+    int first, last;
+    const char* rest;  // the fields after the name
+  };
+  struct Row {
+    const char* name;
+    int16_t format, density;
+    const char* vol1;  // volume|70|75|79
+    std::vector<std::string> live;
+    Deleted deleted;
+  } rows[] = {
+      {"TST", 2, 0, "SHARP | |1| ",
+       {"HDR1|SHOIN|256|06009|1|79116| |11007", "HDR1|PRG|256|01001|1|04008| |04009",
+        "HDR1|IMAGE|256|04009|1|06008| |06009"},
+       {11, 48, "256|80001|1|79116| |80001"}},
+      {"TBG 2HD", 9, 0, "      | |1|W", {"HDR1|SYS#DOC|01024|01001|1|74118|H|74119"},
+       {9, 78, "256|75001|1|74126|H|75001"}},
+      {"TBG 2DD", 9, 1, "      |D|3|W", {"HDR1|SYS#DOC|01024|01001|3|77105|E|78001"},
+       {9, 56, "1024|78001|3|77105|E|78001"}},
+      {"TMR1 short", 5, 1, "WORDPA| |1|W", {"HDR1|DATA|256|01001|1|74126|H|01001"},
+       {9, 78, "256|75001|1|74126|H|75001"}},
+      {"TMR2 long", 6, 0, "WORDPC| |1|W", {"HDR1|DATA|256|01001|1|76126|H|01001"},
+       {9, 78, "256|77001|1|76126|H|77001"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string bin = tmp_.file("c.bin");
+    char vol[16] = {};
+    ASSERT_EQ(sfmt(23, 0, r.format, 25, r.density, 0, 0, bin.c_str(), vol, 0), 0);
+    std::string tool = "python3 " + Q(std::string(VELMORA_SOURCE_DIR) + "/tools/check/ibmlabels.py") +
+                       " " + Q(bin) + " --cylinder";
+    std::string got = Out(tool + " | python3 -c \"import json,sys; d=json.load(sys.stdin); v=d['vol1']; "
+                                 "print(d['ermap'], v['id'], '|'.join([v['volume'], v['byte70'], v['byte75'], v['byte79']])); "
+                                 "[print('|'.join(x[k] for k in ('id','name','recordLength','extentBegin','recordCode','extentEnd','byte43','endOfData'))) for x in d['datasets']]\"");
+    std::string want = std::string("ERMAP VOL1 ") + r.vol1 + "\n";
+    for (const std::string& l : r.live) want += l + "\n";
+    for (int k = r.deleted.first; k <= r.deleted.last; ++k) {
+      char n[16];
+      std::snprintf(n, sizeof n, "DDR1|DATA%02d|", k);
+      want += n + std::string(r.deleted.rest) + "\n";
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(LabelCode, APermutationAgreeingWithCp037OnBlankDigitsAndLetters) {
   uint8_t all[256];
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);

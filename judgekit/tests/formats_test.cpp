@@ -42,6 +42,13 @@ const Case kCases[] = {
     {"TZT", 10, 0, true, 39, 152},          {"TLP", 15, 0, true, 44, 152},
     {"TLF", 16, 2, true, 44, 152},          {"TSQ", 17, 0, true, 44, 152},
     {"TOK_FMT", 21, 0, true, 49, 152},
+    {"TST", 2, 0, false, 21, 102},          {"TBG 2HD", 9, 0, true, 18, 133},
+    {"TBG 2DD", 9, 1, false, 15, 157},      {"TBG 2HD variant 2", 9, 2, true, 18, 133},
+    {"TBG 2DD variant 2", 9, 3, false, 15, 157},
+    {"TMR1 long", 5, 0, true, 26, 141},     {"TMR1 short", 5, 1, true, 25, 141},
+    {"TMR2 long", 6, 0, true, 26, 141},     {"TMR2 short", 6, 2, true, 25, 141},
+    {"TSW 2HD", 12, 0, true, 35, 98},       {"TSW 2DD", 12, 1, false, 34, 85},
+    {"TWP 2HD variant 1", 13, 2, true, 35, 98}, {"TWP 2DD variant 1", 13, 3, false, 34, 85},
 };
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
@@ -233,6 +240,18 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
   const std::string f1dcFatHd = "59FFFFFFFFFF05600007800009A0000BC0000DE0000F0001112001134001FF0F";
   const std::string f1dcFatDd = "59FFFFFFFFFF05600007800009A0000BC000FF0F";
   const std::string daicho = "00000000" "4A464441494348 4F" "00" "4A463031303030312E444348" "00" "0103" "00000000";
+  // The system-area records of the SYS#DOC data set.
+  auto blockA = [](const char* variant) {
+    return "0000003C0037870016000100 0000" + std::string(variant) + "40E2E8E2E3" + Rep("794F", 20) + "00000000";
+  };
+  auto recR = [](const char* copy) {
+    return "E3000000634A6370637C794C59" + std::string(copy) + Rep("794F", 9);
+  };
+  const std::string recP = "00E3" + Rep("794F", 20) +
+                           "404040794F404040404059F059F0794F794F59C159F46AC4794F59F059F059F1F0F0F000" +
+                           Rep("40", 12) + Rep("F0", 4) + Rep("40", 6) + "D5F0F0F0F0" + Rep("40", 5) +
+                           Rep("794F", 5) +
+                           "59F459F0767B6A7659F159F159F359F059F1000059F059F0794F794F59F059F859F059F000000000";
   struct Fixture {
     int16_t format, density;
     std::vector<Expect> sectors;
@@ -324,6 +343,129 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
                {0, 1, 2, {{32, "524F4F54444952304353 4F10"}, {32 + 26, "0800"}}, -1},
                {1, 0, 3, {}, 0xE5},
                {1, 0, 4, {{64 + 26, "0900" "00040000"}}, -1}}},
+      {2, 0, {{0, 0, 1, {{80, Rep("00", 48)}}, 0x40},
+              {0, 0, 5, {{0, "C5D9D4C1D7"}}, 0x40},
+              {0, 0, 7, {{0, "E5D6D3F1E2C8C1D9D7"}, {71, "1C"}, {75, "F1"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2C8D6C9D5"}, {24, "F2F5F640F0F6F0F0F9F1F7F9F1F1F6"}, {70, "F0F0F140F1F1F0F0F7"}}, 0x40},
+              {0, 0, 11, {{0, "C4C4D9F140C4C1E3C1F1F1"}, {24, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {70, "40404040F8F0F0F0F1"}}, 0x40},
+              {0, 1, 1, {{0, "C4C4D9F140C4C1E3C1F1F7"}, {24, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {70, "40404040F8F0F0F0F1"},
+                         {128, "C4C4D9F140C4C1E3C1F1F8"}, {152, "F2F5F640F8F0F0F0F1F1F7F9F1F1F6"}, {198, "40404040F8F0F0F0F1"}}, 0x40},
+              {1, 0, 1, {}, 0},
+              {4, 0, 9, {{0, "FF6EFF00F1100012"}, {8, "F200000E0003"}}, -1},
+              {6, 0, 9, {{0, Rep("21", 20)}}, 0},
+              {7, 1, 12, {}, 0},
+              {7, 1, 13, {}, 0xE5},
+              {11, 0, 4, {}, 0xE5},
+              {11, 0, 5, {{0, "23532348234F2349234E21212342234923542121235423412342234C2345" "009E" + Rep("FF", 19) + "FC"}}, 0},
+              {11, 0, 6, {{255, "EC"}}, 0},
+              {11, 1, 1, {}, 0xE5}}},
+      {9, 0, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+              {0, 0, 5, {{0, "C5D9D4C1D7"}}, 0x40},
+              {0, 0, 7, {{0, "E5D6D3F1"}, {71, "D4"}, {75, "F1"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2E8E27BC4D6C3"}, {22, "F0F1F0F2F4"}, {28, "F0F1F0F0F1F1F7F4F1F1F8"}, {43, "C8"}, {73, "C4F7F4F1F1F9"}}, 0x40},
+              {0, 0, 9, {{0, "C4C4D9F140C4C1E3C1F0F9"}, {24, "F2F5F6"}, {28, "F7F5F0F0F1F1F7F4F1F2F6"}, {43, "C8"}, {74, "F7F5F0F0F1"}}, 0x40},
+              {0, 1, 1, {{0, "C4C4D9F140C4C1E3C1F2F7"}, {128, "C4C4D9F140C4C1E3C1F2F8"}}, -1},
+              {0, 1, 26, {{0, "C4C4D9F140C4C1E3C1F7F7"}, {128, "C4C4D9F140C4C1E3C1F7F8"}, {128 + 74, "F7F5F0F0F1"}}, -1},
+              {1, 0, 1, {{16, blockA("F4")}}, 0},
+              {1, 0, 4, {}, 0},
+              {1, 0, 5, {{0, recR("F1")}, {64, recR("F2")}, {128, recR("F3")}, {192, recR("F4")}}, 0},
+              {1, 0, 6, {{0, recR("F5")}, {64, recR("F6")}, {128, recR("F7")}, {192, recR("F8")}}, 0},
+              {1, 0, 8, {}, 0},
+              {1, 0, 9, {{0, Rep("794F", 128)}}, -1},
+              {1, 0, 20, {{0, Rep("794F", 128)}}, -1},
+              {1, 0, 21, {{0, recP}}, 0},
+              {4, 0, 24, {{0, recP}}, 0},
+              {4, 0, 25, {}, 0x40},
+              {4, 1, 1, {}, 0x40},
+              {5, 0, 1, {}, 0x40}}},
+      {9, 1, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+              {0, 0, 7, {{0, "E5D6D3F1"}, {70, "C4D4"}, {75, "F3"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140E2E8E27BC4D6C3"}, {22, "F0F1F0F2F4"}, {28, "F0F1F0F0F1F3F7F7F1F0F5"}, {43, "C5"}, {73, "C4F7F8F0F0F1"}}, 0x40},
+              {0, 0, 9, {{0, "C4C4D9F140C4C1E3C1F0F9"}, {22, "40F1F0F2F4"}, {128, "C4C4D9F140C4C1E3C1F1F0"}}, -1},
+              {0, 1, 16, {{0, "C4C4D9F140C4C1E3C1F5F5"}, {128, "C4C4D9F140C4C1E3C1F5F6"}, {128 + 22, "40F1F0F2F4"},
+                          {128 + 28, "F7F8F0F0F1F3F7F7F1F0F5"}, {128 + 43, "C5"}, {128 + 74, "F7F8F0F0F1"}}, -1},
+              {1, 0, 1, {{16, blockA("F4")}}, 0},
+              {1, 0, 2, {{0, recR("F1")}, {64, recR("F2")}, {128, recR("F3")}, {192, recR("F4")},
+                         {256, recR("F5")}, {320, recR("F6")}, {384, recR("F7")}, {448, recR("F8")}}, 0},
+              {1, 0, 3, {{0, Rep("794F", 512)}}, -1},
+              {1, 0, 5, {{0, Rep("794F", 512)}}, -1},
+              {1, 1, 1, {{0, recP}, {256, recP}, {512, recP}, {768, recP}}, 0},
+              {5, 0, 5, {{0, recP}, {256, recP}, {512, recP}, {768, recP}}, 0},
+              {5, 1, 1, {}, 0x40},
+              {6, 0, 1, {}, 0x40},
+              {79, 1, 5, {}, 0x40}}},
+      {5, 1, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+              {0, 0, 7, {{0, "E5D6D3F1E6D6D9C4D7C1"}, {71, "D4"}, {75, "F1"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{0, "C8C4D9F140C4C1E3C1"}, {24, "F2F5F6"}, {28, "F0F1F0F0F1F1F7F4F1F2F6"}, {43, "C8"}, {74, "F0F1F0F0F1"}}, 0x40},
+              {0, 0, 9, {{0, "C4C4D9F140C4C1E3C1F0F9"}, {24, "F2F5F6"}, {28, "F7F5F0F0F1F1F7F4F1F2F6"}, {43, "C8"}, {74, "F7F5F0F0F1"}}, 0x40},
+              {0, 1, 26, {{128, "C4C4D9F140C4C1E3C1F7F8"}, {128 + 28, "F7F5F0F0F1F1F7F4F1F2F6"}}, -1},
+              {1, 0, 1, {{0, "3002" "4A5750444F43"}, {10, "03"}}, 0},
+              {1, 0, 2, {{0, "07"}, {85, "07"}, {170, "07"}}, 0},
+              {1, 0, 4, {{0, Rep("FF", 69) + "80"}}, 0},
+              {1, 0, 7, {{231, "0F"}}, 0},
+              {1, 0, 10, {{1, Rep("A1", 20)}, {68, "88"}, {71, "1184"}, {85, "07"}, {170, "07"}}, 0},
+              {2, 0, 26, {{0, "07"}, {85, "07"}, {170, "07"}}, 0},
+              {2, 1, 1, {{0, Rep("FAAC", 128)}}, -1},
+              {4, 1, 3, {{0, "12840000" "0C89 0D89"}, {98, "078A"}, {100, Rep("00", 156)}}, -1},
+              {4, 1, 6, {}, 0x40},
+              {4, 1, 24, {}, 0x40},
+              {4, 1, 23, {{0, "0000 1284 1484 1584 1684 1784 1884 1984 1A84 0105 0205"}, {254, "0F07"}}, -1},
+              {4, 1, 25, {{0, Rep("FAAC", 128)}}, -1},
+              {4, 1, 26, {{0, "1184 1384 1007 1107"}, {254, "0B89"}}, -1},
+              {5, 0, 1, {}, 0x40}}},
+      {5, 0, {{0, 0, 7, {{0, "E5D6D3F1E6D6D9C4D7C3"}, {71, "D4"}, {75, "F1"}, {79, "E6"}}, 0x40},
+              {0, 0, 8, {{28, "F0F1F0F0F1F1F7F6F1F2F6"}}, -1},
+              {0, 0, 26, {{0, "C4C4D9F140C4C1E3C1F2F6"}, {24, "F2F5F6"}, {28, "F7F7F0F0F1F1F7F6F1F2F6"}, {43, "C8"}, {74, "F7F7F0F0F1"}}, 0x40},
+              {1, 0, 1, {{0, "3500" "4A5750444F43"}, {10, "03"}}, 0},
+              {1, 0, 4, {{0, Rep("FF", 78)}}, 0},
+              {1, 0, 7, {{231, "0F" + Rep("FF", 24)}}, 0},
+              {4, 1, 3, {{0, "12840000" "0C89 0D89"}, {96, "068A 078A"}, {240, "1A8B"}, {242, Rep("00", 14)}}, -1}}},
+      {12, 0, {{0, 0, 1, {{0, "EBFE90 53414E594F535750 0002 01 0100 02 E000 6009 F9 0900 0F00 02"}}, 0},
+               {0, 0, 2, {{0, "023000 045000 067000"}, {18, "0EF0FF"}, {288, "FFFFFFFF0F"}}, -1},
+               {0, 0, 11, {{0, "023000"}, {293, Rep("00", 219)}}, -1},
+               {0, 1, 5, {{0, "C723C1A3C9A3CAA3C9A3B2A3B4A3A1A1" "47414924" "00430000" "432A" "0100" "701A0000"},
+                          {224, "C423C1A3D4A3C5A3D4A3C9A3CDA3C5A3" "44544524" "00430000" "432A" "C300" "00020000"}, {256, Rep("00", 256)}}, -1},
+               {1, 1, 2, {{0, Rep("00", 112)}}, 0xE5},
+               {1, 1, 3, {{0, "474B0310"}}, 0xFF},
+               {1, 1, 4, {{0, Rep("FF", 196)}}, 0},
+               {1, 1, 7, {{0, "0000000030 00F3F3"}}, 0},
+               {5, 1, 5, {}, 0xFF},
+               {5, 0, 13, {{0, "55440310" "0000 0100 0200"}, {170, "5300"}, {172, Rep("FF", 340)}}, -1},
+               {6, 1, 15, {}, 0},
+               {7, 0, 1, {}, 0},
+               {7, 1, 1, {{0, Rep("00", 448)}}, 0xE5},
+               {7, 1, 2, {{0, Rep("2100A1A10000", 25) + "2100A1A1"}}, 0},
+               {7, 1, 3, {{0, "D1070203"}}, 0},
+               {7, 1, 4, {}, 0xE5},
+               {8, 0, 1, {}, 0xE5},
+               {79, 1, 15, {}, 0xE5}}},
+      {13, 2, {{1, 1, 2, {{0, Rep("00", 112)}}, 0xF6}, {6, 1, 1, {}, 0}, {7, 1, 1, {{0, Rep("00", 448)}}, 0xF6},
+               {7, 1, 4, {}, 0xF6}, {8, 0, 1, {}, 0xF6}}},
+      {12, 1, {{0, 0, 1, {{0, "54450101 53414E594F535750"}, {64, "53414E594F5357502D333430"}, {111, "1503100315"}, {148, Rep("00", 364)}}, -1},
+               {1, 0, 1, {{502, Rep("FF", 10)}}, 0},
+               {43, 0, 1, {{502, Rep("FF", 10)}}, 0},
+               {42, 0, 2, {}, 0xE5},
+               {43, 1, 1, {{0, "03"}}, 0},
+               {43, 0, 9, {{0, "03"}}, 0},
+               {43, 1, 8, {}, 0xE5},
+               {44, 0, 1, {{0, "03"}}, 0},
+               {44, 0, 2, {{0, "474B0310"}}, 0xFF},
+               {44, 0, 3, {{0, Rep("FF", 196)}}, 0},
+               {44, 0, 5, {}, 0},
+               {44, 0, 6, {}, 0xE5},
+               {44, 1, 1, {{0, "0000000030 00F3F3"}}, 0},
+               {46, 1, 1, {}, 0},
+               {46, 1, 6, {}, 0xE5},
+               {47, 0, 1, {{0, "55440310" "0000 0100"}, {170, "5300"}, {172, Rep("FF", 340)}}, -1},
+               {47, 0, 2, {}, 0xFF},
+               {47, 0, 9, {}, 0xE5},
+               {47, 1, 1, {}, 0xE5},
+               {52, 1, 9, {{0, "03"}}, 0},
+               {53, 0, 4, {{0, "03"}}, 0},
+               {53, 0, 5, {}, 0xE5},
+               {71, 0, 1, {{0, Rep("00", 286)}}, 0xFF}}},
+      {13, 3, {{42, 0, 2, {}, 0xF6}, {44, 0, 6, {}, 0xF6}, {44, 1, 2, {}, 0}, {47, 0, 2, {}, 0xFF},
+               {47, 1, 1, {}, 0xF6}, {53, 0, 5, {}, 0xF6}}},
   };
   for (const Fixture& fx : fixtures) {
     const Case* c = nullptr;
@@ -364,6 +506,62 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
 
 namespace {
 
+// The SYS#DOC variant is one byte of the whole diskette; the judgement reads it as the subtype.
+TEST_F(Formats, SysDocVariantIsOneByteAndItsSubtype) {
+  struct Pair {
+    int16_t plain, variant, subPlain, subVariant;
+  } pairs[] = {{0, 2, 4, 5}, {1, 3, 2, 3}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.plain);
+    Bytes body[2];
+    int16_t sub[2];
+    int i = 0;
+    for (int16_t d : {p.plain, p.variant}) {
+      const Case* c = nullptr;
+      for (const Case& k : kCases)
+        if (k.format == 9 && k.density == d) c = &k;
+      ASSERT_NE(c, nullptr);
+      std::string bin = tmp_.file("v" + std::to_string(d) + ".bin");
+      ASSERT_EQ(Format(*c, 25, bin), 0);
+      Bytes f = testsupport::ReadFileBytes(bin);
+      body[i] = Bytes(f.begin() + 512, f.end());
+      ImageAsDiskette(bin, "v" + std::to_string(d) + ".d88");
+      jktest::Verdict v = Judge(0);
+      ASSERT_EQ(v.result, 0);
+      sub[i++] = v.subType;
+    }
+    ASSERT_EQ(body[0].size(), body[1].size());
+    std::vector<size_t> differ;
+    for (size_t k = 0; k < body[0].size(); ++k)
+      if (body[0][k] != body[1][k]) differ.push_back(k);
+    Bytes img = testsupport::ReadFileBytes(tmp_.file("v" + std::to_string(p.plain) + ".bin"));
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(static_cast<int64_t>(differ[0]), binhead::SectorOffset(img.data(), 1, 0, 1) + 30);
+    EXPECT_EQ(body[0][differ[0]], 0xF4);
+    EXPECT_EQ(body[1][differ[0]], 0xF6);
+    EXPECT_EQ(sub[0], p.subPlain);
+    EXPECT_EQ(sub[1], p.subVariant);
+  }
+}
+
+TEST(EbcdicNumber, TwoDigits) {
+  struct Row {
+    int16_t n;
+    const char* hex;
+  } rows[] = {{0, "F0F0"}, {7, "F0F7"}, {9, "F0F9"}, {10, "F1F0"}, {27, "F2F7"},
+              {99, "F9F9"}, {100, "F1F0"}, {123, "F1F2"}, {32767, "F3F2"}};
+  for (const Row& r : rows) {
+    char out[3] = {1, 1, 1};
+    ebcdicNum2(r.n, out);
+    Bytes want = testsupport::FromHex(r.hex);
+    EXPECT_EQ(static_cast<uint8_t>(out[0]), want[0]) << r.n;
+    EXPECT_EQ(static_cast<uint8_t>(out[1]), want[1]) << r.n;
+    EXPECT_EQ(out[2], 0) << r.n;
+  }
+}
+
 TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   const Case& c = kCases[0];
   // A floppy in A: stays unformatted although the caller names drive 0 with an image path.
@@ -396,7 +594,7 @@ TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   char volume[4] = "";
   EXPECT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, longPath.c_str(), volume, 0), 1);
   EXPECT_TRUE(testsupport::ReadFileBytes(longPath.substr(0, 259)).empty());
-  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {22, 0}, {-1, 0}}) {
+  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {9, 4}, {13, -1}, {22, 0}, {-1, 0}}) {
     std::string p = tmp_.file("none" + std::to_string(f) + "-" + std::to_string(d) + ".bin");
     EXPECT_EQ(sfmt(23, 0, f, 25, d, 0, 0, p.c_str(), volume, 0), 1) << f << "/" << d;
     EXPECT_TRUE(testsupport::ReadFileBytes(p).empty());
