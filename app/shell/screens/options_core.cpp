@@ -32,7 +32,7 @@ Controls Show(const optprm_s& o) {
   Controls c;
   auto pick = [](char v) { return v == '1' ? '1' : '0'; };
   c.IBMFLG = pick(o.IBMFLG);
-  c.PTOS_HDD = o.PTOS_HDD == '1' ? '1' : '0';
+  c.PTOS_HDD = o.PTOS_HDD == '0' ? '0' : '1';  // its first button is "使用する"
   c.EOFWRT = pick(o.EOFWRT);
   c.FAT256 = pick(o.FAT256);
   c.FATJIS = pick(o.FATJIS);

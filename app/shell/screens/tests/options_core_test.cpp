@@ -80,3 +80,16 @@ TEST(OptionsCommit, RangesQuestionAndHardDisk) {
 }
 
 }  // namespace
+
+// A value no button stands for checks the first button of its group: "使用する" for PTOS_HDD,
+// the '0' button for the others, "自動判定" for DCOD.
+TEST(OptionsShow, UnlistedValuesCheckTheFirstButton) {
+  optprm_s o = Stored();
+  o.IBMFLG = o.PTOS_HDD = o.EOFWRT = o.FAT256 = o.FATJIS = o.DKCHG = o.ITYPE = o.DCOD = 'x';
+  options::Controls c = options::Show(o);
+  EXPECT_EQ(c.PTOS_HDD, '1');
+  for (char v : {c.IBMFLG, c.EOFWRT, c.FAT256, c.FATJIS, c.DKCHG, c.ITYPE}) EXPECT_EQ(v, '0');
+  EXPECT_EQ(c.DCOD, '2');
+  o.PTOS_HDD = '0';
+  EXPECT_EQ(options::Show(o).PTOS_HDD, '0');
+}
