@@ -341,7 +341,7 @@ def check_runs(d, lay, words, lens, text_len, rec=4):
         d.fault("attribute runs", "runs cover %d text bytes, the text has %d" % (total, text_len))
 
 
-def check_line_records(d, recs, text, cpl):
+def check_line_records(d, recs, text, cpl, lpp):
     if len(recs) < 2:
         d.fault("line records", "stream shorter than its count word")
         return 0
@@ -371,6 +371,7 @@ def check_line_records(d, recs, text, cpl):
         d.expect("closing line record 2", bytes(want_b), b, "closing record")
     pos = 0
     prev_flags = None
+    state = None  # page state of the writer: None, "break" or "start"
     for idx, r in enumerate(parsed[:-2]):
         if len(r) == 22:
             if r[10] != 201 or r[12] != 135 or struct.unpack_from("<H", r, 20)[0] != cpl:
@@ -420,6 +421,19 @@ def check_line_records(d, recs, text, cpl):
             d.fault("line record %d" % idx, "flags equal the previous line's: expected the 4-byte form")
         if (idx == 0 or prev_flags != flags) and len(r) != 22:
             d.fault("line record %d" % idx, "flags differ from the previous line's: expected 22 bytes")
+        if b"\xfeB" in line:
+            state = "break"
+        if idx > 0 and lpp and idx % lpp == 0:
+            state = "start"
+        want2 = 0x05 if ruled else (0x01 if lineend else 0)
+        if state == "start":
+            want2 |= 0x40
+            state = None
+        elif state == "break":
+            want2 |= 0x02
+            state = "start"
+        if r[2] != want2:
+            d.fault("line record %d" % idx, "byte 2: expected 0x%02X, file holds 0x%02X" % (want2, r[2]))
         prev_flags = flags
         pos += length
     if pos != len(text):
@@ -549,7 +563,7 @@ def check(path, kind=None):
         else:
             info = check_format_jaw(d, f, len(text), struct.unpack_from("<H", streams[14])[0]
                                     if len(streams[14]) >= 2 else 0)
-        check_line_records(d, streams[14], text, info.get("cpl", 0))
+        check_line_records(d, streams[14], text, info.get("cpl", 0), info.get("lpp", 0))
     title = data[0x40:0x7C].split(b"\0")[0]
     info["title"] = title.decode("cp932", "replace")
     dec = Text(kind, info.get("tab", 8))
