@@ -456,6 +456,9 @@ def check_format_jbw(d, f, text_len, nrec):
         if (t, l) != (tag, ln):
             d.fault("format+%d" % o, "record head: expected 0x%04X/%d, file holds 0x%04X/%d" % (tag, ln, t, l))
             return info
+        if o + ln > len(f):
+            d.fault("format+%d" % o, "record 0x%04X cut by the stream end" % tag)
+            return info
         data = f[o + 6:o + ln]
         if tag == 0x3001:
             d.expect("format+%d" % (o + 6), text_len, struct.unpack_from("<I", data)[0], "text size")
@@ -475,6 +478,7 @@ def check_format_jbw(d, f, text_len, nrec):
 
 
 def check_format_jaw(d, f, text_len, nrec):
+    f = f + bytes(max(0, 879 - len(f)))
     d.expect("format+10", text_len, struct.unpack_from("<I", f, 10)[0], "text size")
     d.expect("format+20", (nrec - 1) & 0xFFFF, struct.unpack_from("<H", f, 20)[0], "line records minus 1")
     tags = [(4, 0x3001, 10), (14, 0x3002, 8), (78, 0x3061, 22), (100, 0x3062, 70), (290, 0x3081, 130),
@@ -490,13 +494,14 @@ def check_format_jaw(d, f, text_len, nrec):
 
 
 def check_format_jsw(d, f, text_len):
+    f = f + bytes(max(0, 1107 - len(f)))
     d.expect("format+2", b"\x39\x04", f[2:4], "fixed bytes")
     d.expect("format+6", text_len, struct.unpack_from("<I", f, 6)[0], "text size")
     d.expect("format+1023", 1, f[1023], "last byte of the first block")
     b2 = f[1024:1107]
     for o, v in ((1, 2), (3, 3), (5, 4), (7, 8), (59, 6), (79, 6)):
         d.expect("format+%d" % (1024 + o), v, b2[o] if o < len(b2) else None, "second block byte")
-    return {"paper": f[38], "height": struct.unpack_from("<H", f, 42)[0],
+    return {"paper": f[38], "landscape": f[40], "height": struct.unpack_from("<H", f, 42)[0],
             "width": struct.unpack_from("<H", f, 44)[0], "cpl": struct.unpack_from("<H", f, 60)[0],
             "lpp": struct.unpack_from("<H", f, 62)[0], "tab": f[406]}
 
@@ -530,12 +535,17 @@ def check(path, kind=None):
         if kind == "JSW":
             d.expect(at + 8, {2: 1, 3: 2, 0: 3}[k], first, "first block of stream kind %d" % k)
             d.expect(at + 54, 230, p, "stream parameter (time-stamp sum)")
+        if size > len(data):
+            d.fault(at, "stream kind %d: size %d is larger than the file" % (k, size))
+            size = len(data)
         blocks = follow(d, lay, nxt, first, "stream kind %d" % k, claimed)
         if kind == "JSW":
             mode = {2: 0, 3: 1, 0: 2}[k]
             s = read_stream(d, lay, blocks, size, "stream kind %d" % k, (p, mode))
         else:
             s = read_stream(d, lay, blocks, size, "stream kind %d" % k)
+            if len(s) < 4:
+                s += bytes(4 - len(s))
             if len(s) >= 4:
                 d.expect(block_at(lay, first), size, struct.unpack_from("<I", s)[0],
                          "size word of stream kind %d" % k)
@@ -543,6 +553,7 @@ def check(path, kind=None):
                 s = s[4:]
         if len(s) < size - (0 if kind == "JSW" or k == 0 else 4):
             d.fault("stream kind %d" % k, "stream of %d bytes cut by the file end" % size)
+            s += bytes(size - (0 if kind == "JSW" or k == 0 else 4) - len(s))  # read on, noted
         streams[k] = s
     for b, v in nxt.items():
         if v != 0 and b not in claimed and block_at(lay, b) < len(data) + lay.block:
@@ -587,7 +598,12 @@ DOCS = [
     ("SMALL", 'title="小さい文書" cpl=40 lpp=30', ["日本語の文書です", "ABC abc 123", "ｶﾀｶﾅ と 漢字",
                                               "", "改ページの前{PB}", "次のページ", RULED, "最後の行"]),
     ("EMPTY", "cpl=40 lpp=30", []),
+    ("PAPER", 'title="B5" paper=B5 orient=landscape cpl=30 lpp=20',
+     ["倍{D:47}角と{D:48}横倍", "普通の行", "{D:A9}縦倍の行"]),
 ]
+# paper code, width and height (1/40 mm) of the papers above
+PAPERS = {"SMALL": (0, 8400, 11880), "EMPTY": (0, 8400, 11880), "LONG": (0, 8400, 11880),
+          "PAPER": (0x11, 10280, 7280)}
 
 
 def long_doc(name, lines):
@@ -627,6 +643,18 @@ def peer(doctool, outdir):
                 bad += 1
                 continue
             d, lines, info = check(out, kind)
+            cpl = int(opts.split("cpl=")[1].split()[0]) * 2
+            lpp = int(opts.split("lpp=")[1].split()[0]) * 2
+            title = opts.split('title="')[1].split('"')[0] if 'title="' in opts else ""
+            held = (info.get("paper"), info.get("width"), info.get("height"))
+            if kind == "JSW":  # paper code and landscape are separate bytes there
+                held = (held[0] | (0x10 if info.get("landscape") else 0),) + held[1:]
+            for what, want, got in (("characters per line", cpl, info.get("cpl")),
+                                    ("lines per page", lpp, info.get("lpp")),
+                                    ("title", title, info.get("title", "").rstrip(" \u3000")),
+                                    ("paper (code, width, height)", PAPERS[name], held)):
+                if want != got:
+                    d.fault("format", "%s: the document has %r, the file holds %r" % (what, want, got))
             for f in d.faults:
                 print("%s %s %s" % (name, kind, f))
             bad += bool(d.faults)
@@ -644,7 +672,52 @@ def peer(doctool, outdir):
                 print("%s %s: %d lines in the file, %d in the document" % (name, kind, len(got), len(want)))
             size = os.path.getsize(out)
             print("%s %s: %d bytes, %d lines, %s" % (name, kind, size, len(lines), "ok" if not d.faults and got == want else "FAILED"))
+    bad += self_test(outdir)
     return 1 if bad else 0
+
+
+def self_test(outdir):
+    """Spoilt copies of good exports must be refused, without the checker failing itself."""
+    def put(data, at, raw):
+        data[at:at + len(raw)] = raw
+
+    cases = [
+        ("JBW", "chain loop", lambda b: put(b, 0x100 + 32, struct.pack("<I", 1))),
+        ("JBW", "text size word", lambda b: put(b, 2048, struct.pack("<I", 999))),
+        ("JBW", "directory size", lambda b: put(b, 0x600 + 16, struct.pack("<I", 5000))),
+        ("JBW", "missing stream", lambda b: put(b, 0x600 + 64 * 3, b"\xff")),
+        ("JBW", "line record count", lambda b: put(b, 2048 + 512 * 3 + 4, b"\x01\x00")),
+        ("JAW", "chains cross", lambda b: put(b, 0x100 + 16, b"\x02\x00")),
+        ("JAW", "format text size", lambda b: put(b, 2048 + 512 * 4 + 10, b"\x01")),
+        ("JAW", "run length", lambda b: put(b, 2048 + 512 * 2 + 4, b"\x7f")),
+        ("JSW", "stream parameter", lambda b: put(b, 0x400 + 64 + 59, b"\x15")),
+        ("JSW", "scrambled text", lambda b: put(b, 2048, bytes([b[2048] ^ 0x40]))),
+        ("JSW", "cut file", lambda b: b.__delitem__(slice(2048 + 1024, None))),
+        ("JBW", "short format stream", lambda b: put(b, 0x600 + 64 * 4 + 16, struct.pack("<I", 12))),
+        ("JAW", "short format stream", lambda b: put(b, 0x600 + 64 * 4 + 12, struct.pack("<I", 12))),
+        ("JSW", "short format stream", lambda b: put(b, 0x400 + 64 * 2 + 12, struct.pack("<I", 12))),
+        ("JSW", "short header", lambda b: b.__delitem__(slice(1000, None))),
+    ]
+    bad = 0
+    for kind, what, spoil in cases:
+        data = bytearray(open(os.path.join(outdir, "SMALL." + kind), "rb").read())
+        spoil(data)
+        path = os.path.join(outdir, "spoilt." + kind)
+        with open(path, "wb") as f:
+            f.write(data)
+        try:
+            d, lines, _ = check(path, kind)
+            refused = bool(d.faults) or [normalise(x) for x in lines if normalise(x)] != \
+                [normalise(x) for x in DOCS[0][2] if normalise(x)]
+        except Exception as e:  # the checker itself must not break on bad input
+            print("%s %s: checker failed: %r" % (kind, what, e))
+            bad += 1
+            continue
+        if not refused:
+            print("%s %s: spoilt file passed" % (kind, what))
+            bad += 1
+    print("spoilt files: %d of %d refused" % (len(cases) - bad, len(cases)))
+    return bad
 
 
 def main():
