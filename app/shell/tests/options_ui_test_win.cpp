@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/shell/framework/dlgbase.h"
 #include "app/shell/startup/launcher.h"
@@ -184,13 +185,52 @@ void Type(HWND d, int id, const char* text) {
 class SpecialOptionsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Convert");
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Convert", &key_), ERROR_SUCCESS);
+    // The screen opens the product key where the program finds it: below HKLM when the prefix
+    // has it there, else below HKCU.
+    HKEY root = HKEY_CURRENT_USER, probe = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velmora 32A", 0, KEY_READ, &probe) == ERROR_SUCCESS) {
+      root = HKEY_LOCAL_MACHINE;
+      RegCloseKey(probe);
+    }
+    root_ = root;
+    Keep();
+    RegDeleteTreeA(root, "Software\\Velmora 32A\\Convert");
+    ASSERT_EQ(RegCreateKeyA(root, "Software\\Velmora 32A\\Convert", &key_), ERROR_SUCCESS);
     SetDword("Alloc", 8192);
     SetDword("PC98", 1);
     RegSetValueExA(key_, "IbmSignSet", 0, REG_SZ, reinterpret_cast<const BYTE*>("FB"), 3);
   }
-  void TearDown() override { RegCloseKey(key_); }
+  void TearDown() override {
+    RegCloseKey(key_);
+    // Put the prefix's Convert values back as they were for the tests after this one.
+    RegDeleteTreeA(root_, "Software\\Velmora 32A\\Convert");
+    HKEY k = nullptr;
+    if (!kept_.empty() && RegCreateKeyA(root_, "Software\\Velmora 32A\\Convert", &k) == ERROR_SUCCESS) {
+      for (const Kept& v : kept_)
+        RegSetValueExA(k, v.name.c_str(), 0, v.type, v.data.data(), DWORD(v.data.size()));
+      RegCloseKey(k);
+    }
+  }
+  struct Kept {
+    std::string name;
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  void Keep() {
+    kept_.clear();
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root_, "Software\\Velmora 32A\\Convert", 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      BYTE data[1024];
+      DWORD nameLen = sizeof name, dataLen = sizeof data, type = 0;
+      if (RegEnumValueA(k, i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS) break;
+      kept_.push_back({std::string(name, nameLen), type, std::vector<BYTE>(data, data + dataLen)});
+    }
+    RegCloseKey(k);
+  }
+  HKEY root_ = HKEY_CURRENT_USER;
+  std::vector<Kept> kept_;
   void SetDword(const char* name, DWORD v) {
     RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
   }
