@@ -416,13 +416,17 @@ TEST_F(GridUi, OpenEditorKeepsItsCellWhileScrolling) {
   EXPECT_EQ(place().top, start.top - unit);
   EXPECT_TRUE(IsWindowVisible(edit));
 
-  // A key in the hidden editor scrolls its cell back into view before it moves.
+  // A key in the hidden editor scrolls its cell back into view first, even one that moves
+  // nothing (Escape goes to the dialog).
   scroll(true, SB_BOTTOM);
   ASSERT_FALSE(IsWindowVisible(edit));
-  SendMessageA(edit, WM_KEYDOWN, VK_RIGHT, 0);
-  EXPECT_EQ(GridGetCurCell(h, kGridId).col, 1u);
-  EXPECT_EQ(GridIsCellVisible(h, kGridId, 1, 3), 1);
+  EXPECT_EQ(GetFocus(), edit);  // hiding kept the focus and the open cell
+  SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 3), 1);
   EXPECT_TRUE(IsWindowVisible(edit));
+  RECT back = place();
+  EXPECT_EQ(GridHitTest(h, kGridId, back.left, (back.top + back.bottom) / 2).row, 3u);
 }
 
 TEST_F(GridUi, MultiLineEditorPlacedByTheParent) {
