@@ -59,9 +59,33 @@ int main(int argc, char** argv) {
   char cells[kCols][32];
   LARGE_INTEGER f, t0, t1, t2;
   QueryPerformanceFrequency(&f);
+  // Both views page the same rows: the GRID's rows are made as tall as the list view's
+  // (its default vertical margin gives taller rows, and so more pages to paint).
+  int rowPx = 0;
+  if (grid) {
+    HWND probe = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 100, 100, dlg, nullptr, nullptr, nullptr);
+    SendMessageA(probe, WM_SETFONT, SendMessageA(ctl, WM_GETFONT, 0, 0), FALSE);
+    LVCOLUMNA col{};
+    col.mask = LVCF_WIDTH;
+    col.cx = 80;
+    SendMessageA(probe, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.pszText = const_cast<char*>("x");
+    SendMessageA(probe, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(probe, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    rowPx = r.bottom - r.top;
+    DestroyWindow(probe);
+    GridTag one[] = {GT_WIDTHS, 10, 0, GT_MARGINS, 10, 0, GT_END};
+    GridDefinition d{GridCellWord(1, 1), one};
+    SendMessageA(ctl, GRM_DEFINE, 0, reinterpret_cast<LPARAM>(&d));
+    rowPx -= GridGetRowHeight(dlg, kId, 0);  // the vertical margin that gives that height
+    if (rowPx < 0) rowPx = 0;
+  }
   QueryPerformanceCounter(&t0);
   if (grid) {
-    GridTag tags[] = {GT_WIDTHS, 10, 10, 10, 10, 10, 0, GT_ATTR, 1, GT_END};
+    GridTag tags[] = {GT_WIDTHS, 10, 10, 10, 10, 10, 0, GT_ATTR, 1, GT_MARGINS, 10, static_cast<GridTag>(rowPx), GT_END};
     GridDefinition def{GridCellWord(kCols, 0), tags};
     SendMessageA(ctl, GRM_DEFINE, 0, reinterpret_cast<LPARAM>(&def));
     for (int r = 0; r < kRows; ++r) {
@@ -119,8 +143,16 @@ int main(int argc, char** argv) {
   QueryPerformanceCounter(&t2);
   double fill = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
   double page = 1000.0 * static_cast<double>(t2.QuadPart - t1.QuadPart) / static_cast<double>(f.QuadPart);
-  std::printf("%s fill_ms=%.1f paging_ms=%.1f pages=%d ms_per_page=%.3f\n", grid ? "grid" : "listview", fill, page,
-              pages, pages ? page / pages : 0.0);
+  int shownRow = 0;
+  if (grid) {
+    shownRow = GridGetRowHeight(dlg, kId, 0);
+  } else {
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(ctl, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    shownRow = r.bottom - r.top;
+  }
+  std::printf("%s fill_ms=%.1f paging_ms=%.1f pages=%d ms_per_page=%.3f row_px=%d\n", grid ? "grid" : "listview", fill,
+              page, pages, pages ? page / pages : 0.0, shownRow);
   host.DestroyWindow();
   return 0;
 }

@@ -157,6 +157,9 @@ class CGrid : public CWnd, public CGridStore {
   void OnScroll(bool vertical, int request);
   void OnPress(int32_t x, int32_t y, bool dbl);
   void ShowCell(GridCell c);
+  HWND EditorWindow() const;  // the open editor's window, or null
+  bool FollowEditor();
+  void HideEditor(HWND editor, bool hide);        // places the open editor on its cell; true when it shows
   void ApplyPens();
 
   void OpenEditor();
@@ -191,6 +194,7 @@ class CGrid : public CWnd, public CGridStore {
   CGridEdit edit_, medit_;
   CGridEdit* curEdit_ = &edit_;
   GridEditPlace place_{};
+  POINT editorOffset_{};  // the open editor's place within its cell, kept while scrolling
   CGridPopup popup_;
   CGridList list_;
   CGEdit spin_;

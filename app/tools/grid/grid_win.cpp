@@ -262,6 +262,7 @@ void CGrid::OpenEditor() {
   Notify(GRN_PLACEEDIT);  // the parent may move the editor
   const RECT& e = place_.editor;
   ed.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  editorOffset_ = POINT{e.left - r.left, e.top - r.top};
   ed.maxLines = std::max(1, lines);
   ed.LimitText(EditLimit(shown, lines));
   SetEditorText(c);
@@ -284,6 +285,7 @@ void CGrid::OpenSpin(GridCell c, int32_t shown) {
   Notify(GRN_PLACEEDIT);
   const RECT& e = place_.editor;
   spin_.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
+  editorOffset_ = POINT{e.left - r.left, e.top - r.top};
   curEdit_ = &spin_.inner;
   spinOpen_ = true;
   editorOpen_ = true;
@@ -444,6 +446,8 @@ void CGrid::OnEditDblClk() {
 }
 
 void CGrid::OnEditKey(int32_t key) {
+  // An editor whose cell was scrolled out of view brings the cell back first.
+  if (HWND ew = EditorWindow(); ew && !::IsWindowVisible(ew)) ShowCell(Current());
   if (key == VK_ESCAPE) {
     ::PostMessageA(GetParent(), WM_KEYDOWN, VK_ESCAPE, 0);
     return;
@@ -689,7 +693,38 @@ void CGrid::ShowCell(GridCell c) {
     SetScroll(h, v);
     Relayout();
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    FollowEditor();
   }
+}
+
+// Hidden by its position flags: ShowWindow would hand the editor's focus to the GRID, and
+// the focus leaving closes the cell.
+void CGrid::HideEditor(HWND ew, bool hide) {
+  if ((::IsWindowVisible(ew) != 0) != hide) return;
+  ::SetWindowPos(ew, nullptr, 0, 0, 0, 0,
+                 (hide ? SWP_HIDEWINDOW : SWP_SHOWWINDOW) | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+}
+
+HWND CGrid::EditorWindow() const {
+  if (!editorOpen_) return nullptr;
+  return spinOpen_ ? spin_.m_hWnd : curEdit_->m_hWnd;
+}
+
+bool CGrid::FollowEditor() {
+  HWND ew = EditorWindow();
+  if (!ew) return false;
+  GridCell c = Current();
+  GridRect r = CellRect(c.col, c.row);
+  ::SetWindowPos(ew, nullptr, r.left + editorOffset_.x, r.top + editorOffset_.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  // Shown only while its cell lies in the scrolling area (2 pixels of slack), else it
+  // would cover the fixed rows and columns or the bars.
+  GridRect across = c.col < Setting().fixedCols ? CellArea() : HScrollArea();
+  GridRect down = c.row < Setting().fixedRows ? CellArea() : VScrollArea();
+  bool inside = r.left >= across.left - 2 && r.right <= across.right + 2 && r.top >= down.top - 2 &&
+                r.bottom <= down.bottom + 2;
+  HideEditor(ew, !inside);
+  return inside;
 }
 
 void CGrid::OnScroll(bool vertical, int request) {
@@ -714,11 +749,19 @@ void CGrid::OnScroll(bool vertical, int request) {
   int32_t old = vertical ? VPos() : HPos();
   if (vertical) SetScroll(HPos(), pos); else SetScroll(pos, VPos());
   RECT rc = ToRect(area);
+  // The editor moves with its cell unless the cell is fixed in this direction. It is hidden
+  // meanwhile so that the scroll carries none of its pixels.
+  HWND ew = EditorWindow();
+  GridCell c = Current();
+  bool follows = ew && old != pos && (vertical ? c.row >= Setting().fixedRows : c.col >= Setting().fixedCols);
+  bool wasShown = follows && ::IsWindowVisible(ew);
+  if (follows) HideEditor(ew, true);
   if (vertical)
     ::ScrollWindowEx(m_hWnd, 0, (old - pos) * unit, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
   else
     ::ScrollWindowEx(m_hWnd, (old - pos) * unit, 0, &rc, &rc, nullptr, nullptr, SW_INVALIDATE);
   ::UpdateWindow(m_hWnd);
+  if (follows && FollowEditor() && !wasShown) ::InvalidateRect(ew, nullptr, TRUE);
 }
 
 void CGrid::OnPress(int32_t x, int32_t y, bool dbl) {

@@ -353,6 +353,82 @@ TEST_F(GridUi, ScrollBarsKeepTheFixedRow) {
   EXPECT_GT(below.row, 1u);
 }
 
+// The open editor rides on its cell while the bars scroll, hides while its cell is out of the
+// scrolling area, and stays put along a direction in which its cell is fixed.
+TEST_F(GridUi, OpenEditorKeepsItsCellWhileScrolling) {
+  ASSERT_EQ(Define({GT_WIDTHS, 12, 12, 12, 12, 12, 12, 12, 12, 0, GT_FIXED, 1, 1, GT_ATTR, 1}, 8, 40), 1);
+  SetForegroundWindow(h);
+  dlg.shiftEditor = 3;  // an offset of the parent's own is kept as well
+  HWND g = GetDlgItem(h, kGridId);
+  HWND vbar = GetDlgItem(g, 105), hbar = GetDlgItem(g, 104), edit = GetDlgItem(g, 101);
+  ASSERT_TRUE(IsWindowVisible(vbar));
+  ASSERT_TRUE(IsWindowVisible(hbar));
+  auto place = [&] {
+    RECT r;
+    GetWindowRect(edit, &r);
+    MapWindowPoints(nullptr, g, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  auto scroll = [&](bool vertical, int request) {
+    SendMessageA(g, vertical ? WM_VSCROLL : WM_HSCROLL, request, reinterpret_cast<LPARAM>(vertical ? vbar : hbar));
+  };
+  const int unit = 10;  // the default scroll unit
+
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 2, 3), 1);
+  SetWindowTextA(edit, "typed");
+  RECT start = place();
+  struct Step {
+    bool vertical;
+    int request;
+    int dx, dy;  // from the start place, in scroll units
+    bool shown;
+  };
+  const Step steps[] = {
+      {true, SB_LINEDOWN, 0, -1, true},
+      {false, SB_LINERIGHT, -1, -1, true},
+      {true, SB_BOTTOM, -1, 0, false},  // out of view: hidden
+      {true, SB_TOP, -1, 0, true},      // back on its cell
+      {false, SB_LEFT, 0, 0, true},
+  };
+  for (const Step& s : steps) {
+    scroll(s.vertical, s.request);
+    SCOPED_TRACE(s.request);
+    EXPECT_EQ(IsWindowVisible(edit) != 0, s.shown);
+    if (!s.shown) continue;
+    RECT now = place();
+    EXPECT_EQ(now.left, start.left + s.dx * unit);
+    EXPECT_EQ(now.top, start.top + s.dy * unit);
+    GridPair under = GridHitTest(h, kGridId, (now.left + now.right) / 2, (now.top + now.bottom) / 2);
+    EXPECT_EQ(under.col, 2u);
+    EXPECT_EQ(under.row, 3u);
+  }
+  char text[16];
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "typed");  // scrolling keeps what is being typed
+
+  // A cell of the fixed column moves only with the vertical bar.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 3), 1);
+  EXPECT_EQ(Text(2, 3), "typed");
+  start = place();
+  scroll(false, SB_LINERIGHT);
+  EXPECT_EQ(place().left, start.left);
+  scroll(true, SB_LINEDOWN);
+  EXPECT_EQ(place().top, start.top - unit);
+  EXPECT_TRUE(IsWindowVisible(edit));
+
+  // A key in the hidden editor scrolls its cell back into view first, even one that moves
+  // nothing (Escape goes to the dialog).
+  scroll(true, SB_BOTTOM);
+  ASSERT_FALSE(IsWindowVisible(edit));
+  EXPECT_EQ(GetFocus(), edit);  // hiding kept the focus and the open cell
+  SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(GridGetCurCell(h, kGridId).row, 3u);
+  EXPECT_EQ(GridIsCellVisible(h, kGridId, 0, 3), 1);
+  EXPECT_TRUE(IsWindowVisible(edit));
+  RECT back = place();
+  EXPECT_EQ(GridHitTest(h, kGridId, back.left, (back.top + back.bottom) / 2).row, 3u);
+}
+
 TEST_F(GridUi, MultiLineEditorPlacedByTheParent) {
   ASSERT_EQ(Define({GT_WIDTHS, 5, 6, 0, GT_LINES, 2, GT_ATTR, 1}, 2, 3), 1);
   GridSetLines(h, kGridId, 0, 0, 2);
