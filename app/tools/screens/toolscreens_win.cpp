@@ -12,6 +12,7 @@
 #include "app/shell/store/prmstore.h"
 #include "app/tools/screens/toolids.h"
 #include "common/codetbl.h"
+#include "common/pathutil.h"
 #include "engine/core/prmblock.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/diskette/diskette.h"
@@ -112,15 +113,51 @@ class CTypeViewDlg : public CToolDlg {
   }
 };
 
+std::string Field(const char* bytes, size_t n) { return std::string(bytes, strnlen(bytes, n)); }
+
 class CDumpDlg : public CToolDlg {
  public:
   CDumpDlg(int mode, CWnd* parent) : CToolDlg(IDD_DUMP, parent), mode_(mode) {
     ibm_SingleSecterRead_init();
   }
+  ~CDumpDlg() override {
+    if (file_) std::fclose(file_);
+  }
   int Mode() const { return mode_; }
+
+  BOOL OnInitDialog() override {
+    CToolDlg::OnInitDialog();
+    const qbnprm_s* p = PrmMain(0);
+    std::string caption;
+    if (mode_ == 0) {
+      caption = "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [ " + Field(p->IF, sizeof p->IF) +
+                (p->DC == 1 ? " ] / 表示ｷｬﾗｸﾀ = EBCDIC" : " ] / 表示ｷｬﾗｸﾀ = ASCII");
+    } else {
+      const std::string path = Field(p->MF, sizeof p->MF);
+      char *name = nullptr, *ext = nullptr;
+      SplitPath(path.c_str(), nullptr, nullptr, &name, &ext);
+      caption = std::string("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ:[") + (name ? name : "") + (ext ? ext : "") + "]";
+      delete[] name;
+      delete[] ext;
+    }
+    ::SetWindowTextA(m_hWnd, caption.c_str());
+    SetDlgItemTextA(m_hWnd, 11101, mode_ == 0 && p->DD == 1 ? "ﾀﾞﾝﾌﾟｾｸﾀNo." : "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo.");
+    SetDlgItemTextA(m_hWnd, 11102, "1");
+    if (mode_ == 1) {
+      const std::string path = Field(p->MF, sizeof p->MF);
+      file_ = std::fopen(path.c_str(), "rb");
+      if (!file_) {
+        ::MessageBoxA(m_hWnd, path.c_str(), "ﾌｧｲﾙがｵｰﾌﾟﾝできません", MB_OK);
+        EndDialog(IDCANCEL);
+        return TRUE;
+      }
+    }
+    return TRUE;
+  }
 
  private:
   int mode_;
+  FILE* file_ = nullptr;
 };
 
 // With a parent the screen runs modally and is deleted; without one the caller gets it.

@@ -13,6 +13,7 @@
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
 #include "engine/core/prmblock.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -73,9 +74,11 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
       {0x06000041u, "ﾌｧｲﾙ一覧", 7003, 7005, "ﾍﾙﾌﾟ(&H)"},
       {0x06000061u, "ﾌｧｲﾙ一覧", 7003, 7003, "戻る(&B)"},
       {0x06000042u, "ﾌｧｲﾙﾀｲﾌﾟ", 7003, 11201, "印刷(&P)"},
-      {0x06000023u, "ﾌｧｲﾙﾀﾞﾝﾌﾟ", 7003, 11104, "印刷(&P)"},
-      {0x26000000u, "ﾌｧｲﾙﾀﾞﾝﾌﾟ", 7003, 7003, "戻る(&B)"},
+      {0x06000023u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [  ] / 表示ｷｬﾗｸﾀ = ASCII", 7003, 11101, "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo."},
   };
+  std::memset(PrmMain(0)->IF, 0, sizeof PrmMain(0)->IF);
+  PrmMain(0)->DC = 2;
+  PrmMain(0)->DD = 0;
   for (const Case& c : cases) {
     PrmMain(0)->PG = c.code;
     std::string seenCaption, seenText;
@@ -106,6 +109,34 @@ TEST(ToolLaunchers, TypeViewOfARecordFileNamesItInTheCaption) {
   EXPECT_EQ(FindLauncher(0x06000022u)(&p.wnd), 0);
   EXPECT_EQ(caption, "PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ CUSTMAST ]");
   EXPECT_TRUE(continueShown);
+}
+
+// The dump of a PC file names it in the caption; a file that cannot be opened is named in
+// a box and the screen ends.
+TEST(ToolLaunchers, PcFileDumpOpensTheFileOrSaysItCannot) {
+  Parent p;
+  testsupport::TempDir dir;
+  const std::string present = dir.path() + "\\SALES.DAT";
+  ASSERT_TRUE(testsupport::WriteFileBytes(present, std::string(40, 'A')));
+  qbnprm_s* prm = PrmMain(0);
+  for (const std::string& path : {present, dir.path() + "\\NONE.DAT"}) {
+    std::memset(prm->MF, 0, sizeof prm->MF);
+    std::memcpy(prm->MF, path.data(), path.size());
+    prm->MIR = 16;
+    std::string caption, text;
+    uitest::OnDialog(path == present ? "DOS" : "ﾌｧｲﾙがｵｰﾌﾟﾝできません", [&](HWND d) {
+      caption = TextOf(d);
+      text = TextOf(GetDlgItem(d, 0xFFFF));
+      Press(d, path == present ? 7003 : IDOK);
+    });
+    EXPECT_EQ(FindLauncher(0x26000000u)(&p.wnd), 0) << path;
+    if (path == present) {
+      EXPECT_EQ(caption, "DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ:[SALES.DAT]");
+    } else {
+      EXPECT_EQ(caption, "ﾌｧｲﾙがｵｰﾌﾟﾝできません");
+      EXPECT_EQ(text, path);
+    }
+  }
 }
 
 // The listing job this process runs in place of the engine's.
