@@ -126,7 +126,7 @@ TEST_F(Zelk32Process, UnknownScreenShowsMessage239AndSavesTheParameters) {
   } cases[] = {
       {"99999", "Message (239)", true},         // the empty line opens the main dialog now
       {"12345", "Message (239)", true},
-      {"forDUMP:0256 C:\\NONE.DAT", "Message (239)", false},
+      {"forDUMP:0256 C:\\NONE.DAT", "ﾌｧｲﾙがｵｰﾌﾟﾝできません", false},  // the dump screen's own box
       {"forDUMP:0256", "Message (243)", false},  // too short to name a file
   };
   for (const Case& c : cases) {

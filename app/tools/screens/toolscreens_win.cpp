@@ -1,0 +1,301 @@
+// The diskette tools and editors of Zelk32: their screens and the launchers under which
+// the shell, the conversion pages and the tools tab start them.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/shell/framework/msgdlg.h"
+#include "app/shell/pages/prmdlg.h"
+#include "app/shell/startup/launcher.h"
+#include "app/shell/store/prmstore.h"
+#include "app/tools/screens/toolids.h"
+#include "common/codetbl.h"
+#include "common/pathutil.h"
+#include "engine/core/prmblock.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/diskette/diskette.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+constexpr uint32_t kListRunCode = 0x19000000u;
+
+// A screen of this family: a framework page on its template.
+class CToolDlg : public CPrmDlg {
+ public:
+  CToolDlg(UINT templ, CWnd* parent) : CPrmDlg(templ, parent) {}
+};
+
+class CLwDocListDlg : public CToolDlg {
+ public:
+  CLwDocListDlg(CWnd* parent, bool exclusive)
+      : CToolDlg(IDD_LWDOCLIST, parent), exclusive_(exclusive) {
+    ibm_SingleSecterRead_init();
+  }
+  bool Exclusive() const { return exclusive_; }
+
+ private:
+  bool exclusive_;
+};
+
+class CFileSelDlg : public CToolDlg {
+ public:
+  CFileSelDlg(CWnd* parent, filprm_s* files, bool single)
+      : CToolDlg(IDD_FILESEL, parent), files_(files), single_(single) {
+    ibm_SingleSecterRead_init();
+  }
+
+ private:
+  filprm_s* files_;
+  bool single_;
+};
+
+class CLfDirListDlg : public CToolDlg {
+ public:
+  CLfDirListDlg(CWnd* parent, lfselprm* sel, bool single)
+      : CToolDlg(IDD_LFDIRLIST, parent), sel_(sel), single_(single) {
+    ibm_SingleSecterRead_init();
+  }
+
+ private:
+  lfselprm* sel_;
+  bool single_;
+};
+
+class CLfDirEditDlg : public CToolDlg {
+ public:
+  explicit CLfDirEditDlg(CWnd* parent) : CToolDlg(IDD_LFDIREDIT, parent) {
+    ibm_SingleSecterRead_init();
+  }
+};
+
+class CFldEditDlg : public CToolDlg {
+ public:
+  explicit CFldEditDlg(CWnd* parent) : CToolDlg(IDD_FLDEDIT, parent) {}
+};
+
+class CMltEditDlg : public CToolDlg {
+ public:
+  explicit CMltEditDlg(CWnd* parent) : CToolDlg(IDD_MLTEDIT, parent) {}
+};
+
+class CKanjiEditDlg : public CToolDlg {
+ public:
+  explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent) {}
+};
+
+class CCatalogDlg : public CToolDlg {
+ public:
+  explicit CCatalogDlg(CWnd* parent) : CToolDlg(IDD_CATALOG, parent) {
+    ibm_SingleSecterRead_init();
+  }
+};
+
+class CTypeViewDlg : public CToolDlg {
+ public:
+  explicit CTypeViewDlg(CWnd* parent) : CToolDlg(IDD_TYPEVIEW, parent) {
+    ibm_SingleSecterRead_init();
+  }
+  BOOL OnInitDialog() override {
+    CToolDlg::OnInitDialog();
+    const qbnprm_s* p = PrmMain(0);
+    if ((p->PG & 0xFFu) == 0x22u) {
+      char name[sizeof p->IF + 1] = {};
+      std::memcpy(name, p->IF, sizeof p->IF);
+      std::string caption = std::string("PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ ") + name + " ]";
+      ::SetWindowTextA(m_hWnd, caption.c_str());
+    } else if (HWND next = ::GetDlgItem(m_hWnd, 11202)) {
+      ::ShowWindow(next, SW_HIDE);  // members come whole: no further pages
+    }
+    return TRUE;
+  }
+};
+
+std::string Field(const char* bytes, size_t n) { return std::string(bytes, strnlen(bytes, n)); }
+
+class CDumpDlg : public CToolDlg {
+ public:
+  CDumpDlg(int mode, CWnd* parent) : CToolDlg(IDD_DUMP, parent), mode_(mode) {
+    ibm_SingleSecterRead_init();
+  }
+  ~CDumpDlg() override {
+    if (file_) std::fclose(file_);
+  }
+  int Mode() const { return mode_; }
+
+  BOOL OnInitDialog() override {
+    CToolDlg::OnInitDialog();
+    const qbnprm_s* p = PrmMain(0);
+    std::string caption;
+    if (mode_ == 0) {
+      caption = "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [ " + Field(p->IF, sizeof p->IF) +
+                (p->DC == 1 ? " ] / 表示ｷｬﾗｸﾀ = EBCDIC" : " ] / 表示ｷｬﾗｸﾀ = ASCII");
+    } else {
+      const std::string path = Field(p->MF, sizeof p->MF);
+      char *name = nullptr, *ext = nullptr;
+      SplitPath(path.c_str(), nullptr, nullptr, &name, &ext);
+      caption = std::string("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ:[") + (name ? name : "") + (ext ? ext : "") + "]";
+      delete[] name;
+      delete[] ext;
+    }
+    ::SetWindowTextA(m_hWnd, caption.c_str());
+    SetDlgItemTextA(m_hWnd, 11101, mode_ == 0 && p->DD == 1 ? "ﾀﾞﾝﾌﾟｾｸﾀNo." : "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo.");
+    SetDlgItemTextA(m_hWnd, 11102, "1");
+    if (mode_ == 1) {
+      const std::string path = Field(p->MF, sizeof p->MF);
+      file_ = std::fopen(path.c_str(), "rb");
+      if (!file_) {
+        ::MessageBoxA(m_hWnd, path.c_str(), "ﾌｧｲﾙがｵｰﾌﾟﾝできません", MB_OK);
+        EndDialog(IDCANCEL);
+        return TRUE;
+      }
+    }
+    return TRUE;
+  }
+
+ private:
+  int mode_;
+  FILE* file_ = nullptr;
+};
+
+// With a parent the screen runs modally and is deleted; without one the caller gets it.
+INT_PTR RunOrAnswer(CDialog* dlg, CWnd* parent, bool answerModal) {
+  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
+  const INT_PTR r = dlg->DoModal();
+  delete dlg;
+  return answerModal ? r : 0;
+}
+
+// The code settings of the diskette layer from the options, as the record views need them.
+void CodeSettingsFromOptions() {
+  const optprm_s* o = PrmOpt(0);
+  const int16_t fatJis = static_cast<int16_t>(o->FATJIS - '0');
+  ibm_init(fatJis, static_cast<int16_t>(o->FAT256 - '0'));
+  if (o->DCOD == '2') code_init2(fatJis, 0);
+  else code_init2(static_cast<int16_t>(o->DCOD - '0'), 1);
+}
+
+// Runs the listing job under `listCode` with the parent; the job code of the main block is
+// put back on every path, so Zelk32.PRM never keeps the list job. True when listed.
+bool RunListing(CWnd* parent, uint32_t listCode) {
+  qbnprm_s* p = PrmMain(0);
+  const uint32_t saved = p->PG;
+  p->PG = listCode;
+  ScreenLauncher run = FindLauncher(kListRunCode);
+  if (!run) {
+    p->PG = saved;
+    ShowMessage(239);
+    return false;
+  }
+  const INT_PTR r = run(parent);
+  p->PG = saved;
+  return r == 0;
+}
+
+int32_t Bounded(int32_t n, int32_t max) { return n < 0 ? 0 : (n > max ? max : n); }
+
+INT_PTR LaunchLwDocList(CWnd* parent) {
+  lwselprm* sel = PrmLwSel();
+  if (sel->selCount == 0) std::memset(sel, 0, sizeof *sel);
+  if (!RunListing(parent, 0x11000000u)) return 0;
+  for (int32_t i = Bounded(sel->count, kLwEntries); i < kLwEntries; ++i) sel->ent[i].selected = 0;
+  const bool exclusive = (PrmMain(0)->PG & 0xFF100000u) != 0x84100000u;
+  return RunOrAnswer(new CLwDocListDlg(parent, exclusive), parent, true);
+}
+
+// The list job for the file selection, from the job family and the job's low byte.
+uint32_t FileListJob(uint32_t pg, uint16_t* lanplanOnly) {
+  const uint32_t family = pg & 0x0F000000u;
+  const char low = static_cast<char>(pg & 0xFFu);
+  uint32_t job = pg;
+  switch (family) {
+    case 0x01000000u:
+    case 0x07000000u:  // year-2000 PTOS lists as PTOS; its own code would start a conversion
+      job = 0x13000000u;
+      break;
+    case 0x03000000u:
+      job = 0x13000000u;
+      *lanplanOnly = 1;
+      break;
+    case 0x05000000u: job = (pg & 0xFFu) == 13 ? 0x1F000000u : 0x20000000u; break;
+    case 0x06000000u:
+      job = (low == 'B' || low == 'C') ? 0x1F000000u
+            : (low == 'b' || low == 'c') ? 0x20000000u
+                                         : 0x13000000u;
+      break;
+    default: break;
+  }
+  return job;
+}
+
+INT_PTR LaunchFileSel(CWnd* parent) {
+  qbnprm_s* p = PrmMain(0);
+  filprm_s* files = PrmFilSel();
+  if (files->selCount == 0) std::memset(files, 0, sizeof *files);
+  ibm_SingleSecterRead_init();
+  p->listFilter = 0;
+  uint32_t job = FileListJob(p->PG, &p->listFilter);
+  if (p->carried2412 != 0) job = 0x13000000u;
+  if (!RunListing(parent, job)) return 0;
+  for (int32_t i = Bounded(files->count, kFilNames); i < kFilNames; ++i) files->sel[i] = '0';
+  bool single = (p->PG & 0x00100000u) == 0 || p->rsv2143 != 0;
+  if ((p->PG & 0xFFu) == 0x26u) single = false;  // the file delete takes several
+  return RunOrAnswer(new CFileSelDlg(parent, files, single), parent, true);
+}
+
+INT_PTR LaunchLfDirList(CWnd* parent) {
+  lfselprm* sel = PrmLfSel();
+  if (sel->selCount == 0) std::memset(sel, 0, sizeof *sel);
+  if (!RunListing(parent, 0x12000000u)) return 0;
+  for (int32_t i = Bounded(sel->count, kLfEntries); i < kLfEntries; ++i) sel->ent[i].selected = 0;
+  const qbnprm_s* p = PrmMain(0);
+  bool single = (p->PG & 0x00100000u) == 0;
+  if (PrmOpt(0)->IBMFLG == '1' || p->rsv2143 != 0) single = true;
+  return RunOrAnswer(new CLfDirListDlg(parent, sel, single), parent, true);
+}
+
+INT_PTR LaunchLfDirEdit(CWnd* parent) { return RunOrAnswer(new CLfDirEditDlg(parent), parent, false); }
+INT_PTR LfDirEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CLfDirEditDlg(parent)); }
+INT_PTR LaunchFldEdit(CWnd* parent) { return RunOrAnswer(new CFldEditDlg(parent), parent, false); }
+INT_PTR FldEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CFldEditDlg(parent)); }
+INT_PTR LaunchMltEdit(CWnd* parent) { return RunOrAnswer(new CMltEditDlg(parent), parent, false); }
+INT_PTR MltEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CMltEditDlg(parent)); }
+INT_PTR KanjiEditLaunch(CWnd* parent) { return RunOrAnswer(new CKanjiEditDlg(parent), parent, false); }
+INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CKanjiEditDlg(parent)); }
+
+INT_PTR CatalogLaunch(CWnd* parent) {
+  CodeSettingsFromOptions();
+  return RunOrAnswer(new CCatalogDlg(parent), parent, false);
+}
+INT_PTR TypeViewLaunch(CWnd* parent) {
+  CodeSettingsFromOptions();
+  return RunOrAnswer(new CTypeViewDlg(parent), parent, false);
+}
+INT_PTR DumpViewLaunch(CWnd* parent) {
+  CodeSettingsFromOptions();
+  return RunOrAnswer(new CDumpDlg(0, parent), parent, false);
+}
+INT_PTR DosDumpLaunch(CWnd* parent) { return RunOrAnswer(new CDumpDlg(1, parent), parent, false); }
+
+void RegisterTools() {
+  CodeTblAdd(0x11000000u, &LaunchLwDocList);
+  CodeTblAdd(0x12000000u, &LaunchLfDirList);
+  CodeTblAdd(0x13000000u, &LaunchFileSel);
+  CodeTblAdd(0x14000000u, &LaunchLfDirEdit);
+  CodeTblAdd(0x14020000u, &LfDirEditPage);
+  CodeTblAdd(0x81u, &LaunchFldEdit);
+  CodeTblAdd(0x20081u, &FldEditPage);
+  CodeTblAdd(0x82u, &LaunchMltEdit);
+  CodeTblAdd(0x20082u, &MltEditPage);
+  CodeTblAdd(0x83u, &KanjiEditLaunch);
+  CodeTblAdd(0x20083u, &KanjiEditPageLaunch);
+  for (uint32_t code : {0x06000021u, 0x06000041u, 0x06000061u}) CodeTblAdd(code, &CatalogLaunch);
+  for (uint32_t code : {0x06000022u, 0x06000042u, 0x06000062u}) CodeTblAdd(code, &TypeViewLaunch);
+  CodeTblAdd(0x06000023u, &DumpViewLaunch);
+  CodeTblAdd(0x26000000u, &DosDumpLaunch);
+}
+CCodeTblReg g_register(RegisterTools);
+
+}  // namespace
