@@ -629,8 +629,8 @@ bool Driver::Utility(const UtilityJob& u) {
   return true;
 }
 
-// One program run: each case shows its page by the menu, presses its button and must be
-// answered with message 239. Returns the number of cases that were not.
+// One program run: each case shows its page by the menu, presses its button and must reach its
+// screen (or a message of the screen's own), never 239. Returns the number of cases that did not.
 int Driver::Unbuilt(const UnbuiltCase* cases, size_t n) {
   PrmSet set{};
   GetInitPrm(&set.prm, &set.opt);
@@ -700,29 +700,51 @@ int Driver::Unbuilt(const UnbuiltCase* cases, size_t n) {
       }
       PostMessageA(Control(start, 7002), BM_CLICK, 0, 0);
     }
+    // The screen itself, or a message of its own (a list over a medium that holds nothing to
+    // list); never 239.
     HWND box = nullptr;
-    if (!WaitFor([&] { return (box = TopWindow(pi.dwProcessId, "Message (")) != nullptr; })) {
-      Fail(one, "no message");
+    if (!WaitFor([&] {
+          Other o{pi.dwProcessId, main, nullptr, false};
+          EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+          return (box = o.found) != nullptr;
+        })) {
+      Fail(one, "no screen and no message");
       ++failed;
       continue;
     }
+    sysclock::Pause(300);  // let it finish opening
     const std::string title = TextOf(box);
-    Shot(box, std::string("unbuilt-") + c.what);
-    for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
-      char cls[32] = {};
-      GetClassNameA(k, cls, sizeof cls);
-      if (_stricmp(cls, "Button") == 0) {
-        PostMessageA(k, BM_CLICK, 0, 0);
-        break;
+    Shot(box, std::string("screen-") + c.what);
+    // A message box is answered by its first button, a screen closed like Esc would.
+    bool message = title.rfind("Message (", 0) == 0;
+    if (message) {
+      for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+        char cls[32] = {};
+        GetClassNameA(k, cls, sizeof cls);
+        if (_stricmp(cls, "Button") == 0) {
+          PostMessageA(k, BM_CLICK, 0, 0);
+          break;
+        }
       }
+    } else {
+      PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     }
+    if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000))
+      PostMessageA(box, WM_CLOSE, 0, 0);
     WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
-    if (title != "Message (239)") {
-      Fail(one, "showed \"" + title + "\", not Message (239)");
+    // A list that found nothing may show its screen after the message: close what is left.
+    WaitFor([&] {
+      Other o{pi.dwProcessId, main, nullptr, false};
+      EnumWindows(EachOther, reinterpret_cast<LPARAM>(&o));
+      if (o.found) PostMessageA(o.found, WM_COMMAND, IDCANCEL, 0);
+      return o.found == nullptr;
+    }, 10000);
+    if (title == "Message (239)") {
+      Fail(one, "answered Message (239): the screen is not reached");
       ++failed;
       continue;
     }
-    std::printf("%s: not built yet, message 239\n", c.what);
+    std::printf("%s: opens \"%s\"\n", c.what, title.c_str());
     std::fflush(stdout);
   }
   if (!Close(pi, main)) {
@@ -778,8 +800,8 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const CheckCase& c : checks)
     if (!d.Check(c)) ++failed;
-  // Every screen the pages reach that is not built yet answers 239: the utilities with
-  // screens of their own, the list screens and the field editors.
+  // Every screen the pages reach opens from its page: the utilities with screens of their own,
+  // the list screens and the field editors.
   const std::string mlt = std::string(argv[3]) + "\\LAYOUTS.MLT";
   const UnbuiltCase unbuilt[] = {
       {"catalogue 0x06000021", 16049, 0, nullptr, nullptr},
