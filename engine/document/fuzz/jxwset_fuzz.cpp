@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/fuzz/fuzzlib.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwfmt.h"
@@ -17,29 +18,6 @@
 namespace {
 
 std::string Base() { return std::string("/tmp/fuzz_jxwset_") + std::to_string(getpid()); }
-
-std::vector<uint8_t> EmptyLibrary() {
-  std::vector<uint8_t> img(size_t(kLwRecords) * kLwRecLen, 0x40);
-  uint8_t* r0 = img.data();
-  std::memset(r0, ' ', 1024);
-  std::memset(r0 + 14, 0, 6);
-  r0[21] = 4, r0[23] = 1;
-  r0[24] = r0[25] = r0[26] = 0;
-  std::memcpy(r0 + 30, "1 FUZZ", 6);
-  std::memset(r0 + 256, 0, 256);
-  r0[256] = 0x1F, r0[257] = 0xFF;
-  for (int n = 1; n <= 12; ++n)
-    for (int k = 0; k < 4; ++k) LwdFmtEmptySlot(img.data() + n * 1024 + k * 256, "FUZZ");
-  for (int n = 0; n <= 12; ++n) _atoen(img.data() + n * 1024, img.data() + n * 1024, 1024);
-  return img;
-}
-
-bool Write(const std::string& path, const uint8_t* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = n == 0 || std::fwrite(data, 1, n, f) == n;
-  return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -54,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += n;
   }
   static const std::string base = Base();
-  static const std::vector<uint8_t> empty = EmptyLibrary();
+  static const std::vector<uint8_t> empty = docfuzz::EmptyLibrary();
   const uint8_t* ctl = data + 2;
   const uint8_t* atr = data + 2 + part[0] + 2;
   const uint8_t* jxw = atr + part[1];
-  if (!Write(base + ".doc", empty.data(), empty.size()) || !Write(base + ".CTL", ctl, part[0]) ||
-      !Write(base + ".ATR", atr, part[1]) || !Write(base + ".JXW", jxw, size - at))
+  if (!docfuzz::Write(base + ".doc", empty.data(), empty.size()) ||
+      !docfuzz::Write(base + ".CTL", ctl, part[0]) ||
+      !docfuzz::Write(base + ".ATR", atr, part[1]) ||
+      !docfuzz::Write(base + ".JXW", jxw, size - at))
     return 0;
   ibm_drvmod_set(1, 0, 0);
   lwdprm_s p;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/fuzz/fuzzlib.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwfmt.h"
@@ -20,37 +21,14 @@ std::string TempPath(const char* what) {
   return std::string("/tmp/fuzz_txtimport_") + std::to_string(getpid()) + what;
 }
 
-// An empty library as a preparation leaves it.
-std::vector<uint8_t> EmptyLibrary() {
-  std::vector<uint8_t> img(size_t(kLwRecords) * kLwRecLen, 0x40);
-  uint8_t* r0 = img.data();
-  std::memset(r0, ' ', 1024);
-  std::memset(r0 + 14, 0, 6);
-  r0[21] = 4, r0[23] = 1;
-  r0[24] = r0[25] = r0[26] = 0;
-  std::memcpy(r0 + 30, "1 FUZZ", 6);
-  std::memset(r0 + 256, 0, 256);
-  r0[256] = 0x1F, r0[257] = 0xFF;
-  for (int n = 1; n <= 12; ++n)
-    for (int k = 0; k < 4; ++k) LwdFmtEmptySlot(img.data() + n * 1024 + k * 256, "FUZZ");
-  for (int n = 0; n <= 12; ++n) _atoen(img.data() + n * 1024, img.data() + n * 1024, 1024);
-  return img;
-}
-
-bool Write(const std::string& path, const uint8_t* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, n, f) == n;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const std::string lib = TempPath(".doc"), in = TempPath(".txt");
-  static const std::vector<uint8_t> empty = EmptyLibrary();
-  if (!Write(lib, empty.data(), empty.size()) || !Write(in, data + 1, size - 1)) return 0;
+  static const std::vector<uint8_t> empty = docfuzz::EmptyLibrary();
+  if (!docfuzz::Write(lib, empty.data(), empty.size()) || !docfuzz::Write(in, data + 1, size - 1))
+    return 0;
   ibm_drvmod_set(1, 0, 0);
   lwdprm_s p;
   std::memset(&p, 0, sizeof p);
