@@ -3,13 +3,17 @@
 #include "engine/sheet/convert/lpjobs.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/codetbl.h"
+#include "common/osfile.h"
 #include "engine/core/hostcb.h"
 #include "engine/core/prmblock.h"
 #include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
+#include "engine/sheet/convert/lpxl.h"
 #include "engine/sheet/plan/lpaccess.h"
 #include "engine/sheet/wjmerge.h"
 
@@ -262,11 +266,195 @@ uint32_t CsvJob() {
   return uint32_t(LpResult(rc, direction));
 }
 
+
+lpxlprm ExcelParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep) {
+  lpxlprm b{};
+  JobFiles f = Files(p, o);
+  keep->lpName = f.lpName;
+  keep->pcPath = f.pcPath;
+  keep->sheet = Field(p->SN, sizeof p->SN);
+  // 0x01 names every sheet (the record jobs' list); one LANPLAN sheet reads the first.
+  if (!keep->sheet.empty() && keep->sheet[0] == 0x01) keep->sheet.clear();
+  b.direction = uint16_t(JobDirection(code));
+  b.device = f.device;
+  b.lpName = keep->lpName.c_str();
+  b.xlPath = keep->pcPath.c_str();
+  b.sheet = keep->sheet.c_str();
+  b.format = b.direction == 0 ? uint16_t(p->EV + 2) : uint16_t(p->PV == 1 ? 1 : 2);
+  char first[9] = {}, last[9] = {};
+  std::memcpy(first, p->SH, sizeof p->SH);
+  std::memcpy(last, p->SO, sizeof p->SO);
+  int16_t c1 = 1, r1 = 1, c2 = 512, r2 = 16384;
+  if (ChgXyPos(first, &c1, &r1) != 0) c1 = 1, r1 = 1;
+  if (ChgXyPos(last, &c2, &r2) != 0) c2 = 512, r2 = 16384;
+  b.startCol = uint16_t(c1);
+  b.startRow = r1;
+  b.endCol = uint16_t(c2);
+  b.endRow = r2;
+  b.openMode = p->DM ? p->DM : 1;
+  b.shift = p->HS;
+  b.valueMode = p->MK == 1 ? 1 : 0;
+  return b;
+}
+
+namespace {
+
+// The LANPLAN-to-Excel export's first answer and sheet names, from pass 0 of entry 1 to the
+// last pass of the last entry. The list holds one name for every entry of the list.
+struct ExcelList {
+  std::vector<std::string> names;
+  std::vector<const char*> pointers;
+  int32_t first = 0;
+};
+std::unique_ptr<ExcelList> g_excel;
+
+// Readers refuse a workbook with an empty sheet name or the same name twice: an entry
+// without a name is "Sheet" and its number, a repeated name gets "(2)", "(3)" ...
+const char* const* SheetNames() {
+  std::vector<std::string>& names = g_excel->names;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) names[i] = "Sheet" + std::to_string(i + 1);
+    const std::string base = names[i];
+    auto taken = [&](const std::string& n) {
+      for (size_t j = 0; j < i; ++j)
+        if (names[j] == n) return true;
+      return false;
+    };
+    for (int k = 2; taken(names[i]); ++k) names[i] = base + "(" + std::to_string(k) + ")";
+  }
+  g_excel->pointers.clear();
+  for (const std::string& n : g_excel->names) g_excel->pointers.push_back(n.c_str());
+  g_excel->pointers.push_back(nullptr);
+  return g_excel->pointers.data();
+}
+
+bool FileThere(const char* path) {
+  osfile::Handle h = osfile::Open(path, osfile::kOpenExisting, osfile::kGenericRead);
+  if (!h) return false;
+  osfile::Close(h);
+  return true;
+}
+
+// A step loop with the progress bar following the converter's counter.
+template <typename Step>
+int32_t Steps(Step step, const char* secondComment) {
+  int32_t rc = 0, before = 0;
+  CbSetPos(0);
+  while (!CbIsCancel()) {
+    int32_t no = GetRecNo();
+    if (no < before) CbSetPos(0);
+    rc = step();
+    int32_t after = GetRecNo();
+    if (secondComment && after < no) CbSetComment(secondComment);
+    CbSetPos(after);
+    before = after;
+    if (rc != 100) break;
+  }
+  return rc;
+}
+
+uint32_t ExcelPass0(lpxlprm& b, int32_t entry, int32_t count) {
+  if (entry == 1) {
+    g_excel = std::make_unique<ExcelList>();
+    if (b.openMode != 2 && FileThere(b.xlPath)) {
+      int32_t rc = 2;
+      uint16_t mode = b.openMode;
+      if (AskAgain(&rc, 510, &mode)) rc = 0;
+      g_excel->first = rc;
+      b.openMode = mode;
+    }
+  }
+  if (!g_excel) return 54;
+  g_excel->names.resize(size_t(std::max(count, entry)));
+  g_excel->names[size_t(entry - 1)] = b.sheet ? b.sheet : "";
+  if (g_excel->first != 0) return uint32_t(LpResult(g_excel->first, 0));
+  CbSetComment("ﾜｰｸﾌｧｲﾙへの変換 初期処理");
+  int32_t rc = LpXlInit(&b, int16_t(entry == 1 ? 0 : 1));
+  if (rc == 0) {
+    CbPhaseConv();
+    rc = Steps([] { return int32_t(LpToTmp()); }, nullptr);
+    CbPhaseTerm();
+    int32_t term = LpTmpTerm(&b);
+    if (rc == 0 || rc == 90 || rc == 100) {
+      rc = term;
+      if (rc == 0 && XlRowsConverted() == 0) rc = 6;
+    }
+  } else {
+    LpTmpTerm(&b);
+  }
+  return uint32_t(LpResult(rc, 0));
+}
+
+uint32_t ExcelPass1(lpxlprm& b, int32_t entry, int32_t count) {
+  CbSetComment("Excelへの変換 初期処理");
+  int32_t rc = 0;
+  if (g_excel && g_excel->first == 0) {
+    rc = TmpXlInit(&b, SheetNames(), int16_t(entry));
+    if (rc == 0) {
+      CbPhaseConv();
+      rc = Steps([] { return int32_t(TempToXl()); }, nullptr);
+      CbPhaseTerm();
+    }
+    if (entry == count && CbIsCancel()) XlDropExport();
+    int32_t term = TmpXlTerm(&b, int16_t(entry == count));
+    if (rc == 0 || rc == 90 || rc == 100) rc = term;
+  }
+  return uint32_t(LpResult(rc, 0));
+}
+
+}  // namespace
+
+uint32_t ExcelOutJob(int32_t entry, int32_t count, int32_t pass) {
+  qbnprm_s* p = CurPrm();
+  if (!p) return 54;
+  JobStrings keep;
+  lpxlprm b = ExcelParams(p->PG, p, CurOpt(), &keep);
+  const bool last = entry >= count;
+  uint32_t r = 0;
+  if (pass == 0) {
+    CbPhaseInit();
+    r = ExcelPass0(b, entry, count);
+    // No pass 1 follows a cancel nor a failed last entry: the work files end here.
+    if (CbIsCancel() || (last && r != 0)) {
+      XlDropExport();
+      g_excel.reset();
+    }
+  } else if (pass == 2) {
+    if (last) XlDropExport();
+    TmpXlTerm(&b, int16_t(last));
+  } else {
+    r = ExcelPass1(b, entry, count);
+  }
+  if (pass != 0 && last) g_excel.reset();
+  return r;
+}
+
+uint32_t ExcelInJob() {
+  qbnprm_s* p = CurPrm();
+  if (!p) return 54;
+  JobStrings keep;
+  lpxlprm b = ExcelParams(p->PG, p, CurOpt(), &keep);
+  CbPhaseInit();
+  int32_t rc = LpXlInit(&b, 0);
+  while (rc == 2 && AskAgain(&rc, 510, &b.openMode)) rc = LpXlInit(&b, 0);
+  if (rc == 0) {
+    CbSetComment("ﾜｰｸﾌｧｲﾙへの変換");
+    CbPhaseConv();
+    rc = Steps([] { return int32_t(XlToLp()); }, "LANPLANへの変換");
+    CbPhaseTerm();
+  }
+  int32_t term = LpXlTerm();
+  if (rc == 0 || rc == 90 || rc == 100) rc = rc == 90 ? 90 : term;
+  return uint32_t(LpResult(rc, 1));
+}
+
 void RegisterJobs() {
   CodeTblAdd(0x83100001u, &LotusJob);
   CodeTblAdd(0x83000001u, &LotusJob);
   CodeTblAdd(0x83100005u, &CsvJob);
   CodeTblAdd(0x83000005u, &CsvJob);
+  CodeTblAdd(0x83100002u, &ExcelOutJob);
+  CodeTblAdd(0x83000002u, &ExcelInJob);
 }
 
 }  // namespace lanplan

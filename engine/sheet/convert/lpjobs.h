@@ -6,6 +6,7 @@
 #include "engine/core/prmblock.h"
 #include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
+#include "engine/sheet/convert/lpxl.h"
 
 extern "C" {
 // A converter result as the message number of the job's direction (0 LANPLAN to the PC
@@ -22,12 +23,17 @@ namespace lanplan {
 int JobDirection(uint32_t code);
 // The texts a parameter block points into.
 struct JobStrings {
-  std::string lpName, pcPath;
+  std::string lpName, pcPath, sheet;
 };
 lpcsvprm CsvParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep);
 uint32_t CsvJob();
 lp123prm LotusParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep);
 uint32_t LotusJob();
-// The four LANPLAN jobs into the core's job table (called by the engine's start-up).
+lpxlprm ExcelParams(uint32_t code, const qbnprm_s* p, const optprm_s* o, JobStrings* keep);
+// LANPLAN to Excel: one workbook for the list, a sheet per entry (pass 0 each entry's cells
+// into its work file, pass 1 the workbook, pass 2 the clean-up after a cancel).
+uint32_t ExcelOutJob(int32_t entry, int32_t count, int32_t pass);
+uint32_t ExcelInJob();
+// The six LANPLAN jobs into the core's job table (called by the engine's start-up).
 void RegisterJobs();
 }  // namespace lanplan
