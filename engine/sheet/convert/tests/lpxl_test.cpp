@@ -197,3 +197,126 @@ TEST_F(LpXl, SheetsToWorkbooksAndBack) {
 }
 
 }  // namespace
+
+// The Excel jobs through the engine: the three-pass export of a three-entry list from a PTOS
+// volume through ConvertDLL, and each pass cancelled with the handler called as the engine
+// calls it.
+class LpXlJob : public enginetest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    platter::ResetAll();
+    hdd_ = Path("plan.img");
+    testsupport::WriteFileBytes(hdd_, testsupport::ReadFileBytes(Fixture("planlist.img")));
+    ptosimg::UseImages(dir, {"[hd0]\nimage = " + hdd_ +
+                                 "\nformat = hdd\nsectorsize = 256\nheads = 2\nsectors = 32\n"});
+    sys.hddEntries = {kPtos};
+  }
+  void TearDown() override {
+    lanplan::XlDropExport();
+    xfm::JobRun::Current().host = nullptr;
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    platter::ResetAll();
+    EngineTest::TearDown();
+  }
+  void Blocks(uint32_t code, const std::string& office, const std::string& book,
+              const std::string& sheet) {
+    Defaults(&set_, code);
+    set_.opt.PTOS_HDD = '1';
+    set_.opt.HDD_NO = kPtos;
+    set_.opt.IBMFLG = '0';
+    set_.prm.ID = 1;  // PTOS drive 1
+    set_.prm.EV = 5;  // Excel 97
+    set_.prm.PV = 2;
+    set_.prm.DM = 2;
+    xfm::PutField(set_.prm.IF, office);
+    xfm::PutField(set_.prm.MF, book);
+    xfm::PutName(set_.prm.SN, sheet);
+    xfm::PutField(set_.prm.SH, "A1");
+    xfm::PutField(set_.prm.SO, "IV8192");
+  }
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+      std::string n = e.path().filename().string();
+      if (n.compare(0, 3, "$$$") == 0) out.push_back(n);
+    }
+    return out;
+  }
+  static constexpr uint16_t kPtos = 0x0080;  // the first PTOS volume of hard disk 0
+  PrmSet set_{};
+  std::unique_ptr<CConvList> list_;
+  tagSCRIPTAPIPRM host_{};
+  std::string hdd_;
+};
+
+TEST_F(LpXlJob, ThreeEntriesIntoOneWorkbookInListOrder) {
+  const std::string book = Path("plans.xls");
+  const std::string s1 = "\x94\x84\x8f\xe3", s2 = "B", s3 = "C";  // 売上
+  Blocks(0x83100002u, "SHEET5", book, s1);
+  list_ = std::make_unique<CConvList>(&set_.prm, &set_.opt, &set_.fil, &set_.lfsel, &set_.lwsel);
+  list_->Add("SHEET3", s2.c_str(), 0, nullptr);
+  list_->Add("SHEET5", s3.c_str(), 0, nullptr);  // the same sheet again: its own work files
+  host_ = enginetest::MakeHost(&set_, list_.get());
+  ASSERT_EQ(ConvertDLL(&host_), 0u);
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+  std::vector<xlkit::ReadSheet> sheets;
+  int flavour = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &flavour), 0);
+  EXPECT_EQ(flavour, 7);
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[0].name, s1);
+  EXPECT_EQ(sheets[1].name, s2);
+  EXPECT_EQ(sheets[2].name, s3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = sheets[size_t(i)].cells;
+    ASSERT_TRUE(c.count({1, 1}));
+    EXPECT_DOUBLE_EQ(xlkit::AsNumber(c.at({1, 1})), 1.5);
+    EXPECT_EQ(c.count({0, 0}), 1u);
+  }
+  // The LANPLAN 5 sheet's far cells: column IV (256) is the last a sheet holds.
+  EXPECT_EQ(sheets[0].cells.count({5, 255}), 1u);
+  EXPECT_EQ(sheets[0].cells.count({8191, 0}), 1u);
+}
+
+TEST_F(LpXlJob, ACancelInEachPassLeavesNoWorkFileAndNoWorkbook) {
+  const std::string book = Path("plans.xls");
+  const char* names[3] = {"SHEET5", "SHEET3", "SHEET5"};
+  using Out = uint32_t (*)(int32_t, int32_t, int32_t);
+  auto handler = reinterpret_cast<Out>(CodeTblGet(0x83100002u));
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(CodeTblGet(0x83000002u), nullptr);
+  // Each case: the pass and the entry at which the cancel comes; the engine then gives the
+  // later entries pass 2 (a cancel in pass 0 ends the list there).
+  // Pass -1: no cancel, the workbook made.
+  for (int cancelPass : {-1, 0, 1}) {
+    for (int cancelEntry = 1; cancelEntry <= (cancelPass < 0 ? 1 : 3); ++cancelEntry) {
+      SCOPED_TRACE(std::to_string(cancelPass) + "/" + std::to_string(cancelEntry));
+      std::remove(book.c_str());
+      enginetest::Log() = enginetest::HostLog{};
+      int pass = 0;
+      bool stopped = false;
+      for (int round = 0; round < 2 && !stopped; ++round) {
+        for (int e = 1; e <= 3; ++e) {
+          Blocks(0x83100002u, names[e - 1], book, std::string(1, char('A' + e - 1)));
+          host_ = enginetest::MakeHost(&set_, nullptr);
+          xfm::JobRun::Current().host = &host_;
+          ibm_drvmod_set(1, 1, kPtos);  // as the engine sets the volume layer up for a run
+          if (round == cancelPass && e == cancelEntry) enginetest::Log().cancel = true;
+          uint32_t r = handler(e, 3, pass);
+          if (cancelPass < 0) EXPECT_EQ(r, 0u) << round << "/" << e;
+          if (enginetest::Log().cancel && round == 0) {
+            stopped = true;
+            break;
+          }
+          if (enginetest::Log().cancel) pass = 2;
+        }
+        pass = pass == 2 ? 2 : 1;
+      }
+      EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+      EXPECT_EQ(std::filesystem::exists(book), cancelPass < 0);
+    }
+  }
+}
