@@ -7,6 +7,10 @@
 
 #include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
+#include "engine/sheet/convert/lpxl.h"
+#include "engine/core/tests/enginetest.h"
+#include "platterlib/ptos/tests/ptos_image.h"
+#include "platterlib/reset.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
 #include "engine/sheet/wjmerge.h"
@@ -146,6 +150,88 @@ TEST_F(LpPeer, GnumericReadsAMergedWorksheet) {
                 "/engine/sheet/convert/tests/wk1_peer.py' '" + wk + "' '" + want + "'");
   if (st == 77) GTEST_SKIP() << "ssconvert is not installed";
   EXPECT_EQ(st, 0);
+}
+
+class LpXlPeer : public enginetest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    platter::ResetAll();
+    ptosimg::UseImages(dir, {});
+    ibm_drvmod_set(1, 0, 0);
+  }
+  void TearDown() override {
+    lanplan::XlDropExport();
+    rawfddio::SetHost(nullptr);
+    rawfdd::Reset();
+    platter::ResetAll();
+    EngineTest::TearDown();
+  }
+};
+
+// xlrd reads values, formats, borders, widths and the stored results as cached values;
+// LibreOffice and ssconvert --recalc give every translated formula the LANPLAN cell's value
+// (B2's stored result is wrong on purpose: only a recalculation gives -1.5).
+TEST_F(LpXlPeer, XlrdLibreOfficeAndGnumericReadTheWorkbooks) {
+  for (int version : {5, 3}) {
+    SCOPED_TRACE(version);
+    const char* l2 = version == 5 ? "2" : "1";
+    const char* l3 = version == 5 ? "3" : "1";
+    // A text result with kanji only in BIFF8: xlrd counts a BIFF5 STRING record's length in
+    // characters, the workbook layer writes bytes (LibreOffice and gnumeric read bytes).
+    const std::string c2 = version == 5 ? "cell C2 formula=\"\\\"X\\\"&A2\" rtext=\"X売上\"\n"
+                                        : "cell C2 formula=\"\\\"X\\\"&A4\" rtext=\"XAB\"\n";
+    const std::string x = version == 5 ? "X売上" : "XAB";
+    const std::string desc = Path("peer.desc"), lp = Path("peer.lp"), book = Path("peer.xls");
+    testsupport::WriteFileBytes(
+        desc, "version " + std::to_string(version) +
+                  "\nwidth A 12\n"
+                  "cell A1 number=2 dec=0\n"
+                  "cell B1 number=3.5 style=1 dec=2 left=" + l3 + "\n"
+                  "cell C1 formula=\"A1*B1+1\" result=8\n"
+                  "cell D1 formula=\"@SUM(A1:C1)\" result=13.5\n"
+                  "cell A2 text=\"売上\" bottom=1\n"
+                  "cell B2 formula=\"A1-B1\" result=999\n"
+                  "cell A4 text=\"AB\"\n" + c2 +
+                  "cell A3 blank bottom=" + l2 + " left=1\n");
+    ASSERT_EQ(Peer("python3 '" + testsupport::SourceDir() + "/tools/mkplan' '" + desc + "' '" + lp + "'"), 0);
+    lpxlprm p{};
+    p.direction = 0;
+    p.device = kLpPcFile;
+    p.lpName = lp.c_str();
+    p.xlPath = book.c_str();
+    p.format = version == 5 ? 7 : 5;
+    p.startRow = 1;
+    p.endRow = 8192;
+    p.startCol = 1;
+    p.endCol = 512;
+    p.openMode = 2;
+    ASSERT_EQ(LpXlInit(&p, 0), 0);
+    int rc;
+    while ((rc = LpToTmp()) == 100) {
+    }
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(LpTmpTerm(&p), 0);
+    const char* names[] = {"LANPLAN", nullptr};
+    ASSERT_EQ(TmpXlInit(&p, names, 1), 0);
+    while ((rc = TempToXl()) == 100) {
+    }
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(TmpXlTerm(&p, 1), 0);
+    const std::string want = Path("want.json");
+    testsupport::WriteFileBytes(
+        want, std::string("{\"values\": {\"A1\": 2, \"B1\": 3.5, \"A2\": \"売上\"},\n"
+                          " \"cached\": {\"C1\": 8, \"D1\": 13.5, \"B2\": 999, \"C2\": \"" + x + "\"},\n"
+                          " \"recalc\": {\"C1\": 8, \"D1\": 13.5, \"B2\": -1.5, \"C2\": \"" + x + "\"},\n"
+                          " \"formats\": {\"A1\": \"0\", \"B1\": \"#,##0.00\"},\n"
+                          " \"borders\": {\"A1\": [0, 0, 0, ") + l3 + "], \"B1\": [0, " + l3 +
+                  ", 0, 0], \"A2\": [0, 0, 1, 0], \"A3\": [1, 1, " + l2 + ", 0]},\n"
+                  " \"widths\": {\"0\": 3413}}\n");
+    int st = Peer("/usr/bin/python3 '" + testsupport::SourceDir() +
+                  "/engine/sheet/convert/tests/xl_peer.py' '" + book + "' '" + want + "'");
+    if (st == 77) GTEST_SKIP() << "an outside reader is not installed";
+    EXPECT_EQ(st, 0);
+  }
 }
 
 }  // namespace
