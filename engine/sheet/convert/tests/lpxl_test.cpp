@@ -198,6 +198,57 @@ TEST_F(LpXl, SheetsToWorkbooksAndBack) {
 
 }  // namespace
 
+// Borders into ruled lines: a cell's bottom border or the top border of the cell below (a
+// line of its own when the row above holds nothing), its left border or the right border of
+// its left neighbour (a one-blank cell when the neighbour has nothing); the styles by version.
+TEST_F(LpXl, BordersBecomeRuledLinesByVersion) {
+  const std::string book = Path("in.xls");
+  xlkit::Sheet s;
+  s.name = "S";
+  auto cell = [](int col, double v, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+    xlkit::Cell c;
+    c.col = col;
+    c.type = 2;
+    c.number = v;
+    c.decimals = 0;
+    c.top = top, c.left = left, c.bottom = bottom, c.right = right;
+    return c;
+  };
+  s.rows.push_back({1, {cell(0, 1, 0, 0, 5, 0), cell(1, 2, 0, 0, 0, 1)}});  // thick bottom; right thin
+  s.rows.push_back({2, {cell(0, 3, 6, 0, 0, 0)}});                        // double top: A1's bottom
+  s.rows.push_back({4, {cell(0, 4, 4, 7, 0, 0)}});                        // dotted top, row 3 empty
+  ASSERT_EQ(xlkit::WriteWorkbook(book, 7, {s}), 0);
+  struct {
+    int format;
+    const char* want;
+  } cases[] = {
+      {5, "A1:2=1.000 d0 b2\nB1:2=2.000 d0\nC1:1' ' l1\nA2:2=3.000 d0\nA3:1' ' b3\nA4:2=4.000 d0 l3\n"},
+      {1, "A1:2=1.000 d0 b1\nB1:2=2.000 d0\nC1:1' ' l1\nA2:2=3.000 d0\nA3:1' ' b1\nA4:2=4.000 d0 l1\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.format);
+    const std::string lp = Path("in.lp");
+    ASSERT_EQ(In(Prm(1, lp, book, k.format)), 0);
+    EXPECT_EQ(Cells(lp, 5), k.want);
+  }
+}
+
+// A range starting at C5 writes the LANPLAN cell C5 to A1 (references follow with the formula
+// shift); a range without cells converts nothing.
+TEST_F(LpXl, TheRangeCornerIsTheSheetsA1) {
+  const std::string book = Path("r.xls");
+  lpxlprm p = Prm(0, Fixture("kinds5.lp"), book, 7);
+  p.startCol = 2, p.startRow = 2, p.endCol = 4, p.endRow = 4;
+  ASSERT_EQ(Out({p}, {"R"}), 0);
+  std::vector<xlkit::ReadSheet> sheets;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets), 0);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(BookCells(sheets[0]), "0,0:2=1.500 t0l3b0r0\n1,1:4=99.00\n2,2:3\n");
+  p.startCol = 26, p.endCol = 26;  // column Z holds nothing
+  ASSERT_EQ(Out({p}, {"R"}), 0);
+  EXPECT_EQ(lanplan::XlRowsConverted(), 0);
+}
+
 // The Excel jobs through the engine: the three-pass export of a three-entry list from a PTOS
 // volume through ConvertDLL, and each pass cancelled with the handler called as the engine
 // calls it.
@@ -319,4 +370,35 @@ TEST_F(LpXlJob, ACancelInEachPassLeavesNoWorkFileAndNoWorkbook) {
       EXPECT_EQ(std::filesystem::exists(book), cancelPass < 0);
     }
   }
+}
+
+TEST_F(LpXlJob, AnEmptyRangeIsMessage90AndAnExistingWorkbookIsAsked) {
+  const std::string book = Path("plans.xls");
+  using Out = uint32_t (*)(int32_t, int32_t, int32_t);
+  auto handler = reinterpret_cast<Out>(CodeTblGet(0x83100002u));
+  auto run = [&](const char* first, const char* last, uint8_t dm, std::vector<int> answers) {
+    Blocks(0x83100002u, "SHEET5", book, "S");
+    xfm::PutField(set_.prm.SH, first);
+    xfm::PutField(set_.prm.SO, last);
+    set_.prm.DM = dm;
+    enginetest::Log() = enginetest::HostLog{};
+    for (int a : answers) enginetest::Log().answers.push_back(a);
+    host_ = enginetest::MakeHost(&set_, nullptr);
+    xfm::JobRun::Current().host = &host_;
+    ibm_drvmod_set(1, 1, kPtos);
+    uint32_t r = handler(1, 1, 0);
+    if (r == 0) r = handler(1, 1, 1);
+    return r;
+  };
+  EXPECT_EQ(run("Z1", "Z9", 2, {}), 90u);
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+  testsupport::WriteFileBytes(book, std::string("old"));
+  EXPECT_EQ(run("A1", "E5", 1, {}), 28u);  // preset create: the workbook exists
+  EXPECT_EQ(enginetest::Log().messages, std::vector<int>{});
+  EXPECT_EQ(run("A1", "E5", 0, {905}), 28u);
+  EXPECT_EQ(enginetest::Log().messages, std::vector<int>{510});
+  EXPECT_EQ(testsupport::ReadFileBytes(book).size(), 3u);
+  EXPECT_EQ(run("A1", "E5", 0, {906}), 0u);
+  EXPECT_GT(testsupport::ReadFileBytes(book).size(), 512u);
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
 }
