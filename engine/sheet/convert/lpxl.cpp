@@ -699,6 +699,8 @@ int16_t ReadLine(Conv& c) {
       int16_t r2 = xlstolps(int16_t(b + c.startCol - 1), int16_t(c.line.row + c.startRow - 2), d + 2,
                             int16_t(tl), int16_t(c.lpVersion - 1), c.formula.data(), &n);
       const int limit = c.lpVersion == 1 ? 233 : 380;
+      // The translation ends with a NUL its length counts; the formula is the bytes before.
+      if (r2 == 0 && n >= 1 && c.formula[size_t(n) - 1] == 0) --n;
       if (r2 == 0 && n <= limit) {
         lanplan::SetFormula(cell, c.formula.data(), uint16_t(n));
       } else if (r2 == 1 && c.prm.valueMode != 1) {

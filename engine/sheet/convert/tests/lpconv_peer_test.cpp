@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/sheet/convert/lp123.h"
@@ -232,6 +233,51 @@ TEST_F(LpXlPeer, XlrdLibreOfficeAndGnumericReadTheWorkbooks) {
     if (st == 77) GTEST_SKIP() << "an outside reader is not installed";
     EXPECT_EQ(st, 0);
   }
+}
+
+// Workbooks written by LibreOffice (from a .fods), ssconvert (BIFF8, BIFF5) and xlwt into
+// LANPLAN 3 and 5; mkplan reads each sheet equal to the workbook: texts, numbers, formulas
+// filled down (LibreOffice's shared formulas) and every border style as its ruled line.
+TEST_F(LpXlPeer, WorkbooksOfOutsideWritersIntoSheetsMkplanReads) {
+  const std::string tests = testsupport::SourceDir() + "/engine/sheet/convert/tests/";
+  const std::string work = Path("in");
+  std::filesystem::create_directories(work);
+  int st = Peer("/usr/bin/python3 '" + tests + "xl_in_peer.py' make '" + work + "'");
+  if (st == 77) GTEST_SKIP() << "an outside writer is not installed";
+  ASSERT_EQ(st, 0);
+  for (const char* who : {"lo", "ss8", "ss5", "xlwt"}) {
+    for (int version : {3, 5}) {
+      SCOPED_TRACE(std::string(who) + " " + std::to_string(version));
+      const std::string book = work + "/" + who + ".xls";
+      const std::string lp = work + "/" + who + ".lp";
+      lpxlprm p{};
+      p.direction = 1;
+      p.device = kLpPcFile;
+      p.lpName = lp.c_str();
+      p.xlPath = book.c_str();
+      p.sheet = "";
+      p.format = version == 3 ? 1 : 2;
+      p.startRow = 1;
+      p.endRow = 65536;
+      p.startCol = 1;
+      p.endCol = 256;
+      p.openMode = 2;
+      ASSERT_EQ(LpXlInit(&p, 0), 0);
+      int rc;
+      while ((rc = XlToLp()) == 100) {
+      }
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(LpXlTerm(), 0);
+      const std::string txt = work + "/" + who + ".v" + std::to_string(version) + ".txt";
+      ASSERT_EQ(Peer("python3 '" + testsupport::SourceDir() + "/tools/mkplan' read '" + lp + "' > '" +
+                     txt + "'"),
+                0);
+      std::remove(lp.c_str());
+    }
+  }
+  EXPECT_EQ(Peer("/usr/bin/python3 '" + tests + "xl_in_peer.py' check '" + work + "' '" +
+                 testsupport::SourceDir() + "/tools/mkplan'"),
+            0);
 }
 
 }  // namespace
