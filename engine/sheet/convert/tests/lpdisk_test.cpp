@@ -9,6 +9,8 @@
 #include "engine/core/jobrun.h"
 #include "engine/core/engine_state.h"
 #include "engine/sheet/convert/lpcsv.h"
+#include "engine/sheet/convert/lpxl.h"
+#include "engine/datafile/excel/tests/xlkit.h"
 #include "engine/sheet/plan/lpaccess.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/reset.h"
@@ -135,6 +137,75 @@ TEST_F(LpDisk, NoKeepsTheEarlierVolumesAndMarksTheLastOne) {
   ASSERT_GT(back.size(), 1000u);
   EXPECT_LT(back.size(), want_.size());
   EXPECT_EQ(want_.compare(0, back.size(), back), 0);
+}
+
+// A workbook onto diskettes: its rows are larger than the CSV's (a text column), so the
+// diskettes fill at other lines; No at the second change keeps the first two volumes.
+TEST_F(LpDisk, AWorkbookFillsTheDiskettesAtItsOwnLines) {
+  xlkit::Sheet s;
+  s.name = "S";
+  std::string want;
+  for (int r = 1; r <= 700; ++r) {
+    xlkit::Row row;
+    row.row = uint32_t(r);
+    for (int c = 0; c < 20; ++c) {
+      xlkit::Cell cell;
+      cell.col = c;
+      cell.type = 2;
+      cell.number = r * 100 + c + 1;
+      row.cells.push_back(cell);
+      want += (c ? "," : "") + std::to_string(r * 100 + c + 1);
+    }
+    xlkit::Cell t;
+    t.col = 20;
+    t.type = 1;
+    t.text = "ROW" + std::to_string(r);
+    row.cells.push_back(t);
+    want += ",ROW" + std::to_string(r) + "\r\n";
+    s.rows.push_back(row);
+  }
+  const std::string book = dir_.file("in.xls");
+  ASSERT_EQ(xlkit::WriteWorkbook(book, 7, {s}), 0);
+  auto run = [&](std::vector<char> script) {
+    op_.Insert(0);
+    for (const std::string& d : op_.disks)
+      testsupport::WriteFileBytes(
+          d, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/plan-fixtures/fill.d88"));
+    op_.script = std::move(script);
+    op_.asked.clear();
+    lpxlprm p{};
+    p.direction = 1;
+    p.device = 0x90;
+    p.lpName = "SHEET";
+    p.xlPath = book.c_str();
+    p.sheet = "";
+    p.format = 2;
+    p.startRow = 1;
+    p.endRow = 65536;
+    p.startCol = 1;
+    p.endCol = 256;
+    p.openMode = 1;
+    int rc = LpXlInit(&p, 0);
+    if (rc) return rc;
+    while ((rc = XlToLp()) == 100) {
+    }
+    int term = LpXlTerm();
+    return rc ? rc : term;
+  };
+  ASSERT_EQ(run({'s', 'n', 'n'}), 0) << testing::PrintToString(op_.asked);
+  EXPECT_EQ(op_.asked, (std::vector<int>{519, 519, 519}));
+  op_.asked.clear();
+  EXPECT_EQ(ReadBack(), want);
+  EXPECT_EQ(op_.asked, (std::vector<int>{518, 518}));
+  // Stopped at the second change: what was written reads back, whole lines of the start.
+  ASSERT_EQ(run({'n', 'q'}), 90);
+  std::remove(dir_.file("back.csv").c_str());
+  op_.asked.clear();
+  std::string back = ReadBack();
+  EXPECT_EQ(op_.asked, (std::vector<int>{518}));
+  ASSERT_GT(back.size(), 1000u);
+  EXPECT_LT(back.size(), want.size());
+  EXPECT_EQ(want.compare(0, back.size(), back), 0);
 }
 
 }  // namespace
