@@ -904,6 +904,7 @@ extern "C" int32_t GetRecMax(void) {
 namespace lanplan {
 
 int32_t XlRowsConverted() { return g_rowsConverted; }
+int32_t XlRowsOfEntry() { return cv ? cv->rows : 0; }
 
 void XlDropExport() {
   ReleaseConv();

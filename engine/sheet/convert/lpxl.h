@@ -43,8 +43,10 @@ int32_t GetRecMax(void);
 }
 
 namespace lanplan {
-// Rows of the range that held cells in the entry converted last (pass 0).
+// Rows of the range that held cells in the entry converted last (pass 0), and in the one
+// still open.
 int32_t XlRowsConverted();
+int32_t XlRowsOfEntry();
 // Ends an export that gets no pass 1 (or whose pass 1 was cancelled): every entry's work
 // files are deleted and a workbook being written is dropped (a file of its name stays as it
 // was).
