@@ -125,8 +125,8 @@ int32_t SCRIPTAPI_CALL PlanBegin() {
   return g_binding && g_binding->PlanBegin ? g_binding->PlanBegin() : kErrDllNotFound;
 }
 
-int32_t SCRIPTAPI_CALL PlanGet(void* row, void* column, char* text, void* cell) {
-  return g_binding && g_binding->PlanGet ? g_binding->PlanGet(row, column, text, cell)
+int32_t SCRIPTAPI_CALL PlanGet(void* column, void* row, char* text, void* attributes) {
+  return g_binding && g_binding->PlanGet ? g_binding->PlanGet(column, row, text, attributes)
                                          : kErrDllNotFound;
 }
 

@@ -22,7 +22,7 @@ struct XfmBinding {
   uint32_t (*XfmMessage)(uint32_t) = nullptr;
   uint32_t (*SetInput)(const char*) = nullptr;
   int32_t (*PlanBegin)() = nullptr;
-  int32_t (*PlanGet)(void*, void*, char*, void*) = nullptr;
+  int32_t (*PlanGet)(void* column, void* row, char* text, void* attributes) = nullptr;
   int32_t (*PlanEnd)() = nullptr;
   int32_t (*PlanCounter)() = nullptr;
   int32_t (*PlanWidth)(int32_t) = nullptr;

@@ -56,7 +56,7 @@ SCRIPTAPI_API int32_t SCRIPTAPI_CALL ConvMacro(const char* fileName);
 SCRIPTAPI_API char* SCRIPTAPI_CALL GetProgramName(int32_t jobCode);
 SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanBegin();
 // The four arguments go to the engine's cell reader unchanged.
-SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanGet(void* row, void* column, char* text, void* cell);
+SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanGet(void* column, void* row, char* text, void* attributes);
 SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanEnd();
 SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanCounter();
 SCRIPTAPI_API int32_t SCRIPTAPI_CALL PlanWidth(int32_t column);

@@ -15,7 +15,7 @@ Dim Version As String
 Dim Ichitaro As Long
 Dim Target As String
 LastError= ConvBegin
-If LastError <> SUCCESS And LastError <> ERR_DLL_VERSION Then
+If LastError <> SUCCESS Then
   Failures = 1
   GoTo ExitMacro
 End If

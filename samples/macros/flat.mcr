@@ -12,8 +12,7 @@ Dim Source As String
 Dim Name As String
 Dim Job As String
 LastError= ConvBegin
-' 271: an engine without the cell readers still converts.
-If LastError <> SUCCESS And LastError <> ERR_DLL_VERSION Then
+If LastError <> SUCCESS Then
   Failures = 1
   GoTo ExitMacro
 End If

@@ -84,8 +84,9 @@ TEST_F(XfmBindingTest, FindsTheEngineByThePathOfTheProductKey) {
   const int32_t result = ConvBegin();
   ASSERT_NE(scriptapi::Binding(), nullptr);
   ASSERT_NE(scriptapi::Binding()->module, nullptr);
-  EXPECT_EQ(result, Expected(static_cast<HMODULE>(scriptapi::Binding()->module)))
-      << "271 until the engine exports the cell readers";
+  // The engine exports every entry the binding looks for, the cell readers included.
+  EXPECT_EQ(Expected(static_cast<HMODULE>(scriptapi::Binding()->module)), 0);
+  EXPECT_EQ(result, 0);
   char after[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, after);
   EXPECT_STREQ(before, after) << "the current folder is never changed";
