@@ -52,6 +52,9 @@ std::string WorkBase(uint16_t device, const char* lpName) {
     SplitPath(n.c_str(), nullptr, nullptr, &name, nullptr);
     n = name ? name : "";
     delete[] name;
+    // A path written with slashes: its last part (0x2F is never a second byte of Shift-JIS).
+    const size_t slash = n.rfind('/');
+    if (slash != std::string::npos) n = n.substr(slash + 1);
   }
   std::vector<char> b(n.begin(), n.end());
   b.push_back(0);
