@@ -752,6 +752,31 @@ TEST_F(GridListUi, MouseChoosesAndTheFrameMoves) {
   EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
+TEST_F(GridListUi, TheListFollowsItsCellWhenTheViewScrolls) {
+  ASSERT_EQ(Define({GT_WIDTHS, 8, 8, 0, GT_LISTROWS, 10, GT_ATTR, 0x101}, 2, 40), 1);
+  SendDlgItemMessageA(h, kGridId, GRM_SETLIST, 0x100, reinterpret_cast<LPARAM>(kNato));
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 2), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  HWND popup = GetParent(list);
+  RECT before, after;
+  GetWindowRect(popup, &before);
+  SendMessageA(g, WM_VSCROLL, SB_LINEDOWN, 0);  // one scroll unit of 10 pixels
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.top - before.top, -10);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  // Its cell out of sight, the list is too; back in, it shows where it was.
+  SendMessageA(g, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  SendMessageA(g, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(GetActiveWindow(), h);
+}
+
 TEST_F(GridListUi, HeldBelowTheListTheSelectionWalksDown) {
   ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
   testsupport::PumpMessages(h);
