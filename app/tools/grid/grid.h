@@ -193,6 +193,9 @@ class CGrid : public CWnd, public CGridStore {
   void OpenSpin(GridCell c, int32_t shown);
   void TakeListCode();
   void OnListCommand(uint16_t code);
+  // The list's items and the spin editor's buttons: drawn here, or by the parent when the
+  // definition says so. False for any other item.
+  bool OnDrawItem(const DRAWITEMSTRUCT& d);
   void StartDrag(GridCell cell);
   void RunDrag();
   void OnRelease(int32_t x, int32_t y);
@@ -227,12 +230,13 @@ class CGrid : public CWnd, public CGridStore {
   POINT listCell_{};       // the screen point of its cell's top-left corner it was placed by
   bool listToEditor_ = false;
   int32_t listCharWidth_ = 8;
+  int32_t listItemHeight_ = 16;
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;
   HFONT font_ = nullptr;
   CScrollBar hBarWnd_, vBarWnd_;
   CPen cursorPen_, gridPen_, savedPen_;
-  CBrush windowBrush_, highlightBrush_;
+  CBrush windowBrush_, highlightBrush_, listHighlightBrush_;
   CBrush colorBrush_[15];
 };

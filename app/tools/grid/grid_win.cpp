@@ -207,16 +207,23 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         if (!Character(ch, 0)) return 0;
-        wParam = static_cast<WPARAM>(static_cast<uint8_t>(char_[0]));
+        // The default processing takes the message as it came: a character the parent
+        // changed goes in as a replacement of the selection instead.
+        const char in[2] = {char_[0], 0};
+        auto put = [&] {
+          if (static_cast<uint8_t>(char_[0]) == ch) CEdit::WindowProc(message, wParam, lParam);
+          else SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(in));
+        };
         DWORD start = 0, end = 0;
         SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
         if (start == end && ::GetWindowTextLengthA(m_hWnd) >= limit) {
           // Full: the parent may enlarge the cell, and then the character goes in.
-          if (grid->OnMaxText()) CEdit::WindowProc(message, wParam, lParam);
+          if (grid->OnMaxText()) put();
           return 0;
         }
-        break;
+        put();
+        return 0;
       }
       case WM_LBUTTONDBLCLK:  // the edit covers its cell: a double click on it is the cell's
         grid->OnEditDblClk();
@@ -581,7 +588,7 @@ void CGrid::FirstMessage() {
   edit_.SendMessage(GEM_NAVIGATE);
   medit_.SendMessage(GEM_NAVIGATE);
   popup_.CreateEx(WS_EX_TOOLWINDOW, ClasslibPlainClass(), "", WS_POPUP, 0, 0, 100, 100, m_hWnd, nullptr);
-  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS,
+  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS,
                  0, 0, 100, 100, popup_.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)));
   spin_.inner.grid = this;
   spin_.CreateEx(0, ClasslibPlainClass(), "", WS_CHILD, 0, 0, 100, 100, m_hWnd,
@@ -593,6 +600,7 @@ void CGrid::FirstMessage() {
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
+  listHighlightBrush_.CreateSolidBrush(sysHighlight_);
 }
 
 void CGrid::ApplyPens() {
@@ -612,6 +620,52 @@ void CGrid::SetListFont(HFONT font) {
   if (old) ::SelectObject(dc, old);
   ::ReleaseDC(m_hWnd, dc);
   listCharWidth_ = (sz.cx + 1) / 2;
+  listItemHeight_ = std::max<int32_t>(1, sz.cy);  // the items are measured as they are added
+}
+
+bool CGrid::OnDrawItem(const DRAWITEMSTRUCT& d) {
+  if (d.CtlID != kListId && d.CtlID != kSpinId) return false;
+  GridCell c = Current();
+  GridDrawInfo info{};
+  info.col = info.curCol = c.col;
+  info.row = info.curRow = c.row;
+  info.cols = Columns();
+  info.rows = Rows();
+  info.prevCol = info.prevRow = -1;
+  info.attr = c.col >= 0 ? GetAttr(c.col, c.row) : 0;
+  info.lines = 1;
+  info.textRect = d.rcItem;
+  info.textX = d.rcItem.left;
+  info.textY = d.rcItem.top;
+  for (auto& t : info.text) t = "";
+  DRAWITEMSTRUCT on = d;
+  on.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  on.itemData = reinterpret_cast<ULONG_PTR>(&info);
+  if (d.CtlID == kSpinId) {
+    if (!Setting().spinOwnerDraw) return false;
+    const POINT* arrow = reinterpret_cast<const POINT*>(d.itemData);
+    if (arrow) std::copy(arrow, arrow + 3, info.arrow);
+    on.CtlType = 12;
+    HGDIOBJ old = ::SelectObject(d.hDC, ::GetStockObject(NULL_BRUSH));
+    ::SendMessageA(GetParent(), WM_DRAWITEM, on.CtlID, reinterpret_cast<LPARAM>(&on));
+    ::SelectObject(d.hDC, old);
+    return true;
+  }
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  HBRUSH brush = selected ? static_cast<HBRUSH>(listHighlightBrush_) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  std::string item = d.itemID != static_cast<UINT>(-1) ? list_.GetText(static_cast<int>(d.itemID)) : std::string();
+  info.background = brush;
+  info.text[0] = item.c_str();
+  ::SetTextColor(d.hDC, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : 0);
+  ::SetBkMode(d.hDC, TRANSPARENT);
+  if (Setting().listOwnerDraw) {
+    on.CtlType = 13;
+    ::SendMessageA(GetParent(), WM_DRAWITEM, on.CtlID, reinterpret_cast<LPARAM>(&on));
+  } else {
+    ::FillRect(d.hDC, &d.rcItem, brush);
+    ::TextOutA(d.hDC, d.rcItem.left, d.rcItem.top, item.c_str(), static_cast<int>(item.size()));
+  }
+  return true;
 }
 
 void CGrid::MeasureFont(HFONT font) {
@@ -1157,6 +1211,16 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutClient();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (m->CtlID != kListId) break;
+      m->itemHeight = static_cast<UINT>(listItemHeight_);
+      if (Setting().listOwnerDraw) ::SendMessageA(GetParent(), WM_MEASUREITEM, wParam, lParam);
+      return 1;
+    }
+    case WM_DRAWITEM:
+      if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      break;
     case WM_COMMAND: {
       if (LOWORD(wParam) == 0 && lParam == 0 &&
           (HIWORD(wParam) == GPN_SELCHANGE || HIWORD(wParam) == GPN_DBLCLK)) {
