@@ -196,6 +196,8 @@ class CGrid : public CWnd, public CGridStore {
   // The list's items and the spin editor's buttons: drawn here, or by the parent when the
   // definition says so. False for any other item.
   bool OnDrawItem(const DRAWITEMSTRUCT& d);
+  // The open editor's colours come from its cell: its background and text colour indexes.
+  void TakeEditorColours(GridCellAttr a);
   void StartDrag(GridCell cell);
   void RunDrag();
   void OnRelease(int32_t x, int32_t y);
@@ -231,6 +233,8 @@ class CGrid : public CWnd, public CGridStore {
   bool listToEditor_ = false;
   int32_t listCharWidth_ = 8;
   int32_t listItemHeight_ = 16;
+  COLORREF editText_ = 0, editBack_ = 0xFFFFFF;
+  HBRUSH editBrush_ = nullptr;  // the stock white brush or a colour slot's
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;

@@ -312,6 +312,7 @@ void CGrid::OpenEditor() {
     if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
     return;
   }
+  TakeEditorColours(a);
   int32_t lines = GetLines(c.col, c.row);
   CGridEdit& ed = lines > 0 ? medit_ : edit_;
   curEdit_ = &ed;
@@ -621,6 +622,14 @@ void CGrid::SetListFont(HFONT font) {
   ::ReleaseDC(m_hWnd, dc);
   listCharWidth_ = (sz.cx + 1) / 2;
   listItemHeight_ = std::max<int32_t>(1, sz.cy);  // the items are measured as they are added
+}
+
+void CGrid::TakeEditorColours(GridCellAttr a) {
+  int32_t bi = static_cast<int32_t>((a >> 12) & 0xF), ti = static_cast<int32_t>((a >> 16) & 0xF);
+  bool back = bi && colorBrush_[bi - 1].m_hObject;
+  editBrush_ = back ? static_cast<HBRUSH>(colorBrush_[bi - 1]) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  editBack_ = back ? GetColor(bi) : 0xFFFFFF;
+  editText_ = ti ? GetColor(ti) : 0;
 }
 
 bool CGrid::OnDrawItem(const DRAWITEMSTRUCT& d) {
@@ -1211,6 +1220,16 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutClient();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_CTLCOLOREDIT: {
+      // The single-line edit's text lies on the brush; the multi-line edit's on its colour.
+      HWND w = reinterpret_cast<HWND>(lParam);
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      if (w != edit_.m_hWnd && w != medit_.m_hWnd) break;
+      ::SetTextColor(dc, editText_);
+      if (w == edit_.m_hWnd) ::SetBkMode(dc, TRANSPARENT);
+      else ::SetBkColor(dc, editBack_);
+      return reinterpret_cast<LRESULT>(editBrush_ ? editBrush_ : ::GetStockObject(WHITE_BRUSH));
+    }
     case WM_MEASUREITEM: {
       auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       if (m->CtlID != kListId) break;

@@ -1199,6 +1199,16 @@ TEST_F(GridUi, ColoursShowInTheCells) {
   testsupport::PumpMessages(h);
   CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
   EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_colours.png"));
+  // The open editor takes its cell's background: a pixel right of its text.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  testsupport::PumpMessages(h);
+  HWND edit = GetDlgItem(g, 101);
+  ASSERT_TRUE(IsWindowVisible(edit));
+  RECT er;
+  GetClientRect(edit, &er);
+  HDC edc = GetDC(edit);
+  EXPECT_EQ(GetPixel(edc, er.right - 2, er.bottom / 2), 0xC0FFC0u);
+  ReleaseDC(edit, edc);
 }
 
 }  // namespace
