@@ -403,6 +403,13 @@ TEST_F(GridUi, CtrlLettersArriveAsKeys) {
     EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).col), k.col) << k.ch;
     EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), k.row) << k.ch;
   }
+  // Ctrl+G is Delete: a key that works in the text, still heard by the parent, no move.
+  dlg.log.clear();
+  PostMessageA(GetFocus(), WM_CHAR, 0x07, 1);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY}));
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_DELETE);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 20);
 }
 
 TEST_F(GridUi, RealClicksAndTypedText) {
