@@ -63,6 +63,7 @@ class CGridEdit : public CEdit {
   bool SingleLineLeaves(int32_t key);
   void Report(uint16_t code);
   bool Character(int first, int second);  // false when the parent dropped it
+  void PutPair(const char* pair);          // a double-byte character into the text
   int lead_ = 0;           // the first byte of a double-byte character that is going in
   bool dropTrail_ = false; // the next character is the second byte of a dropped one
   bool typed_ = false, shift_ = false;

@@ -106,6 +106,16 @@ bool CGridEdit::Character(int first, int second) {
   return char_[0] != 0;
 }
 
+void CGridEdit::PutPair(const char* pair) {
+  // Where the two bytes do not fit, the parent may enlarge the cell; else neither goes in
+  // (the edit itself would take the first byte alone).
+  DWORD start = 0, end = 0;
+  SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
+  if (::GetWindowTextLengthA(m_hWnd) - static_cast<int>(end - start) + 2 > limit && !grid->OnMaxText()) return;
+  SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+}
+
 LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (grid) {
     switch (message) {
@@ -170,7 +180,8 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           // with the second as typed.
           char pair[3] = {static_cast<char>(lead_), static_cast<char>(ch), 0};
           lead_ = 0;
-          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          char_[1] = static_cast<char>(ch);
+          PutPair(pair);
           return 0;
         }
         if (multiLine && ch == '\r' && !taken_) break;  // a line break typed into the text
@@ -192,7 +203,7 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           if (!cp932::IsLead(static_cast<uint8_t>(hi))) std::swap(hi, lo);
           if (!Character(hi, lo)) return 0;
           char pair[3] = {char_[0], static_cast<char>(char_[1] ? char_[1] : lo), 0};
-          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          PutPair(pair);
           return 0;
         }
         if (cp932::IsLead(static_cast<uint8_t>(ch))) {

@@ -249,7 +249,7 @@ TEST_F(GridUi, PageDownAndSkippedLabels) {
 }
 
 TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
-  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 2), 1);
+  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 4), 1);
   SetForegroundWindow(h);
   ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
   HWND edit = GetFocus();
@@ -262,6 +262,22 @@ TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
   for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
   EXPECT_EQ(Text(0, 1), "abcd");
   EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETATTR, 0, GridCellWord(0, 1)) & 0xF, 1);
+  // A double-byte character that does not fit goes in whole once the cell is enlarged, and
+  // not at all (not its first byte alone) when it is not.
+  struct {
+    int row;
+    bool enlarge;
+    const char* stored;
+  } dbcs[] = {{2, false, "ab"}, {3, true, "ab\x82\xa0"}};
+  for (auto& c : dbcs) {
+    dlg.enlargeOnMaxText = c.enlarge;
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, c.row), 1);
+    edit = GetFocus();
+    dlg.log.clear();
+    for (int ch : {0x61, 0x62, 0x82, 0xA0}) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(ch), 1);
+    EXPECT_EQ(Text(0, c.row), c.stored) << c.row;
+    EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_MAXTEXT), dlg.log.end()) << c.row;
+  }
 }
 
 TEST_F(GridUi, FocusLeavesAndComesBack) {
