@@ -1,8 +1,8 @@
-#include "engine/datafile/excel/tests/xlkit.h"
+#include "engine/formats/biff/tests/xlkit.h"
 
 #include <cstring>
 
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 
 namespace xlkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/datafile/excel/olestr.h"
+#include "engine/formats/biff/olestr.h"
 
 #include <cstring>
 #include <string>

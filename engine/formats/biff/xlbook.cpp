@@ -1,10 +1,10 @@
-#include "engine/datafile/excel/xlbook.h"
+#include "engine/formats/biff/xlbook.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/byteorder.h"
-#include "engine/datafile/excel/sst.h"
+#include "engine/formats/biff/sst.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/xfm.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 
 extern uint32_t (*g_ChkHani)(int32_t sheetKind, const char* first, const char* last);
 

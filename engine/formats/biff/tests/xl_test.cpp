@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/datafile/excel/tests/memstream.h"
-#include "engine/datafile/excel/tests/xlkit.h"
-#include "engine/datafile/excel/xl.h"
-#include "engine/datafile/excel/xlbook.h"
+#include "engine/formats/biff/tests/memstream.h"
+#include "engine/formats/biff/tests/xlkit.h"
+#include "engine/formats/biff/xl.h"
+#include "engine/formats/biff/xlbook.h"
 #include "platform/cfb/cfb.h"
 #include "testsupport/testsupport.h"
 

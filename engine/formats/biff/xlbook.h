@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/buffile.h"
-#include "engine/datafile/excel/olestr.h"
+#include "engine/formats/biff/olestr.h"
 #include "platform/cfb/cfb.h"
 
 class OleStorage {

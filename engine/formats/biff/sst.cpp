@@ -1,4 +1,4 @@
-#include "engine/datafile/excel/sst.h"
+#include "engine/formats/biff/sst.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "common/byteorder.h"
 #include "common/cp932.h"
-#include "engine/datafile/excel/olestr.h"
+#include "engine/formats/biff/olestr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/datafile/excel/sst.h"
+#include "engine/formats/biff/sst.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/datafile/excel/tests/xlkit.h"
+#include "engine/formats/biff/tests/xlkit.h"
 
 namespace {
 

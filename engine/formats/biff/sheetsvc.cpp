@@ -2,7 +2,7 @@
 // its callers use them.
 #include <cstring>
 
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/core/jobrun.h"
 
 namespace {

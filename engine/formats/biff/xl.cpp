@@ -1,4 +1,4 @@
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include "common/byteorder.h"
 #include "common/cp932.h"
 #include "common/osfile.h"
-#include "engine/datafile/excel/olestr.h"
-#include "engine/datafile/excel/sst.h"
-#include "engine/datafile/excel/xlbook.h"
+#include "engine/formats/biff/olestr.h"
+#include "engine/formats/biff/sst.h"
+#include "engine/formats/biff/xlbook.h"
 #include "engine/sheet/formula/formula.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/dblfmt.h"

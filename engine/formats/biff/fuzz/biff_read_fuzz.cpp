@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/datafile/excel/tests/memstream.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/tests/memstream.h"
+#include "engine/formats/biff/xl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
