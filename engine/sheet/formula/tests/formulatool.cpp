@@ -19,7 +19,7 @@
 
 #include "engine/formats/biff/tests/xlkit.h"
 #include "engine/sheet/formula/formula.h"
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 #include "platterlib/pcfile/msfile.h"
 #include "notation.h"
 

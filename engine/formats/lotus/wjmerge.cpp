@@ -1,5 +1,5 @@
 // The ruled-line merge of a written worksheet.
-#include "engine/sheet/wjmerge.h"
+#include "engine/formats/lotus/wjmerge.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 #include "platterlib/pcfile/msfile.h"
 #include "testsupport/testsupport.h"
 

@@ -1,5 +1,5 @@
 // Lotus 1-2-3 worksheet records.
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include "common/osfile.h"
 #include "common/osfile_fault.h"
-#include "engine/sheet/wjmerge.h"
+#include "engine/formats/lotus/wjmerge.h"
 #include "testsupport/testsupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 
 extern "C" {
 // Merges the ruled lines of the worksheet at path in place: 0 (also when there is nothing to

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 
 namespace {
 
