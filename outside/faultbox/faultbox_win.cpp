@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 namespace faultbox {
 

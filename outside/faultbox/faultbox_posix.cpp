@@ -1,4 +1,4 @@
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 namespace faultbox {
 // No screen natively: the dialog goes on (0) unless a test script answers.

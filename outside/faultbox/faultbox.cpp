@@ -1,4 +1,4 @@
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 #include <cstdio>
 #include <cstdlib>

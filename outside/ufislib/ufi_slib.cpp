@@ -1,6 +1,6 @@
 // The USB floppy unit library over the simulated units: sectors by cylinder, head and
 // number on the unit's diskette.
-#include "platform/outside/ufislib/ufi_slib.h"
+#include "outside/ufislib/ufi_slib.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/outside/meter/meter.h"
+#include "outside/meter/meter.h"
 
 namespace meter {
 // No screen natively: the meter is silent and never cancels.

@@ -1,4 +1,4 @@
-#include "platform/outside/meter/meter.h"
+#include "outside/meter/meter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/outside/meter/meter.h"
+#include "outside/meter/meter.h"
 
 namespace meter {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/outside/meter/meter.h"
+#include "outside/faultbox/faultbox.h"
 
 namespace {
 // The process's own environment (the C library's copy may be older).
@@ -14,8 +14,8 @@ const char* Env(const char* name, char* buf, DWORD size) {
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     char first[512], log[1024];
-    meter::StartTestModeFrom(Env("VELMORA_METER_CANCEL_AT", first, sizeof first),
-                             Env("VELMORA_METER_LOG", log, sizeof log));
+    faultbox::StartTestModeFrom(Env("VELMORA_FAULTBOX_SCRIPT", first, sizeof first),
+                                Env("VELMORA_FAULTBOX_LOG", log, sizeof log));
   }
   return TRUE;
 }

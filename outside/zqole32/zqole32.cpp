@@ -1,4 +1,4 @@
-#include "platform/outside/zqole32/zqole32.h"
+#include "outside/zqole32/zqole32.h"
 
 #include <memory>
 #include <new>
