@@ -14,7 +14,7 @@
 #include "platterlib/reset.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
-#include "engine/sheet/wjmerge.h"
+#include "engine/formats/lotus/wjmerge.h"
 #include "testsupport/testsupport.h"
 
 namespace {
