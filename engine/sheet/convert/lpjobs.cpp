@@ -80,7 +80,11 @@ extern "C" int32_t LpResult(int32_t result, int32_t direction) {
   }
 }
 
-extern "C" int16_t ChgXyPos(char* text, int16_t* col, int16_t* row) {
+namespace {
+
+// An A1 address (letters upper-cased in place): 0 with the column and the row (up to five
+// digits), else ChgXyPos's codes.
+int ParseXy(char* text, int* col, long* row) {
   if (!text) return -6;
   for (char* p = text; *p; ++p)
     if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
@@ -106,9 +110,45 @@ extern "C" int16_t ChgXyPos(char* text, int16_t* col, int16_t* row) {
     }
   }
   if (!letters || !digits) return -6;
+  *col = c;
+  *row = r;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int16_t ChgXyPos(char* text, int16_t* col, int16_t* row) {
+  int c = 0;
+  long r = 0;
+  int rc = ParseXy(text, &c, &r);
+  if (rc) return int16_t(rc);
   if (col) *col = int16_t(c);
   if (row) *row = int16_t(r > 32767 ? 32767 : r);
   return 0;
+}
+
+// The range check of the engine's parameter check, over the A1 parser: kind 1 a LANPLAN 5
+// sheet (512 columns, 8,192 rows), 2 a worksheet (256, 8,192), 3 a workbook (256, 65,536).
+extern "C" int32_t ChkHani(int32_t kind, const char* first, const char* last) {
+  long maxCol, maxRow;
+  switch (kind) {
+    case 1: maxCol = 512; maxRow = 8192; break;
+    case 2: maxCol = 256; maxRow = 8192; break;
+    case 3: maxCol = 256; maxRow = 65536; break;
+    default: return 0;
+  }
+  int c[2] = {};
+  long r[2] = {};
+  const char* in[2] = {first, last};
+  for (int i = 0; i < 2; ++i) {
+    if (!in[i]) return 0;
+    // The caller's texts stay as they are: the parser upper-cases a copy.
+    char copy[64] = {};
+    std::strncpy(copy, in[i], sizeof copy - 1);
+    if (ParseXy(copy, &c[i], &r[i]) != 0) return 0;
+    if (c[i] < 1 || c[i] > maxCol || r[i] < 1 || r[i] > maxRow) return 0;
+  }
+  return c[0] <= c[1] && r[0] <= r[1] ? 1 : 0;
 }
 
 namespace lanplan {

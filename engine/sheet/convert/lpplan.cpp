@@ -16,7 +16,7 @@
 #include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
 #include "engine/core/xfm.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/recjob.h"
 #include "engine/sheet/convert/lpjobs.h"

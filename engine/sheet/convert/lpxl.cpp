@@ -12,7 +12,7 @@
 #include "common/byteorder.h"
 #include "common/pathutil.h"
 #include "engine/core/xfm.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/sheet/formula/formula.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"

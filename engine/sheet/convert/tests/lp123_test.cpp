@@ -173,7 +173,9 @@ TEST(LpAddress, A1Addresses) {
     std::snprintf(buf, sizeof buf, "%s", k.text);
     int16_t c = 0, r = 0;
     EXPECT_EQ(ChgXyPos(buf, &c, &r), k.rc) << k.text;
-    if (k.rc == 0) EXPECT_EQ((std::vector<int>{c, r}), (std::vector<int>{k.col, k.row})) << k.text;
+    if (k.rc == 0) {
+      EXPECT_EQ((std::vector<int>{c, r}), (std::vector<int>{k.col, k.row})) << k.text;
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/convert/lpxl.h"
-#include "engine/datafile/excel/tests/xlkit.h"
+#include "engine/formats/biff/tests/xlkit.h"
 #include "engine/sheet/plan/lpaccess.h"
 #include "platterlib/ptos/tests/ptos_image.h"
 #include "platterlib/reset.h"

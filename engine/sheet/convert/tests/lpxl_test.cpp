@@ -12,8 +12,8 @@
 
 #include "engine/core/jobrun.h"
 #include "engine/core/tests/enginetest.h"
-#include "engine/datafile/excel/tests/xlkit.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/tests/xlkit.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/sheet/convert/lpjobs.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
@@ -357,7 +357,9 @@ TEST_F(LpXlJob, ACancelInEachPassLeavesNoWorkFileAndNoWorkbook) {
           ibm_drvmod_set(1, 1, kPtos);  // as the engine sets the volume layer up for a run
           if (round == cancelPass && e == cancelEntry) enginetest::Log().cancel = true;
           uint32_t r = handler(e, 3, pass);
-          if (cancelPass < 0) EXPECT_EQ(r, 0u) << round << "/" << e;
+          if (cancelPass < 0) {
+            EXPECT_EQ(r, 0u) << round << "/" << e;
+          }
           if (enginetest::Log().cancel && round == 0) {
             stopped = true;
             break;
