@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "engine/core/bridge.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/jobrun.h"
 #include "engine/core/strutil.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kMsgPlan = 5892;
 constexpr int kTextRoom = 258;  // the caller's text, as IbGet's
 
 // The main program's answer to a step (0 when it cannot be reached).
@@ -40,7 +40,7 @@ uint32_t Step(uint32_t w) {
     if (!xfm::Sys().FindMain(s.className, main)) return 0;
     s.mainKnown = true;
   }
-  return xfm::Sys().SendMain(kMsgPlan, w, 0);
+  return xfm::Sys().SendMain(xfm::kMsgPlanStep, w, 0);
 }
 
 // The reader's state from PlanBegin to PlanEnd.
