@@ -163,10 +163,10 @@ class LpXlPeer : public enginetest::EngineTest {
   }
   void TearDown() override {
     lanplan::XlDropExport();
-    rawfddio::SetHost(nullptr);
+    // The engine's end first: it sets the drive mode, which needs the test's driver host.
+    EngineTest::TearDown();
     rawfdd::Reset();
     platter::ResetAll();
-    EngineTest::TearDown();
   }
 };
 

@@ -51,10 +51,10 @@ class LpPlan : public enginetest::EngineTest {
   void TearDown() override {
     PlanEnd();
     xfm::SetSystem(&sys);
-    rawfddio::SetHost(nullptr);
+    // The engine's end first: it sets the drive mode, which needs the test's driver host.
+    EngineTest::TearDown();
     rawfdd::Reset();
     platter::ResetAll();
-    EngineTest::TearDown();
   }
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> out;

@@ -89,10 +89,10 @@ class LpXl : public enginetest::EngineTest {
   }
   void TearDown() override {
     lanplan::XlDropExport();
-    rawfddio::SetHost(nullptr);
+    // The engine's end first: it sets the drive mode, which needs the test's driver host.
+    EngineTest::TearDown();
     rawfdd::Reset();
     platter::ResetAll();
-    EngineTest::TearDown();
   }
   lpxlprm Prm(int direction, const std::string& lp, const std::string& xl, int format) {
     lp_ = lp;
@@ -266,10 +266,9 @@ class LpXlJob : public enginetest::EngineTest {
   void TearDown() override {
     lanplan::XlDropExport();
     xfm::JobRun::Current().host = nullptr;
-    rawfddio::SetHost(nullptr);
+    EngineTest::TearDown();
     rawfdd::Reset();
     platter::ResetAll();
-    EngineTest::TearDown();
   }
   void Blocks(uint32_t code, const std::string& office, const std::string& book,
               const std::string& sheet) {
