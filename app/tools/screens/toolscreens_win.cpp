@@ -11,6 +11,7 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/store/prmstore.h"
 #include "app/tools/screens/toolids.h"
+#include "app/tools/screens/toolscreens.h"
 #include "common/codetbl.h"
 #include "common/pathutil.h"
 #include "engine/core/prmblock.h"
@@ -21,48 +22,6 @@
 namespace {
 
 constexpr uint32_t kListRunCode = 0x19000000u;
-
-// A screen of this family: a framework page on its template.
-class CToolDlg : public CPrmDlg {
- public:
-  CToolDlg(UINT templ, CWnd* parent) : CPrmDlg(templ, parent) {}
-};
-
-class CLwDocListDlg : public CToolDlg {
- public:
-  CLwDocListDlg(CWnd* parent, bool exclusive)
-      : CToolDlg(IDD_LWDOCLIST, parent), exclusive_(exclusive) {
-    ibm_SingleSecterRead_init();
-  }
-  bool Exclusive() const { return exclusive_; }
-
- private:
-  bool exclusive_;
-};
-
-class CFileSelDlg : public CToolDlg {
- public:
-  CFileSelDlg(CWnd* parent, filprm_s* files, bool single)
-      : CToolDlg(IDD_FILESEL, parent), files_(files), single_(single) {
-    ibm_SingleSecterRead_init();
-  }
-
- private:
-  filprm_s* files_;
-  bool single_;
-};
-
-class CLfDirListDlg : public CToolDlg {
- public:
-  CLfDirListDlg(CWnd* parent, lfselprm* sel, bool single)
-      : CToolDlg(IDD_LFDIRLIST, parent), sel_(sel), single_(single) {
-    ibm_SingleSecterRead_init();
-  }
-
- private:
-  lfselprm* sel_;
-  bool single_;
-};
 
 class CLfDirEditDlg : public CToolDlg {
  public:
@@ -202,7 +161,7 @@ INT_PTR LaunchLwDocList(CWnd* parent) {
   if (!RunListing(parent, 0x11000000u)) return 0;
   for (int32_t i = Bounded(sel->count, kLwEntries); i < kLwEntries; ++i) sel->ent[i].selected = 0;
   const bool exclusive = (PrmMain(0)->PG & 0xFF100000u) != 0x84100000u;
-  return RunOrAnswer(new CLwDocListDlg(parent, exclusive), parent, true);
+  return RunOrAnswer(NewLwDocList(parent, exclusive), parent, true);
 }
 
 // The list job for the file selection, from the job family and the job's low byte.
@@ -242,7 +201,7 @@ INT_PTR LaunchFileSel(CWnd* parent) {
   for (int32_t i = Bounded(files->count, kFilNames); i < kFilNames; ++i) files->sel[i] = '0';
   bool single = (p->PG & 0x00100000u) == 0 || p->rsv2143 != 0;
   if ((p->PG & 0xFFu) == 0x26u) single = false;  // the file delete takes several
-  return RunOrAnswer(new CFileSelDlg(parent, files, single), parent, true);
+  return RunOrAnswer(NewFileSel(parent, files, single), parent, true);
 }
 
 INT_PTR LaunchLfDirList(CWnd* parent) {
@@ -253,7 +212,7 @@ INT_PTR LaunchLfDirList(CWnd* parent) {
   const qbnprm_s* p = PrmMain(0);
   bool single = (p->PG & 0x00100000u) == 0;
   if (PrmOpt(0)->IBMFLG == '1' || p->rsv2143 != 0) single = true;
-  return RunOrAnswer(new CLfDirListDlg(parent, sel, single), parent, true);
+  return RunOrAnswer(NewLfDirList(parent, sel, single), parent, true);
 }
 
 INT_PTR LaunchLfDirEdit(CWnd* parent) { return RunOrAnswer(new CLfDirEditDlg(parent), parent, false); }
