@@ -45,13 +45,6 @@ class CKanjiEditDlg : public CToolDlg {
   explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent) {}
 };
 
-class CCatalogDlg : public CToolDlg {
- public:
-  explicit CCatalogDlg(CWnd* parent) : CToolDlg(IDD_CATALOG, parent) {
-    ibm_SingleSecterRead_init();
-  }
-};
-
 class CTypeViewDlg : public CToolDlg {
  public:
   explicit CTypeViewDlg(CWnd* parent) : CToolDlg(IDD_TYPEVIEW, parent) {
@@ -226,7 +219,7 @@ INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(new
 
 INT_PTR CatalogLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CCatalogDlg(parent), parent, false);
+  return RunOrAnswer(NewCatalog(parent), parent, false);
 }
 INT_PTR TypeViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();

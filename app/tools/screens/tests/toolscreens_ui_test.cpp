@@ -74,7 +74,6 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
       {0x81u, "フィールド情報設定", IDCANCEL, 10506, "書込(&W)"},
       {0x82u, "マルチレイアウト設定", IDCANCEL, 10610, "作成(&M)"},
       {0x83u, "特殊漢字設定", IDCANCEL, 10902, "シフトＪＩＳ"},
-      {0x06000021u, "ﾌｧｲﾙ一覧", 7003, 11601, "印刷(&P)"},
       {0x06000041u, "ﾌｧｲﾙ一覧", 7003, 7005, "ﾍﾙﾌﾟ(&H)"},
       {0x06000061u, "ﾌｧｲﾙ一覧", 7003, 7003, "戻る(&B)"},
       {0x06000042u, "ﾌｧｲﾙﾀｲﾌﾟ", 7003, 11201, "印刷(&P)"},
@@ -536,6 +535,24 @@ TEST_F(ListFixture, LanfileListRowsSlotsAndChoice) {
   EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0}));
   EXPECT_EQ(sel->selCount, 1);
   EXPECT_EQ(sel->ent[0].selected, 1);
+}
+
+// The directory listing stops at its message when the drive holds no diskette (36) or is
+// no diskette drive (82); the screen closes. (The listing itself is tested over a diskette
+// image in tools_core_tests.)
+TEST(CatalogueScreen, ListingFailuresShowTheirMessage) {
+  Parent p;
+  PrmMain(0)->PG = 0x06000021u;
+  for (const auto& [drive, want] : {std::pair<uint16_t, const char*>{0x93, "Message (36)"}, {1, "Message (82)"}}) {
+    PrmMain(0)->ID = drive;
+    std::string box;
+    uitest::OnDialog("Message (", [&](HWND b) {
+      box = TextOf(b);
+      PostMessageA(b, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(FindLauncher(0x06000021u)(&p.wnd), 0) << drive;
+    EXPECT_EQ(box, want) << drive;
+  }
 }
 
 }  // namespace
