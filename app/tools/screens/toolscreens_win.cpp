@@ -65,53 +65,6 @@ class CTypeViewDlg : public CToolDlg {
   }
 };
 
-std::string Field(const char* bytes, size_t n) { return std::string(bytes, strnlen(bytes, n)); }
-
-class CDumpDlg : public CToolDlg {
- public:
-  CDumpDlg(int mode, CWnd* parent) : CToolDlg(IDD_DUMP, parent), mode_(mode) {
-    ibm_SingleSecterRead_init();
-  }
-  ~CDumpDlg() override {
-    if (file_) std::fclose(file_);
-  }
-  int Mode() const { return mode_; }
-
-  BOOL OnInitDialog() override {
-    CToolDlg::OnInitDialog();
-    const qbnprm_s* p = PrmMain(0);
-    std::string caption;
-    if (mode_ == 0) {
-      caption = "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [ " + Field(p->IF, sizeof p->IF) +
-                (p->DC == 1 ? " ] / 表示ｷｬﾗｸﾀ = EBCDIC" : " ] / 表示ｷｬﾗｸﾀ = ASCII");
-    } else {
-      const std::string path = Field(p->MF, sizeof p->MF);
-      char *name = nullptr, *ext = nullptr;
-      SplitPath(path.c_str(), nullptr, nullptr, &name, &ext);
-      caption = std::string("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ:[") + (name ? name : "") + (ext ? ext : "") + "]";
-      delete[] name;
-      delete[] ext;
-    }
-    ::SetWindowTextA(m_hWnd, caption.c_str());
-    SetDlgItemTextA(m_hWnd, 11101, mode_ == 0 && p->DD == 1 ? "ﾀﾞﾝﾌﾟｾｸﾀNo." : "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo.");
-    SetDlgItemTextA(m_hWnd, 11102, "1");
-    if (mode_ == 1) {
-      const std::string path = Field(p->MF, sizeof p->MF);
-      file_ = std::fopen(path.c_str(), "rb");
-      if (!file_) {
-        ::MessageBoxA(m_hWnd, path.c_str(), "ﾌｧｲﾙがｵｰﾌﾟﾝできません", MB_OK);
-        EndDialog(IDCANCEL);
-        return TRUE;
-      }
-    }
-    return TRUE;
-  }
-
- private:
-  int mode_;
-  FILE* file_ = nullptr;
-};
-
 // With a parent the screen runs modally and is deleted; without one the caller gets it.
 INT_PTR RunOrAnswer(CDialog* dlg, CWnd* parent, bool answerModal) {
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
@@ -227,9 +180,9 @@ INT_PTR TypeViewLaunch(CWnd* parent) {
 }
 INT_PTR DumpViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CDumpDlg(0, parent), parent, false);
+  return RunOrAnswer(NewDump(0, parent), parent, false);
 }
-INT_PTR DosDumpLaunch(CWnd* parent) { return RunOrAnswer(new CDumpDlg(1, parent), parent, false); }
+INT_PTR DosDumpLaunch(CWnd* parent) { return RunOrAnswer(NewDump(1, parent), parent, false); }
 
 void RegisterTools() {
   CodeTblAdd(0x11000000u, &LaunchLwDocList);

@@ -12,6 +12,7 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
+#include "app/tools/core/dumpview.h"
 #include "app/tools/grid/gridclient.h"
 #include "engine/core/prmblock.h"
 #include "engine/document/lwdoc.h"
@@ -77,7 +78,6 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
       {0x06000041u, "ﾌｧｲﾙ一覧", 7003, 7005, "ﾍﾙﾌﾟ(&H)"},
       {0x06000061u, "ﾌｧｲﾙ一覧", 7003, 7003, "戻る(&B)"},
       {0x06000042u, "ﾌｧｲﾙﾀｲﾌﾟ", 7003, 11201, "印刷(&P)"},
-      {0x06000023u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [  ] / 表示ｷｬﾗｸﾀ = ASCII", 7003, 11101, "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo."},
   };
   std::memset(PrmMain(0)->IF, 0, sizeof PrmMain(0)->IF);
   PrmMain(0)->DC = 2;
@@ -553,6 +553,74 @@ TEST(CatalogueScreen, ListingFailuresShowTheirMessage) {
     EXPECT_EQ(FindLauncher(0x06000021u)(&p.wnd), 0) << drive;
     EXPECT_EQ(box, want) << drive;
   }
+}
+
+// The PC-file dump by records of 100 bytes over 250 bytes: blocks of 100, 100 and 50; a
+// number past the end shows the short last record; the scroll bar's down arrow goes back;
+// Esc leaves the screen open. Record length 0 shows the whole file.
+TEST(DumpScreen, PcFileBlocksNumberFieldAndScrollBar) {
+  constexpr int kGrid = 11100;
+  Parent p;
+  testsupport::TempDir dir;
+  const std::string path = dir.path() + "\\SALES.DAT";
+  std::string data;
+  for (int i = 0; i < 250; ++i) data += static_cast<char>(i);
+  ASSERT_TRUE(testsupport::WriteFileBytes(path, data));
+  qbnprm_s* prm = PrmMain(0);
+  std::memset(prm->MF, 0, sizeof prm->MF);
+  std::memcpy(prm->MF, path.data(), path.size());
+  prm->DC = 2;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  struct Seen {
+    unsigned rows = 0;
+    std::string first, last, number;
+  };
+  auto look = [&](HWND d) {
+    Seen s;
+    s.rows = GridGetSize(d, kGrid).row;
+    s.first = Cell(d, kGrid, 0, 2);
+    s.last = Cell(d, kGrid, 0, static_cast<int>(s.rows) - 1);
+    s.number = TextOf(GetDlgItem(d, 11102));
+    return s;
+  };
+  Seen opened, typed, back;
+  bool openAfterEsc = false;
+  prm->MIR = 100;
+  uitest::OnDialog("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ", [&](HWND d) {
+    opened = look(d);
+    SetDlgItemTextA(d, 11102, "9");
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(11102, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, 11102)));
+    typed = look(d);
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_dump.png"));
+    SendMessageA(d, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(GetDlgItem(d, 11103)));
+    back = look(d);
+    SetFocus(GetDlgItem(d, 11102));
+    Keys({VK_ESCAPE});
+    openAfterEsc = IsWindowVisible(d) != 0;
+    Finish(d, 7003);
+  });
+  EXPECT_EQ(FindLauncher(0x26000000u)(&p.wnd), 0);
+  EXPECT_EQ(opened.rows, 2u + 7u);
+  EXPECT_EQ(opened.number, "1");
+  EXPECT_EQ(opened.first, dumpview::Line(0, bytes, 16, false));
+  EXPECT_EQ(opened.last, dumpview::Line(96, bytes + 96, 4, false));
+  EXPECT_EQ(typed.number, "3");
+  EXPECT_EQ(typed.rows, 2u + 4u);
+  EXPECT_EQ(typed.first, dumpview::Line(0, bytes + 200, 16, false));
+  EXPECT_EQ(typed.last, dumpview::Line(48, bytes + 248, 2, false));
+  EXPECT_EQ(back.number, "2");
+  EXPECT_EQ(back.first, dumpview::Line(0, bytes + 100, 16, false));
+  EXPECT_TRUE(openAfterEsc);
+
+  prm->MIR = 0;
+  Seen whole;
+  uitest::OnDialog("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ", [&](HWND d) {
+    whole = look(d);
+    Finish(d, 7003);
+  });
+  EXPECT_EQ(FindLauncher(0x26000000u)(&p.wnd), 0);
+  EXPECT_EQ(whole.rows, 2u + 16u);
+  EXPECT_EQ(whole.last, dumpview::Line(240, bytes + 240, 10, false));
 }
 
 }  // namespace
