@@ -48,6 +48,16 @@ TEST(ToolLaunchers, EveryCodeIsRegistered) {
   for (uint32_t code : kAllCodes) EXPECT_NE(FindLauncher(code), nullptr) << std::hex << code;
 }
 
+// The file icon and the arrow load at both sizes.
+TEST(ToolLaunchers, IconsOfTheTools) {
+  for (int id : {15001, 15016})
+    for (int size : {16, 32}) {
+      HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0);
+      EXPECT_NE(icon, nullptr) << id << " " << size;
+      if (icon) DestroyIcon(static_cast<HICON>(icon));
+    }
+}
+
 TEST(ToolLaunchers, PageVariantsAnswerTheirObjectUnrun) {
   Parent p;
   const std::pair<uint32_t, uint32_t> pages[] = {
