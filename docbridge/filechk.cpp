@@ -8,7 +8,7 @@
 #include "docbridge/docbridge.h"
 #include "docbridge/internal.h"
 #include "platform/cfb/cfb.h"
-#include "platform/outside/zqole32/zqole32.h"
+#include "outside/zqole32/zqole32.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "engine/datafile/recjob.h"
 #include "engine/libraries/libxfm.h"
 #include "engine/utilities/utilities.h"
-#if XFM_WITH_DATAFILE_EXCEL
-#include "engine/datafile/excel/xl.h"
+#if XFM_WITH_FORMATS_BIFF
+#include "engine/formats/biff/xl.h"
 #endif
 #if XFM_WITH_DOCUMENT
 #include "engine/document/lanw.h"
@@ -22,7 +22,7 @@ void Register() {
   datafile::RegisterRecJobs();   // 0x81/0x82/0x87 record-file jobs
   utl::RegisterJobs();           // volume utilities, lists, the Access field job
   libxfm::RegisterJobs();        // SUL/BASIC libraries and their utilities
-#if XFM_WITH_DATAFILE_EXCEL
+#if XFM_WITH_FORMATS_BIFF
   RegisterWorkbookHooks();       // cell spool, cell-range check, sheet lists
 #endif
 #if XFM_WITH_SHEET_CONVERT

@@ -5,7 +5,7 @@
 #include "floppyio/front/fdio.h"
 #include "judgekit/internal.h"
 #include "judgekit/io.h"
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 namespace judgekit {
 

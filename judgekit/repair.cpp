@@ -6,7 +6,7 @@
 #include "floppyio/front/fdio.h"
 #include "judgekit/internal.h"
 #include "judgekit/io.h"
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 #include "sysroster/apps.h"
 #include "sysroster/drives.h"
 #include "sysroster/mnu.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 
 namespace {
 

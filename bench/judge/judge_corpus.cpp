@@ -12,7 +12,7 @@
 #include "judgekit/internal.h"
 #include "judgekit/judgekit.h"
 #include "judgekit/tests/sim_world.h"
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 // The floppy layer's settle waits are counted, not slept: the time shown is the judgement's own.
 static uint64_t g_waits = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cfb/cfb.h"
-#include "platform/outside/zqole32/zqole32.h"
+#include "outside/zqole32/zqole32.h"
 #include "testsupport/testsupport.h"
 
 TEST(Zqole, StatusOfEachCall) {

@@ -29,6 +29,7 @@ struct TxtState {
   CBufFile* file = nullptr;
   int32_t width = 0;
   int32_t count = 0;
+  bool lineOpen = false;  // export: the next line's line start has been read
   bool libOpen = false;
   bool docOpen = false;   // import: a document is being written
   bool ready = false;     // Init succeeded; Conv and Term work on its state
@@ -179,6 +180,8 @@ int32_t TxtLineFromLwd() {
   uint8_t* u = reinterpret_cast<uint8_t*>(s.line2);
   int32_t n = 0, cols = 0;
   bool units = false;
+  bool opened = s.lineOpen;
+  s.lineOpen = false;
   while (cols < s.width && n < kLineBuf - 8) {
     uint8_t a, b;
     int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
@@ -195,14 +198,24 @@ int32_t TxtLineFromLwd() {
         if (r == -1) break;
         a = 0x6A, b = 0x21;
       } else if (b == 0x74) {
-        if (!units) continue;
+        // The line start that opens this line is skipped; one more before anything else
+        // ends an empty line (a line that holds only its line start).
+        if (!units && !opened) {
+          opened = true;
+          continue;
+        }
         u[n++] = 0x0D, u[n++] = 0x0A;
+        s.lineOpen = true;
         break;
       } else if (b == 0x3E) {
         u[n++] = 0x0D, u[n++] = 0x0A;
         break;
       } else if (b == 0x59) {
-        if (s.lf == 0) continue;
+        if (s.lf == 0) {
+          // The page break is dropped; a line that held only it stays out as before.
+          opened = false;
+          continue;
+        }
         u[n++] = 0x0C, u[n++] = 0x0A;
         break;
       } else {
@@ -271,6 +284,7 @@ int16_t LWDtoTXT_Init(lwdprm_s* p) {
     return r;
   }
   s.count = 0;
+  s.lineOpen = false;
   s.ready = true;
   LwdKanjiStart(b, 2);
   return 0;

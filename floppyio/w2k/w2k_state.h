@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "floppyio/w2k/w2k.h"
-#include "platform/outside/ufislib/ufi_slib.h"
+#include "outside/ufislib/ufi_slib.h"
 
 namespace w2k {
 

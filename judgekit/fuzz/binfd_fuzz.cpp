@@ -10,8 +10,8 @@
 #include "judgekit/tests/sim_world.h"
 #include "platform/media/formats.h"
 #include "platform/media/image.h"
-#include "platform/outside/faultbox/faultbox.h"
-#include "platform/outside/meter/meter.h"
+#include "outside/faultbox/faultbox.h"
+#include "outside/meter/meter.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/devices/simulated.h"
 #include "platform/media/formats.h"
 #include "platform/media/image.h"
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 #include "sysroster/atapi.h"
 #include "sysroster/drives.h"
 #include "sysroster/host_file.h"

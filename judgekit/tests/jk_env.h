@@ -11,8 +11,8 @@
 #include "floppyio/tests/fd_env.h"
 #include "judgekit/internal.h"
 #include "judgekit/judgekit.h"
-#include "platform/outside/faultbox/faultbox.h"
-#include "platform/outside/meter/meter.h"
+#include "outside/faultbox/faultbox.h"
+#include "outside/meter/meter.h"
 
 namespace jktest {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "judgekit/judgekit.h"
-#include "platform/outside/faultbox/faultbox.h"
-#include "platform/outside/meter/meter.h"
+#include "outside/faultbox/faultbox.h"
+#include "outside/meter/meter.h"
 #include "sysroster/drives.h"
 #include "sysroster/zqini.h"
 

@@ -658,9 +658,10 @@ def peer(doctool, outdir):
             for f in d.faults:
                 print("%s %s %s" % (name, kind, f))
             bad += bool(d.faults)
-            # an empty line is dropped by the export, and one is put before a ruled line
-            got = [x for x in (normalise(x) for x in lines) if x]
-            want = [x for x in (normalise(x) for x in body) if x]
+            # empty lines are kept, line for line (a ruled line after a line cut at the
+            # width would get one more in front of it: none of these documents has one)
+            got = [normalise(x) for x in lines]
+            want = [normalise(x) for x in body]
             if got != want:
                 bad += 1
                 for i in range(max(len(got), len(want))):

@@ -21,7 +21,7 @@
 #include "common/pathutil.h"
 #include "common/registry.h"
 #include "engine/core/xfm.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "platterlib/driver/rawfddio.h"
 
 namespace {

@@ -37,11 +37,22 @@ struct GridEditPlace {
 
 class CGrid;
 
-// The single-line in-place edit: reports navigation keys to its GRID and filters what the
-// cell's kind refuses.
+// What the in-place edits answer, sent to the edit window itself (the spin editor passes
+// them on to its field). Their numbers overlap GridMessage's: a separate set.
+constexpr UINT GEM_GETKEY = 0x800, GEM_SETMODE = 0x801, GEM_GETFOCUSWND = 0x802, GEM_KEYTAKEN = 0x803,
+               GEM_RESET = 0x804, GEM_NAVIGATE = 0x805, GEM_SETLINES = 0x806, GEM_GETCHAR = 0x807,
+               GEM_SETCHAR = 0x809;
+// What the edits tell their parent (HIWORD of the WM_COMMAND wParam; the spin editor relays
+// them with its own id): a key went down (GEM_GETKEY, GEM_KEYTAKEN), a printable character
+// is about to go in (GEM_GETCHAR; GEM_SETCHAR replaces it, "" drops it whole).
+constexpr uint16_t GEN_KEY = 1, GEN_CHAR = 2;
+
+// An in-place edit (single-line, or multi-line with ES_MULTILINE): reports every key and
+// every printable character to its parent, which may take the key as a move or change or
+// refuse the character.
 class CGridEdit : public CEdit {
  public:
-  CGrid* grid = nullptr;
+  CGrid* grid = nullptr;  // the full edit, the double click and the focus leaving go to it
   bool multiLine = false;
   int32_t maxLines = 1;
   void Reset() { typed_ = false; shift_ = false; }
@@ -49,9 +60,18 @@ class CGridEdit : public CEdit {
 
  private:
   bool MultiLineLeaves(int32_t key);
-  int lead_ = 0;
+  bool SingleLineLeaves(int32_t key);
+  void Report(uint16_t code);
+  bool Character(int first, int second);  // false when the parent dropped it
+  void PutPair(const char* pair);          // a double-byte character into the text
+  int lead_ = 0;           // the first byte of a double-byte character that is going in
+  bool dropTrail_ = false; // the next character is the second byte of a dropped one
   bool typed_ = false, shift_ = false;
   bool taken_ = false;  // the last key-down left the cell: its character is not the text's
+  bool navigate_ = false;
+  int32_t lastKey_ = 0;
+  HWND focusTo_ = nullptr;
+  char char_[3] = {0, 0, 0};  // the typed character, as the parent may have replaced it
 };
 
 // The numeric spin editor: a value field (an in-place edit) and up and down buttons that
@@ -116,15 +136,17 @@ class CGrid : public CWnd, public CGridStore {
   CGrid() = default;
   ~CGrid() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  void OnEditKey(int32_t key);
+  // A key an editor reported; taken: the editor let it go as a leaving key.
+  void OnEditKey(int32_t key, bool taken = true);
   void OnEditKillFocus();
   void OnEditDblClk();
   // The edit is full while a character is typed: true when the parent enlarged the cell.
   bool OnMaxText();
   // Notes a press; true when it completes a double click with the one before.
   bool SecondPress(int x, int y, LONG now);
-  // The character a typed one becomes in the current cell, or 0 when the cell refuses it.
-  int FilterChar(int ch) const;
+  // The character a typed one (first and second byte, 0 for a single byte) becomes in the
+  // current cell: its first byte, or 0 when the cell refuses it.
+  int FilterChar(int ch, int second = 0) const;
   const GridEditPlace& EditPlace() const { return place_; }
   // Windows NT 3.x delivers no presses to the placeholder's window: the GRID polls the
   // button on WM_NCHITTEST instead. Test seam: 1 on, 0 off, -1 by the system version.
@@ -163,12 +185,20 @@ class CGrid : public CWnd, public CGridStore {
   void ApplyPens();
 
   void OpenEditor();
-  void CloseEditor();
+  // keepEdit: the single-line edit opens again at once on the next cell, so it stays shown
+  // and keeps the focus (a page of moves then costs no focus or show changes).
+  void CloseEditor(bool keepEdit = false);
+  bool OpensSingleLineEdit(GridCell c) const;
   void SetEditorText(GridCell c);
   void OpenList(GridCell c, GridCellAttr a);
   void OpenSpin(GridCell c, int32_t shown);
   void TakeListCode();
   void OnListCommand(uint16_t code);
+  // The list's items and the spin editor's buttons: drawn here, or by the parent when the
+  // definition says so. False for any other item.
+  bool OnDrawItem(const DRAWITEMSTRUCT& d);
+  // The open editor's colours come from its cell: its background and text colour indexes.
+  void TakeEditorColours(GridCellAttr a);
   void StartDrag(GridCell cell);
   void RunDrag();
   void OnRelease(int32_t x, int32_t y);
@@ -199,14 +229,19 @@ class CGrid : public CWnd, public CGridStore {
   CGridList list_;
   CGEdit spin_;
   bool spinOpen_ = false;
+  bool listOpen_ = false;  // the drop-down list belongs to the open editor
+  POINT listCell_{};       // the screen point of its cell's top-left corner it was placed by
   bool listToEditor_ = false;
   int32_t listCharWidth_ = 8;
+  int32_t listItemHeight_ = 16;
+  COLORREF editText_ = 0, editBack_ = 0xFFFFFF;
+  HBRUSH editBrush_ = nullptr;  // the stock white brush or a colour slot's
   bool moved_ = false;  // the current cell moved during a notification
   int32_t lastKey_ = 0;
   GridCell notify_;
   HFONT font_ = nullptr;
   CScrollBar hBarWnd_, vBarWnd_;
   CPen cursorPen_, gridPen_, savedPen_;
-  CBrush windowBrush_, highlightBrush_;
+  CBrush windowBrush_, highlightBrush_, listHighlightBrush_;
   CBrush colorBrush_[15];
 };

@@ -85,82 +85,156 @@ bool CGridEdit::MultiLineLeaves(int32_t key) {
 
 CGrid::~CGrid() = default;
 
+bool CGridEdit::SingleLineLeaves(int32_t key) {
+  DWORD start = 0, end = 0;
+  SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  int len = ::GetWindowTextLengthA(m_hWnd);
+  return key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_UP || key == VK_DOWN ||
+         key == VK_PRIOR || key == VK_NEXT || (key == VK_LEFT && start == 0 && end == 0) ||
+         (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
+}
+
+void CGridEdit::Report(uint16_t code) {
+  ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+bool CGridEdit::Character(int first, int second) {
+  char_[0] = static_cast<char>(first);
+  char_[1] = static_cast<char>(second);
+  char_[2] = 0;
+  Report(GEN_CHAR);
+  return char_[0] != 0;
+}
+
+void CGridEdit::PutPair(const char* pair) {
+  // Where the two bytes do not fit, the parent may enlarge the cell; else neither goes in
+  // (the edit itself would take the first byte alone).
+  DWORD start = 0, end = 0;
+  SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
+  if (::GetWindowTextLengthA(m_hWnd) - static_cast<int>(end - start) + 2 > limit && !grid->OnMaxText()) return;
+  SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+}
+
 LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (grid) {
     switch (message) {
-      case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      case GEM_GETKEY: return lastKey_;
+      case GEM_SETMODE: return 0;
+      case GEM_GETFOCUSWND: return reinterpret_cast<LRESULT>(focusTo_);
+      case GEM_KEYTAKEN: return taken_;
+      case GEM_RESET: Reset(); return 0;
+      case GEM_NAVIGATE: navigate_ = true; return 0;
+      case GEM_SETLINES: maxLines = std::max<int32_t>(1, static_cast<int32_t>(wParam)); return 0;
+      case GEM_GETCHAR:
+        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(static_cast<signed char>(char_[0])),
+                                             static_cast<WORD>(static_cast<signed char>(char_[1]))));
+      case GEM_SETCHAR: {
+        const char* to = reinterpret_cast<const char*>(lParam);
+        char_[0] = to ? to[0] : 0;
+        char_[1] = to && to[0] ? to[1] : 0;
+        char_[2] = 0;
+        return 0;
+      }
+      case WM_GETDLGCODE:
+        if (navigate_) return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+        break;
       case WM_KEYUP:
         if (wParam == VK_SHIFT) shift_ = false;
         break;
       case WM_MOVE:
         typed_ = false;
         break;
+      case WM_SYSKEYDOWN:
+        taken_ = false;
+        lastKey_ = static_cast<int32_t>(wParam);
+        Report(GEN_KEY);
+        if (wParam == VK_F10) return 0;
+        break;
       case WM_KEYDOWN: {
         int32_t key = static_cast<int32_t>(wParam);
+        lastKey_ = 0;
         taken_ = false;
         if (key == VK_SHIFT) shift_ = true;
-        if (multiLine) {
-          // Before anything was typed the arrows and Enter leave; after it they work in
-          // the text, and Enter leaves from the last line.
-          if (!MultiLineLeaves(key)) {
-            typed_ = true;
-            break;
-          }
+        // Before anything was typed in a multi-line edit the arrows and Enter leave; after
+        // it they work in the text, and Enter leaves from the last line.
+        bool leaves = navigate_ && (multiLine ? MultiLineLeaves(key) : SingleLineLeaves(key));
+        lastKey_ = key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0 ? kKeyBackTab : key;
+        if (leaves) {
           taken_ = true;
-          if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
-          grid->OnEditKey(key);
+          Report(GEN_KEY);
           return 0;
         }
-        DWORD start = 0, end = 0;
-        SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        int len = ::GetWindowTextLengthA(m_hWnd);
-        bool nav = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_UP ||
-                   key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
-                   (key == VK_LEFT && start == 0 && end == 0) ||
-                   (key == VK_RIGHT && static_cast<int>(start) == len && start == end);
-        if (!nav) break;
-        taken_ = true;
-        if (key == VK_TAB && ::GetKeyState(VK_SHIFT) < 0) key = kKeyBackTab;
-        grid->OnEditKey(key);
-        return 0;
+        Report(GEN_KEY);
+        typed_ = true;
+        break;
       }
       case WM_CHAR: {
         int ch = static_cast<int>(wParam);
-        if (multiLine && ch == '\r' && !taken_) break;  // a line break typed into the text
-        if (ch >= 0x20) typed_ = true;
-        // Tab, Enter and Escape were taken as keys; a press is one move.
-        if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
-        if (ch > 0xFF) {  // both bytes in one message
-          int hi = (ch >> 8) & 0xFF, lo = ch & 0xFF;
-          char pair[3] = {static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? hi : lo),
-                          static_cast<char>(cp932::IsLead(static_cast<uint8_t>(hi)) ? lo : hi), 0};
-          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+        if (dropTrail_) {  // the second byte of a character the parent dropped
+          dropTrail_ = false;
           return 0;
         }
-        if (ch < 0x20) break;
-        // A double-byte character comes as two WM_CHARs; it goes in whole.
         if (lead_) {
+          // A double-byte character goes in whole: its first byte (as the parent left it)
+          // with the second as typed.
           char pair[3] = {static_cast<char>(lead_), static_cast<char>(ch), 0};
           lead_ = 0;
-          SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair));
+          char_[1] = static_cast<char>(ch);
+          PutPair(pair);
+          return 0;
+        }
+        if (multiLine && ch == '\r' && !taken_) break;  // a line break typed into the text
+        // Control characters that stand for keys arrive as those keys (so Ctrl+C copies
+        // nothing); Tab, Enter and Escape were taken as keys, a press is one move.
+        static const uint8_t kCtrlKeys[][2] = {{0x03, VK_NEXT}, {0x04, VK_RIGHT}, {0x05, VK_UP}, {0x07, VK_DELETE},
+                                               {0x12, VK_PRIOR}, {0x13, VK_LEFT}, {0x18, VK_DOWN}};
+        for (const auto& k : kCtrlKeys)
+          if (ch == k[0]) {
+            PostMessage(WM_KEYDOWN, k[1], 0);
+            PostMessage(WM_KEYUP, k[1], 0);
+            return 0;
+          }
+        if (ch == '\t' || ch == '\r' || ch == 0x1B || ch == '\n') return 0;
+        if (ch < 0x20) break;
+        typed_ = true;
+        if (ch > 0xFF) {  // both bytes in one message
+          int hi = (ch >> 8) & 0xFF, lo = ch & 0xFF;
+          if (!cp932::IsLead(static_cast<uint8_t>(hi))) std::swap(hi, lo);
+          if (!Character(hi, lo)) return 0;
+          char pair[3] = {char_[0], static_cast<char>(char_[1] ? char_[1] : lo), 0};
+          PutPair(pair);
           return 0;
         }
         if (cp932::IsLead(static_cast<uint8_t>(ch))) {
-          lead_ = ch;
+          // The second byte is the character message waiting behind this one, if any.
+          MSG next;
+          int second = ::PeekMessageA(&next, m_hWnd, WM_CHAR, WM_CHAR, PM_NOREMOVE) ? static_cast<int>(next.wParam & 0xFF) : 0;
+          if (!Character(ch, second)) {
+            dropTrail_ = true;
+            return 0;
+          }
+          lead_ = static_cast<uint8_t>(char_[0]);
           return 0;
         }
-        int to = grid->FilterChar(ch);
-        if (!to) return 0;
-        wParam = static_cast<WPARAM>(to);
+        if (!Character(ch, 0)) return 0;
+        // The default processing takes the message as it came: a character the parent
+        // changed goes in as a replacement of the selection instead.
+        const char in[2] = {char_[0], 0};
+        auto put = [&] {
+          if (static_cast<uint8_t>(char_[0]) == ch) CEdit::WindowProc(message, wParam, lParam);
+          else SendMessage(EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(in));
+        };
         DWORD start = 0, end = 0;
         SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         int limit = static_cast<int>(SendMessage(EM_GETLIMITTEXT));
         if (start == end && ::GetWindowTextLengthA(m_hWnd) >= limit) {
           // Full: the parent may enlarge the cell, and then the character goes in.
-          if (grid->OnMaxText()) CEdit::WindowProc(message, wParam, lParam);
+          if (grid->OnMaxText()) put();
           return 0;
         }
-        break;
+        put();
+        return 0;
       }
       case WM_LBUTTONDBLCLK:  // the edit covers its cell: a double click on it is the cell's
         grid->OnEditDblClk();
@@ -176,6 +250,7 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
       }
       case WM_KILLFOCUS: {
+        focusTo_ = reinterpret_cast<HWND>(wParam);
         LRESULT r = CEdit::WindowProc(message, wParam, lParam);
         // The spin editor takes the focus from its field while a button is pressed.
         HWND owner = ::GetParent(m_hWnd);
@@ -187,13 +262,15 @@ LRESULT CGridEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CEdit::WindowProc(message, wParam, lParam);
 }
 
-int CGrid::FilterChar(int ch) const {
+int CGrid::FilterChar(int ch, int second) const {
   GridCellAttr a = GetAttr(Current().col, Current().row);
-  if (ch >= 0x80) return ch;  // double-byte halves and kana pass as typed
+  int kind = static_cast<int>(a & gridattr::kKind);
+  bool numeric = kind >= 3 && kind <= 5;
+  // A double-byte character or a kana never passes a numeric or hexadecimal test.
+  if (ch >= 0x80 || second) return numeric ? 0 : ch;
   if ((a & gridattr::kUpper) && ch >= 'a' && ch <= 'z') ch -= 32;
   if ((a & gridattr::kLower) && ch >= 'A' && ch <= 'Z') ch += 32;
-  int kind = static_cast<int>(a & gridattr::kKind);
-  if (kind >= 3 && kind <= 5) {
+  if (numeric) {
     if (a & gridattr::kHex) {
       int up = ch >= 'a' && ch <= 'f' ? ch - 32 : ch;
       if ((up >= '0' && up <= '9') || (up >= 'A' && up <= 'F')) return (a & gridattr::kLower) ? ch : up;
@@ -246,6 +323,7 @@ void CGrid::OpenEditor() {
     if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
     return;
   }
+  TakeEditorColours(a);
   int32_t lines = GetLines(c.col, c.row);
   CGridEdit& ed = lines > 0 ? medit_ : edit_;
   curEdit_ = &ed;
@@ -254,7 +332,8 @@ void CGrid::OpenEditor() {
   int32_t height = std::max(1, lines) * CharHeight();
   DWORD align = (a & gridattr::kAlign) == gridattr::kRight ? ES_RIGHT
                 : (a & gridattr::kAlign) == gridattr::kCentre ? ES_CENTER : ES_LEFT;
-  ::SetWindowLongPtrA(ed.m_hWnd, GWL_STYLE, (ed.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align);
+  DWORD style = (ed.GetStyle() & ~(ES_RIGHT | ES_CENTER)) | align;
+  if (style != ed.GetStyle()) ::SetWindowLongPtrA(ed.m_hWnd, GWL_STYLE, style);
   place_.kind = 11;
   place_.cell = ToRect(r);
   int32_t top = r.top + (r.bottom - r.top - height) / 2;
@@ -263,13 +342,14 @@ void CGrid::OpenEditor() {
   const RECT& e = place_.editor;
   ed.MoveWindow(e.left, e.top, e.right - e.left, e.bottom - e.top);
   editorOffset_ = POINT{e.left - r.left, e.top - r.top};
-  ed.maxLines = std::max(1, lines);
+  if (lines > 0) ed.SendMessage(GEM_SETLINES, static_cast<WPARAM>(lines));
   ed.LimitText(EditLimit(shown, lines));
   SetEditorText(c);
-  ed.Reset();
+  ed.SendMessage(GEM_SETMODE, (a & gridattr::kKind) == 2 ? 1 : 0);
+  ed.SendMessage(GEM_RESET);
   editorOpen_ = true;
-  ed.ShowWindow(SW_SHOW);
-  ed.SetFocus();
+  if (!::IsWindowVisible(ed.m_hWnd)) ed.ShowWindow(SW_SHOW);
+  if (::GetFocus() != ed.m_hWnd) ed.SetFocus();
   if ((a & gridattr::kList) && !Dragging()) OpenList(c, a);
   ed.SetSel(0, -1);
 }
@@ -342,6 +422,8 @@ void CGrid::OpenList(GridCell c, GridCellAttr a) {
   const RECT& e = place_.editor;
   ::SetWindowPos(popup_.m_hWnd, HWND_TOP, e.left, e.top, e.right - e.left, e.bottom - e.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  listOpen_ = true;
+  listCell_ = tl;
   int n = ::GetWindowTextLengthA(curEdit_->m_hWnd);
   std::string text(static_cast<size_t>(n) + 1, '\0');
   ::GetWindowTextA(curEdit_->m_hWnd, text.data(), n + 1);
@@ -401,17 +483,19 @@ void CGrid::CommitCurrent() {
   inCommit_ = false;
 }
 
-void CGrid::CloseEditor() {
+void CGrid::CloseEditor(bool keepEdit) {
   if (!editorOpen_) return;
   closing_ = true;
   if (!Dragging()) TakeListCode();
   CommitCurrent();
   editorOpen_ = false;
-  if (::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
+  keepEdit = keepEdit && !spinOpen_ && curEdit_ == &edit_;
+  if (!keepEdit && ::GetFocus() == curEdit_->m_hWnd) ::SetFocus(m_hWnd);
   // Only what shows is hidden: a page of moves should not touch the other windows.
   for (CWnd* w : {static_cast<CWnd*>(&edit_), static_cast<CWnd*>(&medit_), static_cast<CWnd*>(&spin_)})
-    if (w->m_hWnd && ::IsWindowVisible(w->m_hWnd)) w->ShowWindow(SW_HIDE);
+    if (w->m_hWnd && !(keepEdit && w == &edit_) && ::IsWindowVisible(w->m_hWnd)) w->ShowWindow(SW_HIDE);
   spinOpen_ = false;
+  listOpen_ = false;
   curEdit_ = &edit_;
   if (popup_.m_hWnd && ::IsWindowVisible(popup_.m_hWnd))
     ::SetWindowPos(popup_.m_hWnd, nullptr, 0, 0, 0, 0,
@@ -445,7 +529,7 @@ void CGrid::OnEditDblClk() {
   Notify(GRN_DBLCLK);
 }
 
-void CGrid::OnEditKey(int32_t key) {
+void CGrid::OnEditKey(int32_t key, bool taken) {
   // An editor whose cell was scrolled out of view brings the cell back first.
   if (HWND ew = EditorWindow(); ew && !::IsWindowVisible(ew)) ShowCell(Current());
   if (key == VK_ESCAPE) {
@@ -455,7 +539,7 @@ void CGrid::OnEditKey(int32_t key) {
   lastKey_ = key;
   moved_ = false;
   Notify(GRN_KEY);
-  if (moved_) return;
+  if (moved_ || !taken) return;
   bool nav = key == kKeyTab || key == kKeyBackTab || key == kKeyEnter || key == kKeyLeft || key == kKeyRight ||
              key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown;
   if (!nav) return;
@@ -513,8 +597,10 @@ void CGrid::FirstMessage() {
     edit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     medit_.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
+  edit_.SendMessage(GEM_NAVIGATE);
+  medit_.SendMessage(GEM_NAVIGATE);
   popup_.CreateEx(WS_EX_TOOLWINDOW, ClasslibPlainClass(), "", WS_POPUP, 0, 0, 100, 100, m_hWnd, nullptr);
-  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS,
+  list_.CreateEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS,
                  0, 0, 100, 100, popup_.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)));
   spin_.inner.grid = this;
   spin_.CreateEx(0, ClasslibPlainClass(), "", WS_CHILD, 0, 0, 100, 100, m_hWnd,
@@ -526,6 +612,7 @@ void CGrid::FirstMessage() {
   ApplyPens();
   windowBrush_.CreateSolidBrush(0xFFFFFF);
   highlightBrush_.CreateSolidBrush(sysHighlight_);
+  listHighlightBrush_.CreateSolidBrush(sysHighlight_);
 }
 
 void CGrid::ApplyPens() {
@@ -545,6 +632,60 @@ void CGrid::SetListFont(HFONT font) {
   if (old) ::SelectObject(dc, old);
   ::ReleaseDC(m_hWnd, dc);
   listCharWidth_ = (sz.cx + 1) / 2;
+  listItemHeight_ = std::max<int32_t>(1, sz.cy);  // the items are measured as they are added
+}
+
+void CGrid::TakeEditorColours(GridCellAttr a) {
+  int32_t bi = static_cast<int32_t>((a >> 12) & 0xF), ti = static_cast<int32_t>((a >> 16) & 0xF);
+  bool back = bi && colorBrush_[bi - 1].m_hObject;
+  editBrush_ = back ? static_cast<HBRUSH>(colorBrush_[bi - 1]) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  editBack_ = back ? GetColor(bi) : 0xFFFFFF;
+  editText_ = ti ? GetColor(ti) : 0;
+}
+
+bool CGrid::OnDrawItem(const DRAWITEMSTRUCT& d) {
+  if (d.CtlID != kListId && d.CtlID != kSpinId) return false;
+  GridCell c = Current();
+  GridDrawInfo info{};
+  info.col = info.curCol = c.col;
+  info.row = info.curRow = c.row;
+  info.cols = Columns();
+  info.rows = Rows();
+  info.prevCol = info.prevRow = -1;
+  info.attr = c.col >= 0 ? GetAttr(c.col, c.row) : 0;
+  info.lines = 1;
+  info.textRect = d.rcItem;
+  info.textX = d.rcItem.left;
+  info.textY = d.rcItem.top;
+  for (auto& t : info.text) t = "";
+  DRAWITEMSTRUCT on = d;
+  on.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  on.itemData = reinterpret_cast<ULONG_PTR>(&info);
+  if (d.CtlID == kSpinId) {
+    if (!Setting().spinOwnerDraw) return false;
+    const POINT* arrow = reinterpret_cast<const POINT*>(d.itemData);
+    if (arrow) std::copy(arrow, arrow + 3, info.arrow);
+    on.CtlType = 12;
+    HGDIOBJ old = ::SelectObject(d.hDC, ::GetStockObject(NULL_BRUSH));
+    ::SendMessageA(GetParent(), WM_DRAWITEM, on.CtlID, reinterpret_cast<LPARAM>(&on));
+    ::SelectObject(d.hDC, old);
+    return true;
+  }
+  bool selected = (d.itemState & ODS_SELECTED) != 0;
+  HBRUSH brush = selected ? static_cast<HBRUSH>(listHighlightBrush_) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+  std::string item = d.itemID != static_cast<UINT>(-1) ? list_.GetText(static_cast<int>(d.itemID)) : std::string();
+  info.background = brush;
+  info.text[0] = item.c_str();
+  ::SetTextColor(d.hDC, selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : 0);
+  ::SetBkMode(d.hDC, TRANSPARENT);
+  if (Setting().listOwnerDraw) {
+    on.CtlType = 13;
+    ::SendMessageA(GetParent(), WM_DRAWITEM, on.CtlID, reinterpret_cast<LPARAM>(&on));
+  } else {
+    ::FillRect(d.hDC, &d.rcItem, brush);
+    ::TextOutA(d.hDC, d.rcItem.left, d.rcItem.top, item.c_str(), static_cast<int>(item.size()));
+  }
+  return true;
 }
 
 void CGrid::MeasureFont(HFONT font) {
@@ -651,9 +792,18 @@ void CGrid::RowsChanged(int32_t firstRow, bool) {
 
 void CGrid::ColorAdded(int32_t slot) { colorBrush_[slot].CreateSolidBrush(GetColor(slot + 1)); }
 
+bool CGrid::OpensSingleLineEdit(GridCell c) const {
+  if (c.col < 0 || !Inside(c.col, c.row)) return false;
+  MergeOrigin(c.col, c.row);
+  GridCellAttr a = GetAttr(c.col, c.row);
+  if ((a & gridattr::kLabel) || (a & gridattr::kKind) == 0 || (a & gridattr::kDragSelect) || (a & gridattr::kSpin))
+    return false;
+  return GetLines(c.col, c.row) <= 0;
+}
+
 void CGrid::MoveCurrent(GridCell cell) {
   GridCell old = Current();
-  CloseEditor();
+  CloseEditor(OpensSingleLineEdit(cell));
   if (old.col >= 0) CellChanged(old.col, old.row);
   CGridStore::MoveCurrent(cell);
   moved_ = true;
@@ -724,6 +874,19 @@ bool CGrid::FollowEditor() {
   bool inside = r.left >= across.left - 2 && r.right <= across.right + 2 && r.top >= down.top - 2 &&
                 r.bottom <= down.bottom + 2;
   HideEditor(ew, !inside);
+  // The open list moves with its cell (where the parent or a drag put it, by the cell's
+  // movement) and is out of sight while its cell is.
+  if (listOpen_ && popup_.m_hWnd) {
+    POINT tl{r.left, r.top};
+    ::ClientToScreen(m_hWnd, &tl);
+    RECT w;
+    ::GetWindowRect(popup_.m_hWnd, &w);
+    UINT show = inside ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    if (inside == (::IsWindowVisible(popup_.m_hWnd) != 0)) show = 0;
+    ::SetWindowPos(popup_.m_hWnd, nullptr, w.left + tl.x - listCell_.x, w.top + tl.y - listCell_.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | show);
+    listCell_ = tl;
+  }
   return inside;
 }
 
@@ -983,6 +1146,9 @@ void CGrid::PaintPane(HDC dc, const RECT& pane, const RECT& dirty) {
 void CGrid::Paint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);
+  // Cells without a colour are not filled one by one: whatever was invalidated, erased or
+  // not, starts from the window colour, so no earlier text shows through a new one.
+  ::FillRect(dc, &ps.rcPaint, windowBrush_);
   HGDIOBJ oldFont = font_ ? ::SelectObject(dc, font_) : nullptr;
   ::SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldPen = ::SelectObject(dc, gridPen_);
@@ -1044,9 +1210,16 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case GRM_GETEDITPLACE: return reinterpret_cast<LRESULT>(&place_);
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: {
+      // Two strips: below the cells' bottom and right of their right edge, each from one
+      // scroll unit inside; WM_PAINT fills what it repaints of the cells.
       RECT c;
       ::GetClientRect(m_hWnd, &c);
-      ::FillRect(reinterpret_cast<HDC>(wParam), &c, windowBrush_);
+      GridRect a = CellArea();
+      int32_t unit = std::max(1, Setting().scrollUnit);
+      RECT below{c.left, std::max<LONG>(c.top, a.bottom - unit), c.right, c.bottom};
+      RECT right{std::max<LONG>(c.left, a.right - unit), c.top, c.right, c.bottom};
+      ::FillRect(reinterpret_cast<HDC>(wParam), &below, windowBrush_);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &right, windowBrush_);
       return 1;
     }
     case WM_SIZE: LayoutClient(); return 0;
@@ -1058,13 +1231,53 @@ LRESULT CGrid::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LayoutClient();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-    case WM_COMMAND:
+    case WM_CTLCOLOREDIT: {
+      // The single-line edit's text lies on the brush; the multi-line edit's on its colour.
+      HWND w = reinterpret_cast<HWND>(lParam);
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      if (w != edit_.m_hWnd && w != medit_.m_hWnd) break;
+      ::SetTextColor(dc, editText_);
+      if (w == edit_.m_hWnd) ::SetBkMode(dc, TRANSPARENT);
+      else ::SetBkColor(dc, editBack_);
+      return reinterpret_cast<LRESULT>(editBrush_ ? editBrush_ : ::GetStockObject(WHITE_BRUSH));
+    }
+    case WM_MEASUREITEM: {
+      auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (m->CtlID != kListId) break;
+      m->itemHeight = static_cast<UINT>(listItemHeight_);
+      if (Setting().listOwnerDraw) ::SendMessageA(GetParent(), WM_MEASUREITEM, wParam, lParam);
+      return 1;
+    }
+    case WM_DRAWITEM:
+      if (OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+      break;
+    case WM_COMMAND: {
       if (LOWORD(wParam) == 0 && lParam == 0 &&
           (HIWORD(wParam) == GPN_SELCHANGE || HIWORD(wParam) == GPN_DBLCLK)) {
         OnListCommand(HIWORD(wParam));
         return 0;
       }
+      UINT id = LOWORD(wParam);
+      HWND from = reinterpret_cast<HWND>(lParam);
+      bool editor = from && (id == kEditId || id == kMultiEditId || id == kSpinId);
+      if (editor && HIWORD(wParam) == GEN_KEY) {
+        OnEditKey(static_cast<int32_t>(::SendMessageA(from, GEM_GETKEY, 0, 0)),
+                  ::SendMessageA(from, GEM_KEYTAKEN, 0, 0) != 0);
+        return 0;
+      }
+      if (editor && HIWORD(wParam) == GEN_CHAR) {
+        // The cell's case bits change the character; what its kind refuses is dropped.
+        LRESULT v = ::SendMessageA(from, GEM_GETCHAR, 0, 0);
+        int first = LOBYTE(LOWORD(v)), second = LOBYTE(HIWORD(v));
+        int to = FilterChar(first, second);
+        if (to != first) {
+          char c[3] = {static_cast<char>(to), static_cast<char>(to ? second : 0), 0};
+          ::SendMessageA(from, GEM_SETCHAR, 0, reinterpret_cast<LPARAM>(c));
+        }
+        return 0;
+      }
       break;
+    }
     case WM_NCHITTEST:
       if (Nt3MouseEmulation()) return EmulateMouse();
       return HTCLIENT;  // a static would let presses through

@@ -101,6 +101,13 @@ LRESULT CGridPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:  // the list's items are the GRID's to draw
+      if (notify_) {
+        ::SendMessageA(notify_, message, wParam, lParam);
+        return TRUE;
+      }
+      break;
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lParam) == client_ && notify_) {
         if (HIWORD(wParam) == LBN_SELCHANGE) ::SendMessageA(notify_, WM_COMMAND, MAKEWPARAM(0, GPN_SELCHANGE), 0);

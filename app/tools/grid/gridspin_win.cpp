@@ -196,7 +196,13 @@ LRESULT CGEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
       }
       break;
-    case EM_SETSEL: return inner.SendMessage(message, wParam, lParam);
+    case EM_SETSEL:
+    case GEM_GETKEY:
+    case GEM_KEYTAKEN:
+    case GEM_RESET:
+    case GEM_GETCHAR:
+    case GEM_SETCHAR:
+      return inner.SendMessage(message, wParam, lParam);
     case SPM_SETUP: {
       std::string start = model_.Setup(reinterpret_cast<const GridTag*>(lParam));
       if (brush_) ::DeleteObject(brush_);
@@ -204,6 +210,7 @@ LRESULT CGEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::GetClientRect(m_hWnd, &client_);
       Layout(model_.font ? reinterpret_cast<HFONT>(model_.font) : font_);
       inner.SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(model_.digits));
+      if (model_.navigate) inner.SendMessage(GEM_NAVIGATE);
       inner.SetWindowText(start.c_str());
       ::InvalidateRect(m_hWnd, nullptr, TRUE);
       return 0;
@@ -224,6 +231,8 @@ LRESULT CGEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         relay(SPN_UPDATE);
         if (::GetFocus() != inner.m_hWnd && ::GetCapture() != m_hWnd) FocusInner();
       } else if ((code == EN_KILLFOCUS || code == EN_SETFOCUS) && relayFocus_) {
+        relay(code);
+      } else if (code == GEN_KEY || code == GEN_CHAR) {
         relay(code);
       }
       return 0;

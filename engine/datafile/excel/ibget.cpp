@@ -6,7 +6,7 @@
 
 #include "engine/core/xfm.h"
 #include "common/byteorder.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmhost.h"

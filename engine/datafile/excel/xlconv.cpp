@@ -10,7 +10,7 @@
 #include "common/byteorder.h"
 #include "common/pathutil.h"
 #include "engine/core/xfm.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/datafile/xfmprm.h"
 
 extern "C" {

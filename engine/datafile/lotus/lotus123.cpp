@@ -14,7 +14,7 @@
 #include "engine/datafile/session.h"
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/textutil.h"
 #include "engine/core/jobrun.h"

@@ -1,11 +1,14 @@
-// What the document fuzz targets share: an empty library as a preparation leaves it, and a
-// whole-file write.
+// What the document fuzz targets share: an empty library as a preparation leaves it, a
+// whole-file write, and a directory of the process's own for the files a run writes.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwfmt.h"
@@ -34,6 +37,23 @@ inline bool Write(const std::string& path, const uint8_t* data, size_t n) {
   if (!f) return false;
   const bool ok = std::fwrite(data, 1, n, f) == n;
   return std::fclose(f) == 0 && ok;
+}
+
+// A fresh directory under /tmp, removed with what it holds when the process ends.
+inline const std::string& ScratchDir() {
+  struct Dir {
+    std::string path;
+    Dir() {
+      char t[] = "/tmp/docfuzz_XXXXXX";
+      if (mkdtemp(t)) path = t;
+    }
+    ~Dir() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Dir d;
+  return d.path;
 }
 
 }  // namespace docfuzz

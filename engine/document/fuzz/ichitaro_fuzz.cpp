@@ -1,7 +1,5 @@
 // The Ichitaro block-document importers over arbitrary files: the first byte picks JBW, JAW
 // or JSW, the rest is the file. The new document is read back.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +15,7 @@
 
 namespace {
 
-std::string Base() { return std::string("/tmp/fuzz_ichitaro_") + std::to_string(getpid()); }
+std::string Base() { return docfuzz::ScratchDir() + "/ichitaro"; }
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 // The Ichitaro Ver3 importer over arbitrary sets: the input holds the .CTL and the .ATR,
 // each after its 16-bit little-endian length, then the .JXW. The new document is read back.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +15,7 @@
 
 namespace {
 
-std::string Base() { return std::string("/tmp/fuzz_jxwset_") + std::to_string(getpid()); }
+std::string Base() { return docfuzz::ScratchDir() + "/set"; }
 
 }  // namespace
 

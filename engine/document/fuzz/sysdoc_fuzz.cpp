@@ -1,14 +1,13 @@
 // The SYS@DOC reader over arbitrary libraries: the input is the library's first records as
 // they lie on the volume (EBCDIC), the rest of the 962 records blank. The directory is read,
 // every listed document's text is read to its end, and each is exported to text.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/document/fuzz/fuzzlib.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "platterlib/record/record.h"
@@ -16,7 +15,7 @@
 namespace {
 
 std::string TempPath(const char* what) {
-  return std::string("/tmp/fuzz_sysdoc_") + std::to_string(getpid()) + what;
+  return docfuzz::ScratchDir() + "/sysdoc" + what;
 }
 
 }  // namespace

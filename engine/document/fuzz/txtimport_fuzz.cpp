@@ -1,7 +1,5 @@
 // The text importer over arbitrary text: the first byte gives the characters per line (and
 // the ruled-line choice), the rest is the text file. The new document is read back whole.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +16,7 @@
 namespace {
 
 std::string TempPath(const char* what) {
-  return std::string("/tmp/fuzz_txtimport_") + std::to_string(getpid()) + what;
+  return docfuzz::ScratchDir() + "/import" + what;
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ struct Export : Common {
   int32_t width = 0;
   int prevEnded = -1, prevRuled = -1;
   int32_t extra = 0;
+  bool lineOpen = false;  // the next line's line start has been read
 };
 
 void FullWidth(uint8_t c, uint8_t* out) {
@@ -234,6 +235,8 @@ struct Conv {
     *ruled = *ended = false;
     uint8_t pending = 0;
     bool toFull = false;
+    bool opened = s.lineOpen;
+    s.lineOpen = false;
     int32_t cols = 0;
     auto put = [&](std::initializer_list<uint8_t> b, uint8_t a) {
       for (uint8_t c : b) {
@@ -256,8 +259,16 @@ struct Conv {
       } else if (a == 0x67) {
         switch (b) {
           case 0x74:
-            if (s.text.empty()) break;
-            [[fallthrough]];
+            // The line start that opens this line is skipped; one more before anything
+            // else ends an empty line.
+            if (s.text.empty() && !opened) {
+              opened = true;
+              break;
+            }
+            put({0xFE, 'A'}, 0);
+            *ended = true;
+            s.lineOpen = true;
+            break;
           case 0x3E: put({0xFE, 'A'}, 0); *ended = true; break;
           case 0x59: put({0xFE, 'B'}, 0); *ended = true; break;
           case 0x47:
@@ -432,6 +443,7 @@ struct Conv {
     }
     s.count = 0;
     s.prevEnded = s.prevRuled = -1;
+    s.lineOpen = false;
     s.ready = true;
     LwdKanjiStart(b, 2);
     return 0;

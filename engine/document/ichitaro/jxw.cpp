@@ -100,6 +100,7 @@ struct JxwState {
   int32_t count = 0;
   int kanji = 1;
   bool prevExists = false, prevEnded = false, prevRuled = false;
+  bool lineOpen = false;  // the next line's line start has been read
   std::vector<uint8_t> text;
   std::vector<Col> cols;
   bool ready = false;
@@ -175,6 +176,8 @@ int32_t LineFromLwd(bool* ruled, bool* ended, bool* ff) {
   *ruled = *ended = *ff = false;
   uint8_t attr = 0;
   bool dbl = false, any = false;
+  bool opened = s.lineOpen;
+  s.lineOpen = false;
   int32_t cols = 0;
   auto put = [&](const std::vector<uint8_t>& bytes, uint8_t at, uint8_t code) {
     for (uint8_t b : bytes) {
@@ -196,9 +199,15 @@ int32_t LineFromLwd(bool* ruled, bool* ended, bool* ff) {
         if (r == -1) break;
         a = 0x6A, b = 0x21;
       } else if (b == 0x74) {
-        if (!any) continue;
+        // The line start that opens this line is skipped; one more before anything else
+        // ends an empty line.
+        if (!any && !opened) {
+          opened = true;
+          continue;
+        }
         put({0x0D, 0x0A}, 0xFF, 0);
         *ended = true;
+        s.lineOpen = true;
         break;
       } else if (b == 0x3E) {
         put({0x0D, 0x0A}, 0xFF, 0);
@@ -440,6 +449,7 @@ int16_t LWDtoJXW_Init(lwdprm_s* p) {
   }
   s.count = 0;
   s.prevExists = s.prevEnded = s.prevRuled = false;
+  s.lineOpen = false;
   s.ready = true;
   LwdKanjiStart(b, 2);
   return 0;

@@ -29,6 +29,7 @@ struct ExportState {
   char* out = nullptr;
   CBufFile* file = nullptr;
   int32_t count = 0;
+  bool lineOpen = false;  // the next line's line start has been read
   bool libOpen = false;
 };
 ExportState& E() {
@@ -61,6 +62,8 @@ int32_t GetLine(int16_t halfKanji) {
   ExportState& s = E();
   int32_t pos = 0, cols = 0;
   uint8_t pending = 0;
+  bool opened = s.lineOpen;
+  s.lineOpen = false;
   auto next = [&](uint8_t* a, uint8_t* b) { return LwDocTextGet(s.dir, s.entry, a, b); };
   while (cols < s.limit && pos < kBuf - 4) {
     uint8_t a, b;
@@ -79,7 +82,16 @@ int32_t GetLine(int16_t halfKanji) {
       bool lineEnd = false;
       switch (b) {
         case 0x3E: lineEnd = true; break;
-        case 0x74: if (pos == 0) continue; lineEnd = true; break;
+        case 0x74:
+          // The line start that opens this line is skipped; one more before anything
+          // else ends an empty line.
+          if (pos == 0 && !opened) {
+            opened = true;
+            continue;
+          }
+          lineEnd = true;
+          s.lineOpen = true;
+          break;
         case 0x59: pending |= 0x80; lineEnd = true; break;
         case 0x47: case 0x48: pending |= 0x01; cols += 2; continue;
         case 0x4C: case 0x50: case 0x51: case 0x53: pending |= 0x10; continue;
@@ -231,6 +243,7 @@ int16_t LWDtoRTF_Init(lwdprm_s* p) {
     return r;
   }
   s.count = 0;
+  s.lineOpen = false;
   LwdKanjiStart(b, 2);
   return 0;
 }

@@ -260,6 +260,46 @@ TEST_F(LwTxt, RoundTripKeepsPlainText) {
   EXPECT_EQ(Bytes(out), text);
 }
 
+TEST_F(LwTxt, EmptyLinesSurviveEveryExport) {
+  // GAPS holds empty lines both ways: a line of only its line start, and a line end alone;
+  // its last line is empty too. Every export keeps them, and each import brings them back
+  // (as line ends) so that the text export of the copy is the text export of the original.
+  const std::string golden = Bytes(testsupport::SourceDir() +
+                                   "/engine/document/tests/data/expect/gaps.txt");
+  Use("gaps");
+  const std::string txt = dir_.file("gaps.txt");
+  lwdprm_s p = Block("GAPS", txt);
+  ASSERT_EQ(Run(&p, LK_TOTXT), 0);
+  EXPECT_EQ(Bytes(txt), golden);
+  p = Block("GAPS", dir_.file("set.txt"));
+  p.ichiVersion = 1;
+  ASSERT_EQ(Run(&p, LK_TOJXW), 0);
+  EXPECT_EQ(Bytes(dir_.file("set.JXW")), "a\r\n\r\nb\r\n\r\n\r\nc\r\n\r\n\x1a");
+  struct Kind {
+    int16_t to, from;
+    const char* file;  // as the export names it
+  };
+  const Kind kinds[] = {{LK_TOTXT, LK_FROMTXT, "k.txt"}, {LK_TOJXW, LK_FROMJXW, "k.JXW"},
+                        {LK_TOJBW, LK_FROMJBW, "k.JBW"}, {LK_TOJAW, LK_FROMJAW, "k.JAW"},
+                        {LK_TOJSW, LK_FROMJSW, "k.JSW"}, {LK_TORTF, LK_FROMMSW, "k.rtf"}};
+  int n = 0;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.file);
+    const std::string out = dir_.file(k.file);
+    p = Block("GAPS", out);
+    p.ichiVersion = 1;
+    ASSERT_EQ(Run(&p, k.to), 0);
+    const std::string copy = "BACK" + std::to_string(n++);
+    p = Block(copy.c_str(), out);
+    p.ichiVersion = 1;
+    ASSERT_EQ(Run(&p, k.from), 0);
+    const std::string back = dir_.file(copy + ".txt");
+    p = Block(copy.c_str(), back);
+    ASSERT_EQ(Run(&p, LK_TOTXT), 0);
+    EXPECT_EQ(Bytes(back), golden);
+  }
+}
+
 TEST(DocFile, ZenToHanAndExtensions) {
   struct Z {
     uint16_t l, t, hl, ht;

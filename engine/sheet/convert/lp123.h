@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 
 extern "C" {
 struct lp123prm {

@@ -11,7 +11,7 @@
 #include "engine/sheet/convert/lp123.h"
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lpaccess.h"
-#include "engine/sheet/wjmerge.h"
+#include "engine/formats/lotus/wjmerge.h"
 
 extern "C" int32_t LpResult(int32_t result, int32_t direction) {
   switch (result) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/datafile/excel/olestr.h"
+#include "engine/formats/biff/olestr.h"
 #include "engine/sheet/formula/core.h"
 #include "engine/sheet/formula/formula.h"
 #include "engine/sheet/formula/tables.h"

@@ -106,6 +106,16 @@ TEST_F(GridScreen, KeysInAFrameworkScreen) {
     EXPECT_EQ(Cur().col, w.col) << w.key;
     EXPECT_EQ(Cur().row, w.row) << w.key;
   }
+  // The Ctrl letters arrive as their keys through the framework's translation too.
+  ASSERT_EQ(GridSetCurCell(h, kGrid, 1, 0), 1);
+  Pump();
+  PostMessageA(GetFocus(), WM_CHAR, 0x18, 1);  // Ctrl+X: Down
+  Pump();
+  EXPECT_EQ(Cur().row, 1u);
+  PostMessageA(GetFocus(), WM_CHAR, 0x05, 1);  // Ctrl+E: Up
+  Pump();
+  EXPECT_EQ(Cur().row, 0u);
+  EXPECT_EQ(Cur().col, 1u);
   // The last cell's Enter overflows; the screen appends a row and the walk goes on in it.
   dlg->appendOnOverflow = true;
   ASSERT_EQ(GridSetCurCell(h, kGrid, 2, 1), 1);

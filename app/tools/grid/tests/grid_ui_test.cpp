@@ -35,6 +35,8 @@ class CGridTestDlg : public CDialog {
   bool drawOwner = false;
   std::vector<GridDrawInfo> drawn;
   std::vector<std::string> drawnText;
+  std::vector<DRAWITEMSTRUCT> drawnItems;
+  int measured = 0;
 
   BOOL OnInitDialog() override {
     grid.SubclassDlgItem(kGridId, this);
@@ -45,6 +47,11 @@ class CGridTestDlg : public CDialog {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       drawn.push_back(*reinterpret_cast<GridDrawInfo*>(d->itemData));
       drawnText.push_back(drawn.back().text[0]);  // the record lives for the call only
+      drawnItems.push_back(*d);
+      return TRUE;
+    }
+    if (message == WM_MEASUREITEM) {
+      ++measured;
       return TRUE;
     }
     return CDialog::WindowProc(message, wParam, lParam);
@@ -242,7 +249,7 @@ TEST_F(GridUi, PageDownAndSkippedLabels) {
 }
 
 TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
-  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 2), 1);
+  ASSERT_EQ(Define({GT_WIDTHS, 3, 0, GT_LENGTHS, 6, 0}, 1, 4), 1);
   SetForegroundWindow(h);
   ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
   HWND edit = GetFocus();
@@ -255,6 +262,22 @@ TEST_F(GridUi, MaxTextEnlargesTheCellAndTypesAgain) {
   for (char c : std::string("abcd")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
   EXPECT_EQ(Text(0, 1), "abcd");
   EXPECT_EQ(SendDlgItemMessageA(h, kGridId, GRM_GETATTR, 0, GridCellWord(0, 1)) & 0xF, 1);
+  // A double-byte character that does not fit goes in whole once the cell is enlarged, and
+  // not at all (not its first byte alone) when it is not.
+  struct {
+    int row;
+    bool enlarge;
+    const char* stored;
+  } dbcs[] = {{2, false, "ab"}, {3, true, "ab\x82\xa0"}};
+  for (auto& c : dbcs) {
+    dlg.enlargeOnMaxText = c.enlarge;
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, c.row), 1);
+    edit = GetFocus();
+    dlg.log.clear();
+    for (int ch : {0x61, 0x62, 0x82, 0xA0}) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(ch), 1);
+    EXPECT_EQ(Text(0, c.row), c.stored) << c.row;
+    EXPECT_NE(std::find(dlg.log.begin(), dlg.log.end(), GRN_MAXTEXT), dlg.log.end()) << c.row;
+  }
 }
 
 TEST_F(GridUi, FocusLeavesAndComesBack) {
@@ -299,6 +322,110 @@ TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
   SendMessageA(edit, WM_CHAR, 0x82, 1);
   SendMessageA(edit, WM_CHAR, 0xA0, 1);
   EXPECT_EQ(Text(0, 1), "\x82\xa0");
+  // A numeric cell refuses one whole, both bytes, and a kana: the digit typed after stays
+  // alone (the second byte never arrives as a character of its own).
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  edit = GetFocus();
+  SetWindowTextA(edit, "");
+  for (int ch : {0x82, 0x50, 0xB1, 0x37}) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(ch), 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+  EXPECT_EQ(Text(0, 0), "     7");
+}
+
+// The edit's side of the protocol, with a parent of its own: every key-down is GEN_KEY
+// (GEM_GETKEY, GEM_KEYTAKEN), every printable character GEN_CHAR, and the parent changes
+// or clears the character with GEM_SETCHAR.
+class CEditParentDlg : public CDialog {
+ public:
+  CGrid grid;  // the edit's GRID for what it does not report (the focus leaving)
+  CGridEdit edit;
+  std::vector<std::pair<int, int>> keys;  // key, taken
+  BOOL OnInitDialog() override {
+    grid.SubclassDlgItem(kGridId, this);
+    edit.grid = &grid;
+    edit.CreateEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 5, 120, 100, 14, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(301)));
+    edit.SendMessage(GEM_NAVIGATE);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    HWND from = reinterpret_cast<HWND>(lParam);
+
+    if (LOWORD(wParam) == 301 && HIWORD(wParam) == GEN_KEY) {
+      keys.emplace_back(static_cast<int>(::SendMessageA(from, GEM_GETKEY, 0, 0)),
+                        static_cast<int>(::SendMessageA(from, GEM_KEYTAKEN, 0, 0)));
+      return TRUE;
+    }
+    if (LOWORD(wParam) == 301 && HIWORD(wParam) == GEN_CHAR) {
+      LRESULT v = ::SendMessageA(from, GEM_GETCHAR, 0, 0);
+      int first = LOBYTE(LOWORD(v));
+
+      if (first >= 0x80) {
+        ::SendMessageA(from, GEM_SETCHAR, 0, reinterpret_cast<LPARAM>(""));
+      } else if (first >= 'a' && first <= 'z') {
+        char up[2] = {static_cast<char>(first - 32), 0};
+        ::SendMessageA(from, GEM_SETCHAR, 0, reinterpret_cast<LPARAM>(up));
+      }
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+TEST(GridEditUi, TheParentHearsKeysAndChangesOrClearsCharacters) {
+  DialogTemplate t(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 240, 140, "EDIT", 9, "ＭＳ ゴシック");
+  t.AddControl(nullptr, 0x0082, "GRID", kGridId, WS_CHILD | WS_VISIBLE, 5, 5, 230, 100);
+  CEditParentDlg dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Get(), nullptr));
+  HWND e = dlg.edit.m_hWnd;
+  // Lower case comes in upper; a double-byte character the parent clears leaves no byte
+  // (its second byte, the next character message, is dropped too).
+  for (int ch : {0x61, 0x82, 0xA0, 0x62}) SendMessageA(e, WM_CHAR, static_cast<WPARAM>(ch), 1);
+  char text[16] = "";
+  GetWindowTextA(e, text, sizeof text);
+  EXPECT_STREQ(text, "AB");
+  EXPECT_EQ(SendMessageA(e, GEM_GETCHAR, 0, 0), 'B');
+  // A leaving key is taken; a key that works in the text is reported and goes to the edit.
+  SendMessageA(e, WM_KEYDOWN, VK_HOME, 0);
+  SendMessageA(e, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(dlg.keys, (std::vector<std::pair<int, int>>{{VK_HOME, 0}, {VK_DOWN, 1}}));
+  EXPECT_EQ(SendMessageA(e, GEM_SETMODE, 1, 0), 0);
+  // Ctrl+G is Delete: at the start of "AB" it takes the A.
+  SendMessageA(e, EM_SETSEL, 0, 0);
+  SendMessageA(e, WM_CHAR, 0x07, 1);
+  testsupport::PumpMessages(dlg.m_hWnd);
+  GetWindowTextA(e, text, sizeof text);
+  EXPECT_STREQ(text, "B");
+  EXPECT_EQ(dlg.keys.back().first, VK_DELETE);
+  dlg.DestroyWindow();
+}
+
+TEST_F(GridUi, CtrlLettersArriveAsKeys) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 60), 1);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 20), 1);
+  HWND g = GetDlgItem(h, kGridId);
+  RECT c;
+  GetClientRect(g, &c);
+  const int page = (c.bottom - 1) / GridGetRowHeight(h, kGridId, 0);
+  struct {
+    int ch, key, col, row;
+  } cases[] = {{0x05, VK_UP, 1, 19},          {0x18, VK_DOWN, 1, 20},  {0x13, VK_LEFT, 0, 20},
+               {0x04, VK_RIGHT, 1, 20},       {0x03, VK_NEXT, 1, 20 + page}, {0x12, VK_PRIOR, 1, 20}};
+  for (auto& k : cases) {
+    PostMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(k.ch), 1);
+    testsupport::PumpMessages(h);
+    EXPECT_EQ(GridGetLastKey(h, kGridId), k.key) << k.ch;
+    EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).col), k.col) << k.ch;
+    EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), k.row) << k.ch;
+  }
+  // Ctrl+G is Delete: a key that works in the text, still heard by the parent, no move.
+  dlg.log.clear();
+  PostMessageA(GetFocus(), WM_CHAR, 0x07, 1);
+  testsupport::PumpMessages(h);
+  EXPECT_EQ(dlg.log, (std::vector<int>{GRN_KEY}));
+  EXPECT_EQ(GridGetLastKey(h, kGridId), VK_DELETE);
+  EXPECT_EQ(static_cast<int>(GridGetCurCell(h, kGridId).row), 20);
 }
 
 TEST_F(GridUi, RealClicksAndTypedText) {
@@ -752,6 +879,94 @@ TEST_F(GridListUi, MouseChoosesAndTheFrameMoves) {
   EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
+TEST_F(GridListUi, TheListFollowsItsCellWhenTheViewScrolls) {
+  ASSERT_EQ(Define({GT_WIDTHS, 8, 8, 0, GT_LISTROWS, 10, GT_ATTR, 0x101}, 2, 40), 1);
+  SendDlgItemMessageA(h, kGridId, GRM_SETLIST, 0x100, reinterpret_cast<LPARAM>(kNato));
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 2), 1);
+  testsupport::PumpMessages(h);
+  HWND list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  HWND popup = GetParent(list);
+  RECT before, after;
+  GetWindowRect(popup, &before);
+  SendMessageA(g, WM_VSCROLL, SB_LINEDOWN, 0);  // one scroll unit of 10 pixels
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.top - before.top, -10);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  // Its cell out of sight, the list is too; back in, it shows where it was.
+  SendMessageA(g, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  SendMessageA(g, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  GetWindowRect(popup, &after);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(GetActiveWindow(), h);
+}
+
+TEST_F(GridListUi, ListItemsAndSpinButtonsDrawnByTheParent) {
+  // Without the tag the GRID draws the items itself; with it they reach the parent as
+  // type 13 with the current cell's record, the item text and its brush.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  testsupport::PumpMessages(h);
+  EXPECT_TRUE(dlg.drawnItems.empty());
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 0), 1);
+  ASSERT_EQ(Define({GT_WIDTHS, 8, 8, 0, GT_LISTROWS, 10, GT_ATTR, 0x101, GT_LISTOWNERDRAW, 1}, 2, 4), 1);
+  SendDlgItemMessageA(h, kGridId, GRM_SETLIST, 0x100, reinterpret_cast<LPARAM>(kNato));
+  GridSetText(h, kGridId, 0, 1, "B");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  testsupport::PumpMessages(h);
+  ASSERT_NE(ListWindow(), nullptr);
+  EXPECT_GE(dlg.measured, 12);
+  std::vector<std::string> texts;
+  bool selectedSeen = false;
+  for (size_t i = 0; i < dlg.drawnItems.size(); ++i) {
+    const DRAWITEMSTRUCT& d = dlg.drawnItems[i];
+    const GridDrawInfo& info = dlg.drawn[i];
+    ASSERT_EQ(d.CtlType, 13u);
+    EXPECT_EQ(info.curCol, 0);
+    EXPECT_EQ(info.curRow, 1);
+    EXPECT_EQ(info.prevCol, -1);
+    EXPECT_EQ(info.attr & 0xFFF, 0x101u);  // the current cell's kind and list
+    EXPECT_NE(info.background, nullptr);
+    if (d.itemState & ODS_SELECTED) {
+      selectedSeen = true;
+      EXPECT_EQ(dlg.drawnText[i], "BBravo");
+      EXPECT_NE(info.background, GetStockObject(WHITE_BRUSH));
+    }
+    texts.push_back(dlg.drawnText[i]);
+  }
+  EXPECT_TRUE(selectedSeen);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "AAlfa"), texts.end());
+
+  // The spin buttons: type 12, item 1 up and 2 down, the arrow the spin editor would draw.
+  dlg.drawnItems.clear();
+  dlg.drawn.clear();
+  dlg.drawnText.clear();
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 5, 0, GT_ATTR, 0x200003, GT_SPINOWNERDRAW, 1}, 2, 2), 1);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+  testsupport::PumpMessages(h);
+  std::vector<UINT> buttons;
+  for (size_t i = 0; i < dlg.drawnItems.size(); ++i) {
+    const DRAWITEMSTRUCT& d = dlg.drawnItems[i];
+    if (d.CtlType != 12) continue;
+    buttons.push_back(d.itemID);
+    const GridDrawInfo& info = dlg.drawn[i];
+    EXPECT_EQ(info.curCol, 1);
+    EXPECT_EQ(info.curRow, 1);
+    EXPECT_EQ(d.hwndItem, GetDlgItem(g, 106));
+    // The apex lies above the base for the up button, below it for the down button.
+    if (d.itemID == 1) {
+      EXPECT_LT(info.arrow[0].y, info.arrow[1].y);
+    } else {
+      EXPECT_GT(info.arrow[0].y, info.arrow[1].y);
+    }
+    EXPECT_GT(info.arrow[2].x, info.arrow[1].x);
+  }
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), 1u), buttons.end());
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), 2u), buttons.end());
+}
+
 TEST_F(GridListUi, HeldBelowTheListTheSelectionWalksDown) {
   ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
   testsupport::PumpMessages(h);
@@ -1007,6 +1222,16 @@ TEST_F(GridUi, ColoursShowInTheCells) {
   testsupport::PumpMessages(h);
   CreateDirectoryA(VELMORA_BINARY_DIR "/screenshots", nullptr);
   EXPECT_TRUE(testsupport::CaptureWindowPng(h, VELMORA_BINARY_DIR "/screenshots/grid_colours.png"));
+  // The open editor takes its cell's background: a pixel right of its text.
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 1), 1);
+  testsupport::PumpMessages(h);
+  HWND edit = GetDlgItem(g, 101);
+  ASSERT_TRUE(IsWindowVisible(edit));
+  RECT er;
+  GetClientRect(edit, &er);
+  HDC edc = GetDC(edit);
+  EXPECT_EQ(GetPixel(edc, er.right - 2, er.bottom / 2), 0xC0FFC0u);
+  ReleaseDC(edit, edc);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/tests/enginetest.h"
-#include "engine/datafile/excel/tests/xlkit.h"
-#include "engine/datafile/excel/xl.h"
+#include "engine/formats/biff/tests/xlkit.h"
+#include "engine/formats/biff/xl.h"
 #include "engine/datafile/excel/xlconv.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"

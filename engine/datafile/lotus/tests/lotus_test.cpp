@@ -6,7 +6,7 @@
 
 #include "engine/datafile/dbase/tests/convjob.h"
 #include "engine/datafile/lotus/lotus123.h"
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 #include "engine/core/jobrun.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/sheet/convert/lpcsv.h"
 #include "engine/sheet/plan/lanplan.h"
 #include "engine/sheet/plan/lpaccess.h"
-#include "engine/sheet/wjmerge.h"
+#include "engine/formats/lotus/wjmerge.h"
 #include "testsupport/testsupport.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/datafile/excel/tests/xlkit.h"
+#include "engine/formats/biff/tests/xlkit.h"
 #include "engine/sheet/formula/formula.h"
-#include "engine/sheet/wjrec.h"
+#include "engine/formats/lotus/wjrec.h"
 #include "platterlib/pcfile/msfile.h"
 #include "notation.h"
 
