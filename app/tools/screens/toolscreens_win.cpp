@@ -45,26 +45,6 @@ class CKanjiEditDlg : public CToolDlg {
   explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent) {}
 };
 
-class CTypeViewDlg : public CToolDlg {
- public:
-  explicit CTypeViewDlg(CWnd* parent) : CToolDlg(IDD_TYPEVIEW, parent) {
-    ibm_SingleSecterRead_init();
-  }
-  BOOL OnInitDialog() override {
-    CToolDlg::OnInitDialog();
-    const qbnprm_s* p = PrmMain(0);
-    if ((p->PG & 0xFFu) == 0x22u) {
-      char name[sizeof p->IF + 1] = {};
-      std::memcpy(name, p->IF, sizeof p->IF);
-      std::string caption = std::string("PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ ") + name + " ]";
-      ::SetWindowTextA(m_hWnd, caption.c_str());
-    } else if (HWND next = ::GetDlgItem(m_hWnd, 11202)) {
-      ::ShowWindow(next, SW_HIDE);  // members come whole: no further pages
-    }
-    return TRUE;
-  }
-};
-
 // With a parent the screen runs modally and is deleted; without one the caller gets it.
 INT_PTR RunOrAnswer(CDialog* dlg, CWnd* parent, bool answerModal) {
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
@@ -176,7 +156,7 @@ INT_PTR CatalogLaunch(CWnd* parent) {
 }
 INT_PTR TypeViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CTypeViewDlg(parent), parent, false);
+  return RunOrAnswer(NewTypeView(parent), parent, false);
 }
 INT_PTR DumpViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();

@@ -87,7 +87,6 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
       {0x83u, "特殊漢字設定", IDCANCEL, 10902, "シフトＪＩＳ"},
       {0x06000041u, "ﾌｧｲﾙ一覧", 7003, 7005, "ﾍﾙﾌﾟ(&H)"},
       {0x06000061u, "ﾌｧｲﾙ一覧", 7003, 7003, "戻る(&B)"},
-      {0x06000042u, "ﾌｧｲﾙﾀｲﾌﾟ", 7003, 11201, "印刷(&P)"},
   };
   std::memset(PrmMain(0)->IF, 0, sizeof PrmMain(0)->IF);
   PrmMain(0)->DC = 2;
@@ -106,22 +105,35 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
   }
 }
 
-TEST(ToolLaunchers, TypeViewOfARecordFileNamesItInTheCaption) {
+// A record file the engine cannot open: its message (MSG set) is kept as the run's result
+// and the screen closes; a job code of no type view gives message 82.
+TEST(ToolLaunchers, TypeViewOpeningFailures) {
   Parent p;
   qbnprm_s* prm = PrmMain(0);
-  prm->PG = 0x06000022u;
   std::memset(prm->IF, 0, sizeof prm->IF);
   std::memcpy(prm->IF, "CUSTMAST", 8);
-  std::string caption;
-  bool continueShown = false;
-  uitest::OnDialog("PTOS(IBM標準)", [&](HWND d) {
-    caption = TextOf(d);
-    continueShown = IsWindowVisible(GetDlgItem(d, 11202)) != 0;
-    Press(d, 7003);
-  });
-  EXPECT_EQ(FindLauncher(0x06000022u)(&p.wnd), 0);
-  EXPECT_EQ(caption, "PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ CUSTMAST ]");
-  EXPECT_TRUE(continueShown);
+  prm->ID = 0x93;  // a diskette unit with nothing in it
+  prm->BR = 10;
+  prm->TSR = 1;
+  const uint32_t msg = PrmOpt(0)->MSG;
+  PrmOpt(0)->MSG = 1;
+  for (uint32_t pg : {0x06000022u, 0x06000042u, 0x06000062u, 0x06000099u}) {
+    prm->PG = pg;
+    prm->result = 0;
+    std::string box;
+    uitest::OnDialog("Message (", [&](HWND b) {
+      box = TextOf(b);
+      PostMessageA(b, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(FindLauncher(0x06000022u)(&p.wnd), 0) << std::hex << pg;
+    if (pg == 0x06000099u) {
+      EXPECT_EQ(box, "Message (82)");
+    } else {
+      EXPECT_NE(prm->result, 0u) << std::hex << pg;
+      EXPECT_EQ(box, "Message (" + std::to_string(prm->result) + ")") << std::hex << pg;
+    }
+  }
+  PrmOpt(0)->MSG = msg;
 }
 
 // The dump of a PC file names it in the caption; a file that cannot be opened is named in
