@@ -14,6 +14,7 @@
 #include "platform/media/image.h"
 #include "sysroster/apps.h"
 #include "sysroster/mnu.h"
+#include "sysroster/names.h"
 
 namespace {
 
@@ -49,7 +50,38 @@ const Case kCases[] = {
     {"TMR2 long", 6, 0, true, 26, 141},     {"TMR2 short", 6, 2, true, 25, 141},
     {"TSW 2HD", 12, 0, true, 35, 98},       {"TSW 2DD", 12, 1, false, 34, 85},
     {"TWP 2HD variant 1", 13, 2, true, 35, 98}, {"TWP 2DD variant 1", 13, 3, false, 34, 85},
+    {"TBT 2HD system", 4, 1, true, 14, 102},  {"TBT 2HD system density 3", 4, 3, true, 14, 102},
+    {"TBJ", 20, 0, true, 57, 91},             {"TCT system 2DD", 1, 2, false, 61, 80},
+    {"TCT system 2HD", 1, 3, true, 60, 80},   {"MAC_FMT", 18, 0, false, 59, 86, "2hd1440"},
+    {"TOA POA 2HD", 19, 0, true, 10, 135},    {"TOA POA 2DD", 19, 1, false, 8, 110},
+    {"TOA BOA 2HD", 19, 2, true, 10, 135},
 };
+
+// The template files of the TOA variants: sizes the writer reads, bytes that tell each
+// kilobyte apart.
+struct TemplateFile {
+  const char* name;
+  size_t size;
+};
+const TemplateFile kTemplates[3] = {{"POA2HDF.DAT", 332800}, {"POA2DDF.DAT", 184320},
+                                    {"BOA2HDF.DAT", 410624}};
+Bytes TemplateBytes(size_t size, uint8_t seed) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i)
+    b[i] = static_cast<uint8_t>((i * 7 + (i >> 10) * 13 + seed) & 0xFF);
+  return b;
+}
+// The program folder's path of a file.
+std::string ProgramFile(const char* name) {
+  char dir[300] = {};
+  exePathMake(dir);
+  return std::string(dir) + name;
+}
+void WriteTemplates() {
+  for (int k = 0; k < 3; ++k)
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(kTemplates[k].name),
+                                            TemplateBytes(kTemplates[k].size, static_cast<uint8_t>(k))));
+}
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
 
@@ -59,6 +91,7 @@ class Formats : public jktest::JudgeTest {
     JudgeTest::SetUp();
     sysclock::SetFixedTime(&kClock);
     judgekit::fmt::ResetForTests();
+    WriteTemplates();
   }
   void TearDown() override {
     judgekit::fmt::ResetForTests();
@@ -594,7 +627,7 @@ TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   char volume[4] = "";
   EXPECT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, longPath.c_str(), volume, 0), 1);
   EXPECT_TRUE(testsupport::ReadFileBytes(longPath.substr(0, 259)).empty());
-  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {9, 4}, {13, -1}, {22, 0}, {-1, 0}}) {
+  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 4}, {9, 4}, {13, -1}, {19, 3}, {19, -1}, {22, 0}, {-1, 0}}) {
     std::string p = tmp_.file("none" + std::to_string(f) + "-" + std::to_string(d) + ".bin");
     EXPECT_EQ(sfmt(23, 0, f, 25, d, 0, 0, p.c_str(), volume, 0), 1) << f << "/" << d;
     EXPECT_TRUE(testsupport::ReadFileBytes(p).empty());
