@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/osfile_fault.h"
+#include "floppyio/front/front.h"
+#include "floppyio/w2k/w2k.h"
 #include "judgekit/images.h"
 #include "judgekit/sfmt.h"
 #include "judgekit/tests/jk_env.h"
@@ -788,6 +790,179 @@ TEST(FormatHeaders, EveryRowOfTheTable) {
     }
   }
   sysclock::SetFixedTime(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An image mounted as drive 25 is judged as the floppy it stands for, in its own I/O mode: the
+// OASYS label check runs where a floppy of machine type 23 would be answered 10 unread.
+TEST_F(Formats, ImagesJudgedThroughTheImageDrive) {
+  struct Row {
+    int16_t format, density, type, subType;
+  } rows[] = {{19, 0, 8, 2}, {19, 1, 8, 2}, {19, 2, 9, 3}, {18, 0, 59, -1}, {20, 0, 57, -1},
+              {4, 1, 14, -1}, {1, 3, 60, 1}, {0, 0, 5, -1},  {2, 0, 21, -1}, {8, 0, 52, -1}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.format) + "/" + std::to_string(r.density));
+    const Case* c = nullptr;
+    for (const Case& k : kCases)
+      if (k.format == r.format && k.density == r.density) c = &k;
+    ASSERT_NE(c, nullptr);
+    std::string bin = tmp_.file("j.bin");
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    ASSERT_EQ(setFdIoMode(25, kModeImage, bin.c_str()), 0);
+    jktest::Verdict v = Judge(25);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, r.type);
+    if (r.subType >= 0) {
+      EXPECT_EQ(v.subType, r.subType);
+    }
+    EXPECT_EQ(getFdIoMode32(25), kModeImage);  // still the image drive
+    clrFdIoMode(25);
+  }
+}
+
+// TOA's system area is its template file, piece by piece at the places the layout gives; a
+// missing file is reported (14, 5) and nothing is made; a file one byte short ends with -3
+// before its last group is written.
+TEST_F(Formats, ToaCopiesItsTemplateFile) {
+  struct Run {
+    uint32_t from, to;  // file bytes
+    int lsn;            // first sector (1024-byte layout of cylinders 1 on)
+  };
+  struct Row {
+    int16_t density;
+    int spt;
+    std::vector<Run> runs;
+  } rows[] = {{2, 8, {{0, 4096, 16}, {4096, 9216, 28}, {9216, 408576, 840}, {408576, 410624, 1230}}},
+              {0, 8, {{0, 5120, 16}, {5120, 332800, 21}}},
+              {1, 5, {{0, 184320, 10}}}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.density);
+    const Case* c = nullptr;
+    for (const Case& k : kCases)
+      if (k.format == 19 && k.density == r.density) c = &k;
+    ASSERT_NE(c, nullptr);
+    const TemplateFile& t = kTemplates[r.density];
+    const Bytes file = TemplateBytes(t.size, static_cast<uint8_t>(r.density));
+    std::string bin = tmp_.file("t.bin");
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    Bytes img = testsupport::ReadFileBytes(bin);
+    auto sectorAt = [&](int lsn) {
+      const int track = lsn / r.spt;
+      int64_t off = binhead::SectorOffset(img.data(), track / 2, track % 2, lsn % r.spt + 1);
+      return Bytes(img.begin() + 512 + off, img.begin() + 512 + off + 1024);
+    };
+    size_t written = 0;
+    for (const Run& run : r.runs)
+      for (uint32_t at = run.from; at < run.to; at += 1024) {
+        const int lsn = run.lsn + static_cast<int>((at - run.from) / 1024);
+        ASSERT_TRUE(sectorAt(lsn) == Bytes(file.begin() + at, file.begin() + at + 1024)) << lsn;
+        ++written;
+      }
+    EXPECT_EQ(written * 1024, t.size);
+    // A sector outside the runs keeps the fill.
+    EXPECT_TRUE(sectorAt(r.density == 2 ? 20 : r.density == 0 ? 341 : 190) == Bytes(1024, 0x40));
+    // One byte short: -3, the last group not written.
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(t.name), Bytes(file.begin(), file.end() - 1)));
+    ASSERT_EQ(Format(*c, 25, bin), -3);
+    img = testsupport::ReadFileBytes(bin);
+    const int last = r.density == 2 ? 1230 : r.density == 0 ? 21 + 15 * 20 : 10 + 8 * 20;
+    EXPECT_TRUE(sectorAt(last) == Bytes(1024, 0x40));
+    EXPECT_TRUE(sectorAt(r.density == 1 ? 10 : 16) == Bytes(file.begin(), file.begin() + 1024));
+    // A larger file: only its start is read.
+    Bytes longer = file;
+    longer.resize(file.size() + 5000, 0x77);
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(t.name), longer));
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    // Missing: (14, 5) and 8; no image and no formatted floppy.
+    std::remove(ProgramFile(t.name).c_str());
+    std::remove(bin.c_str());
+    faultbox::StartTestMode({});
+    EXPECT_EQ(Format(*c, 25, bin), 8);
+    EXPECT_EQ(faultbox::LogText(), "14,5\n");
+    EXPECT_TRUE(testsupport::ReadFileBytes(bin).empty());
+    Blank(c->hd);
+    EXPECT_EQ(Format(*c, 0, ""), 8);
+    sim_->FlushAll();
+    media::FloppyImage floppy;
+    ASSERT_EQ(media::OpenFloppyImage(blank_, media::OpenOptions(), &floppy), media::ImageError::kOk);
+    EXPECT_TRUE(floppy.disk().tracks.empty());
+    WriteTemplates();
+  }
+}
+
+// The short re-initialisation (variant 1, what sfmtRecover runs) formats cylinders 0-4 again
+// and zeroes sectors 5-25; every other byte of the diskette stays.
+TEST_F(Formats, MacShortReinitialisationTouchesOnlyCylindersZeroToFour) {
+  const Case* c = nullptr;
+  for (const Case& k : kCases)
+    if (k.format == 18) c = &k;
+  ASSERT_NE(c, nullptr);
+  for (bool recover : {false, true}) {
+    SCOPED_TRACE(recover ? "sfmtRecover" : "variant 1");
+    Blank(false, "mac", "2hd1440");
+    ASSERT_EQ(Format(*c, 0, ""), 0);
+    sim_->FlushAll();
+    // Something in every sector past cylinder 4, so that a change there would show.
+    Bytes before = testsupport::ReadFileBytes(blank_);
+    ASSERT_EQ(before.size(), 1474560u);
+    for (size_t at = 5 * 36 * 512; at < before.size(); at += 512) before[at + 7] = static_cast<uint8_t>(at >> 9);
+    ASSERT_TRUE(testsupport::WriteFileBytes(blank_, before));
+    Drive("mac.img");
+    if (recover) {
+      MnuDiskInfo row{};
+      nowSettingMnuDiskInfoRead(&row);
+      attachDisk(0);
+      EXPECT_EQ(sfmtRecover(0, 1), 1);
+      detachDisk(0);
+    } else {
+      MnuDiskInfo row{};
+      nowSettingMnuDiskInfoRead(&row);
+      attachDisk(0);
+      chgRpmAuto(&row, 0, 0);
+      char volume[4] = "";
+      ASSERT_EQ(sfmt(23, getSetFdIoModeParm(0), 18, 0, 0, 1, 0, "", volume, 0), 0);
+      detachDisk(0);
+    }
+    sim_->FlushAll();
+    Bytes after = testsupport::ReadFileBytes(blank_);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t cyl5 = 5 * 36 * 512;
+    EXPECT_TRUE(Bytes(after.begin() + cyl5, after.end()) == Bytes(before.begin() + cyl5, before.end()));
+    for (size_t lsn = 0; lsn < 180; ++lsn) {
+      const uint8_t want = lsn >= 5 && lsn <= 25 ? 0x00 : 0xF6;
+      EXPECT_TRUE(Bytes(after.begin() + lsn * 512, after.begin() + lsn * 512 + 512) == Bytes(512, want)) << lsn;
+    }
+  }
+  // Outside NT 5, or with another flag, it does nothing.
+  EXPECT_EQ(sfmtRecover(0, 0), 0);
+}
+
+// A format close that fails after a writer's success makes sfmt's result 2; a writer's failure
+// stands as it was.
+TEST_F(Formats, AFailingFormatCloseIsAFailure) {
+  const Case& c = kCases[0];
+  for (int16_t closeAnswer : {int16_t{0}, int16_t{5}}) {
+    SCOPED_TRACE(closeAnswer);
+    Blank(c.hd);
+    static int16_t answer;
+    answer = closeAnswer;
+    FdBackEnd be = w2k::Table();
+    be.fmtClose = [](uint32_t) { return answer; };
+    front::BindBackEnd(be);
+    EXPECT_EQ(Format(c, 0, ""), closeAnswer ? 2 : 0);
+    meter::StopTestMode();
+    meter::StartTestMode(3);
+    EXPECT_EQ(Format(c, 0, "", 1), -5);
+    meter::StopTestMode();
+    meter::StartTestMode(-1);
+  }
 }
 
 }  // namespace
