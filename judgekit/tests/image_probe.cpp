@@ -1,9 +1,12 @@
 // Floppy to image and back under Wine, through judgekit.dll -> FLOPIO32.DLL -> FLOPW2K.DLL and
 // the simulated drives of a devices.ini written here: a blank diskette in A: is formatted in a
 // special format, copied into an image (fdBinConv), the image written back with verify onto a
-// blank diskette in B: (binFdConv), and the two diskettes compared sector for sector.
+// blank diskette in B: (binFdConv), and the two diskettes compared sector for sector; then the
+// one-drive copy (A: to an image, the image onto C:), writing back onto a write-protected
+// diskette (D:) and into an empty drive (E:), and an image on the floppy's own drive.
 //     image_probe HOSTDIR FORMAT DENSITY HD
-// prints "sfmt fdBinConv binFdConv fdType wpType dataSize equal sectors".
+// prints "sfmt fdBinConv binFdConv fdType wpType dataSize equal sectors" and then
+// "oneDriveCopyFirst oneDriveCopySecond equal protected empty sameDrive".
 #include <windows.h>
 
 #include <cstdio>
@@ -40,10 +43,11 @@ std::string DosPath(const std::string& host) {
   return out;
 }
 
-bool Blank(const std::string& path, bool hd) {
+bool Blank(const std::string& path, bool hd, bool protect = false) {
   media::FloppyImage img = media::NewFloppyImage(media::ImageFormat::kD88,
                                                  *media::RawGeometryByName(hd ? "2hd1200" : "2dd720"));
   img.disk().tracks.clear();
+  img.disk().writeProtected = protect;
   return media::SaveFloppyImage(img, path) == media::ImageError::kOk;
 }
 
@@ -66,9 +70,12 @@ int main(int argc, char** argv) {
   const std::string dir = DosPath(argv[1]) + "\\";
   const int16_t f = static_cast<int16_t>(std::atoi(argv[2])), d = static_cast<int16_t>(std::atoi(argv[3]));
   const bool hd = std::atoi(argv[4]) != 0;
-  if (!Blank(dir + "src.d88", hd) || !Blank(dir + "dst.d88", hd)) return 3;
+  if (!Blank(dir + "src.d88", hd) || !Blank(dir + "dst.d88", hd) || !Blank(dir + "dst2.d88", hd) ||
+      !Blank(dir + "wp.d88", hd, true))
+    return 3;
   const std::string ini = "[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\nkind = floppy35\ndiskette = src.d88\n"
-                          "[B]\nkind = floppy35\ndiskette = dst.d88\n";
+                          "[B]\nkind = floppy35\ndiskette = dst.d88\n[C]\nkind = floppy35\ndiskette = dst2.d88\n"
+                          "[D]\nkind = floppy35\ndiskette = wp.d88\n[E]\nkind = floppy35\n";
   std::FILE* out = std::fopen((dir + "devices.ini").c_str(), "wb");
   if (!out) return 3;
   std::fwrite(ini.data(), 1, ini.size(), out);
@@ -96,5 +103,15 @@ int main(int argc, char** argv) {
   const bool read = Read(dir + "src.d88", &a) && Read(dir + "dst.d88", &b);
   std::printf("%d %d %d %d %d %d %d %d\n", r1, r2, r3, h.fdType, h.wpType, static_cast<int>(h.dataSize),
               read && a == b ? 1 : 0, static_cast<int>(a.size()));
+  const std::string one = dir + "one.bin";
+  const int16_t r4 = oneDriveCopyFirst(0, one.c_str(), rows, "", "", 2);
+  const int16_t r5 = oneDriveCopySecond(2, one.c_str(), "", "", 1);
+  Sectors c;
+  const bool read2 = Read(dir + "dst2.d88", &c);
+  const int16_t r6 = binFdConv(bin.c_str(), 3, 0, "", "", 0, 0);
+  const int16_t r7 = binFdConv(bin.c_str(), 4, 0, "", "", 0, 0);
+  BinHead h2 = h;
+  const int16_t r8 = fdBinConv(0, "A:\\X.BIN", &h2, rows, "", "", 2, 0);
+  std::printf("%d %d %d %d %d %d\n", r4, r5, read2 && a == c ? 1 : 0, r6, r7, r8);
   return 0;
 }
