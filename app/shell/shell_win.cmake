@@ -43,7 +43,7 @@ add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_w
 target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
 target_link_libraries(Zelk32 PRIVATE shell_machscreens)
 # The automation mode's input screens and the options screen, over the page base.
-add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/options_win.cpp
+add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/lanpage_win.cpp screens/options_win.cpp
   screens/spopt_win.cpp)
 target_link_libraries(shell_inputscreens PUBLIC shell_screens shell_screencore)
 target_link_libraries(Zelk32 PRIVATE shell_inputscreens)

@@ -9,6 +9,7 @@
 #define IDD_SPOPT_1 134
 #define IDD_SPOPT_2 135
 #define IDD_TEXTINPUT 125
+#define IDD_PRMINPUT 131
 #define IDR_TYPELIST 15022
 
 #ifdef __cplusplus

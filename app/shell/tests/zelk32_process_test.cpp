@@ -11,11 +11,12 @@
 
 namespace {
 
-std::string WindowsPrm() {
+std::string WindowsFile(const char* name) {
   char dir[MAX_PATH];
   GetWindowsDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\Zelk32.PRM";
+  return std::string(dir) + "\\" + name;
 }
+std::string WindowsPrm() { return WindowsFile("Zelk32.PRM"); }
 
 // The program that saved the file last may still hold it for a moment after its exit under
 // Wine: try again for a while, so a case starts without the file (or says it could not).
@@ -93,9 +94,15 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   EXPECT_FALSE(IsWindowVisible(w));
   EXPECT_EQ(Send(w, kAutoBusy), 0);
   EXPECT_EQ(Send(w, kAutoResult), 0);
-  PostMessageA(w, kAutoRun, 1, 0x24000000);  // served, but no screen yet
+  PostMessageA(w, kAutoRun, 1, 0x24000000);  // the parameter input: Esc answers 2
+  HWND input = Find(nullptr, "パラメータ入力");
+  ASSERT_NE(input, nullptr);
+  PostMessageA(input, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(WaitDone(w, 1), (1 << 16) | 2);
-  EXPECT_EQ(Send(w, kAutoResult), 239);
+  EXPECT_EQ(Send(w, kAutoResult), 2);
+  // That screen writes its files itself; the end of the program must write nothing.
+  DeleteFileA(WindowsFile("ZelkaddIn").c_str());
+  RemoveWindowsPrm();
   PostMessageA(w, kAutoRun, 2, 0x28000000);  // machine-type setting: not for the engine
   EXPECT_EQ(WaitDone(w, 2), (2 << 16) | 2);
   EXPECT_EQ(Send(w, kAutoResult), kAutoRefused);
@@ -108,11 +115,11 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   EXPECT_EQ(Send(w, kAutoResult), 1);
   // The engine's way of waiting: the count of finished requests grows by one.
   EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 3);
-  PostMessageA(w, kAutoRun, 0, 0x24000000);
+  PostMessageA(w, kAutoRun, 0, 0x28000000);
   DWORD start = GetTickCount();
   while (Send(w, kAutoBusy, kAutoBusyFinishedCount) == 3 && GetTickCount() - start < 20000) sysclock::Pause(5);
   EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 4);
-  EXPECT_EQ(Send(w, kAutoResult), 239);
+  EXPECT_EQ(Send(w, kAutoResult), kAutoRefused);
   PostMessageA(w, WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(), 0u);
   EXPECT_TRUE(testsupport::ReadFileBytes(WindowsPrm()).empty()) << "written in automation mode";
