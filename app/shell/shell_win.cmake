@@ -60,6 +60,21 @@ add_test(NAME shell_input_screens_pictures_peer
 set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
   DEPENDS "shell_ui_tests;shell_options_ui_tests")
 
+# The hard copy printed by Wine's PostScript driver to a file printer of the test prefix;
+# ghostscript renders what it wrote.
+velmora_add_test(shell_hardcopy_ui_tests
+  SOURCES tests/ui_test_env.cpp tests/hardcopy_process_test_win.cpp
+  LIBS shell_machscreens shell_ui guidrive testsupport winspool)
+set_target_properties(shell_hardcopy_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
+add_dependencies(shell_hardcopy_ui_tests Zelk32)
+set_tests_properties(shell_hardcopy_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
+                     RUN_SERIAL TRUE)
+find_program(VELMORA_GHOSTSCRIPT NAMES gs)
+add_test(NAME shell_hardcopy_ghostscript_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardcopy_peer.py ${CMAKE_BINARY_DIR}/hardcopy
+          ${VELMORA_GHOSTSCRIPT})
+set_tests_properties(shell_hardcopy_ghostscript_peer PROPERTIES LABELS peer DEPENDS shell_hardcopy_ui_tests)
+
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc
   LIBS shell_screens shell_run shell_ui guidrive testsupport)
