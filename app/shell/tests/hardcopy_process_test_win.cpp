@@ -148,6 +148,7 @@ std::vector<uint8_t> WaitPostScript(const std::string& path) {
 struct Case {
   char ibmflg;
   const char* name;
+  bool wide;  // the dialog made wider than 4:3 first
 };
 
 class HardCopyProcess : public ::testing::TestWithParam<Case> {};
@@ -202,6 +203,11 @@ TEST_P(HardCopyProcess, F8OnAPagePrintsTheDialogToTheFilePrinter) {
   testsupport::PumpMessages(nullptr, 100, 500);
   RECT rc{};
   GetWindowRect(main, &rc);
+  if (c.wide) {
+    SetWindowPos(main, nullptr, 0, 0, (rc.right - rc.left) * 3 / 2, rc.bottom - rc.top, SWP_NOZORDER);
+    testsupport::PumpMessages(nullptr, 100, 500);
+    GetWindowRect(main, &rc);
+  }
   PostMessageA(field, WM_KEYDOWN, VK_F8, 0);
   HWND ask = WaitWindow(pi.hProcess, "ハードコピー", IDYES);
   ASSERT_NE(ask, nullptr);
@@ -241,7 +247,10 @@ TEST_P(HardCopyProcess, F8OnAPagePrintsTheDialogToTheFilePrinter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ibmflg, HardCopyProcess,
-                         ::testing::Values(Case{'0', "hardcopy-standard"}, Case{'1', "hardcopy-comm"}),
-                         [](const auto& info) { return std::string(info.param.ibmflg == '1' ? "Comm" : "Standard"); });
+                         ::testing::Values(Case{'0', "hardcopy-standard", false}, Case{'1', "hardcopy-comm", false},
+                                           Case{'1', "hardcopy-wide", true}),
+                         [](const auto& info) {
+                           return std::string(info.param.wide ? "Wide" : info.param.ibmflg == '1' ? "Comm" : "Standard");
+                         });
 
 }  // namespace
