@@ -150,4 +150,27 @@ TEST_F(Zelk32Process, UnknownScreenShowsMessage239AndSavesTheParameters) {
   }
 }
 
+// The hints of the options and special options screens are strings of the program, each under
+// its control's id (the hint window of the screen showing them loads them so).
+TEST(Zelk32Strings, OptionAndSpecialOptionHints) {
+  const std::string exe = testsupport::BinaryDir() + "/bin/Zelk32.exe";
+  HMODULE m = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  auto text = [m](UINT id) {
+    char b[1024] = {};
+    return std::string(b, static_cast<size_t>(LoadStringA(m, id, b, sizeof b)));
+  };
+  EXPECT_EQ(text(10301), "IBMﾌｫｰﾏｯﾄのﾃﾞｰﾀを扱えるようにします (既定値)");
+  EXPECT_EQ(text(10319), "ﾚｺｰﾄﾞ長、ﾌﾞﾛｯｸ長 を強制的に指定します\nまた、先頭ｾｸﾀの読み飛ばしを有効にします");
+  EXPECT_EQ(text(10331), "８８を減算：平成\n２５を減算：昭和\n２８を減算：閏年合わせ");
+  EXPECT_EQ(text(10328), "ﾏｼﾝﾀｲﾌﾟを設定します。\n危険ですので、変更しないで下さい");
+  EXPECT_EQ(text(12001), text(12002));  // one hint for both edits
+  EXPECT_EQ(text(12006).substr(0, 4), "例) ");
+  for (UINT id : {10302u, 10304u, 10305u, 10307u, 10308u, 10310u, 10311u, 10312u, 10313u, 10314u, 10315u,
+                  10316u, 10318u, 10320u, 10321u, 10322u, 10324u, 10325u, 10326u, 10327u, 10329u, 10330u,
+                  10332u, 12005u})
+    EXPECT_FALSE(text(id).empty()) << id;
+  FreeLibrary(m);
+}
+
 }  // namespace
