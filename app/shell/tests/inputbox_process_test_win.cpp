@@ -363,6 +363,18 @@ TEST_F(InputBoxProcess, ParameterInputSourcesOptionsAndAnswers) {
   DWORD shown = GetTickCount();
   while (Send(GetDlgItem(options, 10302), BM_GETCHECK) != BST_CHECKED && GetTickCount() - shown < 20000)
     sysclock::Pause(20);
+  // Its machine-type button shows screen 136 over the list of this Windows version; Cancel
+  // goes back to the options.
+  PostMessageA(options, WM_COMMAND, MAKEWPARAM(10328, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(options, 10328)));
+  HWND machine = Titled("機種の設定");
+  ASSERT_NE(machine, nullptr) << Titles();
+  EXPECT_GT(Send(GetDlgItem(machine, 12100), LB_GETCOUNT), 0);
+  testsupport::PumpMessages(nullptr, 200, 1000);
+  EXPECT_TRUE(testsupport::CaptureWindowPng(machine, uitest::ScreenshotPath("machtype-136.png")));
+  PostMessageA(machine, WM_COMMAND, IDCANCEL, 0);
+  DWORD gone = GetTickCount();
+  while (IsWindow(machine) && GetTickCount() - gone < 20000) sysclock::Pause(20);
+  EXPECT_FALSE(IsWindow(machine));
   Send(GetDlgItem(options, 10302), BM_SETCHECK, BST_UNCHECKED);
   Send(GetDlgItem(options, 10301), BM_SETCHECK, BST_CHECKED);
   PostMessageA(options, WM_COMMAND, MAKEWPARAM(7008, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(options, 7008)));

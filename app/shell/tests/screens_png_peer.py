@@ -7,7 +7,8 @@ import sys
 from PIL import Image
 
 NAMES = ["inputbox-5000-5002.png", "textinput-82100006.png", "options-101.png",
-         "spopt-134.png", "spopt-135.png", "prminput-131.png"]
+         "spopt-134.png", "spopt-135.png", "prminput-131.png",
+         "machtype-136.png"]
 
 
 def main(folder):
