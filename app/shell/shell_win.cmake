@@ -43,16 +43,16 @@ add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_w
 target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
 target_link_libraries(Zelk32 PRIVATE shell_machscreens)
 # The automation mode's input screens and the options screen, over the page base.
-add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/lanpage_win.cpp screens/options_win.cpp
+add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/lanpage_win.cpp screens/macrowiz_win.cpp screens/options_win.cpp
   screens/spopt_win.cpp)
 target_link_libraries(shell_inputscreens PUBLIC shell_screens shell_screencore)
 target_link_libraries(Zelk32 PRIVATE shell_inputscreens)
 velmora_add_test(shell_options_ui_tests
-  SOURCES tests/ui_test_env.cpp tests/options_ui_test_win.cpp tests/options_test.rc
-  LIBS shell_inputscreens shell_screens shell_run shell_ui guidrive testsupport)
+  SOURCES tests/ui_test_env.cpp tests/options_ui_test_win.cpp tests/macrowiz_ui_test_win.cpp tests/options_test.rc
+  LIBS shell_inputscreens shell_machscreens shell_screens shell_run shell_ui guidrive testsupport)
 set_target_properties(shell_options_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_source_files_properties(tests/options_test.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc")
+  "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc;${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc")
 set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE)
 # Their screenshots, and those of the input screens, read by PIL.
 add_test(NAME shell_input_screens_pictures_peer
