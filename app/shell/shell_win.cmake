@@ -103,3 +103,12 @@ add_test(NAME zelk32_page_conversions
   COMMAND ${PROJECT_SOURCE_DIR}/tools/run-samples --no-build --screens ${CMAKE_BINARY_DIR}/samples-screens)
 set_tests_properties(zelk32_page_conversions PROPERTIES RESOURCE_LOCK wine_display
   TIMEOUT 900 LABELS peer ENVIRONMENT "VELMORA_WINDOWS_BIN=${CMAKE_BINARY_DIR}/bin")
+
+# A macro's ConvInput("MF") answered in Zelk32's input box from outside, the macro runner and
+# the engine in one Wine prefix: the export goes to the typed name (macro_input_mf.sh).
+add_executable(macro_input_watch tests/macro_input_watch.cpp)
+add_dependencies(macro_input_watch Zelk32 zelkmcr)
+add_test(NAME shell_macro_input_mf
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_input_mf.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/macro-input-mf)
+set_tests_properties(shell_macro_input_mf PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display)
