@@ -256,6 +256,33 @@ TEST_F(InputBoxProcess, CancelEscAndNoControlFile) {
   EXPECT_EQ(ir, 80);
 }
 
+// A field shows the value the engine sent in Zelk32.PRM; Cancel leaves it as it was.
+TEST_F(InputBoxProcess, FieldShowsTheEnginesValue) {
+  DeleteFileA(TempFile("Zelk32.~CTL").c_str());
+  HWND box = OpenBox(1);  // a first request leaves a whole Zelk32.PRM to start from
+  ASSERT_NE(box, nullptr);
+  PostMessageA(GetDlgItem(box, 2), BM_CLICK, 0, 0);
+  ASSERT_EQ(WaitDone(1), (1 << 16) | 2);
+  std::vector<uint8_t> prm = SavedPrm();
+  ASSERT_EQ(prm.size(), 20707u);
+  const uint32_t csv = 0x81100005;
+  std::memcpy(&prm[2 + 2139], &csv, 4);
+  std::memset(&prm[2 + 37], 0, 256);
+  std::memcpy(&prm[2 + 37], "C:\\DATA\\OUT.CSV", 15);
+  ASSERT_TRUE(testsupport::WriteFileBytes(WinFolderFile("Zelk32.PRM"), prm));
+  WriteControlFile({6000});
+  box = OpenBox(2);
+  ASSERT_NE(box, nullptr);
+  char text[300] = {};  // another process's edit: its text by WM_GETTEXT, not its caption
+  Send(GetDlgItem(box, 6000), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "C:\\DATA\\OUT.CSV");
+  PostMessageA(GetDlgItem(box, 2), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitDone(2), (2 << 16) | 2);
+  std::vector<uint8_t> after = SavedPrm();
+  ASSERT_EQ(after.size(), 20707u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&after[2 + 37]), "C:\\DATA\\OUT.CSV");
+}
+
 // The text input shows the job's page in the frame; OK answers 1, Cancel 2; a job no page
 // shows gets message 239 and answers 2.
 TEST_F(InputBoxProcess, TextInputShowsTheJobsPage) {

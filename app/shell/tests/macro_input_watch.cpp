@@ -27,9 +27,12 @@ HWND FindBox() {
   return found;
 }
 
+// The text of another process's window or control (WM_GETTEXT: an edit keeps its own text,
+// which GetWindowText does not ask another process for).
 std::string Text(HWND w) {
   char t[512] = {};
-  GetWindowTextA(w, t, sizeof t);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof t, reinterpret_cast<LPARAM>(t), SMTO_BLOCK, 5000, &r);
   return t;
 }
 
@@ -52,7 +55,10 @@ int main(int argc, char** argv) {
     HWND box = FindBox();
     if (!box) continue;
     HWND field = GetDlgItem(box, 6000);
-    const std::string shown = Text(field);
+    // The box may show before its fields have their values.
+    DWORD seen = GetTickCount();
+    std::string shown;
+    while ((shown = Text(field)).empty() && GetTickCount() - seen < 5000) Sleep(20);
     std::printf("input box \"%s\": MF shows %s\n", Text(box).c_str(), shown.c_str());
     if (shown != "C:\\VelmoraSamples\\results\\fd-custmast.csv") ++missed;
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
