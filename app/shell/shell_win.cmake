@@ -112,3 +112,15 @@ add_test(NAME shell_macro_input_mf
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_input_mf.sh ${PROJECT_BINARY_DIR}/bin
           ${PROJECT_BINARY_DIR}/macro-input-mf)
 set_tests_properties(shell_macro_input_mf PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display)
+
+# One run page -> macro wizard -> "ﾃｽﾄする" with a macro name holding blanks: the runner the
+# wizard starts runs the written macro over the sample diskette (wizard_run.sh).
+add_executable(wizard_run_watch tests/wizard_run_watch.cpp ${PROJECT_SOURCE_DIR}/engine/core/prmfile.cpp)
+target_include_directories(wizard_run_watch PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(wizard_run_watch PRIVATE XFM common)
+add_dependencies(wizard_run_watch Zelk32 zelkmcr)
+add_test(NAME shell_wizard_run
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/wizard-run)
+set_tests_properties(shell_wizard_run PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display
+                     SKIP_RETURN_CODE 77)
