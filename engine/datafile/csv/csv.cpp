@@ -47,6 +47,7 @@ struct CscState {
   CsvRecordReader reader;  // the CSV import's records
   CsvSplitter splitter;    // one CSV line's fields
   std::vector<char> out;   // the export's block of records
+  OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
   size_t outLen = 0;
 };
@@ -102,6 +103,76 @@ int BlankTail(const char* text, int w) {
   return k < w ? k + 1 : w;
 }
 
+// DigitsAtScale's text (dec 0 to 19) for the line, which has room past every field: the
+// parts are moved in fixed-size copies, so bytes after the text may be written too.
+int PutDigits(char* out, uint64_t mag, bool neg, int dec) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  constexpr int kEnd = 48;
+  char digits[kEnd + 32];
+  std::memset(digits + kEnd, 0, 32);
+  int k = kEnd;
+  uint32_t low;
+  while (mag > 0xFFFFFFFFu) {
+    const unsigned r = unsigned(mag % 100);
+    mag /= 100;
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * r, 2);
+  }
+  low = uint32_t(mag);
+  while (low >= 100) {
+    const unsigned r = low % 100;
+    low /= 100;
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * r, 2);
+  }
+  if (low >= 10) {
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * low, 2);
+  } else {
+    digits[--k] = char('0' + low);
+  }
+  while (kEnd - k <= dec) digits[--k] = '0';
+  const int whole = kEnd - k - dec;
+  int len = 0;
+  out[0] = '-';
+  len += neg ? 1 : 0;
+  std::memcpy(out + len, digits + k, 24);  // whole <= 20
+  len += whole;
+  if (dec > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, digits + k + whole, 24);  // dec <= 19
+    len += dec;
+  }
+  return len;
+}
+
+// NumberText for the plan's field, zoned and packed digits read straight from the record
+// with FieldDigitsOf's rules (the overpunched sign of a signed zoned field turned into its
+// zone in place when ibmSigns, the digit check and sign rules of u_imx / p_imx).
+int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
+  if (f.y2k || f.decimals > 19 || (f.form != NumberForm::kZoned && f.form != NumberForm::kPacked))
+    return NumberText(f, rec, out);
+  uint8_t* field = rec + f.offset;
+  uint64_t mag;
+  int16_t neg;
+  if (f.form == NumberForm::kZoned) {
+    if (f.sign && ibmSigns && f.ibmlen != 0) {
+      uint8_t& c = field[f.ibmlen - 1];
+      if (c == 0x7B) c = 0x30;
+      else if (c == 0x7D) c = 0x70;
+      else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+      else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
+    }
+    u_imx(&mag, &neg, field, int16_t(f.digits));
+  } else {
+    p_imx(&mag, &neg, field, int16_t(f.digits));
+  }
+  return PutDigits(out, mag, neg != 0, f.decimals);
+}
+
 int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   CscState& cs = C();
   const FieldPlan& plan = *cs.plan;
@@ -109,6 +180,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
+  const bool ibmSigns = What_IBM() == 1;
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -120,6 +192,24 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
+        if (!cs.plain && mode == 1 && f.quotable && (f.attr == FA_AK || f.attr == FA_NK) &&
+            f.pcWidth <= f.ibmlen) {
+          // Quoted text converted in place after its opening quote; only a quote inside
+          // makes it go through the text buffer to be doubled.
+          char* q = line + p + 1;
+          ibtosj(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
+          if (!std::memchr(q, 0x22, size_t(w))) {
+            line[p] = 0x22;
+            q[w] = 0x22;
+            p += w + 2;
+            break;
+          }
+          std::memcpy(text, q, size_t(w));
+          p += CsvPutField(line + p, text, w, true, mode, sep);
+          break;
+        }
         if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
           ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                  int16_t(f.attr == FA_NK ? 0 : kanji));
@@ -131,7 +221,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = NumberText(f, rec, line + p);
+        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(f, rec, line + p, ibmSigns);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
@@ -585,10 +675,13 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   uint8_t* rec = c->recbuf;
-  // The reader fills the record length; the rest of the buffer is never looked at.
-  std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
-  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0);
+  // The record's bytes, the rest of the record length fill; the buffer beyond it is never
+  // looked at.
+  int32_t got = 0;
+  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0, &cst.run, &got);
   if (r != 1) return r;
+  const int32_t reclen = OfficeRecLen();
+  if (got < reclen) std::memset(rec + got, filchr_get(), size_t(reclen - got));
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
