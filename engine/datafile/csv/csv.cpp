@@ -677,10 +677,12 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   uint8_t* rec = c->recbuf;
   // The record's bytes, the rest of the record length fill; the buffer beyond it is never
   // looked at.
+  const int32_t reclen = OfficeRecLen();
+  // Read one by one, the reader fills the record length from ibm_sread's bytes.
+  if (cst.run.single || cst.run.reclen == 0) std::memset(rec, filchr_get(), size_t(reclen));
   int32_t got = 0;
   int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0, &cst.run, &got);
   if (r != 1) return r;
-  const int32_t reclen = OfficeRecLen();
   if (got < reclen) std::memset(rec + got, filchr_get(), size_t(reclen - got));
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;

@@ -4,7 +4,6 @@
 #include "engine/datafile/dos/dosio.h"
 #include "engine/datafile/recjob.h"
 #include "engine/datafile/session.h"
-#include "platterlib/codes/ebcdic.h"
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
 #include "engine/core/pcline.h"
@@ -61,7 +60,6 @@ int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeR
   *copied = 0;
   if (run->single) {
     *copied = OfficeRecLen();
-    std::memset(rec, filchr_get(), size_t(*copied));
     return ReadOfficeRecord(prm, rec, deleted);
   }
   // As ibm_red, the records taken from the run in place.

@@ -37,7 +37,8 @@ struct OfficeRecordRun {
   bool single = false;  // the file gives no runs
 };
 // ReadOfficeRecord through a run: the same records, counts and results; rec gets the
-// record's bytes (the rest of the buffer untouched). *copied gets the bytes written.
+// record's bytes (the rest of the buffer untouched). *copied gets the bytes written: the
+// run's record length, or OfficeRecLen() where ibm_sread read the record.
 int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeRecordRun* run,
                          int32_t* copied);
 // The opening of a converter over the record session: its buffer sizes, the field file and
