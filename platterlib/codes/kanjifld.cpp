@@ -473,8 +473,18 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
     }
   } else {
     while (i < t) {
-      // Single bytes up to the next double-byte character.
+      // Single bytes up to the next double-byte character: eight at a time while none is
+      // above 0x7F (no lead byte) or NUL.
       bool end = false;
+      while (i + 8 <= t && w + 8 <= f) {
+        uint64_t x;
+        std::memcpy(&x, s + i, sizeof(x));
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        if ((x & kHigh) || ((x - kOnes) & ~x & kHigh)) break;
+        for (int k = 0; k < 8; ++k) field[w + k] = single[s[i + k]];
+        i += 8;
+        w += 8;
+      }
       while (i < t) {
         const uint8_t c = s[i];
         if (cp932::IsLead(c)) break;
