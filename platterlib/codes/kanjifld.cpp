@@ -265,10 +265,20 @@ int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* 
   std::memset(src + m, out0, 32);
   src[m] = in0;
   int32_t i = 0, w = 0;
+  // Windows of office blanks only (the usual end of a text field) in one store.
+  const bool blanks = in0 != 0x40;
+  uint8_t blank16[16];
+  std::memset(blank16, single[0x40], sizeof blank16);
   for (;;) {
     for (;;) {
       const uint8_t* p = src + i;
       uint8_t* q = dst + w;
+      if (blanks && Mask16(p, 0x40) == 0xFFFF) {
+        std::memcpy(q, blank16, 16);
+        i += 16;
+        w += 16;
+        continue;
+      }
       const uint32_t mask = Mask16(p, in0);
       Singles16(q, p, single);
       if (mask != 0) {

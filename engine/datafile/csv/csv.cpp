@@ -153,7 +153,15 @@ int PutDigits(char* out, uint64_t mag, bool neg, int dec) {
 // with FieldDigitsOf's rules (the overpunched sign of a signed zoned field turned into its
 // zone in place when ibmSigns, the digit check and sign rules of u_imx / p_imx).
 int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
-  if (f.y2k || f.decimals > 19 || (f.form != NumberForm::kZoned && f.form != NumberForm::kPacked))
+  if (f.y2k || f.decimals > 19) return NumberText(f, rec, out);
+  if (f.form == NumberForm::kBinary && f.decimals == 0) {
+    // Whole numbers of at most 32 bits: the digits as they are.
+    double v = 0;
+    msrec_numset(&v, f.index, rec);
+    const bool negative = v < 0;
+    return PutDigits(out, uint64_t(negative ? -v : v), negative, 0);
+  }
+  if (f.form != NumberForm::kZoned && f.form != NumberForm::kPacked)
     return NumberText(f, rec, out);
   uint8_t* field = rec + f.offset;
   uint64_t mag;
