@@ -181,8 +181,7 @@ int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
   return PutDigits(out, mag, neg != 0, f.decimals);
 }
 
-int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  CscState& cs = C();
+int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *cs.plan;
   char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
@@ -348,9 +347,10 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* out
 }
 
 // One record's PC form into `line`, which holds the line buffer's size.
-int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len) {
+int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len,
+                    CscState& cs = C()) {
   switch (csc->mode) {
-    case 1: return CsvLine(csc, rec, kanji, line, len);
+    case 1: return CsvLine(cs, csc, rec, kanji, line, len);
     case 2: return SdfLine(csc, rec, kanji, line, len);
     default: return CobolRecord(csc, rec, kanji, line, len);
   }
@@ -374,8 +374,7 @@ int16_t FlushOut(CBufFile* file) {
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
-char* OutRoom(CBufFile* file, int16_t* err) {
-  CscState& cs = C();
+char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
   const size_t need = cs.line.size();
   if (cs.out.size() < need + kOutBlock) cs.out.resize(need + kOutBlock);
   *err = 0;
@@ -389,8 +388,7 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
   return static_cast<CBufFile*>(ctx)->Read(buf, size);
 }
 
-int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
-  CscState& cst = C();
+int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   if (csc->mode == 1) {
     const char sep = csc->sv == 2 ? '\t' : ',';
     for (;;) {
@@ -462,11 +460,9 @@ int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bo
 // 0 done, negative: the pass ended early, positive: a field error. The line is split once;
 // numbers are copied only when a quote byte is to be blanked, and plain text fields of the
 // final pass go straight to their code routine.
-int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
-                  bool select, bool* noField) {
-  CscState& cs = C();
+int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji,
+                  StrSetFn ss, bool select, bool* noField) {
   const FieldPlan& plan = *cs.plan;
-  const fldtbl_s* t = get_tblptr();
   if (cs.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
   cs.splitter.Split(cs.line.data(), cs.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
   const CsvSpan* sp = cs.splitter.spans().data();
@@ -484,7 +480,7 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
       if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
         sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
       } else {
-        int skip = KanjiLead(t->ent[f.index], v, len, kanji);
+        int skip = KanjiLead(get_tblptr()->ent[f.index], v, len, kanji);
         s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
                int16_t(prm->lanfile));
       }
@@ -570,18 +566,17 @@ int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
 }
 
 int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int pass,
-                   bool* noField) {
+                   bool* noField, CscState& cs = C()) {
   StrSetFn ss = pass == 0 ? ibrec_strset2 : ibrec_strset;
   switch (csc->mode) {
-    case 1: return CsvFields(prm, csc, rec, kanji, ss, pass == 0, noField);
+    case 1: return CsvFields(cs, prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
     default: return CobolFields(csc, rec, kanji, ss);
   }
 }
 
 // The office record blank-filled and reset, copied from the one made for the layout.
-void BlankRecord(uint8_t* rec, int kanji) {
-  CscState& cs = C();
+void BlankRecord(CscState& cs, uint8_t* rec, int kanji) {
   const size_t n = size_t(OfficeRecLen());
   if (cs.blankPlan != cs.plan || cs.blankSerial != cs.plan->serial || cs.blank.size() != n) {
     cs.blank.assign(n, uint8_t(filchr_get()));
@@ -685,7 +680,7 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   uint8_t* rec = c->recbuf;
   // The record's bytes, the rest of the record length fill; the buffer beyond it is never
   // looked at.
-  const int32_t reclen = OfficeRecLen();
+  const int32_t reclen = c->hdl.ireclen ? c->hdl.ireclen : c->hdl.reclen;  // OfficeRecLen()
   // Read one by one, the reader fills the record length from ibm_sread's bytes.
   if (cst.run.single || cst.run.reclen == 0) std::memset(rec, filchr_get(), size_t(reclen));
   int32_t got = 0;
@@ -702,9 +697,9 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   if (deleted) rec[0] = rec[1];
   int len = 0;
   int16_t w;
-  char* line = OutRoom(c->pcfile, &w);
+  char* line = OutRoom(cst, c->pcfile, &w);
   if (w != 0) return w;
-  r = BuildRecord(csc, rec, c->kanji, line, &len);
+  r = BuildRecord(csc, rec, c->kanji, line, &len, cst);
   if (r != 0) return r;
   if (deleted) line[0] = char(0xFF);
   cst.outLen += size_t(len);
@@ -718,7 +713,7 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   if (!c->waiting) {
     if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-    int16_t r = ReadRecord(prm, csc);
+    int16_t r = ReadRecord(cst, prm, csc);
     if (r != 1) return r;
     uint8_t* rec = c->recbuf;
     bool deleted = false;
@@ -729,10 +724,10 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
     bool noField = false;
     // With several layouts a first pass fills the record far enough to choose its layout.
     if (MultiLayout()) {
-      BlankRecord(rec, c->kanji);
+      BlankRecord(cst, rec, c->kanji);
       MultiFieldChange(nullptr, c->kanji, 2);
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-      r = FillRecord(prm, csc, rec, c->kanji, 0, &noField);
+      r = FillRecord(prm, csc, rec, c->kanji, 0, &noField, cst);
       if (noField) return 262;
       if (r > 0) return r;
       int16_t m = MultiFieldChange(rec, c->kanji, 2);
@@ -741,8 +736,8 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
       if (m < 0) return XR_FLDINFO;
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
     }
-    BlankRecord(rec, c->kanji);
-    r = FillRecord(prm, csc, rec, c->kanji, 1, &noField);
+    BlankRecord(cst, rec, c->kanji);
+    r = FillRecord(prm, csc, rec, c->kanji, 1, &noField, cst);
     if (noField) return 262;
     if (r != 0) return r > 0 ? r : int16_t(XR_FLDTOOBIG);
     if (deleted) rec[0] = 0xFF;
