@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
@@ -173,6 +175,21 @@ void BM_AlternatingLayouts(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_SingleLayout)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AlternatingLayouts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The field files of Setup live only for this run.
+void Cleanup() {
+  if (g_dir.empty()) return;
+  for (const char* name : {"/a.fld", "/b.fld", "/ab.mlt"}) std::remove((g_dir + name).c_str());
+  if (rmdir(g_dir.c_str()) != 0) std::fprintf(stderr, "recsess_bench: %s left behind\n", g_dir.c_str());
+  g_dir.clear();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Cleanup();
+  return 0;
+}
