@@ -122,6 +122,8 @@ int16_t LwDocNextRec(LwDocDirectory* d);
 int16_t LwDocPageCount();
 
 // Shared conversions.
+// The JIS row of a unit's first byte, -1 for a byte that starts no character.
+int LwdJisRow(uint8_t a);
 int16_t LwdKeisenCode(uint8_t* out, uint16_t code);
 int16_t LwdKeisenCell(uint8_t* out, uint16_t cell);
 void LwdHanToZen(char* out, const char* in, int32_t n);

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "common/codetbl.h"
+#include "common/cp932.h"
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "engine/document/lwtxt.h"
 #include "platterlib/codes/kanji.h"
@@ -37,16 +39,6 @@ struct TxtState {
 TxtState& S() {
   static TxtState s;
   return s;
-}
-
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
 }
 
 void FreeBuffers() {
@@ -88,7 +80,7 @@ int32_t TxtLineToSjis(const uint8_t* in, int32_t n, char* out, int16_t ruled, in
       ++i;
       continue;
     }
-    const int row = JisRow(a);
+    const int row = LwdJisRow(a);
     if (row < 0 || i + 1 >= n) {
       out[o++] = ' ';
       ++i;
@@ -128,7 +120,7 @@ int32_t TxtHalfToAscii(char* s, int32_t n) {
   int32_t o = 0;
   for (int32_t i = 0; i < n;) {
     const uint8_t a = uint8_t(s[i]);
-    if (!Lead(a) || i + 1 >= n) {
+    if (!cp932::IsLead(a) || i + 1 >= n) {
       out[o++] = char(a);
       ++i;
       continue;
@@ -158,7 +150,7 @@ int32_t TxtLineEnd(char* s, int32_t n) {
   int32_t end = 0;
   for (int32_t i = 0; i < n;) {
     const uint8_t a = uint8_t(s[i]);
-    if (Lead(a) && i + 1 < n) {
+    if (cp932::IsLead(a) && i + 1 < n) {
       const uint8_t t = uint8_t(s[i + 1]);
       if (!((a == 0x81 || a == 0x86) && t == 0x40)) end = i + 2;
       i += 2;
@@ -336,7 +328,7 @@ int32_t TxtLineToLwd(const uint8_t* line, int32_t n, int32_t M, int16_t ruled, u
   };
   while (i < n && c < M) {
     const uint8_t b = line[i];
-    if (Lead(b) && i + 1 < n) {
+    if (cp932::IsLead(b) && i + 1 < n) {
       uint8_t u[2];
       sjtoint(u, reinterpret_cast<const char*>(line + i), 2, 0);
       const uint8_t t = line[i + 1];
@@ -381,7 +373,7 @@ int32_t TxtLineToLwd(const uint8_t* line, int32_t n, int32_t M, int16_t ruled, u
 void TxtTitleFromPath(char* title, const char* path) {
   const char* start = path;
   for (const char* q = path; *q; ++q) {
-    if (Lead(uint8_t(*q)) && q[1]) {
+    if (cp932::IsLead(uint8_t(*q)) && q[1]) {
       ++q;
       continue;
     }
@@ -389,7 +381,7 @@ void TxtTitleFromPath(char* title, const char* path) {
   }
   int32_t o = 0;
   for (const char* q = start; uint8_t(*q) > 0x20 && o < 40;) {
-    if (Lead(uint8_t(*q)) && uint8_t(q[1]) > 0) {
+    if (cp932::IsLead(uint8_t(*q)) && uint8_t(q[1]) > 0) {
       if (o + 2 > 40) break;
       title[o++] = q[0];
       title[o++] = q[1];

@@ -10,6 +10,7 @@
 
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
@@ -40,32 +41,9 @@ constexpr uint32_t kTableB[27] = {
 constexpr int32_t kBuf = 8192;
 constexpr int32_t kCols = 2048;  // a line holds at most 999 characters (1998 columns)
 
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
-}
-
-// The path with its extension replaced (or added), walking by characters; both the Windows
-// and the POSIX separators end a folder.
+// The path with its extension replaced (or added), cut to the buffer.
 void WithExt(char* out, size_t n, const char* path, const char* ext) {
-  size_t len = 0, dot = std::string::npos;
-  for (; path[len] && len + 1 < n;) {
-    const uint8_t c = uint8_t(path[len]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && path[len + 1]) {
-      len += 2;
-      continue;
-    }
-    if (c == '.') dot = len;
-    else if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
-    ++len;
-  }
-  std::string r(path, dot == std::string::npos ? len : dot);
-  r += ".";
-  r += ext;
-  std::snprintf(out, n, "%s", r.c_str());
+  std::snprintf(out, n, "%s", DocWithExt(path, ext, n - 1).c_str());
 }
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -124,7 +102,7 @@ void Release() {
 
 // A unit as Shift-JIS bytes, half-width characters as single bytes.
 void UnitToSjis(uint8_t a, uint8_t cell, std::vector<uint8_t>* out) {
-  const int row = JisRow(a);
+  const int row = LwdJisRow(a);
   uint8_t sj[2] = {0x81, 0x40};
   if (row < 0) {
     out->push_back(' ');

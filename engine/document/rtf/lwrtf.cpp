@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "engine/document/rtf/rtfreader.h"
 #include "engine/document/rtf/rtfwrite.h"
@@ -47,14 +48,6 @@ void ExportRelease() {
   s.libOpen = false;
   delete s.dir;
   s.dir = nullptr;
-}
-
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
 }
 
 // One line of units as Shift-JIS and attributes: its length; -1 on a read error.
@@ -138,7 +131,7 @@ int32_t GetLine(int16_t halfKanji) {
 }  // namespace
 
 int32_t LwdRtfCode(uint8_t a, uint8_t b, uint8_t* out, bool kanji) {
-  const int row = JisRow(a);
+  const int row = LwdJisRow(a);
   if (row < 0) {
     out[0] = ' ';
     return 1;
