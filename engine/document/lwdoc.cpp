@@ -151,6 +151,15 @@ int16_t LwDocWriteRec(uint8_t* buf, int32_t rec) {
   return ibm_write(&s.hdl, rec, buf) != 0 ? -1 : 0;
 }
 
+int16_t LwDocStart(const lwdprm_s* p, LwDocDirectory* d, int16_t write, bool* open) {
+  if (fd_rdychk(p->drive, 0) != 0) return LW_NOTREADY;
+  const int16_t r = LwDocReadDir(p, d);
+  if (r != 0) return r;
+  if (LwDocOpen(p, write) != 0) return LW_NOLIB;
+  *open = true;
+  return 0;
+}
+
 int16_t LwDocReadDir(const lwdprm_s* p, LwDocDirectory* d) {
   LibState& s = Lib();
   if (LwDocOpen(p, 0) != 0) {

@@ -100,6 +100,10 @@ enum : int16_t {
 int16_t LwDocOpen(const lwdprm_s* p, int16_t write);
 int16_t LwDocClose();
 int16_t LwDocReadDir(const lwdprm_s* p, LwDocDirectory* d);
+// A converter's start on the library: the drive ready, the directory read, the library
+// opened (write 1 for an import); 0, LW_NOTREADY, the directory's error or LW_NOLIB, and
+// *open once the library is open.
+int16_t LwDocStart(const lwdprm_s* p, LwDocDirectory* d, int16_t write, bool* open);
 int16_t LwDocFind(const LwDocDirectory* d, const char* name);
 void LwDocDelete(LwDocDirectory* d, int16_t entry);
 int16_t LwDocCreate(LwDocDirectory* d, int16_t* slot);

@@ -254,13 +254,7 @@ int16_t LWDtoTXT_Init(lwdprm_s* p) {
   s.kanji = b->halfKanji == 1 ? 1 : 2;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   if (r == 0 && !Alloc()) r = LW_NOBUF;
   if (r == 0 && s.ask && ms_chk(b->pcFile)) r = LW_PCEXISTS;
@@ -418,12 +412,7 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   // Without a width no byte of a line is ever taken: the import would read one line for
   // ever.
   if (s.width < 2) r = LW_NOTEXT;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   char name[10];
   if (r == 0) {
     if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, name);

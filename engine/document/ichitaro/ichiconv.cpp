@@ -388,13 +388,7 @@ struct Conv {
     if (b->overwrite != 1) b->overwrite = 0;
     s.dir = new (std::nothrow) LwDocDirectory;
     if (!s.dir) return LW_NOMEM;
-    int16_t r = 0;
-    if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-    if (r == 0) r = LwDocReadDir(b, s.dir);
-    if (r == 0) {
-      if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-      else s.libOpen = true;
-    }
+    int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
     if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
     std::string out;
     if (r == 0) {
@@ -662,12 +656,7 @@ struct Back {
     if (!s.dir) return LW_NOMEM;
     int16_t r = 0;
     if (DocCheckInput(b->pcFile) != 1) r = -11;
-    if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-    if (r == 0) r = LwDocReadDir(b, s.dir);
-    if (r == 0) {
-      if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-      else s.libOpen = true;
-    }
+    if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
     std::string in;
     if (r == 0) {
       if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, s.name);

@@ -393,13 +393,7 @@ int16_t LWDtoJXW_Init(lwdprm_s* p) {
   s.kanji = b->halfKanji == 1 ? 1 : 2;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   char jxw[300] = {}, atr[300] = {};
   if (r == 0) {

@@ -332,12 +332,7 @@ int16_t JXWtoLWD_Init(lwdprm_s* p) {
   if (!s.dir) return LW_NOMEM;
   int16_t r = 0;
   if (DocCheckInput(b->pcFile) != 1) r = -11;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   char name[10];
   if (r == 0) {
     if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, name);

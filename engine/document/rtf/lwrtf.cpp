@@ -203,13 +203,7 @@ int16_t LWDtoRTF_Init(lwdprm_s* p) {
   if (s.prm.overwrite != 1) s.prm.overwrite = 0;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   if (r == 0) RTFParamInit(s.dir, s.entry, static_cast<char>(s.prm.ruled));
   if (r == 0) {
@@ -403,12 +397,7 @@ int16_t MSWtoLWD_Init(lwdprm_s* p) {
   else if (o != 0) r = LW_PCOPEN;
   if (r == 0 && s.reader->CheckHead() != 0) r = -35;
   if (r == 0 && s.reader->ReadHeader() != 0) r = -23;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   if (r == 0) {
     if (static_cast<uint8_t>(b->docName[0]) < '!') LwDocNewName(s.dir, s.name);
     else std::memcpy(s.name, b->docName, 10);
