@@ -118,6 +118,10 @@ int32_t LwDocRecNo(int32_t n, const void* groups);  // 19 u16, any alignment
 // Text.
 int16_t LwDocTextOpen(LwDocDirectory* d, int16_t entry);
 int16_t LwDocTextGet(LwDocDirectory* d, int16_t entry, uint8_t* a, uint8_t* b);
+// The next unit of a line an export builds: the 0xA8/0xA9 units passed over; a half-width
+// kanji mark (0x67 0xF3) passed over when dropHalf, else it and the unit it marks read as
+// one full-width blank (0x6A 0x21). As LwDocTextGet: -1 at the end, -2 on a read error.
+int16_t LwDocTextNext(LwDocDirectory* d, int16_t entry, bool dropHalf, uint8_t* a, uint8_t* b);
 int16_t LwDocPutLine(LwDocDirectory* d, const uint8_t* line, int32_t n, int16_t pitch,
                      int16_t pageBreak, int16_t linesPerPage);
 int16_t LwDocPutCode(LwDocDirectory* d, uint8_t a, uint8_t b, int16_t count);

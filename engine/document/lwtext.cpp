@@ -48,6 +48,20 @@ int16_t LwDocTextOpen(LwDocDirectory* d, int16_t entry) {
   return -1;
 }
 
+int16_t LwDocTextNext(LwDocDirectory* d, int16_t entry, bool dropHalf, uint8_t* a, uint8_t* b) {
+  for (;;) {
+    int16_t r = LwDocTextGet(d, entry, a, b);
+    if (r == -2 || r == -1) return r;
+    if (*a == 0xA8 || *a == 0xA9) continue;
+    if (*a != 0x67 || *b != 0xF3) return r;
+    if (dropHalf) continue;
+    r = LwDocTextGet(d, entry, a, b);
+    if (r == -2 || r == -1) return r;
+    *a = 0x6A, *b = 0x21;
+    return r;
+  }
+}
+
 int16_t LwDocTextGet(LwDocDirectory* d, int16_t entry, uint8_t* a, uint8_t* b) {
   LibState& s = Lib();
   if (entry < 0 || entry >= kLwSlots || !s.buf) return -2;

@@ -223,17 +223,10 @@ struct Conv {
     };
     while (cols < s.width && !*ended) {
       uint8_t a, b;
-      int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
+      int16_t r = LwDocTextNext(s.dir, s.entry, s.p->halfKanji == 1, &a, &b);
       if (r == -2) return -1;
       if (r == -1) break;
-      if (a == 0xA8 || a == 0xA9) continue;
-      if (a == 0x67 && b == 0xF3) {
-        if (s.p->halfKanji == 1) continue;
-        r = LwDocTextGet(s.dir, s.entry, &a, &b);
-        if (r == -2) return -1;
-        if (r == -1) break;
-        a = 0x6A, b = 0x21;
-      } else if (a == 0x67) {
+      if (a == 0x67) {
         switch (b) {
           case 0x74:
             // The line start that opens this line is skipped; one more before anything

@@ -165,18 +165,11 @@ int32_t LineFromLwd(bool* ruled, bool* ended, bool* ff) {
   };
   while (cols < s.width) {
     uint8_t a, b;
-    int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
+    const int16_t r = LwDocTextNext(s.dir, s.entry, s.kanji == 1, &a, &b);
     if (r == -2) return -1;
     if (r == -1) break;
-    if (a == 0xA8 || a == 0xA9) continue;
     if (a == 0x67) {
-      if (b == 0xF3) {
-        if (s.kanji == 1) continue;
-        r = LwDocTextGet(s.dir, s.entry, &a, &b);
-        if (r == -2) return -1;
-        if (r == -1) break;
-        a = 0x6A, b = 0x21;
-      } else if (b == 0x74) {
+      if (b == 0x74) {
         // The line start that opens this line is skipped; one more before anything else
         // ends an empty line.
         if (!any && !opened) {

@@ -60,18 +60,10 @@ int32_t GetLine(int16_t halfKanji) {
   auto next = [&](uint8_t* a, uint8_t* b) { return LwDocTextGet(s.dir, s.entry, a, b); };
   while (cols < s.limit && pos < kBuf - 4) {
     uint8_t a, b;
-    int16_t r = next(&a, &b);
+    int16_t r = LwDocTextNext(s.dir, s.entry, halfKanji == 1, &a, &b);
     if (r == -2) return -1;
     if (r == -1) return pos;
-    if (a == 0xA8 || a == 0xA9) continue;
-    if (a == 'g' && b == 0xF3) {
-      if (halfKanji == 1) continue;
-      r = next(&a, &b);
-      if (r == -2) return -1;
-      if (r == -1) return pos;
-      a = 'j';
-      b = '!';
-    } else if (a == 'g') {
+    if (a == 'g') {
       bool lineEnd = false;
       switch (b) {
         case 0x3E: lineEnd = true; break;
