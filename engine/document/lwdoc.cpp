@@ -318,6 +318,14 @@ int16_t LwDocUsedPercent(const LwDocDirectory* d) {
   return int16_t(int(double(u) / 74.0 * 100.0 + 0.5) - 1);
 }
 
+void LwDocEntryNew(LwDocEntry* e, int16_t slot, const char* name) {
+  const uint32_t mask = e->options[0];
+  std::memset(e, 0, sizeof *e);
+  e->options[0] = mask;
+  e->slot = slot;
+  std::memcpy(e->name, name, 10);
+}
+
 int16_t LwDocCreate(LwDocDirectory* d, int16_t* slot) {
   LibState& s = Lib();
   *slot = 0;

@@ -107,6 +107,8 @@ int16_t LwDocStart(const lwdprm_s* p, LwDocDirectory* d, int16_t write, bool* op
 int16_t LwDocFind(const LwDocDirectory* d, const char* name);
 void LwDocDelete(LwDocDirectory* d, int16_t entry);
 int16_t LwDocCreate(LwDocDirectory* d, int16_t* slot);
+// A new document's entry: cleared but for its first option word, its slot and name set.
+void LwDocEntryNew(LwDocEntry* e, int16_t slot, const char* name);
 void LwDocNewName(const LwDocDirectory* d, char* name);
 int16_t LwDocUsedPercent(const LwDocDirectory* d);
 int16_t LwDocFinish(LwDocDirectory* d, int16_t format);

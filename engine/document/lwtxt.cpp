@@ -425,11 +425,7 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   if (r == 0) {
     s.docOpen = true;
     LwDocEntry& e = s.dir->ent[slot];
-    const uint32_t mask = e.options[0];
-    std::memset(&e, 0, sizeof e);
-    e.options[0] = mask;
-    e.slot = slot;
-    std::memcpy(e.name, name, 10);
+    LwDocEntryNew(&e, slot, name);
     TxtTitleFromPath(e.title, b->pcFile);
     std::memcpy(e.edition, "０１", 4);
     e.paper = int16_t(paper);

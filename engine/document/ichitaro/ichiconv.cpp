@@ -697,11 +697,7 @@ struct Back {
       s.docOpen = true;
       s.entry = slot;
       LwDocEntry& e = s.dir->ent[slot];
-      const uint32_t mask = e.options[0];
-      std::memset(&e, 0, sizeof e);
-      e.options[0] = mask;
-      e.slot = slot;
-      std::memcpy(e.name, s.name, 10);
+      LwDocEntryNew(&e, slot, s.name);
       char title[61] = {};
       std::memcpy(title, s.info.title, 60);
       LwdHanToZen(e.title, title, 40);

@@ -375,11 +375,7 @@ int16_t JXWtoLWD_Init(lwdprm_s* p) {
   if (r == 0) {
     s.docOpen = true;
     LwDocEntry& e = s.dir->ent[slot];
-    const uint32_t mask = e.options[0];
-    std::memset(&e, 0, sizeof e);
-    e.options[0] = mask;
-    e.slot = slot;
-    std::memcpy(e.name, name, 10);
+    LwDocEntryNew(&e, slot, name);
     char title[61] = {};
     std::memcpy(title, s.ctl.title, 60);
     LwdHanToZen(e.title, title, 40);

@@ -303,11 +303,7 @@ int PaperClass(int32_t s, int32_t l) {
 }
 
 void FillEntry(LwDocEntry& e, int16_t slot, const char* name, CRtfReader& rd) {
-  const uint32_t mask = e.options[0];
-  std::memset(&e, 0, sizeof e);
-  e.options[0] = mask;
-  e.slot = slot;
-  std::memcpy(e.name, name, 10);
+  LwDocEntryNew(&e, slot, name);
   RtfDocInfo& info = rd.Info();
   std::string title = info.title;
   if (title.empty()) {
