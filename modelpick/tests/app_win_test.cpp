@@ -364,3 +364,66 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A family program asks for a type with isModelPickOk(2): the shared library starts this
+// program beside it with "8" and its own quoted path. The probe's output goes to a pipe the
+// test reads only as far as the probe wrote it: Wine hands the probe's standard handles on
+// to the program it starts, so the pipe's end comes only when Modelpick has ended.
+TEST_F(Modes, AFamilyProgramStartsTheWizardWhenNoTypeIsSet) {
+  for (const char* f : {"sysroster_probe.exe", "SYSROSTER.DLL"})
+    ASSERT_TRUE(CopyFileA((Bin() + f).c_str(), (dir_ + f).c_str(), FALSE));
+  const std::string probeLog = dir_ + "probe.log";
+  SetEnvironmentVariableA("VELMORA_PROBE_LOG", probeLog.c_str());
+  Store("OMachineTypeInst", "2");  // installed on a PC-98
+
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd = nullptr, wr = nullptr;
+  ASSERT_TRUE(CreatePipe(&rd, &wr, &sa, 0));
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = wr;
+  PROCESS_INFORMATION probe{};
+  std::string cl = "\"" + dir_ + "sysroster_probe.exe\" modelpick 2";
+  ASSERT_TRUE(CreateProcessA(nullptr, &cl[0], nullptr, nullptr, TRUE, 0, nullptr, dir_.c_str(), &si, &probe));
+  CloseHandle(wr);
+  EXPECT_EQ(WaitForSingleObject(probe.hProcess, 60000), WAIT_OBJECT_0);
+  char out[64] = {};
+  DWORD got = 0, avail = 0;
+  if (PeekNamedPipe(rd, nullptr, 0, nullptr, &avail, nullptr) && avail)
+    ReadFile(rd, out, sizeof out - 1, &got, nullptr);
+  EXPECT_EQ(std::string(out, got).substr(0, 11), "modelpick 1");
+  CloseHandle(probe.hProcess);
+  CloseHandle(probe.hThread);
+
+  // The wizard on a PC-98 goes straight to the list with its one candidate.
+  HWND list = testsupport::WaitForDialog(nullptr, kWiz, 1008);
+  ASSERT_NE(list, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  pi_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+  ASSERT_NE(pi_.hProcess, nullptr);
+  testsupport::PumpMessages(list);
+  EXPECT_EQ(testsupport::ListRowCount(list, 1008), 1);
+  EXPECT_EQ(testsupport::SelectedListRow(list, 1008), 0);
+  ASSERT_TRUE(testsupport::ClickButton(list, IDOK));
+  // Closing step 8 on NT 5 with the driver code unchanged: the probe is started again.
+  EXPECT_EQ(End(), 0u);
+  EXPECT_EQ(Stored("OmachineType"), "0");
+  HANDLE change = FindFirstChangeNotificationA(dir_.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_FILE_NAME);
+  std::string text = ReadAll(probeLog);
+  for (int i = 0; i < 100 && text.empty() && change != INVALID_HANDLE_VALUE; ++i) {
+    WaitForSingleObject(change, 100);
+    FindNextChangeNotification(change);
+    text = ReadAll(probeLog);
+  }
+  if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+  EXPECT_EQ(text, "probe restarted\n");
+  CloseHandle(rd);
+  SetEnvironmentVariableA("VELMORA_PROBE_LOG", nullptr);
+}
+
+}  // namespace

@@ -74,15 +74,19 @@ bool ClickButton(HWND dialog, int id) {
 }
 
 HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD timeoutMs) {
-  const DWORD pid = GetProcessId(process);
+  const DWORD pid = process ? GetProcessId(process) : 0;
   for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
     HWND w = nullptr;
     while ((w = FindWindowExA(nullptr, w, "#32770", caption.c_str())) != nullptr) {
       DWORD owner = 0;
       GetWindowThreadProcessId(w, &owner);
-      if (owner == pid && GetDlgItem(w, id) && IsWindowVisible(w)) return w;
+      if ((!process || owner == pid) && GetDlgItem(w, id) && IsWindowVisible(w)) return w;
     }
-    if (WaitForSingleObject(process, 50) != WAIT_TIMEOUT) return nullptr;
+    if (!process) {
+      Sleep(50);
+    } else if (WaitForSingleObject(process, 50) != WAIT_TIMEOUT) {
+      return nullptr;
+    }
   }
   return nullptr;
 }

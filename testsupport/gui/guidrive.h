@@ -26,7 +26,7 @@ bool ClickButton(HWND dialog, int id);
 // Another process's windows (a program under test started by CreateProcess).
 // A visible top-level dialog of that process with this caption that holds the control id
 // (0xFFFF: a message box's text), waited for while the process runs; nullptr once it ended or
-// after timeoutMs.
+// after timeoutMs. Without a process (one another program started), any process's.
 HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD timeoutMs = 60000);
 // A control's text.
 std::string ControlText(HWND dialog, int id);
