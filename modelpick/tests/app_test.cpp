@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <stdexcept>
 
 #include "modelpick/core/app.h"
 #include "common/clock.h"
@@ -98,7 +99,9 @@ struct Ui : AppUi {
   std::deque<Act> acts;          // the wizard pages' answers, in order
   std::deque<bool> yesAnswers;   // used before `yes`
   bool yes = false;
+  bool strict = false;  // a page with no answer left ends the run (a test's mistake)
   Act Next() {
+    if (acts.empty() && strict) throw std::runtime_error("a page with no answer: " + flow.back());
     if (acts.empty()) return {kPageClosed};
     Act a = acts.front();
     acts.pop_front();
@@ -143,6 +146,7 @@ struct Ui : AppUi {
   void EndWait() override {}
   // The same run as "kind@title" with short titles and, for boxes, the text's short name.
   std::vector<std::string> flow;
+  bool flowRows = false;  // the list's types in `flow` too
   void Add(const std::string& kind, const std::string& text) {
     seen.push_back(kind + ":" + *title + ":" + text);
     flow.push_back(kind + "@" + ShortTitle(*title) + Named(kind, text));
@@ -158,6 +162,7 @@ struct Ui : AppUi {
     return "?";
   }
   static std::string Named(const std::string& kind, const std::string& text) {
+    if (kind == "auto") return text.size() > 4 && text.substr(text.size() - 4) == " +fd" ? " +fd" : "";
     if (kind != "msg" && kind != "warn" && kind != "ask") return "";
     const std::pair<const char*, const char*> names[] = {
         {kMsgRestartForChanges, "R9x"}, {kMsgRestartNt, "RNT"}, {kMsgCriteriaCancelled, "criteria?"},
@@ -184,7 +189,8 @@ struct Ui : AppUi {
   void ShowList(ListPage* page) override {
     std::string rows;
     for (auto& r : page->rows()) rows += std::to_string(r.type) + ",";
-    Add("list", rows + " sel " + std::to_string(page->selected));
+    seen.push_back("list:" + *title + ":" + rows + " sel " + std::to_string(page->selected));
+    flow.push_back("list@" + ShortTitle(*title) + (flowRows ? " " + rows : ""));
     if (answers.empty()) {
       page->code = 3;
       return;
@@ -447,6 +453,7 @@ TEST_F(AppRun, WizardRuns) {
     std::vector<std::string> flow;
     std::vector<std::pair<const char*, const char*>> after;  // keys afterwards
     std::vector<std::string> started;
+    bool programFixture = false;  // the fixture with makers, series and models
   };
   const std::string chk = "S\\CHK3MD32.EXE", fl = "S\\FLPYDI.EXE";
   const Case cases[] = {
@@ -457,6 +464,60 @@ TEST_F(AppRun, WizardRuns) {
        {{"OmachineType", "<none>"}, {"OmachineAutoType", "2"}, {"OmachineMachine", "0"},
         {"OmachinePunc", "0"}, {"OmachineDriveNo", "0"}, {"OmachineListCandidate", "2,1,"}},
        {chk}},
+      {"criteria cancelled, No: the run ends without a message", "1", 3, 1, {}, {{kPageClosed}}, {}, {false},
+       "", "", 0, {"msg@S notice", "criteria@crit", "ask@S criteria?"}, {{"OmachineType", "<none>"}}, {}},
+      {"criteria cancelled, Yes: the page again", "1", 3, 1, {{"OmachineAuto", "0"}},
+       {{kPageClosed}, {kPageNext}, {kPageNext}, {kPageNext}}, {}, {true}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "ask@S criteria?", "criteria@crit", "computer@comp", "device@dev",
+        "msg@S R9x"},
+       {{"OmachineAuto", "0"}}, {}},
+      {"class 2 (PC-98 on 98): every page, type 0 recorded, R9x", "1", 3, 2, {},
+       {{kPageNext}, {kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "auto@auto", "wait@S", "msg@S R9x"},
+       {{"OmachineType", "0"}, {"OmachineAutoType", "0"}, {"OmachineListCandidate", "0,"}}, {}, true},
+      {"class 1 (PC-98 on 95) without the floppy VxD in the suite folder: the VXD error, then R9x", "1", 1, 2,
+       {{"OmachineAuto", "0"}}, {{kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "warn@S ≪エラー≫\n\n　", "msg@S R9x"},
+       {{"OmachineType", "1"}}, {}, true},
+      {"nothing selected warns; the check list, back, next", "1", 3, 1, {{"OmachineAuto", "0"}},
+       {{kPageNext}, {kPageNothingSelected}, {kPageCheckList}, {kPageBack}, {kPageNext}, {kPageNext}}, {}, {},
+       "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "warn@S none", "computer@comp", "models@models",
+        "computer@comp", "device@dev", "msg@S R9x"},
+       {{"OmachineMachine", "0"}}, {}, true},
+      {"Me with the second adapter: no checker, nothing judged", "1", 6, 1, {},
+       {{kPageNext}, {kPageNext}, {kPageNext, 2}, {kPageNext}}, {}, {}, "2\r\n", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "auto@auto", "wait@S", "msg@S R9x"},
+       {{"OmachineAutoType", "9999"}, {"OmachinePunc", "2"}}, {}},
+      {"NT 5 with a drive: the judgement floppy made, the NT result lines", "1", 5, 1, {},
+       {{kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "judgefloppy@S", "result@S"},
+       {{"OmachineType", "<none>"}}, {fl}},
+      {"recommended-type wizard on NT 5: making the floppy ends the run with closing step 3", "8C:\\APP\\CALLER.EXE", 5, 1,
+       {}, {{kPageNext}, {kPageNext}, {kPageNext}, {kPageMakeFloppy}}, {}, {}, "", "", 0,
+       {"criteria@crit", "computer@comp", "device@dev", "auto@auto +fd", "judgefloppy@W", "msg@S ハードウェア情",
+        "result@W", "wait@W", "msg@S すべてのアプリ"},
+       {{"OmachineType", "9999"}, {"OmachineAutoType", "-1"}}, {}},
+      {"recommended-type wizard on NT 5: an unreadable floppy warns until a floppy is made", "8C:\\APP\\CALLER.EXE",
+       5, 1, {}, {{kPageNext}, {kPageNext}, {kPageNext}, {kPageNext}, {kPageMakeFloppy}}, {}, {}, "", "", 0,
+       {"criteria@crit", "computer@comp", "device@dev", "auto@auto +fd", "wait@W", "msg@W unreadable", "auto@auto +fd",
+        "judgefloppy@W", "msg@S ハードウェア情", "result@W", "wait@W", "msg@S すべてのアプリ"},
+       {{"OmachineType", "9999"}}, {}},
+      {"install time, nothing judged yet on 98: the page, the checker, the first recommended type", "5", 3, 1, {},
+       {{kPageNext}}, {}, {}, "2\r\n", "", 0, {"auto@auto", "wait@S"},
+       {{"OmachineType", "2"}, {"OmachineAutoType", "2"}}, {chk}},
+      {"install time, Back, No: the first recommended type without a search", "6", 3, 1, {{"OmachineListCandidate", "1,"}},
+       {{kPageBack}}, {}, {false}, "", "", 0, {"auto@auto", "ask@S install?9x"}, {{"OmachineType", "1"}}, {}},
+      {"install time with a type set: nothing", "5", 3, 1, {{"OmachineType", "2"}}, {}, {}, {}, "", "", 0, {},
+       {{"OmachineType", "2"}}, {}},
+      {"judgement result on NT 5: the floppy's type recorded", "2C:\\APP\\CALLER.EXE", 5, 1, {}, {{kPageNext}}, {}, {}, "",
+       "2\r\n", 0, {"auto@auto +fd", "wait@C", "result@C", "wait@C", "msg@S すべてのアプリ"},
+       {{"OmachineType", "3"}, {"OmachineAutoType", "2"}}, {}},
+      {"judgement result: Back ends with the cancel warning", "4C:\\APP\\CALLER.EXE", 3, 1, {}, {{kPageBack}}, {}, {},
+       "", "", 0, {"auto@auto", "warn@C ≪警告≫\n\n　処"}, {{"OmachineType", "<none>"}}, {}},
+      {"judgement result on 98: a search that finds nothing records nothing, then the restart", "2C:\\APP\\CALLER.EXE", 3, 1,
+       {}, {{kPageNext}}, {}, {}, "", "", 0, {"auto@auto", "wait@C", "msg@S ハードウェア情", "wait@C", "msg@S すべてのアプリ"},
+       {{"OmachineType", "<none>"}, {"OmachineAutoType", "9999"}}, {chk}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,12 +527,17 @@ TEST_F(AppRun, WizardRuns) {
     ui_.answers.assign(c.lists.begin(), c.lists.end());
     ui_.yesAnswers.assign(c.yes.begin(), c.yes.end());
     ui_.flow.clear();
+    ui_.flowRows = true;
+    ui_.strict = true;
     ops_.started.clear();
     ops_.checkerAnswer = c.checker;
     root_.files.clear();
     if (!c.floppyResult.empty()) root_.files["a:\\FDCREG.SYS"] = c.floppyResult;
+    const std::string data = c.programFixture ? "program/" : "";
+    src_.files["S\\DISK.MNU"] = test::Fixture(data + "DISK.MNU");
+    src_.files["S\\KISYU.MNU"] = test::Fixture(data + "KISYU.MNU");
     judgeResult_ = c.judge;
-    Run(c.cmd, c.osKind, c.family);
+    EXPECT_NO_THROW(Run(c.cmd, c.osKind, c.family));
     EXPECT_EQ(ui_.flow, c.flow);
     for (auto& kv : c.after) EXPECT_EQ(Stored(kv.first), kv.second) << kv.first;
     EXPECT_EQ(ops_.started, c.started);
