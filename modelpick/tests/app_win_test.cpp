@@ -305,6 +305,13 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
         {kSet, 0xFFFF, "", nullptr, -1, IDYES},
         {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
        0, {{"OmachineType", "2"}}, false},
+      {"3: the notice for the check utility, then the full wizard", "3", "", {{"OmachineAuto", "0"}},
+       {{kChk, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kSet, 0xFFFF, kRnt, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "<none>"}, {"OmachineListCandidate", "2,61,1,"}}, false},
       {"7: the silent driver check", "7", "", {}, {}, 0, {}, false},
   };
   for (const ModeCase& c : cases) {
