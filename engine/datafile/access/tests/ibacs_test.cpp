@@ -234,7 +234,9 @@ TEST_F(ExistingTable, LayoutsAreCompared) {
     ibxfmprm_s p = OfficeJob(kPtos, name, db_, c.dm);
     EXPECT_EQ(Run(0, p, "売上"), c.result) << c.fields.size();
     EXPECT_EQ(asked_.messages.size(), c.asked) << c.fields.size();
-    if (c.result) EXPECT_EQ(testsupport::ReadFileBytes(db_), before);
+    if (c.result) {
+      EXPECT_EQ(testsupport::ReadFileBytes(db_), before);
+    }
   }
 }
 
