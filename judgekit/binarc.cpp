@@ -1,6 +1,7 @@
 // Image archive versions (plain, run-length, run-length and scrambled) and passwords.
 // Every output is written beside its target and renamed over it only when whole.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,7 @@ int16_t PlainImage(const char* path, std::vector<uint8_t>* img) {
   if (h.arcVer != 1 && h.arcVer != 2) return kBinFailed;
   if (h.arcVer == 2) ScrambleBody(h, img->data() + binhead::kSize, img->size() - binhead::kSize);
   std::vector<uint8_t> out(img->begin(), img->begin() + binhead::kSize);
+  out.reserve(binhead::kSize + std::min<size_t>(h.dataSize, kMaxOutput));
   if (!Decode(img->data() + binhead::kSize, img->size() - binhead::kSize, kMaxOutput, &out) ||
       out.size() - binhead::kSize != h.dataSize)
     return kBinFailed;

@@ -40,6 +40,12 @@ int16_t SectorWriter::Write(int16_t lsn, const std::vector<uint8_t>& data) {
   return fmtIo(&ctl_, kFdcWrite, lsn, 1, buf.data()) == 0 ? 0 : 2;
 }
 
+int16_t SectorWriter::WriteMany(int16_t lsn, int16_t count, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> buf(data);
+  buf.resize(static_cast<size_t>(SectorBytes()) * static_cast<size_t>(count < 0 ? 0 : count), 0);
+  return fmtIo(&ctl_, kFdcWrite, lsn, count, buf.data()) == 0 ? 0 : 2;
+}
+
 int16_t TrackLoop(int16_t drive, int16_t lastCyl, ZoneOfTrack zoneOf, const void* arg,
                   int16_t* step) {
   for (int16_t c = 0; c <= lastCyl; ++c) {

@@ -21,6 +21,8 @@ class SectorWriter {
   int16_t Lsn(int16_t c, int16_t h, int16_t r) const;
   // One sector: 0 or 2.
   int16_t Write(int16_t lsn, const std::vector<uint8_t>& data);
+  // count sectors from lsn in one transfer (data zero-padded to count sectors): 0 or 2.
+  int16_t WriteMany(int16_t lsn, int16_t count, const std::vector<uint8_t>& data);
   int16_t SectorBytes() const { return static_cast<int16_t>(128 << z_.n); }
 
  private:
@@ -50,6 +52,12 @@ int16_t WriteTst(int16_t drive, int16_t density, int16_t machineType);
 int16_t WriteTbg(int16_t drive, int16_t form, int16_t variant);
 int16_t WriteTmr(int16_t drive, int16_t longForm, int16_t variant);
 int16_t WriteTsw(int16_t drive, int16_t kind, int16_t variant);
+int16_t WriteTbtSystem(int16_t drive);
+int16_t WriteTbj(int16_t drive, int16_t, int16_t);
+int16_t WriteTctSystem(int16_t drive, int16_t hd, int16_t variant);
+int16_t WriteMac(int16_t drive, int16_t density, int16_t variant);
+// TOA: density 0 "POA2HDF.DAT", 1 "POA2DDF.DAT", 2 "BOA2HDF.DAT", read from the program folder.
+int16_t WriteToa(int16_t drive, int16_t density, int16_t variant, const char* programDir);
 int16_t WriteLabelTrack(int16_t drive, int16_t density, int16_t variant, char letter,
                         const char* volumeName);
 

@@ -175,6 +175,20 @@ extern "C" int16_t jud_exe_auto(int16_t drive, int16_t* judgeType, FdDiskParm* z
     }
   }
 
+  // An image drive stands for a floppy: judged in its own I/O mode (5), which the floppy path
+  // would replace (and so release the image), with no speed change, attach or repair.
+  if (getFdIoMode32(drive) == kModeImage) {
+    // In 2DD mode first, then (as the automatic density mode does) in 2HD mode.
+    *densityUsed = 0;
+    int16_t answer = judFloppy(kModeImage, drive, judgeType, zones, results, false, -1);
+    if (answer != 0) {
+      *densityUsed = 1;
+      answer = judFloppy(static_cast<int16_t>(0x0F00 | kModeImage), drive, judgeType, zones,
+                         results, false, -1);
+    }
+    return answer;
+  }
+
   int16_t kind = -1;
   switch (type) {
     case kDrvFloppy: case kDrvFloppyOther: case kDrvFloppy525: case kDrvLs120: case kDrvUsbFdu:

@@ -85,17 +85,24 @@ bool MachineAllows(int16_t formatNo, int16_t density, int16_t drive) {
 }
 
 int16_t RunWriter(int16_t formatNo, int16_t drive, int16_t density, int16_t variant,
-                  const char* volume) {
+                  const char* volume, const char* programDir) {
   switch (formatNo) {
     case 10: return WriteLabelTrack(drive, density, variant, 'W', "DEDIZO");
     case 15: case 16: return WriteLabelTrack(drive, density, variant, 'P', "DEDIZO");
     case 17: return WriteLabelTrack(drive, density, variant, 'P', volume);
     case 21: return WriteLabelTrack(drive, 1, variant, 'P', volume);
     case 0: return WriteTjw2(drive, density, variant);
-    case 1: return density == 0 || density == 1 ? WriteTct(drive, density, variant) : 1;
+    case 1:
+      if (density == 0 || density == 1) return WriteTct(drive, density, variant);
+      return density == 2 || density == 3
+                 ? WriteTctSystem(drive, static_cast<int16_t>(density - 2), variant)
+                 : 1;
     case 7: return WriteTjw1(drive, density, variant);
     case 3: return WriteTnt(drive, density, variant);
-    case 4: return density == 0 ? WriteTbt(drive, density, variant) : 1;
+    case 4: return density == 0 ? WriteTbt(drive, density, variant) : WriteTbtSystem(drive);
+    case 18: return WriteMac(drive, density, variant);
+    case 19: return density >= 0 && density <= 2 ? WriteToa(drive, density, variant, programDir) : 1;
+    case 20: return WriteTbj(drive, 0, 0);
     case 8: return WriteTsm(drive, density, variant);
     case 11: return WriteTu1(drive, density, variant);
     case 14: return WriteTco(drive, density, variant);
@@ -120,11 +127,11 @@ bool ImageMode() { return g.imageMode != 0; }
 bool HasWriter(int16_t f, int16_t d) {
   switch (f) {
     case 0: return true;
-    case 1: return d == 0 || d == 1;  // densities 2 and 3: the system-floppy writer, not built
-    case 7: return d >= 0 && d <= 3;
-    case 3: case 14: return d >= 0 && d <= 2;
-    case 4: return d == 0;  // other densities: the system-floppy writer, not built
-    case 8: case 10: case 11: case 15: case 16: case 17: case 21: case 2: case 5: case 6: return true;
+    case 1: case 7: return d >= 0 && d <= 3;
+    case 3: case 14: case 19: return d >= 0 && d <= 2;
+    case 4: case 8: case 10: case 11: case 15: case 16: case 17: case 21: case 2: case 5: case 6:
+    case 18: case 20:
+      return true;
     case 9: case 12: case 13: return d >= 0 && d <= 3;
     default: return false;
   }
@@ -358,7 +365,8 @@ int16_t sfmt(int16_t machineType, int16_t ioModeWord, int16_t formatNo, int16_t 
   if (result == 0) {
     writerRan = true;
     LockVolume_Level0(static_cast<uint8_t>(d));
-    result = RunWriter(effective, drive, density, variant, volumeName ? volumeName : "");
+    result = RunWriter(effective, drive, density, variant, volumeName ? volumeName : "",
+                       programDir);
   }
   if (result != 0) DiscardImage();
   fmtImageClose();

@@ -43,22 +43,37 @@ add_library(shell_machscreens OBJECT screens/screens_win.cpp hardcopy/hardcopy_w
 target_link_libraries(shell_machscreens PUBLIC shell_ui shell_screencore shell_hardcopy sysapi comdlg32)
 target_link_libraries(Zelk32 PRIVATE shell_machscreens)
 # The automation mode's input screens and the options screen, over the page base.
-add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/options_win.cpp
+add_library(shell_inputscreens OBJECT screens/inputbox_win.cpp screens/lanpage_win.cpp screens/macrowiz_win.cpp screens/options_win.cpp
   screens/spopt_win.cpp)
 target_link_libraries(shell_inputscreens PUBLIC shell_screens shell_screencore)
 target_link_libraries(Zelk32 PRIVATE shell_inputscreens)
 velmora_add_test(shell_options_ui_tests
-  SOURCES tests/ui_test_env.cpp tests/options_ui_test_win.cpp tests/options_test.rc
-  LIBS shell_inputscreens shell_screens shell_run shell_ui guidrive testsupport)
+  SOURCES tests/ui_test_env.cpp tests/options_ui_test_win.cpp tests/macrowiz_ui_test_win.cpp tests/options_test.rc
+  LIBS shell_inputscreens shell_machscreens shell_screens shell_run shell_ui guidrive testsupport)
 set_target_properties(shell_options_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_source_files_properties(tests/options_test.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc")
+  "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc;${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc")
 set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE)
 # Their screenshots, and those of the input screens, read by PIL.
 add_test(NAME shell_input_screens_pictures_peer
   COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
   DEPENDS "shell_ui_tests;shell_options_ui_tests")
+
+# The hard copy printed by Wine's PostScript driver to a file printer of the test prefix;
+# ghostscript renders what it wrote.
+velmora_add_test(shell_hardcopy_ui_tests
+  SOURCES tests/ui_test_env.cpp tests/hardcopy_process_test_win.cpp
+  LIBS shell_machscreens shell_ui guidrive testsupport winspool)
+set_target_properties(shell_hardcopy_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
+add_dependencies(shell_hardcopy_ui_tests Zelk32)
+set_tests_properties(shell_hardcopy_ui_tests PROPERTIES RESOURCE_LOCK "wine_display;windows_zelk32_prm"
+                     RUN_SERIAL TRUE)
+find_program(VELMORA_GHOSTSCRIPT NAMES gs)
+add_test(NAME shell_hardcopy_ghostscript_peer
+  COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/hardcopy_peer.py ${CMAKE_BINARY_DIR}/hardcopy
+          ${VELMORA_GHOSTSCRIPT})
+set_tests_properties(shell_hardcopy_ghostscript_peer PROPERTIES LABELS peer DEPENDS shell_hardcopy_ui_tests)
 
 velmora_add_test(shell_pages_ui_tests
   SOURCES tests/ui_test_env.cpp tests/pages_ui_test.cpp tests/pages_process_test_win.cpp tests/pages_test.rc
@@ -88,3 +103,24 @@ add_test(NAME zelk32_page_conversions
   COMMAND ${PROJECT_SOURCE_DIR}/tools/run-samples --no-build --screens ${CMAKE_BINARY_DIR}/samples-screens)
 set_tests_properties(zelk32_page_conversions PROPERTIES RESOURCE_LOCK wine_display
   TIMEOUT 900 LABELS peer ENVIRONMENT "VELMORA_WINDOWS_BIN=${CMAKE_BINARY_DIR}/bin")
+
+# A macro's ConvInput("MF") answered in Zelk32's input box from outside, the macro runner and
+# the engine in one Wine prefix: the export goes to the typed name (macro_input_mf.sh).
+add_executable(macro_input_watch tests/macro_input_watch.cpp)
+add_dependencies(macro_input_watch Zelk32 zelkmcr)
+add_test(NAME shell_macro_input_mf
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_input_mf.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/macro-input-mf)
+set_tests_properties(shell_macro_input_mf PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display)
+
+# One run page -> macro wizard -> "ﾃｽﾄする" with a macro name holding blanks: the runner the
+# wizard starts runs the written macro over the sample diskette (wizard_run.sh).
+add_executable(wizard_run_watch tests/wizard_run_watch.cpp ${PROJECT_SOURCE_DIR}/engine/core/prmfile.cpp)
+target_include_directories(wizard_run_watch PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(wizard_run_watch PRIVATE XFM common)
+add_dependencies(wizard_run_watch Zelk32 zelkmcr)
+add_test(NAME shell_wizard_run
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/wizard-run)
+set_tests_properties(shell_wizard_run PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display
+                     SKIP_RETURN_CODE 77)

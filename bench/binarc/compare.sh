@@ -17,6 +17,16 @@ seeds="$src/judgekit/fuzz/seeds/image_fuzz"
 "$tool" expand "$seeds/tjw2-2dd-v1" tjw2-2dd.bin
 "$tool" expand "$seeds/tct-2hd-v2" tct-2hd.bin
 "$tool" expand "$seeds/f1dc-2hd-v1" f1dc-2hd.bin
+# Blank images of the system floppies, the Mac volume and TOA, made by sfmt here (TOA's
+# template files are stand-ins: one byte repeated, as a blank system area would be).
+python3 -c "
+for n, size in (('POA2HDF.DAT', 332800), ('POA2DDF.DAT', 184320), ('BOA2HDF.DAT', 410624)):
+    open(n, 'wb').write(bytes([0x40]) * size)
+"
+for fd in "4 1 tbt-2hd" "20 0 tbj" "1 2 tct-sys-2dd" "1 3 tct-sys-2hd" "18 0 mac" "19 0 toa-2hd" "19 1 toa-2dd"; do
+  set -- $fd
+  "$tool" format "$1" "$2" "$dir/$3.bin"
+done
 # Text files fill a 1.44 MB FAT floppy; a PC-98 1.25 MB floppy (1,232 sectors of 1,024 bytes)
 # holds the same text.
 python3 - <<'PY'
@@ -47,12 +57,15 @@ for i in range(0, len(a), 6):
         struct.pack_into("<hhhh", h, 210 + 64 * z, 0, media, n, spt)
     open(out, "wb").write(bytes(h) + body)
 PY
-python3 - "$tool" "$rounds" tjw2-2dd.bin tct-2hd.bin f1dc-2hd.bin f144.bin f125.bin <<'PY'
-import os, statistics, subprocess, sys, time
+python3 - "$tool" "$rounds" tjw2-2dd.bin tct-2hd.bin f1dc-2hd.bin tbt-2hd.bin tbj.bin tct-sys-2dd.bin \
+  tct-sys-2hd.bin mac.bin toa-2hd.bin toa-2dd.bin f144.bin f125.bin <<'PY'
+import os, resource, statistics, subprocess, sys, time
 tool, rounds, files = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+cpu = {}
 def timed(cmd, out=None):
-    t = []
+    t, c = [], []
     for _ in range(rounds):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         s = time.perf_counter()
         if out:
             with open(out, "wb") as f:
@@ -60,6 +73,9 @@ def timed(cmd, out=None):
         else:
             subprocess.run(cmd, check=True)
         t.append(time.perf_counter() - s)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        c.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    cpu[tuple(cmd)] = statistics.median(c)
     return statistics.median(t)
 for f in files:
     size = os.path.getsize(f)
@@ -76,4 +92,9 @@ for f in files:
           % (f, size, os.path.getsize(f + ".v1"), 100.0 * os.path.getsize(f + ".v1") / size,
              mb / ours_c, mb / ours_x, os.path.getsize(f + ".g1"), mb / g1,
              os.path.getsize(f + ".g6"), os.path.getsize(f + ".xz"), mb / gx, ours_c / g1, ours_x / gx))
+    # CPU time (user + system) of the same runs: ours flushes each output to the disk before
+    # renaming it over its target, which the wall time includes and gzip does not do.
+    cc = cpu[(tool, "compress", f, f + ".v1", "1")] / max(cpu[("gzip", "-1", "-c", f)], 1e-6)
+    cx = cpu[(tool, "expand", f + ".v1", f + ".x")] / max(cpu[("gzip", "-d", "-c", f + ".g1")], 1e-6)
+    print("%-13s cpu: compress ratio %.2f, expand ratio %.2f" % (f, cc, cx))
 PY

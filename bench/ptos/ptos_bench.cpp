@@ -6,7 +6,7 @@
 //                                that read the file's bytes (skip= and count= in bytes)
 //   ptos_bench --read DIR [OUT]  reads every record in order, checks each one's number, and
 //                                writes the records to OUT (default: nothing written)
-//   ptos_bench --runs DIR [OUT]  the same in runs of records read in place (pt_sread_run)
+//   ptos_bench --runs DIR [OUT]  the same in runs of records read in place (ibm_sread_run)
 //   ptos_bench [WORKDIR]         both in one run beside dd (best of three each) and prints
 //                                the times and their ratio
 //
@@ -143,42 +143,41 @@ int Read(const std::string& dir, FILE* out, int32_t* count) {
   return 0;
 }
 
-// The same through pt_sread_run: the records in place in the read-ahead window, a run of
-// them a call, written straight from there.
+// The same through the record layer's runs (ibm_sread_run over pt_sread_run, as the
+// converters read): the records in place in the read-ahead window, a run of them a call,
+// written straight from there.
 int ReadRuns(const std::string& dir, FILE* out, int32_t* count) {
   static ptosimg::LinkedHost host;
   rawfdd::Reset();
   rawfdd::SetSettingsFile(dir + "/rawfdd.ini");
   rawfddio::SetHost(&host);
-  ptvol_s* v = new ptvol_s();
-  ptfil_s* f = new ptfil_s();
+  ibm_drvmod_set(0, 1, 0x0080);
+  ibmhdl_s h;
+  if (ibm_drv_init(0, &h, 65535) != 3) return Fail("ibm_drv_init");
+  std::snprintf(h.fname, sizeof(h.fname), "BIGFILE");
+  h.ptdrv = 0;
+  h.opnmode = 0;
+  h.reclen = kReclen;
+  h.blklen = kBlklen;
+  if (ibm_open(&h) != 0) return Fail("ibm_open");
   int rc = 0;
   int32_t n = 0;
-  if (pt_vopen(0x0080, v) != 0) {
-    rc = Fail("pt_vopen");
-  } else {
-    if (pt_fopen("BIGFILE", 0, v, f, 0, kReclen, kBlklen, 0, 0) != 0) {
-      rc = Fail("pt_fopen");
-    } else {
-      const uint8_t* run = nullptr;
-      int32_t got = 0;
-      while (rc == 0 && pt_sread_run(&run, &got, v, f) == 0) {
-        for (int32_t k = 0; k < got; ++k) {
-          uint32_t id;
-          std::memcpy(&id, run + size_t(k) * kReclen, 4);
-          if (id != uint32_t(n + k)) rc = Fail("a record out of place");
-        }
-        n += got;
-        if (out && std::fwrite(run, kReclen, size_t(got), out) != size_t(got))
-          rc = Fail("cannot write the records");
-      }
-      if (rc == 0 && pt_ibmio_errno() != 35) rc = Fail("a read failed");
-      if (pt_fclose(v, f) != 0 && rc == 0) rc = Fail("pt_fclose");
+  const uint8_t* run = nullptr;
+  int32_t got = 0, len = 0;
+  int16_t r;
+  while (rc == 0 && (r = ibm_sread_run(&h, &run, &got, &len)) == 0) {
+    for (int32_t k = 0; k < got; ++k) {
+      uint32_t id;
+      std::memcpy(&id, run + size_t(k) * kReclen, 4);
+      if (id != uint32_t(n + k)) rc = Fail("a record out of place");
     }
-    if (pt_vclose(v) != 0 && rc == 0) rc = Fail("pt_vclose");
+    n += got;
+    if (out && std::fwrite(run, kReclen, size_t(got), out) != size_t(got))
+      rc = Fail("cannot write the records");
   }
-  delete f;
-  delete v;
+  if (rc == 0 && (r != -1 || ibm_errno(&h) != 35)) rc = Fail("a read failed");
+  if (ibm_close(&h) != 0 && rc == 0) rc = Fail("ibm_close");
+  ibm_drv_term(&h);
   *count = n;
   return rc;
 }

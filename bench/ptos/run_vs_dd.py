@@ -63,7 +63,7 @@ def main():
                   "count=" + args["count"], "status=none"]
             theirs = os.path.join(tmp, "dd.out")
             subprocess.run(dd + ["of=" + theirs], check=True)
-            # A record a call (ibm_sread), and runs of records in place (pt_sread_run).
+            # A record a call (ibm_sread), and runs of records in place (ibm_sread_run).
             for mode in ("--read", "--runs"):
                 mine = os.path.join(tmp, "ours.out")
                 subprocess.run([exe, mode, tmp, mine], check=True)

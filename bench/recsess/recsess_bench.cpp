@@ -1,6 +1,8 @@
 // 1,000,000 office-computer records of 256 bytes with 20 fields of mixed kinds, decoded to
 // PC values and texts as the exporters do: by one field file, and by a multi-layout file
-// whose two layouts alternate record by record. Reports records per second.
+// whose two layouts alternate record by record. Reports records per second at two sizes
+// (all the records and a tenth of them) and the process's peak memory; the temporary folder
+// goes at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
@@ -116,11 +121,24 @@ void Decode(uint8_t* rec, Sink& s, char* line) {
   }
 }
 
+// The field files and the folder made by Setup.
+void RemoveDir() {
+  for (const char* f : {"/a.fld", "/b.fld", "/ab.mlt"}) std::remove((g_dir + f).c_str());
+  rmdir(g_dir.c_str());
+}
+
+double PeakMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
 void Setup() {
   if (!g_dir.empty()) return;
   char tmpl[] = "/tmp/recsess_benchXXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   g_dir = tmpl;
+  std::atexit(RemoveDir);
   Write(g_dir + "/a.fld", FldFile(kLayoutA));
   Write(g_dir + "/b.fld", FldFile(kLayoutB));
   std::vector<uint8_t> m = {'W', 'M', '1', 2, 0, 1, 0};
@@ -153,8 +171,9 @@ void Run(benchmark::State& state, bool multi) {
   char line[256];
   Sink s;
   int switches = 0;
+  const int records = int(state.range(0));
   for (auto _ : state) {
-    for (int r = 0; r < kRecords; ++r) {
+    for (int r = 0; r < records; ++r) {
       uint8_t* rec = data.data() + size_t(r) * kRecLen;
       if (MultiFieldChange(rec, 0, 1) == 1) ++switches;
       Decode(rec, s, line);
@@ -163,15 +182,16 @@ void Run(benchmark::State& state, bool multi) {
   benchmark::DoNotOptimize(s.sum);
   benchmark::DoNotOptimize(s.text);
   state.counters["records/s"] =
-      benchmark::Counter(double(kRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(records) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_MiB"] = PeakMiB();
   state.counters["switches"] = double(switches) / double(state.iterations());
 }
 
 void BM_SingleLayout(benchmark::State& state) { Run(state, false); }
 void BM_AlternatingLayouts(benchmark::State& state) { Run(state, true); }
 
-BENCHMARK(BM_SingleLayout)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AlternatingLayouts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SingleLayout)->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AlternatingLayouts)->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,11 +1,8 @@
-// The PC-side files of a run read and written through a line buffer of their own: the calls
-// of the PC-file layer (platterlib/pcfile, ms_*), with the same results, but with the
-// buffer kept per file in the file's run instead of the one buffer the layer shares among
-// every file of the process, so that two runs taken in turn (or a run's work file beside its
-// PC file) cannot hand each other's bytes to the wrong file. The file itself is opened and
-// closed by the layer (ms_open, ms_close), so bytes a caller writes to it with ms_write still
-// reach it, before the file's own at each flush. A file that PcOpen did not open goes to the
-// ms_* call itself.
+// The PC-side files of a run: the calls of the PC-file layer (platterlib/pcfile, ms_*), with
+// the same results, over the layer's own buffer per file. What this adds is the run's list
+// of its open files: a run that ends with one still open (a failure between open and close)
+// closes it without writing its buffer. A file that PcOpen did not open goes to the ms_* call
+// as well.
 #pragma once
 #include <cstdint>
 

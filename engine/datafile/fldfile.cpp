@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "common/buffile.h"
 #include "common/byteorder.h"
+#include "common/osfile.h"
 #include "engine/datafile/fldstate.h"
 #include "platterlib/codes/textutil.h"
 
@@ -40,13 +42,17 @@ int16_t WriteSet(const char* path, const char* magic, size_t recSize) {
   if (!set || !path || !*path) return -1;
   std::memcpy(set->magic, magic, 3);
   fldcnt_get();
+  // Written beside the file and renamed over it: a failure leaves the old file whole.
+  const std::string beside = std::string(path) + ".new";
   CBufFile f;
-  if (!f.Open(path, osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite))
+  if (!f.Open(beside.c_str(), osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite))
     return -1;
   bool ok = f.Write(set, 5) == 5;
   for (int i = 0; ok && i < set->count; ++i) ok = f.Write(&set->rec[i], uint32_t(recSize)) == recSize;
   f.Close();
   if (f.m_dwLastError) ok = false;
+  if (ok) ok = osfile::MoveOver(beside.c_str(), path);
+  if (!ok) osfile::Remove(beside.c_str());
   // A layout kept for the session may have been this file.
   for (auto& k : Fs().kept) k.parsed = k.built = false;
   return ok ? 0 : -1;
@@ -225,8 +231,10 @@ int16_t fldlod(const char* path, int16_t flag) {
 
 int16_t mltsav(const char* path, mltinf_s* mlt) {
   if (!mlt || !path || !*path) return -1;
+  // Written beside the file and renamed over it, as the field files are.
+  const std::string beside = std::string(path) + ".new";
   CBufFile f;
-  if (!f.Open(path, osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite))
+  if (!f.Open(beside.c_str(), osfile::kCreateAlways, osfile::kGenericRead | osfile::kGenericWrite))
     return -1;
   std::memcpy(mlt->magic, "WM1", 3);
   int16_t r = 0;
@@ -247,6 +255,8 @@ int16_t mltsav(const char* path, mltinf_s* mlt) {
   }
   f.Close();
   if (r == 0 && f.m_dwLastError) r = -5;
+  if (r == 0 && !osfile::MoveOver(beside.c_str(), path)) r = -5;
+  if (r != 0) osfile::Remove(beside.c_str());
   return r;
 }
 

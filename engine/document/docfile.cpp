@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/cp932.h"
 #include "platterlib/pcfile/msfile.h"
 
 namespace {
@@ -17,8 +18,6 @@ LineState& L() {
   static LineState s;
   return s;
 }
-
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -114,7 +113,7 @@ int32_t DocLineRead(CBufFile** h, char* buf, int32_t m) {
   for (;;) {
     uint8_t c;
     if (!next(&c)) return n ? n : -1;
-    if (Lead(c) || c >= 0xF0) {
+    if (cp932::IsLead(c) || c >= 0xF0) {
       if (m - n < 2) {
         --s.pos;
         return n;
@@ -158,10 +157,25 @@ void DocLineUnread(CBufFile** h, int32_t n) {
   s.pos = -1;
 }
 
+std::string DocWithExt(const char* path, const char* ext, size_t limit) {
+  size_t len = 0, dot = std::string::npos;
+  while (path[len] && len < limit) {
+    const uint8_t c = uint8_t(path[len]);
+    if (cp932::IsLead(c) && path[len + 1]) {
+      len += 2;
+      continue;
+    }
+    if (c == '.') dot = len;
+    else if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
+    ++len;
+  }
+  return std::string(path, dot == std::string::npos ? len : dot) + "." + ext;
+}
+
 int16_t DocExtIs(const char* path, const char* ext) {
   const char* dot = nullptr;
   for (const char* p = path; uint8_t(*p) >= 0x20; ++p) {
-    if (Lead(uint8_t(*p)) && uint8_t(p[1]) >= 0x20) {
+    if (cp932::IsLead(uint8_t(*p)) && uint8_t(p[1]) >= 0x20) {
       ++p;
       continue;
     }

@@ -2,7 +2,9 @@
 // skip, a block-buffered line reader shared by the text and JXW importers, the checks of
 // Ichitaro input files and one full-width character to half width.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/buffile.h"
 
@@ -25,6 +27,9 @@ int32_t DocLineRead(CBufFile** h, char* buf, int32_t m);
 void DocLineUnread(CBufFile** h, int32_t n);
 
 int16_t DocExtIs(const char* path, const char* ext);
+// The path with its extension replaced (or added), walking by characters; the Windows and
+// the POSIX separators end a folder. Only the first `limit` bytes of the path are walked.
+std::string DocWithExt(const char* path, const char* ext, size_t limit = size_t(-1));
 int16_t DocCheckInput(const char* path);
 int16_t DocCheckDocMagic(const char* path);
 int16_t DocCheckCtl(const char* path);

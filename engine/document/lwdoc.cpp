@@ -151,6 +151,15 @@ int16_t LwDocWriteRec(uint8_t* buf, int32_t rec) {
   return ibm_write(&s.hdl, rec, buf) != 0 ? -1 : 0;
 }
 
+int16_t LwDocStart(const lwdprm_s* p, LwDocDirectory* d, int16_t write, bool* open) {
+  if (fd_rdychk(p->drive, 0) != 0) return LW_NOTREADY;
+  const int16_t r = LwDocReadDir(p, d);
+  if (r != 0) return r;
+  if (LwDocOpen(p, write) != 0) return LW_NOLIB;
+  *open = true;
+  return 0;
+}
+
 int16_t LwDocReadDir(const lwdprm_s* p, LwDocDirectory* d) {
   LibState& s = Lib();
   if (LwDocOpen(p, 0) != 0) {
@@ -307,6 +316,14 @@ int16_t LwDocUsedPercent(const LwDocDirectory* d) {
   int u = 0;
   for (int g = 0; g < kLwGroups; ++g) u += d->owner[g] != 0;
   return int16_t(int(double(u) / 74.0 * 100.0 + 0.5) - 1);
+}
+
+void LwDocEntryNew(LwDocEntry* e, int16_t slot, const char* name) {
+  const uint32_t mask = e->options[0];
+  std::memset(e, 0, sizeof *e);
+  e->options[0] = mask;
+  e->slot = slot;
+  std::memcpy(e->name, name, 10);
 }
 
 int16_t LwDocCreate(LwDocDirectory* d, int16_t* slot) {

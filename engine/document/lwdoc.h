@@ -100,9 +100,15 @@ enum : int16_t {
 int16_t LwDocOpen(const lwdprm_s* p, int16_t write);
 int16_t LwDocClose();
 int16_t LwDocReadDir(const lwdprm_s* p, LwDocDirectory* d);
+// A converter's start on the library: the drive ready, the directory read, the library
+// opened (write 1 for an import); 0, LW_NOTREADY, the directory's error or LW_NOLIB, and
+// *open once the library is open.
+int16_t LwDocStart(const lwdprm_s* p, LwDocDirectory* d, int16_t write, bool* open);
 int16_t LwDocFind(const LwDocDirectory* d, const char* name);
 void LwDocDelete(LwDocDirectory* d, int16_t entry);
 int16_t LwDocCreate(LwDocDirectory* d, int16_t* slot);
+// A new document's entry: cleared but for its first option word, its slot and name set.
+void LwDocEntryNew(LwDocEntry* e, int16_t slot, const char* name);
 void LwDocNewName(const LwDocDirectory* d, char* name);
 int16_t LwDocUsedPercent(const LwDocDirectory* d);
 int16_t LwDocFinish(LwDocDirectory* d, int16_t format);
@@ -114,6 +120,10 @@ int32_t LwDocRecNo(int32_t n, const void* groups);  // 19 u16, any alignment
 // Text.
 int16_t LwDocTextOpen(LwDocDirectory* d, int16_t entry);
 int16_t LwDocTextGet(LwDocDirectory* d, int16_t entry, uint8_t* a, uint8_t* b);
+// The next unit of a line an export builds: the 0xA8/0xA9 units passed over; a half-width
+// kanji mark (0x67 0xF3) passed over when dropHalf, else it and the unit it marks read as
+// one full-width blank (0x6A 0x21). As LwDocTextGet: -1 at the end, -2 on a read error.
+int16_t LwDocTextNext(LwDocDirectory* d, int16_t entry, bool dropHalf, uint8_t* a, uint8_t* b);
 int16_t LwDocPutLine(LwDocDirectory* d, const uint8_t* line, int32_t n, int16_t pitch,
                      int16_t pageBreak, int16_t linesPerPage);
 int16_t LwDocPutCode(LwDocDirectory* d, uint8_t a, uint8_t b, int16_t count);
@@ -122,6 +132,8 @@ int16_t LwDocNextRec(LwDocDirectory* d);
 int16_t LwDocPageCount();
 
 // Shared conversions.
+// The JIS row of a unit's first byte, -1 for a byte that starts no character.
+int LwdJisRow(uint8_t a);
 int16_t LwdKeisenCode(uint8_t* out, uint16_t code);
 int16_t LwdKeisenCell(uint8_t* out, uint16_t cell);
 void LwdHanToZen(char* out, const char* in, int32_t n);

@@ -3,6 +3,7 @@
 // conversions the converters share.
 #include <cstring>
 
+#include "common/cp932.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "platterlib/codes/kanji.h"
@@ -15,8 +16,6 @@ namespace {
 
 bool Seen(LibState& s, int32_t n) { return (s.seen[n >> 3] >> (n & 7)) & 1; }
 void See(LibState& s, int32_t n) { s.seen[n >> 3] |= uint8_t(1 << (n & 7)); }
-
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -47,6 +46,20 @@ int16_t LwDocTextOpen(LwDocDirectory* d, int16_t entry) {
     }
   }
   return -1;
+}
+
+int16_t LwDocTextNext(LwDocDirectory* d, int16_t entry, bool dropHalf, uint8_t* a, uint8_t* b) {
+  for (;;) {
+    int16_t r = LwDocTextGet(d, entry, a, b);
+    if (r == -2 || r == -1) return r;
+    if (*a == 0xA8 || *a == 0xA9) continue;
+    if (*a != 0x67 || *b != 0xF3) return r;
+    if (dropHalf) continue;
+    r = LwDocTextGet(d, entry, a, b);
+    if (r == -2 || r == -1) return r;
+    *a = 0x6A, *b = 0x21;
+    return r;
+  }
 }
 
 int16_t LwDocTextGet(LwDocDirectory* d, int16_t entry, uint8_t* a, uint8_t* b) {
@@ -197,6 +210,14 @@ int16_t LwdKeisenCell(uint8_t* out, uint16_t c) {
   return 0;
 }
 
+int LwdJisRow(uint8_t a) {
+  if (a >= 0x60 && a <= 0x7C) return a - 0x3F;
+  if (a == 0x7E) return 0x3E;
+  if (a >= 0x80 && a <= 0x9F) return a - 0x41;
+  if (a >= 0xE0) return a - 0x81;
+  return -1;
+}
+
 int16_t LwdKeisenCode(uint8_t* out, uint16_t c) {
   if (c >= 161 && c <= 214) return LwdKeisenCell(out, c);
   out[0] = 0x81, out[1] = 0x40;
@@ -221,7 +242,7 @@ void LwdHanToZen(char* out, const char* in, int32_t n) {
   while (o < n) {
     const uint8_t c = uint8_t(in[i]);
     if (c < 0x20) break;
-    if (Lead(c)) {
+    if (cp932::IsLead(c)) {
       if (o + 2 > n || uint8_t(in[i + 1]) < 0x20) break;
       out[o++] = char(c);
       out[o++] = in[i + 1];
@@ -243,7 +264,7 @@ int16_t LwdTrimBlank(char* text, int32_t n) {
   int32_t end = 0, i = 0;
   while (i < n) {
     const uint8_t c = uint8_t(text[i]);
-    if (Lead(c) && i + 1 < n) {
+    if (cp932::IsLead(c) && i + 1 < n) {
       if (!(c == 0x81 && uint8_t(text[i + 1]) == 0x40)) end = i + 2;
       i += 2;
     } else {
@@ -266,7 +287,7 @@ int32_t LwdLineWidth(const uint8_t* t, const uint8_t* attr, int32_t n) {
     if (c == 0x1D) {
       if (run & 1) ++cols;
       i += 2;
-    } else if (Lead(c) && i + 1 < n) {
+    } else if (cp932::IsLead(c) && i + 1 < n) {
       close();
       cols += 2;
       i += 2;

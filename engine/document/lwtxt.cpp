@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "common/codetbl.h"
+#include "common/cp932.h"
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "engine/document/lwtxt.h"
 #include "platterlib/codes/kanji.h"
@@ -37,16 +39,6 @@ struct TxtState {
 TxtState& S() {
   static TxtState s;
   return s;
-}
-
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
 }
 
 void FreeBuffers() {
@@ -88,7 +80,7 @@ int32_t TxtLineToSjis(const uint8_t* in, int32_t n, char* out, int16_t ruled, in
       ++i;
       continue;
     }
-    const int row = JisRow(a);
+    const int row = LwdJisRow(a);
     if (row < 0 || i + 1 >= n) {
       out[o++] = ' ';
       ++i;
@@ -128,7 +120,7 @@ int32_t TxtHalfToAscii(char* s, int32_t n) {
   int32_t o = 0;
   for (int32_t i = 0; i < n;) {
     const uint8_t a = uint8_t(s[i]);
-    if (!Lead(a) || i + 1 >= n) {
+    if (!cp932::IsLead(a) || i + 1 >= n) {
       out[o++] = char(a);
       ++i;
       continue;
@@ -158,7 +150,7 @@ int32_t TxtLineEnd(char* s, int32_t n) {
   int32_t end = 0;
   for (int32_t i = 0; i < n;) {
     const uint8_t a = uint8_t(s[i]);
-    if (Lead(a) && i + 1 < n) {
+    if (cp932::IsLead(a) && i + 1 < n) {
       const uint8_t t = uint8_t(s[i + 1]);
       if (!((a == 0x81 || a == 0x86) && t == 0x40)) end = i + 2;
       i += 2;
@@ -184,19 +176,12 @@ int32_t TxtLineFromLwd() {
   s.lineOpen = false;
   while (cols < s.width && n < kLineBuf - 8) {
     uint8_t a, b;
-    int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
+    const int16_t r = LwDocTextNext(s.dir, s.entry, s.kanji == 1, &a, &b);
     if (r == -2) return -1;
     if (r == -1) break;
-    if (a == 0xA8 || a == 0xA9) continue;
     if (a == 0x67) {
       if (b == 0x69) {
         a = 0x60, b = 0x21;
-      } else if (b == 0xF3) {
-        if (s.kanji == 1) continue;
-        r = LwDocTextGet(s.dir, s.entry, &a, &b);
-        if (r == -2) return -1;
-        if (r == -1) break;
-        a = 0x6A, b = 0x21;
       } else if (b == 0x74) {
         // The line start that opens this line is skipped; one more before anything else
         // ends an empty line (a line that holds only its line start).
@@ -262,13 +247,7 @@ int16_t LWDtoTXT_Init(lwdprm_s* p) {
   s.kanji = b->halfKanji == 1 ? 1 : 2;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   if (r == 0 && !Alloc()) r = LW_NOBUF;
   if (r == 0 && s.ask && ms_chk(b->pcFile)) r = LW_PCEXISTS;
@@ -336,7 +315,7 @@ int32_t TxtLineToLwd(const uint8_t* line, int32_t n, int32_t M, int16_t ruled, u
   };
   while (i < n && c < M) {
     const uint8_t b = line[i];
-    if (Lead(b) && i + 1 < n) {
+    if (cp932::IsLead(b) && i + 1 < n) {
       uint8_t u[2];
       sjtoint(u, reinterpret_cast<const char*>(line + i), 2, 0);
       const uint8_t t = line[i + 1];
@@ -381,7 +360,7 @@ int32_t TxtLineToLwd(const uint8_t* line, int32_t n, int32_t M, int16_t ruled, u
 void TxtTitleFromPath(char* title, const char* path) {
   const char* start = path;
   for (const char* q = path; *q; ++q) {
-    if (Lead(uint8_t(*q)) && q[1]) {
+    if (cp932::IsLead(uint8_t(*q)) && q[1]) {
       ++q;
       continue;
     }
@@ -389,7 +368,7 @@ void TxtTitleFromPath(char* title, const char* path) {
   }
   int32_t o = 0;
   for (const char* q = start; uint8_t(*q) > 0x20 && o < 40;) {
-    if (Lead(uint8_t(*q)) && uint8_t(q[1]) > 0) {
+    if (cp932::IsLead(uint8_t(*q)) && uint8_t(q[1]) > 0) {
       if (o + 2 > 40) break;
       title[o++] = q[0];
       title[o++] = q[1];
@@ -426,12 +405,7 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   // Without a width no byte of a line is ever taken: the import would read one line for
   // ever.
   if (s.width < 2) r = LW_NOTEXT;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   char name[10];
   if (r == 0) {
     if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, name);
@@ -451,11 +425,7 @@ int16_t TXTtoLWD_Init(lwdprm_s* p) {
   if (r == 0) {
     s.docOpen = true;
     LwDocEntry& e = s.dir->ent[slot];
-    const uint32_t mask = e.options[0];
-    std::memset(&e, 0, sizeof e);
-    e.options[0] = mask;
-    e.slot = slot;
-    std::memcpy(e.name, name, 10);
+    LwDocEntryNew(&e, slot, name);
     TxtTitleFromPath(e.title, b->pcFile);
     std::memcpy(e.edition, "０１", 4);
     e.paper = int16_t(paper);

@@ -111,6 +111,8 @@ TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 
+// flopw2k asks the setup program (Modelpick.EXE "7", the real one, from a folder with blanks)
+// before it attaches a drive; the program's driver check over this library decides.
 TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
   std::string dir = TempFolder("attach") + "Floppy Probe\\";
   CreateDirectoryA(dir.c_str(), nullptr);
@@ -118,23 +120,49 @@ TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
     ASSERT_TRUE(CopyFileA((BinDir() + lib).c_str(), (dir + lib).c_str(), FALSE)) << lib;
   ASSERT_TRUE(CopyFileA((BinDir() + "floppyio_probe.exe").c_str(),
                         (dir + "floppyio_probe.exe").c_str(), FALSE));
+  DeleteFileA((dir + "Modelpick.EXE").c_str());
   Put(dir + "devices.ini", "[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\nkind = floppy35\n");
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
-  std::string log = dir + "modelpick.txt";
-  DeleteFileA(log.c_str());
-  DeleteFileA((dir + "Modelpick.EXE").c_str());
-  SetEnvironmentVariableA("VELMORA_STUB_LOG", log.c_str());
   // Without the setup program the drive is attached.
   EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "0 0\n");
-  ASSERT_TRUE(CopyFileA((BinDir() + "stubs\\modelpick\\Modelpick.EXE").c_str(),
-                        (dir + "Modelpick.EXE").c_str(), FALSE));
-  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "E00000A9");
-  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "169 8\n");
-  EXPECT_EQ(Get(log), "\"" + dir + "Modelpick.EXE\" 7\n");
-  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", "0");
-  DeleteFileA(log.c_str());
-  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "0 0\n");
-  SetEnvironmentVariableA("VELMORA_MODELPICK_EXIT", nullptr);
+
+  ASSERT_TRUE(CopyFileA((BinDir() + "modelpick\\Modelpick.EXE").c_str(), (dir + "Modelpick.EXE").c_str(), FALSE));
+  std::string data;
+  for (char c : testsupport::SourceDir() + "/modelpick/tests/data/program/") data += c == '/' ? '\\' : c;
+  for (const char* f : {"DISK.MNU", "KISYU.MNU"})
+    ASSERT_TRUE(CopyFileA((data + f).c_str(), (dir + f).c_str(), FALSE)) << f;
+  // The drivers the device installer names, where it keeps them (DISK.MNU asks for zqflpy 5.1
+  // at least); they go again at the end.
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string drivers = std::string(windows) + "\\System32\\DRIVERS\\";
+  const char* const files[] = {"zqflpy.sys", "fdc.sys", "sdfdc.sys"};
+  std::vector<std::string> made;
+  for (const char* f : files)
+    if (GetFileAttributesA((drivers + f).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      Put(drivers + f, std::string(100, 'x'));
+      made.push_back(drivers + f);
+    }
+  struct Case {
+    const char* what;
+    const char* version;
+    const char* fdc;  // the controller's driver file, nullptr for none
+    const char* out;  // the probe's status and error
+  } const cases[] = {
+      {"the regular driver: attached", "0x50001", "fdc.sys", "0 0\n"},
+      {"an older driver (24): the warning stops the attach", "0x50000", "fdc.sys", "169 8\n"},
+      {"the adapter's controller driver (44): stopped", "0x50001", "sdfdc.sys", "169 8\n"},
+      {"no controller driver found (41-43 give no warning): attached", "0x50000", nullptr, "0 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string ini = std::string("[system]\nos = nt5\nfloppydriver = zqflpy\ndriverversion = ") + c.version +
+                      "\nfloppydesc = Floppy\nfloppyservice = zqflpy\nfloppyimagepath = System32\\DRIVERS\\zqflpy.sys\n";
+    if (c.fdc) ini += std::string("fdcdesc = Controller\nfdcservice = fdc\nfdcimagepath = System32\\DRIVERS\\") + c.fdc + "\n";
+    Put(dir + "devices.ini", ini + "[A]\nkind = floppy35\n");
+    EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), c.out);
+  }
+  for (const std::string& f : made) DeleteFileA(f.c_str());
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }
 

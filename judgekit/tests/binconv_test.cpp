@@ -15,6 +15,7 @@
 #include "platform/media/image.h"
 #include "sysroster/apps.h"
 #include "sysroster/mnu.h"
+#include "sysroster/names.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ class BinConv : public jktest::JudgeTest {
                                             std::string("#FLOPW2K\r\nStandard 3.5,23,0,0,0,0,1,0,1,1\r\n#END\r\n")));
   }
   // A special-format floppy made by sfmt onto a blank diskette in A:.
-  std::string Special(int16_t f, int16_t d, bool hd) {
-    std::string p = BlankD88("src.d88", hd);
-    Drives("src.d88", "");
+  std::string Special(int16_t f, int16_t d, bool hd, const char* geometry = nullptr) {
+    const std::string name = geometry ? "src.img" : "src.d88";
+    std::string p = BlankD88(name, hd, false, geometry);
+    Drives(name, "");
     MnuDiskInfo row{};
     nowSettingMnuDiskInfoRead(&row);
     attachDisk(0);
@@ -111,18 +113,31 @@ TEST_F(BinConv, SpecialFormatsToImageAndBack) {
     int16_t f, d;
     bool hd;
     int16_t fdType, wpType;
+    const char* geometry = nullptr;
   } cases[] = {{"TJW2 2DD", 0, 0, false, 1, 1}, {"TJW2 2HD", 0, 1, true, 2, 1},
                {"TCT 2HD", 1, 1, true, 2, 4},   {"F1DC 2HD", 7, 2, true, 2, 34},
                {"F1DC 2DD", 7, 3, false, 3, 34},
                // Mixed zones: an FM index track of 128-byte sectors, then 256 or 1,024 bytes.
                {"TST", 2, 0, false, 1, 5},      {"TBG 2DD", 9, 1, false, 1, 9},
-               {"TMR1", 5, 0, true, 2, 11},     {"TSW 2DD", 12, 1, false, 3, 26}};
+               {"TMR1", 5, 0, true, 2, 11},     {"TSW 2DD", 12, 1, false, 3, 26},
+               // The system floppies, the Mac volume and TOA (an FM index track on 2HD).
+               // (The Mac judgement names medium 3, whose FD type is 2.)
+               {"TBT 2HD system", 4, 1, true, 2, 8}, {"TBJ", 20, 0, true, 2, 18},
+               {"TCT 2HD system", 1, 3, true, 2, 17}, {"MAC_FMT", 18, 0, false, 2, 35, "2hd1440"},
+               {"TOA 2DD", 19, 1, false, 1, 3},      {"TOA 2HD", 19, 2, true, 2, 3}};
+  // TOA's template files in the program folder.
+  char dir[300] = {};
+  exePathMake(dir);
+  ASSERT_TRUE(testsupport::WriteFileBytes(std::string(dir) + "POA2DDF.DAT", Bytes(184320, 0x3C)));
+  ASSERT_TRUE(testsupport::WriteFileBytes(std::string(dir) + "BOA2HDF.DAT", Bytes(410624, 0xC3)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string src = Special(c.f, c.d, c.hd);
+    std::string src = Special(c.f, c.d, c.hd, c.geometry);
     Sectors source = Read(src);
-    std::string dst = BlankD88("dst.d88", c.hd);
-    Drives("src.d88", "dst.d88");
+    const std::string srcName = c.geometry ? "src.img" : "src.d88";
+    const std::string dstName = c.geometry ? "dst.img" : "dst.d88";
+    std::string dst = BlankD88(dstName, c.hd, false, c.geometry);
+    Drives(srcName, dstName);
     std::string bin = tmp_.file("copy.bin");
     BinHead h;
     ASSERT_EQ(Copy(0, bin, &h), 0);
@@ -146,8 +161,9 @@ TEST_F(BinConv, SpecialFormatsToImageAndBack) {
     Sectors copy = Read(dst);
     EXPECT_TRUE(copy == source) << copy.size() << " " << source.size();
     // The one-drive copy: first half to an image, second half onto the diskette.
-    std::string dst2 = BlankD88("dst2.d88", c.hd);
-    Drives("src.d88", "dst2.d88");
+    const std::string dst2Name = c.geometry ? "dst2.img" : "dst2.d88";
+    std::string dst2 = BlankD88(dst2Name, c.hd, false, c.geometry);
+    Drives(srcName, dst2Name);
     JudgeResult r[kJudgeRows];
     for (int i = 0; i < kJudgeRows; ++i) r[i] = {static_cast<int16_t>(i), 0, 0};
     std::string tmpBin = tmp_.file("one.bin");
@@ -193,6 +209,10 @@ TEST_F(BinConv, FatFloppiesToImageAndBack) {
     EXPECT_TRUE(track == Bytes(raw.begin() + static_cast<long>(track.size()) * 40,
                                raw.begin() + static_cast<long>(track.size()) * 41));
     fd_close(&ctl);
+    // Judged through the image drive as the MS-DOS floppy it was.
+    jktest::Verdict v = Judge(25);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, 42);
     clrFdIoMode(25);
     EXPECT_EQ(getBinFdType(bin.c_str()), c.fdType);
     ASSERT_EQ(binFdConv(bin.c_str(), 1, 0, "", "", 0, 1), 0);

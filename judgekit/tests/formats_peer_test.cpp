@@ -13,6 +13,7 @@
 #include "judgekit/sfmt.h"
 #include "judgekit/tests/jk_env.h"
 #include "sysroster/apps.h"
+#include "sysroster/names.h"
 
 namespace {
 
@@ -262,8 +263,15 @@ TEST_F(FormatsPeer, FatLayoutsReadOutside) {
   for (const char* d : {"DOC", "GRP", "IMG", "IDX", "SPD", "GAI", "DIC", "DC2", "TIM", "ADR"})
     tbt.push_back({std::string(d) + "/ADMIN.DIR", Bytes(80, 0)});
   Row tbtRow{"TBT 2DD", 4, 0, "21 files", tbt, true};
+  // The 2HD system diskette: the same files in a 1232-sector volume with a BPB of its own.
+  Row tbtSystem{"TBT 2HD system", 4, 1, "21 files", tbt};
+  // TBJ: MINI5N holding HOLDER01 and the two holder files.
+  Bytes holder = testsupport::FromHex("3031 837A838B835F815B824F8250" "81408140814081408140814081408140814081400D0A1A");
+  Row tbj{"TBJ", 20, 0, "4 files", {{"MINI5N/HOLDER.DIR", holder}, {"MINI5N/HOLDER.ORG", holder}}};
   std::vector<Row> all(std::begin(rows), std::end(rows));
   all.push_back(tbtRow);
+  all.push_back(tbtSystem);
+  all.push_back(tbj);
   all.insert(all.end(), more.begin(), more.end());
   for (const Row& r : all) {
     SCOPED_TRACE(r.name);
@@ -390,6 +398,73 @@ TEST(LabelCode, APermutationAgreeingWithCp037OnBlankDigitsAndLetters) {
   labelToEbcdic(ours.data(), static_cast<int16_t>(ours.size()));
   std::string hex = Out("python3 -c \"print(' 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ'.encode('cp037').hex(' ').upper())\"");
   EXPECT_EQ(hex, testsupport::ToHex(ours.data(), ours.size()) + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// MAC_FMT read by hfsutils: the volume's name bytes and free space, the invisible desktop file
+// of the Finder, and a file copied on and back unchanged.
+TEST_F(FormatsPeer, MacVolumeReadByHfsutils) {
+  std::string raw = Raw(18, 0);
+  ASSERT_EQ(testsupport::ReadFileBytes(raw).size(), 1474560u);
+  // hfsutils keeps its current volume in $HOME/.hcwd.
+  const std::string env = "HOME=" + Q(tmp_.path()) + " ";
+  std::string mount = Out(env + "hmount " + Q(raw));
+  const std::string lead = "Volume name is \"";
+  size_t at = mount.find(lead);
+  ASSERT_NE(at, std::string::npos) << mount;
+  std::string name = mount.substr(at + lead.size(), 10);
+  EXPECT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(name.data()), name.size()),
+            "96 BC 8F CC 96 A2 90 DD 92 E8") << mount;
+  EXPECT_NE(mount.find("Volume has 1448448 bytes free"), std::string::npos) << mount;
+  std::string list = Out(env + "hls -a -l");
+  EXPECT_NE(list.find("FNDR/ERIK"), std::string::npos) << list;
+  EXPECT_NE(list.find("Desktop"), std::string::npos) << list;
+  // Without -a the desktop file stays hidden: it is invisible.
+  EXPECT_EQ(Out(env + "hls").find("Desktop"), std::string::npos);
+  Bytes text(3000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i * 13 + 1);
+  std::string in = tmp_.file("in.dat"), back = tmp_.file("back.dat");
+  ASSERT_TRUE(testsupport::WriteFileBytes(in, text));
+  ASSERT_TRUE(Sh(env + "hcopy -r " + Q(in) + " :Note"));
+  ASSERT_TRUE(Sh(env + "hcopy -r :Note " + Q(back)));
+  EXPECT_EQ(testsupport::ReadFileBytes(back), text);
+  EXPECT_NE(Out(env + "hls -l").find("Note"), std::string::npos);
+  EXPECT_TRUE(Sh(env + "humount"));
+}
+
+// TOA's index cylinder read by the IBM label layout: ERMAP, VOL1 with the owner code, the live
+// and deleted labels in slot order.
+TEST_F(FormatsPeer, ToaIndexCylinderDecodes) {
+  struct Row {
+    const char* file;
+    size_t size;
+    int16_t density;
+    const char* vol1;    // id|owner|byte71|byte75|byte79
+    const char* first;   // the first data-set label
+    size_t labels;       // every slot from head 0 sector 8 on
+    const char* deleted12;  // name of the slot numbered 12 (2HD) or the slot after OASDOC (2DD)
+  } rows[] = {{"POA2HDF.DAT", 332800, 0, "VOL1|bNI012       0|M|3|W", "HDR1|OASDOC|1024|21006|3|75104|E|75105|1024", 19 + 52, "DATA12"},
+              {"BOA2HDF.DAT", 410624, 2, "VOL1|dNI000       0|M|3|W", "HDR1|OASDOC     000101|1024|02002|3|52008|E|52101|", 19 + 52, "DATA0\xc3\x9c"},
+              {"POA2DDF.DAT", 184320, 1, "VOL1|bNI002       0|S|3|W", "HDR1|OASDOC|1024|18104|3|77101|E|77102|1024", 18 + 32, "DATA00"}};
+  char dir[300] = {};
+  exePathMake(dir);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_TRUE(testsupport::WriteFileBytes(std::string(dir) + r.file, Bytes(r.size, 0x5A)));
+    std::string bin = tmp_.file("toa.bin");
+    char vol[4] = "";
+    ASSERT_EQ(sfmt(23, 0, 19, 25, r.density, 0, 0, bin.c_str(), vol, 0), 0);
+    std::string tool = "python3 " + Q(std::string(VELMORA_SOURCE_DIR) + "/tools/check/ibmlabels.py") +
+                       " " + Q(bin) + " --cylinder";
+    std::string got = Out(tool + " | python3 -c \"import json,sys; d=json.load(sys.stdin); v=d['vol1']; s=d['datasets']; "
+                                 "print(d['ermap'], '|'.join([v['id'], v['owner'], v['byte71'], v['byte75'], v['byte79']])); "
+                                 "print('|'.join(s[0][k] for k in ('id','name','recordLength','extentBegin','recordCode','extentEnd','byte43','endOfData','dataRecordLength'))); "
+                                 "print(len(s)); print(s[4 if " + std::string(r.density == 1 ? "False" : "True") + " else 1]['name'])\"");
+    EXPECT_EQ(got, std::string("ERMAP ") + r.vol1 + "\n" + r.first + "\n" + std::to_string(r.labels) + "\n" + r.deleted12 + "\n");
+  }
 }
 
 }  // namespace

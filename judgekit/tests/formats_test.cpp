@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "common/osfile_fault.h"
+#include "floppyio/front/front.h"
+#include "floppyio/w2k/w2k.h"
 #include "judgekit/images.h"
 #include "judgekit/sfmt.h"
 #include "judgekit/tests/jk_env.h"
 #include "platform/media/image.h"
 #include "sysroster/apps.h"
 #include "sysroster/mnu.h"
+#include "sysroster/names.h"
 
 namespace {
 
@@ -49,7 +52,38 @@ const Case kCases[] = {
     {"TMR2 long", 6, 0, true, 26, 141},     {"TMR2 short", 6, 2, true, 25, 141},
     {"TSW 2HD", 12, 0, true, 35, 98},       {"TSW 2DD", 12, 1, false, 34, 85},
     {"TWP 2HD variant 1", 13, 2, true, 35, 98}, {"TWP 2DD variant 1", 13, 3, false, 34, 85},
+    {"TBT 2HD system", 4, 1, true, 14, 102},  {"TBT 2HD system density 3", 4, 3, true, 14, 102},
+    {"TBJ", 20, 0, true, 57, 91},             {"TCT system 2DD", 1, 2, false, 61, 80},
+    {"TCT system 2HD", 1, 3, true, 60, 80},   {"MAC_FMT", 18, 0, false, 59, 86, "2hd1440"},
+    {"TOA POA 2HD", 19, 0, true, 10, 135},    {"TOA POA 2DD", 19, 1, false, 8, 110},
+    {"TOA BOA 2HD", 19, 2, true, 10, 135},
 };
+
+// The template files of the TOA variants: sizes the writer reads, bytes that tell each
+// kilobyte apart.
+struct TemplateFile {
+  const char* name;
+  size_t size;
+};
+const TemplateFile kTemplates[3] = {{"POA2HDF.DAT", 332800}, {"POA2DDF.DAT", 184320},
+                                    {"BOA2HDF.DAT", 410624}};
+Bytes TemplateBytes(size_t size, uint8_t seed) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i)
+    b[i] = static_cast<uint8_t>((i * 7 + (i >> 10) * 13 + seed) & 0xFF);
+  return b;
+}
+// The program folder's path of a file.
+std::string ProgramFile(const char* name) {
+  char dir[300] = {};
+  exePathMake(dir);
+  return std::string(dir) + name;
+}
+void WriteTemplates() {
+  for (int k = 0; k < 3; ++k)
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(kTemplates[k].name),
+                                            TemplateBytes(kTemplates[k].size, static_cast<uint8_t>(k))));
+}
 
 const sysclock::LocalTime kClock{2001, 2, 3, 10, 5, 7, 6};
 
@@ -59,6 +93,7 @@ class Formats : public jktest::JudgeTest {
     JudgeTest::SetUp();
     sysclock::SetFixedTime(&kClock);
     judgekit::fmt::ResetForTests();
+    WriteTemplates();
   }
   void TearDown() override {
     judgekit::fmt::ResetForTests();
@@ -466,6 +501,89 @@ TEST_F(Formats, SectorsHoldTheLayoutBytes) {
                {71, 0, 1, {{0, Rep("00", 286)}}, 0xFF}}},
       {13, 3, {{42, 0, 2, {}, 0xF6}, {44, 0, 6, {}, 0xF6}, {44, 1, 2, {}, 0}, {47, 0, 2, {}, 0xFF},
                {47, 1, 1, {}, 0xF6}, {53, 0, 5, {}, 0xF6}}},
+      {4, 1, {{0, 0, 1, {{0, "EB3C90 2858406F49494843 0004 01 0100 02 C000 D004 FE 0200 0800 0200 00000000 00000000 00 00 29 0B31D511" +
+                          Rep("00", 11) + "4641543132202020"}, {510, "55AA"}, {512, Rep("00", 512)}}, -1},
+              {0, 0, 2, {{0, "FEFFFF" + Rep("FF", 31) + "0F"}}, 0},
+              {0, 0, 3, {}, 0},
+              {0, 0, 4, {{0, "FEFFFF" + Rep("FF", 31) + "0F"}}, 0},
+              {0, 0, 6, {{0, "54494D2020202020202020 10" + Rep("00", 10) + "9251 6B23 0200 00000000"},
+                         {32, "4443322020202020202020 10" + Rep("00", 10) + "9351 6B23 0400 00000000"},
+                         {320, "4944202020202020535953 20" + Rep("00", 10) + "574E 6B23 1600 30000000"}, {352, Rep("00", 672)}}, -1},
+              {0, 1, 4, {{0, "2E20202020202020202020 10" + Rep("00", 10) + "9251 6B23 0200 00000000"},
+                         {32, "2E2E202020202020202020 10" + Rep("00", 10) + "9251 6B23 0000 00000000"},
+                         {64, "41444D494E202020444952 20" + Rep("00", 10) + "574E 6B23 0300 50000000"}}, 0},
+              {0, 1, 5, {}, 0},
+              {1, 1, 8, {{0, "415546313030" + Rep("00", 10) + "365841000000310A0030C8071107050053235823" + Rep("21", 8) + "0000001A"}}, 0},
+              {2, 0, 1, {}, 0xE5}}},
+      {20, 0, {{0, 0, 1, {{0, "000000 4E45435F4A583520 0004 01 0100 02 C000 D004 FE 0200 0800 0200"}}, 0},
+               {0, 0, 2, {{0, "FEFFFF" + Rep("FF", 6)}}, 0},
+               {0, 0, 4, {{0, "FEFFFF" + Rep("FF", 6)}}, 0},
+               {0, 0, 3, {}, 0},
+               {0, 0, 6, {{0, "4D494E49354E2020202020 10" + Rep("00", 14) + "0200 00000000"}, {32, "00" + Rep("E5", 31)},
+                          {992, "00" + Rep("E5", 31)}}, -1},
+               {0, 1, 3, {{0, "00" + Rep("E5", 31)}, {992, "00" + Rep("E5", 31)}}, -1},
+               {0, 1, 4, {{0, "2E20202020202020202020 10" + Rep("00", 14) + "0200 00000000"},
+                          {32, "2E2E202020202020202020 10" + Rep("00", 14) + "0000 00000000"},
+                          {64, "484F4C4445523031202020 10" + Rep("00", 14) + "0300 00000000"},
+                          {96, "484F4C4445522020444952 00" + Rep("00", 10) + "7075 FA20 0400 25000000"},
+                          {128, "484F4C44455220204F5247 00" + Rep("00", 10) + "7075 FA20 0500 25000000"},
+                          {160, "00" + Rep("E5", 31)}}, -1},
+               {0, 1, 5, {{0, "2E20202020202020202020 10" + Rep("00", 14) + "0300 00000000"},
+                          {32, "2E2E202020202020202020 10" + Rep("00", 14) + "0200 00000000"}, {64, "00" + Rep("E5", 31)}}, -1},
+               {0, 1, 6, {{0, "3031 837A838B835F815B824F8250" + Rep("8140", 10) + "0D0A1A"}}, 0},
+               {0, 1, 7, {{0, "3031 837A838B835F815B824F8250" + Rep("8140", 10) + "0D0A1A"}}, 0},
+               {0, 1, 8, {}, 0xE5}}},
+      {1, 2, {{0, 0, 1, {}, 0xCB}, {0, 0, 2, {}, 0xCB}, {79, 1, 5, {}, 0xCB}}},
+      {1, 3, {{0, 0, 1, {}, 0xCB}, {40, 0, 8, {}, 0xCB}, {79, 1, 8, {}, 0xCB}}},
+      {18, 0, {{0, 0, 1, {}, 0xF6}, {0, 0, 2, {}, 0xF6},
+               {0, 0, 3, {{0, "4244 AE1E8A5F AE1E8A7B 0100 0001 0003 002C 0B3A 00000200 00000800 0004 00000011 0B0D 0A96BC8FCC96A290DD92E8"},
+                          {64, "00000000 0000 B0740087 00002C00 00002C00 0000 00000001 00000000 00000000000000000000000200000000"},
+                          {124, "0000 0000 0000 00002C00 0000 0016 00000000 00000000 00002C00 0016 0016"}}, 0},
+               {0, 0, 4, {{0, "FFFFFFFFFFF8"}}, 0},
+               {0, 0, 5, {{0, "00000000 00000000 01 00 0003 0000 0000 00000000 00000000 00000000 00000000 0200 0007 00000016 00000015"},
+                          {248, "80"}, {504, "01F8 00F8 0078 000E"}}, 0},
+               {0, 0, 6, {}, 0}, {0, 1, 8, {}, 0},
+               {0, 1, 9, {{0, "00000000 00000000 01 00 0003 0000 0001 00000001 00000003 00000001 00000001 0200 0025 00000016 00000014"},
+                          {248, "C0"}, {504, "01F8 00F8 0078 000E"}}, 0},
+               {0, 1, 10, {{0, "00000000 00000000 FF 01 0003 0000"},
+                           {14, "11 00 00000001 0A96BC8FCC96A290DD92E8 00"
+                                "01 00 0000 0001 00000002 AE1E8A61 AE1E8A62 00000000 0000000000000000 01000040 0231"},
+                           {102, "07 00 00000002 00 00" "03 00 0000000000000000 00000001 0A96BC8FCC96A290DD92E8"},
+                           {156, "0D 00 00000002 07 4465736B746F70" "02 00 00 00 464E4452 4552494B 4000 00000000 0000 00000010 0000 00000000 00000000"
+                                 "0000 00000141 00000200 AE1E8A62 AE1E8A7B 00000000"},
+                           {256, "002C 0001"}, {504, "0110 009C 0066 000E"}}, 0},
+               {1, 0, 12, {}, 0},
+               {1, 0, 13, {{0, "00000100 0000010F 0000000F 00000032"}, {256, "0000000B 0A46696E64657220312E30"},
+                           {271, "00000100 0000010F 0000000F 00000032"}, {295, "001C 0032 0000 53545220 0000 000A 0000 FFFF 04 000000 00000000"}}, 0},
+               {1, 0, 14, {}, 0xF6},
+               {79, 1, 17, {{0, "4244 AE1E8A5F AE1E8A5F 0000 0000 0003 0000 0B3A 00000200 00000800 0004 00000010 0B0E 0A96BC8FCC96A290DD92E8"},
+                            {64, "00000000 0000 00000002 00002C00 00002C00 0000 00000000 00000000" + Rep("00", 32)},
+                            {130, "00002C00 0000 0016"}, {146, "00002C00 0016 0016"}}, 0},
+               {79, 1, 18, {}, 0xF6}}},
+      {19, 2, {{0, 0, 1, {{0, Rep("40", 80)}}, 0},
+               {0, 0, 3, {}, 0},
+               {0, 0, 4, {{0, "D6C1E2C4D6C3F0F2F0F0F2F5F2F0F0F8C4D6C3C9C4E7F0F1F0F0F1F0F2F0F0F1E2E8E2C3D7E8F7F6F1F0F8F7F6F1F0F8E4E2D9F1C3C7F7F4F1F0F7F7F5F1F0F7"
+                                  "E4E2D9F2C3C7F7F3F0F0F5F7F4F1F0F4E4E2C8F1C3C7F7F4F1F0F5F7F4F1F0F6E4E2C8F2C3C7F7F2F1F0F8F7F3F0F0F484D5C9F0F0F040404040404040F04040"}}, -1},
+               {0, 0, 5, {{0, "C5D9D4C1D7"}}, 0x40},
+               {0, 0, 7, {{0, "E5D6D3F1FF0028F0F0F1"}, {37, "84D5C9F0F0F0"}, {50, "F0"}, {71, "D4"}, {75, "F3"}, {79, "E6"}}, 0x40},
+               {0, 0, 12, {{0, "C4C4D9F140C4C1E3C1F0FC404040404040404040404040F1F0F2F440F7F5F0F0F1F3F7F4F1F0F840404040C5"}, {74, "F7F5F0F0F1"}}, 0x40},
+               {0, 1, 1, {{0, "C4C4D9F140C4C1E3C1F1FB"},
+                          {128, "C8C4D9F140E2E8E2F2C3C74040404040F0F2F0F1F0F140F1F0F2F440F5F2F1F0F1F3F5F2F1F0F840404040C5"}, {128 + 74, "F5F3F0F0F1"},
+                          {128 + 79, Rep("40", 49)}}, -1},
+               {0, 1, 26, {{0, "C4C4D9F140C4C1E3C1F4FD"}, {128, "C4C4D9F140C4C1E3C1F4FE"}}, -1},
+               {1, 0, 5, {}, 0x40}, {52, 0, 8, {}, 0x40}, {76, 1, 1, {}, -1}}},
+      {19, 0, {{0, 0, 1, {}, 0}, {0, 0, 2, {}, 0}, {0, 0, 6, {{0, Rep("40", 80)}}, 0},
+               {0, 0, 4, {{0, "D6C1E2C4D6C3F2F1F0F0F6F7F5F1F0F4"}, {64, "C9D4C7D3E2E3F2F1F0F0F4F2F1F0F0F5"}, {80, Rep("40", 32)},
+                          {112, "82D5C9F0F1F240404040404040F04040"}}, -1},
+               {0, 0, 12, {{0, "C4C4D9F140C4C1E3C1F1F2404040404040404040404040F1F0F2F440F7F5F0F0F1F3F7F4F1F0F840404040C5"}, {74, "F7F5F0F0F1"}}, 0x40},
+               {0, 0, 8, {{53, "F1F0F2F4"}}, -1}}},
+      {19, 1, {{0, 0, 1, {}, 0x40}, {0, 0, 3, {}, 0x40},
+               {0, 0, 4, {{160, "E4E2C8F2C3C7F1F5F0F0F1F1F5F0F0F5"}, {176, Rep("40", 64)}, {240, "82D5C9F0F0F240404040404040F04040"}}, -1},
+               {0, 0, 7, {{71, "E2"}, {80, Rep("40", 176)}}, -1},
+               {0, 0, 8, {{0, "C8C4D9F140D6C1E2C4D6C3404040404040404040404040F1F0F2F440F1F8F1F0F4F3F7F7F1F0F140404040C5404040404040404040F1F0F2F4"},
+                          {74, "F7F7F1F0F240"},
+                          {128, "C4C4D9F140C4C1E3C1F0F0404040404040404040404040F1F0F2F440F7F8F0F0F1F3F7F7F1F0F54040404040"}, {128 + 74, "F7F8F0F0F140"}}, 0x40},
+               {0, 1, 16, {{128, "C4C4D9F140C4C1E3C1F4F8"}}, -1}, {19, 0, 1, {}, 0x40}}},
   };
   for (const Fixture& fx : fixtures) {
     const Case* c = nullptr;
@@ -594,7 +712,7 @@ TEST_F(Formats, ImageRunsTouchOnlyTheImageAndKeepAnOldFileOnFailure) {
   char volume[4] = "";
   EXPECT_EQ(sfmt(23, 0, 0, 25, 0, 0, 0, longPath.c_str(), volume, 0), 1);
   EXPECT_TRUE(testsupport::ReadFileBytes(longPath.substr(0, 259)).empty());
-  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 2}, {9, 4}, {13, -1}, {22, 0}, {-1, 0}}) {
+  for (auto [f, d] : {std::pair<int16_t, int16_t>{7, 4}, {7, -1}, {1, 4}, {9, 4}, {13, -1}, {19, 3}, {19, -1}, {22, 0}, {-1, 0}}) {
     std::string p = tmp_.file("none" + std::to_string(f) + "-" + std::to_string(d) + ".bin");
     EXPECT_EQ(sfmt(23, 0, f, 25, d, 0, 0, p.c_str(), volume, 0), 1) << f << "/" << d;
     EXPECT_TRUE(testsupport::ReadFileBytes(p).empty());
@@ -672,6 +790,179 @@ TEST(FormatHeaders, EveryRowOfTheTable) {
     }
   }
   sysclock::SetFixedTime(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An image mounted as drive 25 is judged as the floppy it stands for, in its own I/O mode: the
+// OASYS label check runs where a floppy of machine type 23 would be answered 10 unread.
+TEST_F(Formats, ImagesJudgedThroughTheImageDrive) {
+  struct Row {
+    int16_t format, density, type, subType;
+  } rows[] = {{19, 0, 8, 2}, {19, 1, 8, 2}, {19, 2, 9, 3}, {18, 0, 59, -1}, {20, 0, 57, -1},
+              {4, 1, 14, -1}, {1, 3, 60, 1}, {0, 0, 5, -1},  {2, 0, 21, -1}, {8, 0, 52, -1}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.format) + "/" + std::to_string(r.density));
+    const Case* c = nullptr;
+    for (const Case& k : kCases)
+      if (k.format == r.format && k.density == r.density) c = &k;
+    ASSERT_NE(c, nullptr);
+    std::string bin = tmp_.file("j.bin");
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    ASSERT_EQ(setFdIoMode(25, kModeImage, bin.c_str()), 0);
+    jktest::Verdict v = Judge(25);
+    EXPECT_EQ(v.result, 0);
+    EXPECT_EQ(v.type, r.type);
+    if (r.subType >= 0) {
+      EXPECT_EQ(v.subType, r.subType);
+    }
+    EXPECT_EQ(getFdIoMode32(25), kModeImage);  // still the image drive
+    clrFdIoMode(25);
+  }
+}
+
+// TOA's system area is its template file, piece by piece at the places the layout gives; a
+// missing file is reported (14, 5) and nothing is made; a file one byte short ends with -3
+// before its last group is written.
+TEST_F(Formats, ToaCopiesItsTemplateFile) {
+  struct Run {
+    uint32_t from, to;  // file bytes
+    int lsn;            // first sector (1024-byte layout of cylinders 1 on)
+  };
+  struct Row {
+    int16_t density;
+    int spt;
+    std::vector<Run> runs;
+  } rows[] = {{2, 8, {{0, 4096, 16}, {4096, 9216, 28}, {9216, 408576, 840}, {408576, 410624, 1230}}},
+              {0, 8, {{0, 5120, 16}, {5120, 332800, 21}}},
+              {1, 5, {{0, 184320, 10}}}};
+  UseIni("[system]\nos = nt5\nfloppydriver = zqflpy\n");
+  SetPcType(23);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.density);
+    const Case* c = nullptr;
+    for (const Case& k : kCases)
+      if (k.format == 19 && k.density == r.density) c = &k;
+    ASSERT_NE(c, nullptr);
+    const TemplateFile& t = kTemplates[r.density];
+    const Bytes file = TemplateBytes(t.size, static_cast<uint8_t>(r.density));
+    std::string bin = tmp_.file("t.bin");
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    Bytes img = testsupport::ReadFileBytes(bin);
+    auto sectorAt = [&](int lsn) {
+      const int track = lsn / r.spt;
+      int64_t off = binhead::SectorOffset(img.data(), track / 2, track % 2, lsn % r.spt + 1);
+      return Bytes(img.begin() + 512 + off, img.begin() + 512 + off + 1024);
+    };
+    size_t written = 0;
+    for (const Run& run : r.runs)
+      for (uint32_t at = run.from; at < run.to; at += 1024) {
+        const int lsn = run.lsn + static_cast<int>((at - run.from) / 1024);
+        ASSERT_TRUE(sectorAt(lsn) == Bytes(file.begin() + at, file.begin() + at + 1024)) << lsn;
+        ++written;
+      }
+    EXPECT_EQ(written * 1024, t.size);
+    // A sector outside the runs keeps the fill.
+    EXPECT_TRUE(sectorAt(r.density == 2 ? 20 : r.density == 0 ? 341 : 190) == Bytes(1024, 0x40));
+    // One byte short: -3, the last group not written.
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(t.name), Bytes(file.begin(), file.end() - 1)));
+    ASSERT_EQ(Format(*c, 25, bin), -3);
+    img = testsupport::ReadFileBytes(bin);
+    const int last = r.density == 2 ? 1230 : r.density == 0 ? 21 + 15 * 20 : 10 + 8 * 20;
+    EXPECT_TRUE(sectorAt(last) == Bytes(1024, 0x40));
+    EXPECT_TRUE(sectorAt(r.density == 1 ? 10 : 16) == Bytes(file.begin(), file.begin() + 1024));
+    // A larger file: only its start is read.
+    Bytes longer = file;
+    longer.resize(file.size() + 5000, 0x77);
+    ASSERT_TRUE(testsupport::WriteFileBytes(ProgramFile(t.name), longer));
+    ASSERT_EQ(Format(*c, 25, bin), 0);
+    // Missing: (14, 5) and 8; no image and no formatted floppy.
+    std::remove(ProgramFile(t.name).c_str());
+    std::remove(bin.c_str());
+    faultbox::StartTestMode({});
+    EXPECT_EQ(Format(*c, 25, bin), 8);
+    EXPECT_EQ(faultbox::LogText(), "14,5\n");
+    EXPECT_TRUE(testsupport::ReadFileBytes(bin).empty());
+    Blank(c->hd);
+    EXPECT_EQ(Format(*c, 0, ""), 8);
+    sim_->FlushAll();
+    media::FloppyImage floppy;
+    ASSERT_EQ(media::OpenFloppyImage(blank_, media::OpenOptions(), &floppy), media::ImageError::kOk);
+    EXPECT_TRUE(floppy.disk().tracks.empty());
+    WriteTemplates();
+  }
+}
+
+// The short re-initialisation (variant 1, what sfmtRecover runs) formats cylinders 0-4 again
+// and zeroes sectors 5-25; every other byte of the diskette stays.
+TEST_F(Formats, MacShortReinitialisationTouchesOnlyCylindersZeroToFour) {
+  const Case* c = nullptr;
+  for (const Case& k : kCases)
+    if (k.format == 18) c = &k;
+  ASSERT_NE(c, nullptr);
+  for (bool recover : {false, true}) {
+    SCOPED_TRACE(recover ? "sfmtRecover" : "variant 1");
+    Blank(false, "mac", "2hd1440");
+    ASSERT_EQ(Format(*c, 0, ""), 0);
+    sim_->FlushAll();
+    // Something in every sector past cylinder 4, so that a change there would show.
+    Bytes before = testsupport::ReadFileBytes(blank_);
+    ASSERT_EQ(before.size(), 1474560u);
+    for (size_t at = 5 * 36 * 512; at < before.size(); at += 512) before[at + 7] = static_cast<uint8_t>(at >> 9);
+    ASSERT_TRUE(testsupport::WriteFileBytes(blank_, before));
+    Drive("mac.img");
+    if (recover) {
+      MnuDiskInfo row{};
+      nowSettingMnuDiskInfoRead(&row);
+      attachDisk(0);
+      EXPECT_EQ(sfmtRecover(0, 1), 1);
+      detachDisk(0);
+    } else {
+      MnuDiskInfo row{};
+      nowSettingMnuDiskInfoRead(&row);
+      attachDisk(0);
+      chgRpmAuto(&row, 0, 0);
+      char volume[4] = "";
+      ASSERT_EQ(sfmt(23, getSetFdIoModeParm(0), 18, 0, 0, 1, 0, "", volume, 0), 0);
+      detachDisk(0);
+    }
+    sim_->FlushAll();
+    Bytes after = testsupport::ReadFileBytes(blank_);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t cyl5 = 5 * 36 * 512;
+    EXPECT_TRUE(Bytes(after.begin() + cyl5, after.end()) == Bytes(before.begin() + cyl5, before.end()));
+    for (size_t lsn = 0; lsn < 180; ++lsn) {
+      const uint8_t want = lsn >= 5 && lsn <= 25 ? 0x00 : 0xF6;
+      EXPECT_TRUE(Bytes(after.begin() + lsn * 512, after.begin() + lsn * 512 + 512) == Bytes(512, want)) << lsn;
+    }
+  }
+  // Outside NT 5, or with another flag, it does nothing.
+  EXPECT_EQ(sfmtRecover(0, 0), 0);
+}
+
+// A format close that fails after a writer's success makes sfmt's result 2; a writer's failure
+// stands as it was.
+TEST_F(Formats, AFailingFormatCloseIsAFailure) {
+  const Case& c = kCases[0];
+  for (int16_t closeAnswer : {int16_t{0}, int16_t{5}}) {
+    SCOPED_TRACE(closeAnswer);
+    Blank(c.hd);
+    static int16_t answer;
+    answer = closeAnswer;
+    FdBackEnd be = w2k::Table();
+    be.fmtClose = [](uint32_t) { return answer; };
+    front::BindBackEnd(be);
+    EXPECT_EQ(Format(c, 0, ""), closeAnswer ? 2 : 0);
+    meter::StopTestMode();
+    meter::StartTestMode(3);
+    EXPECT_EQ(Format(c, 0, "", 1), -5);
+    meter::StopTestMode();
+    meter::StartTestMode(-1);
+  }
 }
 
 }  // namespace

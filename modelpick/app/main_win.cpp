@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <memory>
+
 #include "modelpick/core/app.h"
 #include "modelpick/core/flopio_queries.h"
 #include "modelpick/core/system_win.h"
@@ -10,6 +12,7 @@
 #include "platform/classlib/classlib.h"
 #include "platform/devices/devices.h"
 #include "sysroster/apps.h"
+#include "sysroster/drives.h"
 #include "sysroster/host.h"
 #include "sysroster/names.h"
 
@@ -48,11 +51,34 @@ class WinAppUi : public AppUi {
     RecommendedTypesDialog d(*title, page);
     if (d.DoModal() == -1) page->code = 3;
   }
+  void ShowCriteria(CriteriaPage* page) override { RunPage<CriteriaDialog>(*title, page); }
+  void ShowComputer(ComputerPage* page) override { RunPage<ComputerDialog>(*title, page); }
+  void ShowModels(ModelPage* page) override { RunPage<ModelsDialog>(*title, page); }
+  void ShowDevice(DevicePage* page) override { RunPage<DeviceDialog>(*title, page); }
+  void ShowAutoJudge(AutoJudgePage* page) override { RunPage<AutoJudgeDialog>(*title, page); }
+  void ShowWait(const std::string& text) override {
+    EndWait();
+    wait_ = std::make_unique<WaitNotice>(*title);
+    if (!wait_->Create()) {
+      wait_.reset();
+      return;
+    }
+    wait_->SetText(text);
+    wait_->ToFront();
+    wait_->ShowWindow(SW_SHOW);
+    PumpMessages();
+  }
+  void EndWait() override {
+    if (!wait_) return;
+    wait_->DestroyWindow();
+    wait_.reset();
+  }
 
  private:
   int Box(const std::string& text, UINT type) {
     return MessageBoxA(nullptr, text.c_str(), title->c_str(), type | MB_SYSTEMMODAL);
   }
+  std::unique_ptr<WaitNotice> wait_;
 };
 
 // Another instance shows one of the titles: it comes to the front and this one ends.
@@ -125,7 +151,20 @@ BOOL ModelpickApp::InitInstance() {
     p.removeFile = [](const std::string& path) {
       if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());
     };
+    p.scanDrives = [](uint16_t codes[26]) {
+      drvInf();
+      for (uint16_t d = 0; d < 26; ++d) codes[d] = getdrvInf(d);
+    };
+    p.root = &SystemFloppyRoot();
+    App* running = nullptr;
+    p.makeJudgeFloppy = [&]() -> int16_t {
+      WinJudgeUi judgeUi(&running->title);
+      JudgeFloppy maker(&devices::Volumes(), &SystemFloppyRoot(), folders.suite);
+      bool made = false;
+      return maker.Make(&judgeUi, &made);
+    };
     App app(p);
+    running = &app;
     exit_ = app.Run(m_lpCmdLine ? m_lpCmdLine : "");
   } catch (...) {
     exit_ = 0;

@@ -22,6 +22,10 @@ const char kMsgListRecommended[] =
     "通常は推奨順位の最も高い機種タイプを選択してください。\n"
     "特殊形式フロッピーが正常にアクセスできない場合には、推奨順位をさげて機種タイプの変更を行ってください。";
 const char kMsgListAll[] = "機種タイプは以下の通りです。";
+// The suite's name stands where the text lost it.
+const char kMsgAdapterReinstall[] =
+    "≪警告≫\n\n　使用するデバイスドライバのバージョンが正規のバージョンと異なるか、または存在していません。\n"
+    "特殊形式フロッピーに正常にアクセスできない場合があります。\n\nブライトクイルの再インストールを行ってください。";
 
 namespace {
 
@@ -29,9 +33,6 @@ const char kMsgFinalReminder[] = "すべてのアプリケーションを終了�
 const char kMsgListCancelled[] =
     "≪警告≫\n\n　処理が取り消されました。機種タイプを設定してないためご使用になれません。\n\n"
     "　機種タイプ設定に戻るには「はい」ボタンを押してください。";
-const char kMsgAdapterWizard[] =
-    "≪警告≫\n\n　使用するデバイスドライバのバージョンが正規のバージョンと異なるか、または存在していません。\n"
-    "特殊形式フロッピーに正常にアクセスできない場合があります。\n\n";
 const char kFdcRegC[] = "c:\\FDCREG.SYS";
 
 // A message whose caption is the given title rather than the current one.
@@ -82,7 +83,13 @@ void App::TakeBack(const FlowContext& c) {
   if (!c.failure.empty()) current = c.failure;
 }
 
-int16_t App::SetUpEnvironment() {
+int16_t App::LoadDb() {
+  const int16_t r = p_.db->Load();
+  if (r == 0) ReadSuiteFolders(p_.folders, p_.env);
+  return r;
+}
+
+int16_t App::SetUpEnvironment(int16_t flow) {
   Environment& env = *p_.env;
   if (env.osKind < 1 || env.osKind > 6) return kUnsupported;
   bool writeInstall = false;
@@ -91,6 +98,16 @@ int16_t App::SetUpEnvironment() {
   if (writeInstall) p_.settings->WriteInstallClass(choice.familyOverride);
   env.pcFamilyIndex = PcFamilyIndexOf(env.osKind, env.pcFamily);
   if (env.pcFamilyIndex > 2) return kUnsupported;
+  // The drive table, for the flows with pages.
+  for (DriveEntry& d : drives) d = DriveEntry{};
+  if (flow >= kFlowFull && flow <= kFlowJudgement && p_.scanDrives) {
+    uint16_t codes[26] = {};
+    p_.scanDrives(codes);
+    for (int i = 0; i < 26; ++i) {
+      drives[i].code = codes[i];
+      if (FloppyLike(codes[i])) drives[i].present = 1;
+    }
+  }
   p_.folders->suite = p_.folders->local = p_.folders->program;
   env.suiteFolder = p_.folders->program;
   return 0;
@@ -123,7 +140,7 @@ uint32_t App::Run(const std::string& commandLine) {
   }
   if (choice.restoreBackup) result = RestoreBackupType(p_.settings, *p_.db, typeAtStart, &current);
 
-  if (result == 0) result = SetUpEnvironment();
+  if (result == 0) result = SetUpEnvironment(flow);
   if (result == 0) {
     if (flow == kFlowFull) p_.settings->WriteAutoType(-1);
     for (bool again = true; again;) {
@@ -167,10 +184,20 @@ uint32_t App::Run(const std::string& commandLine) {
           result = 0;
           break;
         }
+        case kFlowFull:
+        case kFlowFullFromCheck:
+          if (flow == kFlowFullFromCheck) previousType = kNoType;
+          result = RunFullWizardFlow();
+          if (result == 0) closing = 0;
+          break;
+        case kFlowInstall:
+          result = RunInstallFlow();
+          if (result == 0) closing = p_.env->osKind == 5 && codeChanged ? 12 : 0;
+          break;
+        case kFlowJudgement:
+          result = RunJudgementFlow();
+          break;
         default:
-          // The flows of the wizard pages on a PC/AT computer are not part of this program
-          // yet: the type stays as it is, and the run says so.
-          result = typeAtStart == kNoType ? 3 : 0;
           closing = 0;
           break;
       }
@@ -271,8 +298,7 @@ int16_t App::ApplyChosenType(int16_t mode, uint16_t row) {
 int16_t App::ShowListLoop(ListPage* page, bool wizard) {
   Settings& s = *p_.settings;
   for (;;) {
-    p_.ui->Settle();
-    title = kTitleWizard;
+    BeforePage(kTitleWizard);
     p_.ui->ShowList(page);
     if (page->code == 4) return 4;
     if (page->code == 0) {
@@ -335,7 +361,7 @@ int16_t App::RunListFlow() {
   MachineDb& db = *p_.db;
   const Environment& env = *p_.env;
   const int16_t chk3 = iniReadChk3ModeInfo();
-  int16_t r = db.Load();
+  int16_t r = LoadDb();
   if (r == 0) {
     title = kTitleWizard;
     if (choice.checkUtility &&
@@ -351,7 +377,7 @@ int16_t App::RunListFlow() {
       TitleFor t(&title, kTitleSetting);
       p_.ui->Warn(kMsgWrongFamilyType);
     }
-    if ((r = BuildRecommendList(db, Preferences{})) == 0) r = BuildAllTypeList(db);
+    if ((r = BuildRecommendList(db, pref)) == 0) r = BuildAllTypeList(db);
     if (r == 0 && fi > 2) r = kUnsupported;
     if (r == 0) {
       page.mode = p_.settings->ReadListMode() != 0 ? 1 : 0;
@@ -377,7 +403,7 @@ int16_t App::RunListFlow() {
 int16_t App::RunCheckWizardFlow() {
   MachineDb& db = *p_.db;
   const Environment& env = *p_.env;
-  int16_t r = db.Load();
+  int16_t r = LoadDb();
   if (r == 0) {
     title = kTitleWizard;
     if (choice.checkUtility && env.osKind == 5) {
@@ -390,7 +416,7 @@ int16_t App::RunCheckWizardFlow() {
           p_.ui->Message(kMsgFdcWarning);
           break;
         case 44:
-          p_.ui->Message(std::string(kMsgAdapterWizard) + kSuiteName + "の再インストールを行ってください。");
+          p_.ui->Message(kMsgAdapterReinstall);
           break;
         default:
           break;
@@ -403,19 +429,20 @@ int16_t App::RunCheckWizardFlow() {
     } else if (fi > 2) {
       r = kUnsupported;
     }
+    bool listShown = false;
     for (bool again = r == 0; again;) {
       again = false;
       db.candidates.Clear();
       if ((r = db.candidates.Prepare()) != 0) break;
       p_.settings->WriteMachineFlag(0);
       if (fi == 0) {
-        // The criteria, computer, device and judgement pages are not part of this program
-        // yet: nothing is gathered, the type stays as it is.
-        r = 3;
+        // The pages gather the candidates; a cancel, the floppy or an error ends here.
+        if (!GatherPages(true, &r)) break;
+        if ((r = AddRowCandidates()) != 0) break;
+      } else if ((r = db.candidates.Append({uint16_t(fi == 1 ? 1 : 0), 0})) != 0) {
         break;
       }
-      if ((r = db.candidates.Append({uint16_t(fi == 1 ? 1 : 0), 0})) != 0) break;
-      if ((r = BuildRecommendList(db, Preferences{})) != 0) break;
+      if ((r = BuildRecommendList(db, pref)) != 0) break;
       if ((r = BuildAllTypeList(db)) != 0) break;
       ListPage page;
       page.mode = p_.settings->ReadListMode() != 0 ? 1 : 0;
@@ -424,8 +451,18 @@ int16_t App::RunCheckWizardFlow() {
       page.selected = page.mode || db.recommended.count() == 0
                           ? 0
                           : RowOf(page, db.recommended[0].type);
+      const int16_t chk3 = iniReadChk3ModeInfo();
+      if (chk3) {
+        ReadFloppyDriverInfo(db, p_.queries, chk3, &info_);
+        page.threeModeText = ThreeModeText(info_);
+      }
       page.speedSwitch = iniReadChgRpmSts() != 0;
       page.driveText = DriveText(p_.settings->ReadDriveNo());
+      page.showDrive = page.showSecond = fi == 0;
+      page.showThreeMode = fi == 0 && env.osKind != 4;
+      if (!listShown && cameFromList == 0 && fi == 0 && Is9x(env.osKind) && p_.removeFile)
+        p_.removeFile(kFdcRegC);
+      listShown = true;
       r = ShowListLoop(&page, true);
       if (r == 4) again = true;
     }

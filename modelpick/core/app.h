@@ -9,7 +9,10 @@
 #include "modelpick/core/db.h"
 #include "modelpick/core/environment.h"
 #include "modelpick/core/flows.h"
+#include "modelpick/core/judge_floppy.h"
 #include "modelpick/core/modes.h"
+#include "modelpick/core/pages.h"
+#include "modelpick/core/recommend.h"
 #include "modelpick/core/settings.h"
 #include "modelpick/core/system.h"
 
@@ -48,8 +51,16 @@ class AppUi : public FlowUi {
   virtual void RestartCaller(const std::string& commandLine) = 0;
   // Modal; fills code, selected, mode and speedSwitch.
   virtual void ShowList(ListPage* page) = 0;
-  // The pause before a page.
-  virtual void Settle() {}
+  // The wizard pages, modal, with the current title as caption; each fills its code (3 for
+  // Escape and the close box) and its outputs. The check-list page runs its Init first.
+  virtual void ShowCriteria(CriteriaPage* page) = 0;
+  virtual void ShowComputer(ComputerPage* page) = 0;
+  virtual void ShowModels(ModelPage* page) = 0;
+  virtual void ShowDevice(DevicePage* page) = 0;
+  virtual void ShowAutoJudge(AutoJudgePage* page) = 0;
+  // The wait notice with a text, until EndWait.
+  virtual void ShowWait(const std::string& text) = 0;
+  virtual void EndWait() = 0;
 };
 
 // What a run works on.
@@ -65,6 +76,13 @@ struct AppParts {
   int16_t detectedFamily = 0;  // 1 PC/AT, 2 PC-98
   std::function<bool(const std::string&)> fileExists;
   std::function<void(const std::string&)> removeFile;
+  // The drive detection: fills the 26 entries' codes (0 none).
+  std::function<void(uint16_t codes[26])> scanDrives;
+  // A: and C: for the judgement result files.
+  FloppyRoot* root = nullptr;
+  // Makes the judgement floppy (its page, its wait notice): 0 made, 1 back, 3 cancelled, or
+  // the maker's error.
+  std::function<int16_t()> makeJudgeFloppy;
 };
 
 extern const char kMsgStartNotice[];
@@ -73,6 +91,15 @@ extern const char kMsgNoRowChosen[];
 extern const char kMsgWrongFamilyType[];
 extern const char kMsgListRecommended[];
 extern const char kMsgListAll[];
+extern const char kMsgAdapterReinstall[];  // code 44 in the wizards
+// The wizard pages' texts and questions.
+extern const char kMsgCriteria[], kMsgCriteriaCancelled[], kMsgComputer[], kMsgNotSelected[];
+extern const char kMsgModels[], kMsgModelsNote[], kMsgDevice[], kMsgDeviceNoDrive[];
+extern const char kMsgSearch[], kMsgSearchNote[], kMsgSearching[], kMsgNoDriveSearch[];
+extern const char kMsgNoDriveHint[], kMsgNoDriveHintCheck[], kMsgMakeFloppyNt[];
+extern const char kMsgMakeFloppyNtNote[], kMsgFromFloppy[], kMsgFromFloppyNote[];
+extern const char kMsgJudgeUnreadable[], kMsgInstallCancelledNt[], kMsgInstallCancelled9x[];
+extern const char kMsgRestartNt[];
 
 // The PC family from the keyboard (GetKeyboardType 0 and 1): 2 for the PC-98 keyboards, 1 for
 // other known keyboards, 0 when none is known.
@@ -102,11 +129,37 @@ class App {
   int16_t RunCheckWizardFlow();
   // Records the chosen row's type.
   int16_t ApplyChosenType(int16_t mode, uint16_t row);
+  // The full wizard (flows 1 and 5).
+  int16_t RunFullWizardFlow();
+  // The install-time setting (flow 2) and the judgement-result flow (flow 6).
+  int16_t RunInstallFlow();
+  int16_t RunJudgementFlow();
+
+  // The drive table of the run, the preferred types of the lists.
+  DriveEntry drives[26];
+  Preferences pref;
 
  private:
-  int16_t SetUpEnvironment();
+  int16_t SetUpEnvironment(int16_t flow);
+  // The type tables; after a load the suite's folders are read (the next load may come from
+  // the suite's folder).
+  int16_t LoadDb();
   int16_t ReadCandidates();
   int16_t ShowListLoop(ListPage* page, bool wizard);
+  // The wizard's pages from the criteria page to the hardware search; 0 to go on to the
+  // candidates, or the flow's end with *result.
+  bool GatherPages(bool checkWizard, int16_t* result);
+  int16_t AddRowCandidates();
+  int16_t RecordFirstRecommended();
+  int16_t BuildAndStoreLists();
+  void JudgedType(int16_t type, uint16_t level);
+  int16_t SearchPage(bool judgementFlow, int16_t* result, bool* made);
+  void DriverInstallStep();
+  bool AnyFloppy() const;
+  // The pause before a page, then the page's title; the title after it.
+  void BeforePage(const char* pageTitle);
+  template <class Page, class Show>
+  void Page(const char* pageTitle, const char* after, Page* page, Show show);
   void Close(int16_t result);
   void Perform(int16_t step);
   FlowContext Context();
@@ -115,6 +168,15 @@ class App {
   AppParts p_;
   bool firstFlow_ = true;
   FloppyDriverInfo info_;
+  // The wizard's state between its pages.
+  struct Wizard {
+    int32_t autoFlag = 0, threeFlag = 0;
+    uint16_t driverType = kNoType;
+    uint16_t computerRow = 0, modelRow = 0, brand = 99;
+    bool viaList = false, floppyMade = false;
+    int32_t option = 5;
+    int16_t drive = 0;
+  } wiz_;
 };
 
 }  // namespace modelpick

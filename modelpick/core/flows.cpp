@@ -84,6 +84,8 @@ int16_t RunKeepOlderFlow(FlowContext* c, int16_t release) {
   const int16_t osKind = c->env->osKind;
   int16_t r = c->db->Load();
   if (r == 0) {
+    // The suite's folders, now that the tables could be read.
+    ReadSuiteFolders(c->folders, c->env);
     char file[600] = {}, section[64] = {};
     makeIniFileNameOld(file, release);
     makePcTypeSection(section, release);

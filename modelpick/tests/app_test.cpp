@@ -1,9 +1,13 @@
 // Whole runs of the program over the seams: command line, flow, list actions, closing step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <stdexcept>
 
 #include "modelpick/core/app.h"
+#include "common/clock.h"
 #include "modelpick/tests/fixture.h"
 #include "sysroster/host_file.h"
 #include "sysroster/zqini.h"
@@ -42,27 +46,140 @@ struct Queries : DriverQueries {
 };
 
 struct Ops : SystemOps {
-  bool RunAndWait(const std::string&, uint32_t* code) override {
-    *code = 1;
+  std::vector<std::string> started;
+  uint32_t flpydiExit = 1;
+  bool RunAndWait(const std::string& path, uint32_t* code) override {
+    started.push_back(path);
+    *code = flpydiExit;
     return true;
   }
   bool AdminRights() override { return true; }
   bool AdapterUninstallEntry() override { return false; }
-  bool StartHidden(const std::string&) override { return false; }
+  // The checker writes its answer when started.
+  std::string checkerAnswer;
+  std::map<std::string, std::string>* files = nullptr;
+  bool StartHidden(const std::string& path) override {
+    started.push_back(path);
+    if (!checkerAnswer.empty()) (*files)["c:\\FDCREG.SYS"] = checkerAnswer;
+    return true;
+  }
   bool StartedEnded() override { return true; }
+};
+
+// A: and C: as a map of paths.
+struct Root : FloppyRoot {
+  std::map<std::string, std::string> files;
+  bool WriteFile(const std::string& n, const std::string& b) override {
+    files["a:\\" + n] = b;
+    return true;
+  }
+  bool CopyIn(const std::string&, const std::string&) override { return true; }
+  bool ReadPath(const std::string& path, std::string* b) override {
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    *b = it->second;
+    return true;
+  }
+};
+
+std::vector<uint32_t> g_pauses;
+
+// A page's answer: its code and, by page, the check boxes (criteria: a auto, b three-mode),
+// the row (computer, models: a), the maker picked first (models: b), the option and drive
+// (device: a, b).
+struct Act {
+  int16_t code;
+  int a = -1, b = -1;
 };
 
 // Records what is shown, as "kind:caption:text" lines, and answers from a script.
 struct Ui : AppUi {
   std::vector<std::string> seen;
   std::deque<ListPage> answers;  // code, selected, mode of each list shown
+  std::deque<Act> acts;          // the wizard pages' answers, in order
+  std::deque<bool> yesAnswers;   // used before `yes`
   bool yes = false;
+  bool strict = false;  // a page with no answer left ends the run (a test's mistake)
+  Act Next() {
+    if (acts.empty() && strict) throw std::runtime_error("a page with no answer: " + flow.back());
+    if (acts.empty()) return {kPageClosed};
+    Act a = acts.front();
+    acts.pop_front();
+    return a;
+  }
+  void ShowCriteria(CriteriaPage* p) override {
+    Add("criteria", std::to_string(p->autoJudge) + std::to_string(p->threeMode));
+    Act a = Next();
+    if (a.a >= 0) p->autoJudge = a.a;
+    if (a.b >= 0) p->threeMode = a.b;
+    p->code = a.code;
+  }
+  void ShowComputer(ComputerPage* p) override {
+    Add("computer", "rows " + std::to_string(p->rows->count()) + " sel " + std::to_string(p->preselected));
+    Act a = Next();
+    p->code = a.code;
+    if (a.code == kPageNext) p->Next(a.a >= 0 ? a.a : p->preselected);
+    if (a.code == kPageNothingSelected) p->Next(-1);
+  }
+  void ShowModels(ModelPage* p) override {
+    p->Init();
+    Act a = Next();
+    if (a.b >= 0) p->ChooseBrand(uint16_t(a.b));
+    Add("models", "brand " + std::to_string(p->brand) + " group " + std::to_string(p->group) +
+                      " models " + std::to_string(p->modelsShown ? p->db->machines.count() : 0));
+    p->code = a.code;
+    if (a.code == kPageNext) p->ReadSelection(a.a >= 0 ? a.a : p->modelRow);
+  }
+  void ShowDevice(DevicePage* p) override {
+    Add("device", "option " + std::to_string(p->option) + " drive " + std::to_string(p->drive) +
+                      (p->driveChoice ? "" : " fixed"));
+    Act a = Next();
+    if (a.a >= 0) p->option = a.a;
+    if (a.b >= 0) p->drive = int16_t(a.b);
+    p->code = a.code;
+  }
+  void ShowAutoJudge(AutoJudgePage* p) override {
+    Add("auto", p->texts[0].substr(0, 24) + (p->makeFloppy ? " +fd" : ""));
+    p->code = Next().code;
+  }
+  void ShowWait(const std::string& t) override { Add("wait", t.substr(0, 12)); }
+  void EndWait() override {}
+  // The same run as "kind@title" with short titles and, for boxes, the text's short name.
+  std::vector<std::string> flow;
+  bool flowRows = false;  // the list's types in `flow` too
   void Add(const std::string& kind, const std::string& text) {
     seen.push_back(kind + ":" + *title + ":" + text);
+    flow.push_back(kind + "@" + ShortTitle(*title) + Named(kind, text));
+  }
+  static std::string ShortTitle(const std::string& t) {
+    const std::pair<const char*, const char*> names[] = {
+        {kTitleSetting, "S"}, {kTitleWizard, "W"}, {kTitleCheckUtil, "C"},
+        {"機種タイプ設定ウィザード（設定基準）", "crit"}, {"機種タイプ設定ウィザード（コンピュータの設定）", "comp"},
+        {"機種タイプ設定ウィザード（動作確認リストから選択）", "models"},
+        {"機種タイプ設定ウィザード（デバイス特定）", "dev"}, {"機種タイプ設定ウィザード（自動判定）", "auto"}};
+    for (auto& n : names)
+      if (t == n.first) return n.second;
+    return "?";
+  }
+  static std::string Named(const std::string& kind, const std::string& text) {
+    if (kind == "auto") return text.size() > 4 && text.substr(text.size() - 4) == " +fd" ? " +fd" : "";
+    if (kind != "msg" && kind != "warn" && kind != "ask") return "";
+    const std::pair<const char*, const char*> names[] = {
+        {kMsgRestartForChanges, "R9x"}, {kMsgRestartNt, "RNT"}, {kMsgCriteriaCancelled, "criteria?"},
+        {kMsgNotSelected, "none"}, {kMsgJudgeUnreadable, "unreadable"}, {kMsgStartNotice, "notice"},
+        {kMsgInstallCancelledNt, "install?nt"}, {kMsgInstallCancelled9x, "install?9x"}};
+    for (auto& n : names)
+      if (text == n.first) return " " + std::string(n.second);
+    return " " + text.substr(0, 14);
   }
   void Message(const std::string& t) override { Add("msg", t); }
   bool YesNo(const std::string& t) override {
     Add("ask", t);
+    if (!yesAnswers.empty()) {
+      bool y = yesAnswers.front();
+      yesAnswers.pop_front();
+      return y;
+    }
     return yes;
   }
   void Warn(const std::string& t) override { Add("warn", t); }
@@ -72,7 +189,8 @@ struct Ui : AppUi {
   void ShowList(ListPage* page) override {
     std::string rows;
     for (auto& r : page->rows()) rows += std::to_string(r.type) + ",";
-    Add("list", rows + " sel " + std::to_string(page->selected));
+    seen.push_back("list:" + *title + ":" + rows + " sel " + std::to_string(page->selected));
+    flow.push_back("list@" + ShortTitle(*title) + (flowRows ? " " + rows : ""));
     if (answers.empty()) {
       page->code = 3;
       return;
@@ -100,7 +218,10 @@ class AppRun : public ::testing::Test {
     src_.files["S\\KISYU.MNU"] = test::Fixture("KISYU.MNU");
     folders_.program = "S\\";
   }
-  void TearDown() override { sysroster::SetHost(nullptr); }
+  void TearDown() override {
+    sysroster::SetHost(nullptr);
+    sysclock::SetPauseHook(nullptr);
+  }
   void Store(const char* key, const char* value) {
     char file[600] = {};
     makeIniFileName(file);
@@ -133,7 +254,21 @@ class AppRun : public ::testing::Test {
     p.ui = &ui_;
     p.detectedFamily = family;
     p.fileExists = [](const std::string& path) { return path == "C:\\APP\\CALLER.EXE"; };
-    p.removeFile = [this](const std::string& path) { removed_.push_back(path); };
+    p.removeFile = [this](const std::string& path) {
+      removed_.push_back(path);
+      root_.files.erase(path);
+    };
+    p.scanDrives = [this](uint16_t codes[26]) {
+      for (int i = 0; i < 26; ++i) codes[i] = drives_[i];
+    };
+    p.root = &root_;
+    ops_.files = &root_.files;
+    p.makeJudgeFloppy = [this] {
+      ui_.Add("judgefloppy", "");
+      return judgeResult_;
+    };
+    g_pauses.clear();
+    sysclock::SetPauseHook([](uint32_t ms) { g_pauses.push_back(ms); });
     app_ = std::make_unique<App>(p);
     if (out) *out = app_.get();
     return app_->Run(cmd);
@@ -152,6 +287,9 @@ class AppRun : public ::testing::Test {
   Ui ui_;
   std::vector<std::string> removed_;
   std::unique_ptr<App> app_;
+  Root root_;
+  uint16_t drives_[26] = {1};  // A: a 3.5-inch floppy drive
+  int16_t judgeResult_ = 0;
 };
 
 const std::string kTypeLine1 = "(設定された機種タイプは「ＰＣ／ＡＴ互換機　標準」です。)";
@@ -215,18 +353,29 @@ TEST_F(AppRun, CancelWithoutATypeWarnsAndTheWizardButtonHandsOver) {
   Store("OmachineListCandidate", "2,1,");
   iniWritePcTypeAndFddType(2);
   Run("", 3, 1, &app);
-  // The check-utility wizard on a PC/AT needs its pages: the type stays set, no message.
-  EXPECT_EQ(app->flowsRun, (std::vector<int16_t>{kFlowList, kFlowCheckWizard}));
+  // The wizard button hands over; its first page cancelled goes back to the list, whose
+  // cancel keeps the type.
+  EXPECT_EQ(app->flowsRun, (std::vector<int16_t>{kFlowList, kFlowCheckWizard, kFlowList}));
   EXPECT_EQ(app->cameFromList, 1);
-  EXPECT_EQ(ui_.seen.size(), 1u);
+  EXPECT_EQ(ui_.flow, (std::vector<std::string>{"list@W", "criteria@crit", "list@W"}));
+  EXPECT_EQ(Stored("OmachineType"), "2");
 
-  // With no type, a cancelled list ends with the cancel warning.
+  // Started directly, the wizard's first page cancelled ends silently.
   Reset();
   Store("OmachineListCandidate", "2,1,");
   Run("8C:\\APP\\CALLER.EXE", 3, 1, &app);
   EXPECT_EQ(app->flowsRun, (std::vector<int16_t>{kFlowCheckWizard}));
-  EXPECT_EQ(ui_.seen, (std::vector<std::string>{
-                          "warn:" + std::string(kTitleWizard) + ":" + ResultText(3, "")}));
+  EXPECT_EQ(ui_.flow, (std::vector<std::string>{"criteria@crit"}));
+  EXPECT_EQ(Stored("OmachineType"), "<none>");
+
+  // With no type, a cancelled list ends with the cancel warning.
+  Reset();
+  Store("OmachineListCandidate", "2,1,");
+  Run("8C:\\APP\\CALLER.EXE", 1, 2, &app);
+  ASSERT_EQ(ui_.flow.size(), 3u);
+  EXPECT_EQ(ui_.flow[0], "list@W");
+  EXPECT_EQ(ui_.flow[1].substr(0, 6), "ask@W ");
+  EXPECT_EQ(ui_.seen[2], "warn:" + std::string(kTitleWizard) + ":" + ResultText(3, ""));
   EXPECT_EQ(Stored("OmachineType"), "<none>");
 }
 
@@ -280,6 +429,127 @@ TEST_F(AppRun, SmallModes) {
   EXPECT_EQ(ui_.seen[0].substr(0, 4 + std::string(kTitleSetting).size()),
             "msg:" + std::string(kTitleSetting));
   EXPECT_EQ(ui_.seen[1], "wait:" + std::string(kTitleWizard) + ":");
+}
+
+}  // namespace
+}  // namespace modelpick
+
+namespace modelpick {
+namespace {
+
+// The flows with wizard pages, over the fixture's tables: pages and boxes in order, what is
+// stored, the programs started.
+TEST_F(AppRun, WizardRuns) {
+  struct Case {
+    const char* what;
+    std::string cmd;
+    int16_t osKind, family;
+    std::vector<std::pair<const char*, const char*>> before;  // keys stored first
+    std::vector<Act> acts;
+    std::vector<ListPage> lists;
+    std::vector<bool> yes;
+    std::string checker, floppyResult;  // C:\FDCREG.SYS the checker writes, A:\FDCREG.SYS
+    int16_t judge;                      // the floppy maker's result
+    std::vector<std::string> flow;
+    std::vector<std::pair<const char*, const char*>> after;  // keys afterwards
+    std::vector<std::string> started;
+    bool programFixture = false;  // the fixture with makers, series and models
+  };
+  const std::string chk = "S\\CHK3MD32.EXE", fl = "S\\FLPYDI.EXE";
+  const Case cases[] = {
+      {"full wizard on 98: every page, the checker finds type 2", "1", 3, 1, {},
+       {{kPageNext}, {kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "2\r\n", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "auto@auto", "wait@S",
+        "msg@S R9x"},
+       {{"OmachineType", "<none>"}, {"OmachineAutoType", "2"}, {"OmachineMachine", "0"},
+        {"OmachinePunc", "0"}, {"OmachineDriveNo", "0"}, {"OmachineListCandidate", "2,1,"}},
+       {chk}},
+      {"criteria cancelled, No: the run ends without a message", "1", 3, 1, {}, {{kPageClosed}}, {}, {false},
+       "", "", 0, {"msg@S notice", "criteria@crit", "ask@S criteria?"}, {{"OmachineType", "<none>"}}, {}},
+      {"criteria cancelled, Yes: the page again", "1", 3, 1, {{"OmachineAuto", "0"}},
+       {{kPageClosed}, {kPageNext}, {kPageNext}, {kPageNext}}, {}, {true}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "ask@S criteria?", "criteria@crit", "computer@comp", "device@dev",
+        "msg@S R9x"},
+       {{"OmachineAuto", "0"}}, {}},
+      {"class 2 (PC-98 on 98): every page, type 0 recorded, R9x", "1", 3, 2, {},
+       {{kPageNext}, {kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "auto@auto", "wait@S", "msg@S R9x"},
+       {{"OmachineType", "0"}, {"OmachineAutoType", "0"}, {"OmachineListCandidate", "0,"}}, {}, true},
+      {"class 1 (PC-98 on 95) without the floppy VxD in the suite folder: the VXD error, then R9x", "1", 1, 2,
+       {{"OmachineAuto", "0"}}, {{kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "warn@S ≪エラー≫\n\n　", "msg@S R9x"},
+       {{"OmachineType", "1"}}, {}, true},
+      {"nothing selected warns; the check list, back, next", "1", 3, 1, {{"OmachineAuto", "0"}},
+       {{kPageNext}, {kPageNothingSelected}, {kPageCheckList}, {kPageBack}, {kPageNext}, {kPageNext}}, {}, {},
+       "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "warn@S none", "computer@comp", "models@models",
+        "computer@comp", "device@dev", "msg@S R9x"},
+       {{"OmachineMachine", "0"}}, {}, true},
+      {"Me with the second adapter: no checker, nothing judged", "1", 6, 1, {},
+       {{kPageNext}, {kPageNext}, {kPageNext, 2}, {kPageNext}}, {}, {}, "2\r\n", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "auto@auto", "wait@S", "msg@S R9x"},
+       {{"OmachineAutoType", "9999"}, {"OmachinePunc", "2"}}, {}},
+      {"NT 5 with a drive: the judgement floppy made, the NT result lines", "1", 5, 1, {},
+       {{kPageNext}, {kPageNext}, {kPageNext}}, {}, {}, "", "", 0,
+       {"msg@S notice", "criteria@crit", "computer@comp", "device@dev", "judgefloppy@S", "result@S"},
+       {{"OmachineType", "<none>"}}, {fl}},
+      {"recommended-type wizard on NT 5: making the floppy ends the run with closing step 3", "8C:\\APP\\CALLER.EXE", 5, 1,
+       {}, {{kPageNext}, {kPageNext}, {kPageNext}, {kPageMakeFloppy}}, {}, {}, "", "", 0,
+       {"criteria@crit", "computer@comp", "device@dev", "auto@auto +fd", "judgefloppy@W", "msg@S ハードウェア情",
+        "result@W", "wait@W", "msg@S すべてのアプリ"},
+       {{"OmachineType", "9999"}, {"OmachineAutoType", "-1"}}, {}},
+      {"recommended-type wizard on NT 5: an unreadable floppy warns until a floppy is made", "8C:\\APP\\CALLER.EXE",
+       5, 1, {}, {{kPageNext}, {kPageNext}, {kPageNext}, {kPageNext}, {kPageMakeFloppy}}, {}, {}, "", "", 0,
+       {"criteria@crit", "computer@comp", "device@dev", "auto@auto +fd", "wait@W", "msg@W unreadable", "auto@auto +fd",
+        "judgefloppy@W", "msg@S ハードウェア情", "result@W", "wait@W", "msg@S すべてのアプリ"},
+       {{"OmachineType", "9999"}}, {}},
+      {"install time, nothing judged yet on 98: the page, the checker, the first recommended type", "5", 3, 1, {},
+       {{kPageNext}}, {}, {}, "2\r\n", "", 0, {"auto@auto", "wait@S"},
+       {{"OmachineType", "2"}, {"OmachineAutoType", "2"}}, {chk}},
+      {"install time, Back, No: the first recommended type without a search", "6", 3, 1, {{"OmachineListCandidate", "1,"}},
+       {{kPageBack}}, {}, {false}, "", "", 0, {"auto@auto", "ask@S install?9x"}, {{"OmachineType", "1"}}, {}},
+      {"install time with a type set: nothing", "5", 3, 1, {{"OmachineType", "2"}}, {}, {}, {}, "", "", 0, {},
+       {{"OmachineType", "2"}}, {}},
+      {"judgement result on NT 5: the floppy's type recorded", "2C:\\APP\\CALLER.EXE", 5, 1, {}, {{kPageNext}}, {}, {}, "",
+       "2\r\n", 0, {"auto@auto +fd", "wait@C", "result@C", "wait@C", "msg@S すべてのアプリ"},
+       {{"OmachineType", "3"}, {"OmachineAutoType", "2"}}, {}},
+      {"judgement result: Back ends with the cancel warning", "4C:\\APP\\CALLER.EXE", 3, 1, {}, {{kPageBack}}, {}, {},
+       "", "", 0, {"auto@auto", "warn@C ≪警告≫\n\n　処"}, {{"OmachineType", "<none>"}}, {}},
+      {"judgement result on 98: a search that finds nothing records nothing, then the restart", "2C:\\APP\\CALLER.EXE", 3, 1,
+       {}, {{kPageNext}}, {}, {}, "", "", 0, {"auto@auto", "wait@C", "msg@S ハードウェア情", "wait@C", "msg@S すべてのアプリ"},
+       {{"OmachineType", "<none>"}, {"OmachineAutoType", "9999"}}, {chk}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    for (auto& kv : c.before) Store(kv.first, kv.second);
+    ui_.acts.assign(c.acts.begin(), c.acts.end());
+    ui_.answers.assign(c.lists.begin(), c.lists.end());
+    ui_.yesAnswers.assign(c.yes.begin(), c.yes.end());
+    ui_.flow.clear();
+    ui_.flowRows = true;
+    ui_.strict = true;
+    ops_.started.clear();
+    ops_.checkerAnswer = c.checker;
+    root_.files.clear();
+    if (!c.floppyResult.empty()) root_.files["a:\\FDCREG.SYS"] = c.floppyResult;
+    const std::string data = c.programFixture ? "program/" : "";
+    src_.files["S\\DISK.MNU"] = test::Fixture(data + "DISK.MNU");
+    src_.files["S\\KISYU.MNU"] = test::Fixture(data + "KISYU.MNU");
+    judgeResult_ = c.judge;
+    EXPECT_NO_THROW(Run(c.cmd, c.osKind, c.family));
+    EXPECT_EQ(ui_.flow, c.flow);
+    for (auto& kv : c.after) EXPECT_EQ(Stored(kv.first), kv.second) << kv.first;
+    EXPECT_EQ(ops_.started, c.started);
+    // Every page and the list came after the settle pause.
+    EXPECT_GE(std::count(g_pauses.begin(), g_pauses.end(), 300u),
+              std::count_if(c.flow.begin(), c.flow.end(), [](const std::string& f) {
+                return f.find("@") != std::string::npos &&
+                       (f.rfind("criteria", 0) == 0 || f.rfind("computer", 0) == 0 ||
+                        f.rfind("models", 0) == 0 || f.rfind("device", 0) == 0 ||
+                        f.rfind("auto", 0) == 0 || f.rfind("list", 0) == 0);
+              }));
+  }
 }
 
 }  // namespace

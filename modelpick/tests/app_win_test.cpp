@@ -189,3 +189,248 @@ TEST_F(Program, DriverCheckModeShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// One window a run must show, what it must say, and what the test does with it.
+struct Step {
+  const char* caption;
+  int id;                  // a control the window holds: 0xFFFF for a message box's text
+  std::string text;        // the text of control `id`, when not empty
+  const char* shot;        // a screenshot's name, or nullptr
+  int row;                 // a row of list `id` to select first, -1 none
+  int press;               // the button to press
+  int textId = 0;          // the control `text` is in, when not `id`
+};
+
+struct ModeCase {
+  const char* what;
+  std::string args;        // CALLER stands for the caller's quoted path, PATH for it bare
+  std::string devices;     // devices.ini, empty for none
+  std::vector<std::pair<const char*, const char*>> before;
+  std::vector<Step> steps;
+  DWORD exit;
+  std::vector<std::pair<const char*, const char*>> after;
+  bool restarted;
+};
+
+const char kSet[] = "機種タイプ設定";
+const char kWiz[] = "機種タイプ設定ウィザード";
+const char kChk[] = "機種タイプ設定<CHKUTL>";
+const char kCrit[] = "機種タイプ設定ウィザード（設定基準）";
+const char kComp[] = "機種タイプ設定ウィザード（コンピュータの設定）";
+const char kModels[] = "機種タイプ設定ウィザード（動作確認リストから選択）";
+const char kDev[] = "機種タイプ設定ウィザード（デバイス特定）";
+const char kAuto[] = "機種タイプ設定ウィザード（自動判定）";
+const char kNotice[] = "ご使用のコンピュータに推奨タイプを設定します。\n\n《 注意 》\n機種タイプ設定を行っていない場合は動作できません。\n";
+const char kRnt[] =
+    "変更した内容を有効にするため、コンピュータを再起動します。\n\nすべてのアプリケーションを終了させ、"
+    "「OK」ボタンを押してください。\n\n《注意》\n・コンピュータを再起動しない場合、ブライトクイルは"
+    "正常に動作できません。\n・次回 Windows 起動時には、もう一度システム管理者(Administrator)アカウント、"
+    "\n　または同等のユーザーアカウントでログオンしてください。";
+const char kR9x[] =
+    "変更した内容を有効にするため、コンピュータを再起動します。\n\nすべてのアプリケーションを終了させ、"
+    "「OK」ボタンを押してください。\n\n《注意》\nコンピュータを再起動しない場合は正常に動作できません。";
+const char kNoDrive[] =
+    "フロッピーディスクドライブが見つからないため、ハードウェア情報から機種タイプを検索することが"
+    "できません。\n\nこのまま「次へ」ボタンを押してください。";
+const char kFloppyA[] = "[system]\nos = nt5\n[A]\nkind = floppy35\n";
+
+class Modes : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    const std::string data = Win(testsupport::SourceDir() + "/modelpick/tests/data/program/");
+    for (const char* f : {"DISK.MNU", "KISYU.MNU"})
+      ASSERT_TRUE(CopyFileA((data + f).c_str(), (dir_ + f).c_str(), FALSE));
+  }
+  void TearDown() override {
+    DeleteFileA((dir_ + "devices.ini").c_str());
+    Program::TearDown();
+  }
+};
+
+TEST_F(Modes, EveryModeAsAUserDrivesIt) {
+  const int kNext = IDOK, kBack = 1019, kList = 1024;
+  const ModeCase cases[] = {
+      {"1: the full wizard through every page, the check list and back; no floppy drive",
+       "1", "", {},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", "modelpick_101_criteria.png", -1, kNext},
+        {kComp, 1018, "ご使用のコンピュータに該当するものを選択してください。", "modelpick_102_computer.png", -1, kList, 1003},
+        {kModels, 1017, "", "modelpick_103_models.png", -1, kBack},
+        {kComp, 1018, "", nullptr, 1, kNext},
+        {kDev, 1029, "", "modelpick_104_device.png", -1, kNext},
+        {kAuto, 1006, kNoDrive, "modelpick_105_auto.png", -1, kNext, 1010},
+        {kSet, 0xFFFF, kRnt, nullptr, -1, IDOK}},
+       0,
+       {{"OmachineType", "<none>"}, {"OmachineMachine", "0"}, {"OmachinePunc", "-1"},
+        {"OmachineAutoType", "-1"}, {"OmachineListCandidate", "61,1,"}},
+       false},
+      {"1/9 on a PC-98: the pages, type 0 recorded, the 9x-style restart message",
+       "1/9", "", {},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "0"}, {"OMachineTypeInst", "2"}, {"OmachineAutoType", "0"}}, false},
+      {"8 with no type: the recommended-type wizard to the list, a type applied, the caller restarted",
+       "8CALLER", kFloppyA, {{"OmachineAuto", "0"}},
+       {{kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kWiz, 1008, "", nullptr, 0, IDOK}},
+       0, {{"OmachineType", "1"}, {"OmachineDriveNo", "0"}, {"OmachinePunc", "0"}}, true},
+      {"2 with no type, nothing judged yet: the judgement page, Back ends with the cancel warning",
+       "2CALLER", "", {},
+       {{kAuto, 1006, kNoDrive, nullptr, -1, 1015, 1010},
+        {kChk, 0xFFFF, "≪警告≫\n\n　処理が取り消されました。機種タイプを設定してないため、ご使用になれません。", nullptr, -1, IDOK}},
+       0, {{"OmachineType", "<none>"}}, false},
+      {"5 at install time without the automatic judgement: the first recommended type, silently",
+       "5", "", {{"OmachineAuto", "0"}, {"OmachineListCandidate", "2,1,"}},
+       {}, 0, {{"OmachineType", "2"}}, false},
+      {"6 with a type set: nothing changes", "6", "", {{"OmachineType", "2"}}, {}, 0,
+       {{"OmachineType", "2"}}, false},
+      {"empty with a type set: the list, cancelled, keeps it", "", "", {{"OmachineType", "2"}, {"OmachineListCandidate", "2,1,"}},
+       {{kWiz, 1008, "", nullptr, -1, IDCANCEL}}, 0, {{"OmachineType", "2"}}, false},
+      {"a bare caller path with a type set: the list, another row, the caller restarted", "PATH", "",
+       {{"OmachineType", "2"}, {"OmachineListCandidate", "2,1,"}},
+       {{kWiz, 1008, "", nullptr, 1, IDOK},
+        {kWiz, 1020, "機種タイプが変更されましたのでブライトクイルを再起動します。", "modelpick_110_changed.png", -1, IDOK}},
+       0, {{"OmachineType", "1"}}, true},
+      {"1 with release 12's setting kept: its type taken over, the restart message",
+       "1", "", {},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kSet, 0xFFFF, "", nullptr, -1, IDYES},
+        {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "2"}}, false},
+      {"3: the notice for the check utility, then the full wizard", "3", "", {{"OmachineAuto", "0"}},
+       {{kChk, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kSet, 0xFFFF, kRnt, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "<none>"}, {"OmachineListCandidate", "2,61,1,"}}, false},
+      {"7: the silent driver check", "7", "", {}, {}, 0, {}, false},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(ini_);
+    DeleteFileA(log_.c_str());
+    DeleteFileA((dir_ + "devices.ini").c_str());
+    if (!c.devices.empty()) testsupport::WriteFileBytes(dir_ + "devices.ini", c.devices);
+    // Release 12's settings file, for the case that keeps it.
+    char old[600] = {};
+    makeIniFileNameOld(old, 12);
+    DeleteFileA(old);
+    if (std::string(c.what).find("release 12") != std::string::npos) {
+      char section[64] = {};
+      makePcTypeSection(section, 12);
+      ASSERT_TRUE(WritePrivateProfileStringA(section, "OmachineType", "2", old));
+    }
+    for (auto& kv : c.before) Store(kv.first, kv.second);
+    std::string args = c.args;
+    if (auto at = args.find("CALLER"); at != std::string::npos) args.replace(at, 6, "\"" + caller_ + "\"");
+    if (auto at = args.find("PATH"); at != std::string::npos) args.replace(at, 4, caller_);
+    pi_ = Start(args);
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.caption);
+      HWND w = testsupport::WaitForDialog(pi_.hProcess, s.caption, s.id);
+      ASSERT_NE(w, nullptr);
+      testsupport::PumpMessages(w);
+      if (!s.text.empty()) {
+        EXPECT_EQ(testsupport::ControlText(w, s.textId ? s.textId : s.id), s.text);
+      }
+      if (s.row >= 0) {
+        EXPECT_TRUE(testsupport::SelectListRow(w, s.id, s.row));
+      }
+      if (s.shot) {
+        EXPECT_TRUE(testsupport::CaptureWindowPng(w, Shot(s.shot)));
+      }
+      ASSERT_TRUE(testsupport::ClickButton(w, s.press));
+    }
+    EXPECT_EQ(End(), c.exit);
+    for (auto& kv : c.after) {
+      EXPECT_EQ(Stored(kv.first), kv.second) << kv.first;
+    }
+    if (c.restarted) {
+      const std::string log = LogWhenWritten();
+      EXPECT_EQ(log.substr(0, log.find_first_of("\r\n")), "FLPYDI \"" + caller_ + "\"");
+    } else {
+      EXPECT_EQ(ReadAll(log_), "");
+    }
+    // A run that did not end would answer the next start as the running instance.
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
+    WaitForSingleObject(pi_.hProcess, 10000);
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+    pi_ = PROCESS_INFORMATION{};
+    DeleteFileA(old);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A family program asks for a type with isModelPickOk(2): the shared library starts this
+// program beside it with "8" and its own quoted path. The probe's output goes to a pipe the
+// test reads only as far as the probe wrote it: Wine hands the probe's standard handles on
+// to the program it starts, so the pipe's end comes only when Modelpick has ended.
+TEST_F(Modes, AFamilyProgramStartsTheWizardWhenNoTypeIsSet) {
+  for (const char* f : {"sysroster_probe.exe", "SYSROSTER.DLL"})
+    ASSERT_TRUE(CopyFileA((Bin() + f).c_str(), (dir_ + f).c_str(), FALSE));
+  const std::string probeLog = dir_ + "probe.log";
+  SetEnvironmentVariableA("VELMORA_PROBE_LOG", probeLog.c_str());
+  Store("OMachineTypeInst", "2");  // installed on a PC-98
+
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd = nullptr, wr = nullptr;
+  ASSERT_TRUE(CreatePipe(&rd, &wr, &sa, 0));
+  SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = wr;
+  PROCESS_INFORMATION probe{};
+  std::string cl = "\"" + dir_ + "sysroster_probe.exe\" modelpick 2";
+  ASSERT_TRUE(CreateProcessA(nullptr, &cl[0], nullptr, nullptr, TRUE, 0, nullptr, dir_.c_str(), &si, &probe));
+  CloseHandle(wr);
+  EXPECT_EQ(WaitForSingleObject(probe.hProcess, 60000), WAIT_OBJECT_0);
+  char out[64] = {};
+  DWORD got = 0, avail = 0;
+  if (PeekNamedPipe(rd, nullptr, 0, nullptr, &avail, nullptr) && avail)
+    ReadFile(rd, out, sizeof out - 1, &got, nullptr);
+  EXPECT_EQ(std::string(out, got).substr(0, 11), "modelpick 1");
+  CloseHandle(probe.hProcess);
+  CloseHandle(probe.hThread);
+
+  // The wizard on a PC-98 goes straight to the list with its one candidate.
+  HWND list = testsupport::WaitForDialog(nullptr, kWiz, 1008);
+  ASSERT_NE(list, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  pi_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+  ASSERT_NE(pi_.hProcess, nullptr);
+  testsupport::PumpMessages(list);
+  EXPECT_EQ(testsupport::ListRowCount(list, 1008), 1);
+  EXPECT_EQ(testsupport::SelectedListRow(list, 1008), 0);
+  ASSERT_TRUE(testsupport::ClickButton(list, IDOK));
+  // Closing step 8 on NT 5 with the driver code unchanged: the probe is started again.
+  EXPECT_EQ(End(), 0u);
+  EXPECT_EQ(Stored("OmachineType"), "0");
+  HANDLE change = FindFirstChangeNotificationA(dir_.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_FILE_NAME);
+  std::string text = ReadAll(probeLog);
+  for (int i = 0; i < 100 && text.empty() && change != INVALID_HANDLE_VALUE; ++i) {
+    WaitForSingleObject(change, 100);
+    FindNextChangeNotification(change);
+    text = ReadAll(probeLog);
+  }
+  if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+  EXPECT_EQ(text, "probe restarted\n");
+  CloseHandle(rd);
+  SetEnvironmentVariableA("VELMORA_PROBE_LOG", nullptr);
+}
+
+}  // namespace

@@ -198,8 +198,10 @@ TEST_F(KeepOlder, TakesOverTheOlderKeys) {
     Ui ui;
     Ops ops;
     Folders folders;
-    folders.program = "C:\\MP\\";
-    folders.local = host_.windowsDir + "\\";
+    // The flow reads the suite's folders after the tables: with none in the settings, the
+    // local folder is the program's.
+    folders.program = host_.windowsDir + "\\";
+    folders.local = "C:\\ELSEWHERE\\";
     FlowContext ctx;
     ctx.db = &f.db;
     ctx.settings = &settings;

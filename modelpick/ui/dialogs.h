@@ -80,6 +80,86 @@ class RecommendedTypesDialog : public ModelpickDialog {
   int unit_ = 0;  // the width unit of the columns
 };
 
+// The criteria page (dialog 101): Next 0, Cancel (or Escape, the close box) 3.
+class CriteriaDialog : public ModelpickDialog {
+ public:
+  CriteriaDialog(std::string currentTitle, CriteriaPage* page) : ModelpickDialog(101, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  CriteriaPage* page_;
+};
+
+// The computer page (dialog 102): Next 0 (11 with no row), Back 1, the check-list button 6.
+class ComputerDialog : public ModelpickDialog {
+ public:
+  ComputerDialog(std::string currentTitle, ComputerPage* page) : ModelpickDialog(102, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  ComputerPage* page_;
+  CListCtrl list_;
+};
+
+// The check-list page (dialog 103): makers, series, models; Next 0 (11 with no model), Back 1.
+class ModelsDialog : public ModelpickDialog {
+ public:
+  ModelsDialog(std::string currentTitle, ModelPage* page) : ModelpickDialog(103, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ private:
+  void ShowGroups();
+  void ShowModels();
+  ModelPage* page_;
+  CListCtrl list_;
+};
+
+// The device page (dialog 104): Next 0, Back 1, another drive 2.
+class DeviceDialog : public ModelpickDialog {
+ public:
+  DeviceDialog(std::string currentTitle, DevicePage* page) : ModelpickDialog(104, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ReadDrive();
+  DevicePage* page_;
+};
+
+// The automatic-judgement page (dialog 105): Next 0, the back button 1, make floppy 5.
+class AutoJudgeDialog : public ModelpickDialog {
+ public:
+  AutoJudgeDialog(std::string currentTitle, AutoJudgePage* page) : ModelpickDialog(105, nullptr), page_(page) {
+    title = std::move(currentTitle);
+  }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  AutoJudgePage* page_;
+};
+
+// Runs a page modally; Escape, the close box or a dialog that could not be made give 3.
+template <class Dialog, class Page>
+void RunPage(const std::string& title, Page* page) {
+  Dialog d(title, page);
+  const INT_PTR r = d.DoModal();
+  if (r == IDCANCEL || r == -1) page->code = kPageClosed;
+}
+
 // The maker's page, warning box and wait notice on screen.
 class WinJudgeUi : public JudgeUi {
  public:

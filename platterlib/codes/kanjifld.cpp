@@ -265,10 +265,20 @@ int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* 
   std::memset(src + m, out0, 32);
   src[m] = in0;
   int32_t i = 0, w = 0;
+  // Windows of office blanks only (the usual end of a text field) in one store.
+  const bool blanks = in0 != 0x40;
+  uint8_t blank16[16];
+  std::memset(blank16, single[0x40], sizeof blank16);
   for (;;) {
     for (;;) {
       const uint8_t* p = src + i;
       uint8_t* q = dst + w;
+      if (blanks && Mask16(p, 0x40) == 0xFFFF) {
+        std::memcpy(q, blank16, 16);
+        i += 16;
+        w += 16;
+        continue;
+      }
       const uint32_t mask = Mask16(p, in0);
       Singles16(q, p, single);
       if (mask != 0) {
@@ -473,8 +483,18 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
     }
   } else {
     while (i < t) {
-      // Single bytes up to the next double-byte character.
+      // Single bytes up to the next double-byte character: eight at a time while none is
+      // above 0x7F (no lead byte) or NUL.
       bool end = false;
+      while (i + 8 <= t && w + 8 <= f) {
+        uint64_t x;
+        std::memcpy(&x, s + i, sizeof(x));
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        if ((x & kHigh) || ((x - kOnes) & ~x & kHigh)) break;
+        for (int k = 0; k < 8; ++k) field[w + k] = single[s[i + k]];
+        i += 8;
+        w += 8;
+      }
       while (i < t) {
         const uint8_t c = s[i];
         if (cp932::IsLead(c)) break;

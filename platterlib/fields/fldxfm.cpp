@@ -49,6 +49,15 @@ struct PairTable {
 constexpr PairTable kPairTable;
 constexpr const uint8_t* kPair = kPairTable.v;
 
+// 0-99 as a packed byte (tens in the high nibble).
+struct PackTable {
+  uint8_t v[100];
+  constexpr PackTable() : v() {
+    for (int i = 0; i < 100; ++i) v[i] = static_cast<uint8_t>((i / 10) << 4 | (i % 10));
+  }
+};
+constexpr PackTable kPackTable;
+
 // -v when neg, by the sign bit alone: the sign of a record's number is as likely either way,
 // and a branch on it costs more than the conversion.
 inline double WithSign(double v, bool neg) {
@@ -234,7 +243,13 @@ int16_t u_mix(uint8_t* field, int16_t negative, const char* whole, int16_t whole
   uint64_t q;
   if (!DecimalUnits(v, decimals, Pow10(n), &q)) return 0;
   Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
-  for (int i = n - 1; i >= 0 && q; --i, q /= 10) field[i] |= static_cast<uint8_t>(q % 10);
+  // Two digits a step (q is below 10^n).
+  for (int i = n - 1; q && i >= 0; i -= 2) {
+    const unsigned r = static_cast<unsigned>(q % 100);
+    q /= 100;
+    field[i] |= static_cast<uint8_t>(r % 10);
+    if (i > 0) field[i - 1] |= static_cast<uint8_t>(r / 10);
+  }
   uint8_t& last = field[n - 1];
   if (sign == Sign::Plus && !g.lanfile) last = (last & 0x0F) | PlusZone();
   if (sign == Sign::Minus) last = (last & 0x0F) | MinusZone();
@@ -257,9 +272,13 @@ int16_t p_mix(uint8_t* field, int16_t negative, const char* whole, int16_t whole
   uint64_t q;
   if (!DecimalUnits(v, decimals, Pow10(digits), &q)) return 0;
   Sign sign = !signFlag ? Sign::None : (v.neg && q ? Sign::Minus : Sign::Plus);
-  for (int i = digits - 1; i >= 0 && q; --i, q /= 10) {
-    uint8_t d = static_cast<uint8_t>(q % 10);
-    field[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(d << 4) : d;
+  // digits is odd: the last byte's high nibble, then a pair of digits a byte (q is below
+  // 10^digits).
+  field[bytes - 1] = static_cast<uint8_t>((q % 10) << 4);
+  q /= 10;
+  for (int j = bytes - 2; q && j >= 0; --j) {
+    field[j] = kPackTable.v[q % 100];
+    q /= 100;
   }
   uint8_t nib = sign == Sign::Plus ? PlusNibble() : sign == Sign::Minus ? MinusNibble() : UnsignedNibble();
   field[bytes - 1] = (field[bytes - 1] & 0xF0) | nib;

@@ -151,8 +151,8 @@ struct DecimalText {
 inline DecimalText ParseDecimal(const char* text, int16_t n) {
   DecimalText d;
   if (!text || n <= 0) return d;
-  int len = 0;
-  while (len < n && text[len]) ++len;
+  const void* nul = std::memchr(text, 0, size_t(n));
+  const int len = nul ? int(static_cast<const char*>(nul) - text) : n;
   int i = 0;
   for (;;) {
     if (i < len && text[i] == ' ') {

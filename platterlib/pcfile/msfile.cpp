@@ -8,13 +8,44 @@ namespace {
 constexpr int32_t kDefaultLineBuffer = 8192;
 constexpr int32_t kBlBufferSize = 8192;
 
-// The line buffer and its cursor, shared by every ms_* file.
-struct LineState {
+// One line buffer and its cursor.
+struct Line {
   uint8_t* buf = nullptr;
-  int16_t size = 0;
+  int32_t size = 0;
   int32_t index = 0;
   int32_t fill = 0;
-  int16_t mode = 0;
+  int16_t mode = 0;  // the file's open mode: decides whether ms_bufput writes
+
+  Line() = default;
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+  ~Line() { Free(); }
+  void Free() {
+    delete[] buf;
+    buf = nullptr;
+    size = 0;
+    index = fill = 0;
+  }
+  bool Alloc(int32_t bytes) {
+    Free();
+    buf = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    if (!buf) return false;
+    std::memset(buf, 0, static_cast<size_t>(bytes));
+    size = bytes;
+    return true;
+  }
+  void Clear() {
+    if (buf) std::memset(buf, 0, static_cast<size_t>(size));
+    index = fill = 0;
+  }
+};
+
+// A file this layer opened, with a line buffer of its own: two files open at once (a run's
+// PC file and its work file, or the files of two runs taken in turn) never hand each other
+// their bytes, and closing one leaves the other's buffer alone.
+class MsFile final : public CBufFile {
+ public:
+  Line line;
 };
 
 struct BlState {
@@ -22,44 +53,70 @@ struct BlState {
   int16_t count = 0;
 };
 
-LineState g;
+// The layer's settings: the size of the next line buffers (ms_bufsiz; 0 for the default),
+// the file last opened (which ms_bufsiz and ms_bufclr reach, as the one buffer of the
+// documented layer would be that file's), and one buffer for files the layer did not open.
+struct Settings {
+  int32_t size = 0;
+  int16_t lastMode = 0;
+  MsFile* current = nullptr;
+  CBufFile* looseFile = nullptr;
+  Line loose;
+};
+
+Settings g;
 BlState gBl;
 
-void FreeLineBuffer() {
-  delete[] g.buf;
-  g.buf = nullptr;
-  g.size = 0;
-  g.index = g.fill = 0;
+int32_t NewSize() { return g.size > 0 ? g.size : kDefaultLineBuffer; }
+
+// The line buffer of a file, allocated when it has none; nullptr when that fails. A file
+// this layer did not open takes the one loose buffer, emptied when another such file comes.
+Line* LineOf(CBufFile* f) {
+  Line* l;
+  if (auto* m = dynamic_cast<MsFile*>(f)) {
+    l = &m->line;
+  } else {
+    l = &g.loose;
+    if (g.looseFile != f) {
+      g.looseFile = f;
+      l->index = l->fill = 0;
+    }
+    l->mode = g.lastMode;
+  }
+  if (!l->buf && !l->Alloc(NewSize())) return nullptr;
+  return l;
 }
 
-bool AllocLineBuffer(int32_t bytes) {
-  FreeLineBuffer();
-  g.buf = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
-  if (!g.buf) return false;
-  std::memset(g.buf, 0, static_cast<size_t>(bytes));
-  g.size = static_cast<int16_t>(bytes);
-  return true;
-}
-
-bool EnsureLineBuffer() { return g.buf || AllocLineBuffer(kDefaultLineBuffer); }
-
-// The next byte of the file through the line buffer, or -1 at the end.
-int NextByte(CBufFile* f) {
-  if (g.index >= g.fill) {
-    g.index = 0;
-    g.fill = static_cast<int32_t>(f->Read(g.buf, static_cast<uint32_t>(g.size)));
-    if (g.fill <= 0) {
-      g.fill = 0;
+// The next byte of the file through its line buffer, or -1 at the end.
+int NextByte(CBufFile* f, Line& l) {
+  if (l.index >= l.fill) {
+    l.index = 0;
+    l.fill = static_cast<int32_t>(f->Read(l.buf, static_cast<uint32_t>(l.size)));
+    if (l.fill <= 0) {
+      l.fill = 0;
       return -1;
     }
   }
-  return g.buf[g.index++];
+  return l.buf[l.index++];
 }
 
-int PeekByte(CBufFile* f) {
-  int c = NextByte(f);
-  if (c >= 0) --g.index;
+int PeekByte(CBufFile* f, Line& l) {
+  int c = NextByte(f, l);
+  if (c >= 0) --l.index;
   return c;
+}
+
+// Before a file's buffer is replaced: what was written goes to the file, and bytes read
+// ahead are given back to it (the next read takes them again). false when the write fails.
+bool Settle(CBufFile* f, Line& l) {
+  bool ok = true;
+  if (l.mode != 0 && l.buf && l.index > 0 && l.fill == 0) {
+    ok = f->Write(l.buf, static_cast<uint32_t>(l.index)) == static_cast<uint32_t>(l.index);
+  } else if (l.fill > l.index) {
+    f->Seek(static_cast<int32_t>(f->GetPos() - static_cast<uint32_t>(l.fill - l.index)), 0);
+  }
+  l.index = l.fill = 0;
+  return ok;
 }
 
 }  // namespace
@@ -67,8 +124,11 @@ int PeekByte(CBufFile* f) {
 namespace platter {
 
 void ResetPcFileState() {
-  FreeLineBuffer();
-  g.mode = 0;
+  g.size = 0;
+  g.lastMode = 0;
+  g.current = nullptr;
+  g.looseFile = nullptr;
+  g.loose.Free();
   delete[] gBl.buf;
   gBl = BlState{};
 }
@@ -80,9 +140,6 @@ int32_t PcLineBufferSize() { return g.size; }
 extern "C" {
 
 CBufFile* ms_open(const char* name, int16_t mode) {
-  if (!EnsureLineBuffer()) return nullptr;
-  ms_bufclr();
-  g.mode = mode;
   uint32_t disposition, access = osfile::kGenericRead | osfile::kGenericWrite;
   switch (mode) {
     case 0: disposition = osfile::kOpenExisting; access = osfile::kGenericRead; break;
@@ -92,14 +149,18 @@ CBufFile* ms_open(const char* name, int16_t mode) {
     default: return nullptr;
   }
   if (!name) return nullptr;
-  CBufFile* f = new (std::nothrow) CBufFile();
+  MsFile* f = new (std::nothrow) MsFile();
   if (!f) return nullptr;
+  if (!f->line.Alloc(NewSize())) {
+    delete f;
+    return nullptr;
+  }
+  f->line.mode = mode;
   if (!f->Open(name, disposition, access)) {
     delete f;
     return nullptr;
   }
-  if (mode == 2) {
-    if (f->Seek(0, 2) == 0) return f;
+  if (mode == 2 && f->Seek(0, 2) != 0) {
     f->Seek(1, 2);
     uint8_t last = 0;
     if (f->Read(&last, 1) != 1) {
@@ -110,28 +171,32 @@ CBufFile* ms_open(const char* name, int16_t mode) {
     // The next write replaces the MS-DOS end-of-file mark.
     if (last == 0x1A) f->Seek(1, 2);
   }
+  g.size = f->line.size;
+  g.lastMode = mode;
+  g.current = f;
   return f;
 }
 
 int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n) {
-  if (!EnsureLineBuffer()) return -1;
   if (!file || n <= 0) return 0;
+  Line* l = LineOf(file);
+  if (!l) return -1;
   int16_t i = 0;
   for (;;) {
     if (i == n) {
       // The line fits exactly when its end comes next; otherwise it is too long for the
       // caller, and handing its rest back as the next line would split one record in two.
-      int c = PeekByte(file);
+      int c = PeekByte(file, *l);
       if (c < 0) return n;
       if (c == '\n' || c == 0x1A) {
-        NextByte(file);
+        NextByte(file, *l);
         return n;
       }
-      while ((c = NextByte(file)) >= 0 && c != '\n' && c != 0x1A) {
+      while ((c = NextByte(file, *l)) >= 0 && c != '\n' && c != 0x1A) {
       }
       return MS_LINE_TOO_LONG;
     }
-    int c = NextByte(file);
+    int c = NextByte(file, *l);
     if (c < 0) return i;
     if (c == '\r') {
       buffer[i++] = 0;
@@ -145,11 +210,12 @@ int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n) {
 }
 
 int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n) {
-  if (!EnsureLineBuffer()) return -1;
   if (!file || n <= 0) return 0;
+  Line* l = LineOf(file);
+  if (!l) return -1;
   int16_t i = 0;
   while (i < n) {
-    int c = NextByte(file);
+    int c = NextByte(file, *l);
     if (c < 0) return i;
     buffer[i++] = static_cast<char>(c);
     if (c == '\n' && i >= 2 && static_cast<uint8_t>(buffer[i - 2]) == '\r') return static_cast<int16_t>(i - 2);
@@ -159,97 +225,122 @@ int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n) {
 }
 
 int16_t ms_read(CBufFile* file, void* buffer, int16_t n) {
-  if (!EnsureLineBuffer()) return -1;
   if (!file || n <= 0) return 0;
+  Line* l = LineOf(file);
+  if (!l) return -1;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t got = 0;
   while (got < n) {
-    if (g.index >= g.fill) {
-      g.index = 0;
-      g.fill = static_cast<int32_t>(file->Read(g.buf, static_cast<uint32_t>(g.size)));
-      if (g.fill <= 0) {
-        g.fill = 0;
+    if (l->index >= l->fill) {
+      l->index = 0;
+      l->fill = static_cast<int32_t>(file->Read(l->buf, static_cast<uint32_t>(l->size)));
+      if (l->fill <= 0) {
+        l->fill = 0;
         break;
       }
     }
-    int32_t chunk = g.fill - g.index;
+    int32_t chunk = l->fill - l->index;
     if (chunk > n - got) chunk = n - got;
-    std::memcpy(out + got, g.buf + g.index, static_cast<size_t>(chunk));
-    g.index += chunk;
+    std::memcpy(out + got, l->buf + l->index, static_cast<size_t>(chunk));
+    l->index += chunk;
     got += chunk;
   }
   return static_cast<int16_t>(got);
 }
 
 int16_t ms_write(CBufFile* file, const void* data, int16_t n) {
-  if (!EnsureLineBuffer()) return -1;
   if (!file || n <= 0) return 0;
+  Line* l = LineOf(file);
+  if (!l) return -1;
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int32_t taken = 0;
   while (taken < n) {
-    if (g.index == 0 && g.size > 0 && n - taken >= g.size) {
+    if (l->index == 0 && n - taken >= l->size) {
       // A whole block with nothing waiting: handed over as it is, the same block the line
       // buffer would have made, without copying it there first.
-      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(g.size));
-      if (put < static_cast<uint32_t>(g.size)) return static_cast<int16_t>(taken);
-      taken += g.size;
+      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(l->size));
+      if (put < static_cast<uint32_t>(l->size)) return static_cast<int16_t>(taken);
+      taken += l->size;
       continue;
     }
-    int32_t chunk = g.size - g.index;
+    int32_t chunk = l->size - l->index;
     if (chunk > n - taken) chunk = n - taken;
-    std::memcpy(g.buf + g.index, in + taken, static_cast<size_t>(chunk));
-    g.index += chunk;
+    std::memcpy(l->buf + l->index, in + taken, static_cast<size_t>(chunk));
+    l->index += chunk;
     taken += chunk;
-    if (g.index == g.size) {
-      uint32_t put = file->Write(g.buf, static_cast<uint32_t>(g.size));
-      g.index = 0;
+    if (l->index == l->size) {
+      uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->size));
+      l->index = 0;
       // Bytes of this call lost in the failed block are not counted as taken.
-      if (put < static_cast<uint32_t>(g.size)) return static_cast<int16_t>(taken - chunk);
+      if (put < static_cast<uint32_t>(l->size)) return static_cast<int16_t>(taken - chunk);
     }
   }
   return static_cast<int16_t>(taken);
 }
 
 int16_t ms_bufput(CBufFile* file) {
-  if (g.mode != 0 && g.buf && g.index > 0) {
-    if (!file) return -1;
-    uint32_t put = file->Write(g.buf, static_cast<uint32_t>(g.index));
-    if (put < static_cast<uint32_t>(g.index)) return -1;
+  if (!file) return 0;
+  Line* l = dynamic_cast<MsFile*>(file) ? &static_cast<MsFile*>(file)->line
+                                         : (g.looseFile == file ? &g.loose : nullptr);
+  if (!l) return 0;
+  if (l->mode != 0 && l->buf && l->index > 0) {
+    uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->index));
+    if (put < static_cast<uint32_t>(l->index)) return -1;
   }
-  g.index = g.fill = 0;
+  l->index = l->fill = 0;
   return 0;
 }
 
 int16_t ms_close(CBufFile* file, int16_t flag) {
   if (!file) return -1;
+  if (g.current == file) g.current = nullptr;
+  const bool loose = g.looseFile == file;
   if (flag == 0 && ms_bufput(file) != 0) {
     file->Close();
     delete file;
+    if (loose) g.looseFile = nullptr;
     return -1;
   }
   file->Close();
   int16_t result = file->m_dwLastError != 0 ? -1 : 0;
   delete file;
-  FreeLineBuffer();
+  if (loose) {
+    g.looseFile = nullptr;
+    g.loose.Free();
+  }
+  // The size asked for holds until a file is closed.
+  g.size = 0;
   return result;
 }
 
+// A size applies to the file opened last (its buffer is replaced, with nothing of it lost)
+// and to the files opened after it.
 int16_t ms_bufsiz(int16_t kilobytes) {
-  FreeLineBuffer();
+  g.size = 0;
+  int16_t result = 0;
+  if (MsFile* f = g.current) {
+    if (!Settle(f, f->line)) result = -1;
+    f->line.Free();
+  }
   if (kilobytes <= 0 || kilobytes >= 32) return -1;
-  return AllocLineBuffer(int32_t{kilobytes} * 1024) ? 0 : -1;
+  const int32_t bytes = int32_t{kilobytes} * 1024;
+  if (g.current && !g.current->line.Alloc(bytes)) return -1;
+  g.size = bytes;
+  return result;
 }
 
 int16_t get_ms_bufsiz() { return static_cast<int16_t>(g.size / 1024); }
 
+// Open files keep their buffers (freeing one would lose what it holds).
 int16_t ms_buf_free() {
-  FreeLineBuffer();
+  g.size = 0;
+  if (!g.looseFile) g.loose.Free();
   return 0;
 }
 
 void ms_bufclr() {
-  if (g.buf) std::memset(g.buf, 0, static_cast<size_t>(g.size));
-  g.index = g.fill = 0;
+  if (g.current) g.current->line.Clear();
+  g.loose.Clear();
 }
 
 CBufFile* Blcreat(const char* name) {

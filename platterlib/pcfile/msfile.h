@@ -1,7 +1,9 @@
-// PC-side files of the converters: text lines and records read and written through one
-// line buffer that the whole process shares, and a separate 8 KB writer of one binary
-// output file (Bl*). A file handle is a CBufFile allocated with new; the close routines
-// delete it.
+// PC-side files of the converters: text lines and records read and written through a line
+// buffer of each open file, and a separate 8 KB writer of one binary output file (Bl*). A
+// file handle is a CBufFile allocated with new; the close routines delete it. The buffer
+// size (ms_bufsiz) applies to the file opened last and to the files opened after it, until
+// a file is closed; a file the layer did not open is read and written through one buffer of
+// its own kind.
 #pragma once
 #include <cstdint>
 
@@ -35,9 +37,10 @@ int16_t Blclose(CBufFile* file);
 
 namespace platter {
 
-// Frees both buffers and forgets the mode (tests start from a clean process state).
+// Forgets the buffer size and the file opened last, frees the buffer of files the layer did
+// not open and the Bl* buffer (tests start from a clean process state).
 void ResetPcFileState();
-// The line buffer's length in bytes (0 when there is none).
+// The line buffer size in force in bytes (0 when none is set: the next file gets 8,192).
 int32_t PcLineBufferSize();
 
 }  // namespace platter

@@ -46,6 +46,9 @@ void Forget(mibfil_s* f) {
   f->file = nullptr;
   delete[] f->buf;
   f->buf = nullptr;
+  delete[] f->ahead;
+  f->ahead = nullptr;
+  f->aheadBytes = 0;
   if (f->temp[0]) osfile::Remove(f->temp);
   f->temp[0] = 0;
   f->curblk = -1;
@@ -141,6 +144,9 @@ int16_t mib_open(mibfil_s* f) {
   bool exists = Exists(f->name);
   f->file = nullptr;
   f->buf = nullptr;
+  f->ahead = nullptr;
+  f->aheadFirst = 0;
+  f->aheadBytes = 0;
   f->temp[0] = 0;
   bool replace = false;
   if (exists) {
@@ -233,6 +239,55 @@ int16_t mib_sread(mibfil_s* f, void* buffer) {
   int16_t r = mib_read(f, f->pos, buffer);
   if (r == 0) ++f->pos;
   return r;
+}
+
+int16_t mib_sread_run(mibfil_s* f, const uint8_t** records, int32_t* count) {
+  *records = nullptr;
+  *count = 0;
+  if (!f->open || f->mode != 0) return Fail(31);
+  const int32_t rec = f->pos;
+  if (rec >= f->numrec) return Fail(35);
+  if (rec < 0) return Fail(32);
+  const int32_t b = rec / f->rpb;
+  const int32_t in = rec % f->rpb;
+  int64_t n;
+  if (int32_t(f->rpb) * f->reclen != f->blklen) {
+    // Gaps after each block's records: the rest of this block.
+    if (f->curblk != b && Load(f, b) != 0) return -1;
+    *records = f->buf + in * f->reclen;
+    n = f->rpb - in;
+  } else {
+    constexpr int32_t kAhead = 256 * 1024;
+    const int64_t at = int64_t(b) * f->blklen;
+    const int64_t held = int64_t(f->aheadFirst) * f->blklen;
+    if (!f->ahead || at < held || at + f->reclen * int64_t(in + 1) > held + f->aheadBytes) {
+      const int32_t blocks = kAhead / f->blklen > 1 ? kAhead / f->blklen : 1;
+      if (!f->ahead) {
+        f->ahead = new (std::nothrow) uint8_t[size_t(blocks) * f->blklen];
+        if (!f->ahead) return Fail(1);
+      }
+      int64_t want = int64_t(f->flen) - at;
+      if (want > int64_t(blocks) * f->blklen) want = int64_t(blocks) * f->blklen;
+      f->aheadBytes = 0;
+      // A file open for reading has no page of its own to write back: the window is read
+      // straight from the file, past the file object's pages.
+      const int64_t from = at + St().skip;
+      if (want <= 0 || from + want > 0x7FFFFFFF || !f->file ||
+          f->file->RawSeek(int32_t(from), 0) != uint32_t(from) ||
+          f->file->RawRead(f->ahead, uint32_t(want)) != uint32_t(want))
+        return Fail(11);
+      f->aheadFirst = b;
+      f->aheadBytes = int32_t(want);
+    }
+    const int64_t from = at - int64_t(f->aheadFirst) * f->blklen + int64_t(in) * f->reclen;
+    *records = f->ahead + from;
+    n = (f->aheadBytes - from) / f->reclen;
+  }
+  if (n > int64_t(f->numrec) - rec) n = int64_t(f->numrec) - rec;
+  *count = int32_t(n);
+  f->pos = int32_t(rec + n);
+  St().err = 0;
+  return 0;
 }
 
 int16_t mib_swrite(mibfil_s* f, const void* buffer) {

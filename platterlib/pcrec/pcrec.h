@@ -24,6 +24,10 @@ struct mibfil_s {
   uint16_t open;
   int32_t pos;
   uint16_t dirty;
+  // Reading in mode 0 by runs: whole blocks read ahead in one transfer (new[]; null none).
+  uint8_t* ahead;
+  int32_t aheadFirst;   // first block held
+  int32_t aheadBytes;   // bytes held from its start
   // Modes 2 and 5 over an existing file: the new file is written here, beside it, and
   // renamed over it at a successful close ("" otherwise).
   char temp[262];
@@ -36,6 +40,12 @@ int16_t mib_close(mibfil_s* f);
 int16_t mib_read(mibfil_s* f, int32_t rec, void* buffer);
 int16_t mib_write(mibfil_s* f, int32_t rec, const void* buffer);
 int16_t mib_sread(mibfil_s* f, void* buffer);
+// The records from the position on, in place: *records points at the first of *count,
+// reclen bytes apart, valid until the next call on the file; the position moves past them.
+// Where blocks hold their records end to end the run spans a read-ahead of whole blocks
+// (about 256 KB a transfer), else the rest of one block. Only in mode 0 (others 31, nothing
+// moves); at the end 35 and *count 0; a read failure 11, the position kept.
+int16_t mib_sread_run(mibfil_s* f, const uint8_t** records, int32_t* count);
 int16_t mib_swrite(mibfil_s* f, const void* buffer);
 int16_t mib_seek(mibfil_s* f, int32_t offset, int16_t origin);
 int16_t mib_alloc(void);

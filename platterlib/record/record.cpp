@@ -399,6 +399,29 @@ int16_t ibm_sread(ibmhdl_s* h, uint8_t* b) {
   }
 }
 
+int16_t ibm_sread_run(ibmhdl_s* h, const uint8_t** records, int32_t* count, int32_t* reclen) {
+  *records = nullptr;
+  *count = 0;
+  *reclen = 0;
+  switch (h->drvkind) {
+    case 2: {
+      mibfil_s* f = Mibf(h);
+      if (!f) return -1;
+      if (!f->open || f->mode != 0) return 1;
+      *reclen = f->reclen;
+      return mib_sread_run(f, records, count) == 0 ? 0 : -1;
+    }
+    case 3: {
+      ptfil_s* f = Ptf(h);
+      if (!f) return -1;
+      if (!f->buf || f->mode != 0 || f->ismflg) return 1;
+      *reclen = f->reclen;
+      return pt_sread_run(records, count, Ptv(h), f) == 0 ? 0 : -1;
+    }
+    default: return 1;
+  }
+}
+
 int16_t ibm_sread2(ibmhdl_s* h, uint8_t* b) {
   switch (h->drvkind) {
     case 1: {

@@ -49,6 +49,12 @@ int16_t ibm_alloc(ibmhdl_s* hdl);
 int16_t ibm_close(ibmhdl_s* hdl);
 int16_t ibm_sread(ibmhdl_s* hdl, uint8_t* buffer);
 int16_t ibm_sread2(ibmhdl_s* hdl, uint8_t* buffer);
+// The next records of a file read in order, in place: *records points at the first of
+// *count (at least 1), *reclen bytes apart, valid until the next call on the handle; the
+// position moves past them, as that many ibm_sread calls would move it. 0; -1 as ibm_sread
+// fails (ibm_errno: 35 at the end); 1 when the file gives no runs (diskettes, PTOS indexed
+// files, files open for writing): read it by ibm_sread, nothing moved.
+int16_t ibm_sread_run(ibmhdl_s* hdl, const uint8_t** records, int32_t* count, int32_t* reclen);
 int16_t ibm_swrite(ibmhdl_s* hdl, const uint8_t* buffer);
 int16_t ibm_read(ibmhdl_s* hdl, int32_t rec, uint8_t* buffer);
 int16_t ibm_write(ibmhdl_s* hdl, int32_t rec, const uint8_t* buffer);

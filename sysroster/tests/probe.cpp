@@ -8,6 +8,15 @@
 #include "sysroster/names.h"
 
 int main(int argc, char** argv) {
+  // Started again by Modelpick (with nothing behind its path): note it for the test.
+  if (argc == 1) {
+    if (const char* log = std::getenv("VELMORA_PROBE_LOG"))
+      if (FILE* f = std::fopen(log, "ab")) {
+        std::fputs("probe restarted\n", f);
+        std::fclose(f);
+      }
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "detect")) {
       std::printf("detect %d\n", drvInf());

@@ -1,5 +1,7 @@
 #include "testsupport/gui/guidrive.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "testsupport/testsupport.h"
@@ -69,6 +71,48 @@ bool ClickButton(HWND dialog, int id) {
   if (!b || !IsWindowEnabled(b)) return false;
   SendMessageA(b, BM_CLICK, 0, 0);
   return true;
+}
+
+HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD timeoutMs) {
+  const DWORD pid = process ? GetProcessId(process) : 0;
+  for (DWORD waited = 0; waited <= timeoutMs; waited += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", caption.c_str())) != nullptr) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if ((!process || owner == pid) && GetDlgItem(w, id) && IsWindowVisible(w)) return w;
+    }
+    if (!process) {
+      Sleep(50);
+    } else if (WaitForSingleObject(process, 50) != WAIT_TIMEOUT) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+std::string ControlText(HWND dialog, int id) {
+  char b[4096] = {};
+  GetDlgItemTextA(dialog, id, b, sizeof b);
+  return b;
+}
+
+int ListRowCount(HWND dialog, int id) {
+  return static_cast<int>(SendMessageA(GetDlgItem(dialog, id), LVM_GETITEMCOUNT, 0, 0));
+}
+
+int SelectedListRow(HWND dialog, int id) {
+  return static_cast<int>(SendMessageA(GetDlgItem(dialog, id), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+}
+
+bool SelectListRow(HWND dialog, int id, int row) {
+  HWND list = GetDlgItem(dialog, id);
+  if (!list) return false;
+  PostKey(VK_HOME, list);
+  for (int i = 0; i < row; ++i) PostKey(VK_DOWN, list);
+  // The keys reach the other process's queue; its answer to a sent message comes after them.
+  for (int i = 0; i < 100 && SelectedListRow(dialog, id) != row; ++i) Sleep(20);
+  return SelectedListRow(dialog, id) == row;
 }
 
 namespace {

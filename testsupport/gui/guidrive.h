@@ -23,6 +23,20 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path);
 // Presses a dialog button as a click would (BM_CLICK); the handler runs before it returns.
 bool ClickButton(HWND dialog, int id);
 
+// Another process's windows (a program under test started by CreateProcess).
+// A visible top-level dialog of that process with this caption that holds the control id
+// (0xFFFF: a message box's text), waited for while the process runs; nullptr once it ended or
+// after timeoutMs. Without a process (one another program started), any process's.
+HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD timeoutMs = 60000);
+// A control's text.
+std::string ControlText(HWND dialog, int id);
+// A list view's rows and its first selected row (-1 for none).
+int ListRowCount(HWND dialog, int id);
+int SelectedListRow(HWND dialog, int id);
+// Selects a list view's row by keys (Home, then Down), as a user would; true when it is
+// then the selected row.
+bool SelectListRow(HWND dialog, int id, int row);
+
 // Answers the system message boxes of this process by caption from a thread of its own,
 // while the test's thread sits in their modal loops; records each box's caption and text.
 class BoxAnswerer {

@@ -57,6 +57,7 @@ def label(s, text):
         "extentEnd": text(s[34:39]),
         "byte43": text(s[43:44]),
         "endOfData": text(s[74:79]),
+        "dataRecordLength": text(s[53:57]).strip(),
     }
 
 
@@ -81,6 +82,7 @@ def cylinder(data, codec):
     out = {
         "ermap": text(h0[5][0:5]),
         "vol1": {"id": text(vol[0:4]), "volume": text(vol[4:10]), "byte70": text(vol[70:71]),
+                 "owner": text(vol[37:51]).rstrip(),
                  "byte71": text(vol[71:72]), "byte75": text(vol[75:76]),
                  "byte79": text(vol[79:80])},
         "datasets": [],

@@ -99,11 +99,15 @@ std::vector<std::string> TextLines(const Facts& f, const qbnprm_s& prm, const op
   return out;
 }
 
-ImageSize PrintedImage(int32_t w, int32_t h, int32_t dotsPerMm) {
+ImageSize PrintedImage(int32_t w, int32_t h, Scale scale) {
   if (w <= 0 || h <= 0) return {0, 0};
-  const int64_t W = w, H = h, d = dotsPerMm;
-  if (H / 12 < W / 16) return {170 * d, 170 * d * H / W};
-  return {120 * d * W / H, 120 * d};
+  const int64_t W = w, H = h;
+  if (H / 12 < W / 16) {
+    const int64_t across = scale(170);
+    return {across, across * H / W};
+  }
+  const int64_t down = scale(120);
+  return {down * W / H, down};
 }
 
 std::vector<uint8_t> MonoMap(const uint8_t (*palette)[3], int count) {

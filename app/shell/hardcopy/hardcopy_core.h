@@ -36,10 +36,20 @@ constexpr Rect kFrame{9, 9, 181, 131};
 constexpr int32_t kImageX = 10, kImageY = 10;
 constexpr int32_t kTextX = 20, kTextY = 140, kLineStep = 6, kFontHeight = 5;
 
+// Millimetres to printer pixels: `pixels` across a page `mm` wide. The ratio keeps its
+// fraction (300 dpi is 11.86 pixels a millimetre; 11 would draw everything 7% small).
+struct Scale {
+  int64_t pixels = 1, mm = 1;
+  int64_t operator()(int64_t v) const { return mm > 0 ? v * pixels / mm : v; }
+};
+
 // The printed picture of a w x h screen image: 170 mm wide when wider than 4:3, else
-// 120 mm high, proportions kept. Sizes in printer pixels at `dotsPerMm`.
+// 120 mm high, proportions kept. Sizes in printer pixels.
 struct ImageSize { int64_t width, height; };
-ImageSize PrintedImage(int32_t w, int32_t h, int32_t dotsPerMm);
+ImageSize PrintedImage(int32_t w, int32_t h, Scale scale);
+inline ImageSize PrintedImage(int32_t w, int32_t h, int32_t dotsPerMm) {
+  return PrintedImage(w, h, Scale{dotsPerMm, 1});
+}
 
 // Black and white from a 16-colour palette (RGB bytes): for every palette index, the index
 // of black when r + g + b < 385, else that of white. Black and white are looked up in the

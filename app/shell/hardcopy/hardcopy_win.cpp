@@ -30,7 +30,9 @@ std::optional<std::string> ConfigValue(regkey_s* config, const char* name) {
   return s;
 }
 
-hardcopy::Facts GatherFacts() {
+}  // namespace
+
+hardcopy::Facts hardcopy::GatherFacts() {
   hardcopy::Facts f;
   regkey_s* product = RegKeyTryOpenProduct();
   regkey_s* config = product ? RegKeyOpenSub(product, "Config", 0) : nullptr;
@@ -64,6 +66,8 @@ hardcopy::Facts GatherFacts() {
   }
   return f;
 }
+
+namespace {
 
 // The foreground window and its visible parents, outermost first, on one white bitmap.
 HBITMAP Capture(HWND fg, int* width, int* height) {
@@ -163,27 +167,26 @@ int HardCopy() {
   doc.cbSize = sizeof doc;
   doc.lpszDocName = "Zelk32 HardCopy";
   if (StartDocA(dc, &doc) > 0 && StartPage(dc) > 0) {
-    const int widthMm = GetDeviceCaps(dc, HORZSIZE);
-    const int dots = widthMm > 0 ? GetDeviceCaps(dc, HORZRES) / widthMm : 1;
-    auto mm = [dots](int v) { return v * dots; };
-    HFONT font = CreateFontA(mm(hardcopy::kFontHeight), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+    const hardcopy::Scale mm{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, HORZSIZE)};
+    HFONT font = CreateFontA(static_cast<int>(mm(hardcopy::kFontHeight)), 0, 0, 0, FW_NORMAL, 0, 0, 0,
                              SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              PROOF_QUALITY, FIXED_PITCH, "ＭＳ ゴシック");
     HGDIOBJ oldFont = SelectObject(dc, font);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, mm(hardcopy::kFrame.left), mm(hardcopy::kFrame.top), mm(hardcopy::kFrame.right),
-              mm(hardcopy::kFrame.bottom));
-    const hardcopy::ImageSize size = hardcopy::PrintedImage(w, h, dots);
+    auto at = [&mm](int v) { return static_cast<int>(mm(v)); };
+    Rectangle(dc, at(hardcopy::kFrame.left), at(hardcopy::kFrame.top), at(hardcopy::kFrame.right),
+              at(hardcopy::kFrame.bottom));
+    const hardcopy::ImageSize size = hardcopy::PrintedImage(w, h, mm);
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, mm(hardcopy::kImageX), mm(hardcopy::kImageY), static_cast<int>(size.width),
+    StretchDIBits(dc, at(hardcopy::kImageX), at(hardcopy::kImageY), static_cast<int>(size.width),
                   static_cast<int>(size.height), 0, 0, w, h, bits.data(),
                   reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
-    const auto lines = hardcopy::TextLines(GatherFacts(), *PrmMain(0), *PrmOpt(0));
+    const auto lines = hardcopy::TextLines(hardcopy::GatherFacts(), *PrmMain(0), *PrmOpt(0));
     int y = hardcopy::kTextY;
     for (const std::string& line : lines) {
       if (!line.empty())
-        TextOutA(dc, mm(hardcopy::kTextX), mm(y), line.data(), static_cast<int>(line.size()));
+        TextOutA(dc, at(hardcopy::kTextX), at(y), line.data(), static_cast<int>(line.size()));
       y += hardcopy::kLineStep;
     }
     SelectObject(dc, oldBrush);

@@ -1,22 +1,27 @@
 // The automation mode's input screens: the input box (124), the fields the macro named laid
-// out at run time from the control file, and the text input (125), the job's whole page;
-// both bound to the blocks like the fields of any page.
+// out at run time from the control file; the text input (125), the job's whole page; and the
+// parameter input (131), the source of the macro's cell reader. All are bound to the blocks
+// like the fields of any page.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "app/shell/controls/ctlmsg.h"
 #include "app/shell/controls/pagehost.h"
 #include "app/shell/framework/hintwnd.h"
 #include "app/shell/framework/msgdlg.h"
 #include "app/shell/pages/prmdlg.h"
 #include "app/shell/screens/inputbox_core.h"
+#include "app/shell/screens/lanpage_win.h"
+#include "app/shell/store/prmstore.h"
 #include "app/shell/startup/launcher.h"
 #include "platterlib/record/record.h"
 
 namespace {
 
-constexpr UINT kDlgInputBox = 124, kDlgTextInput = 125;
+constexpr UINT kDlgInputBox = 124, kDlgTextInput = 125, kDlgPrmInput = 131;
+constexpr const char* kAddInFile = "ZelkaddIn";
 
 // The job's display name as the window's caption, when the program names jobs.
 void JobCaption(HWND wnd) {
@@ -126,7 +131,9 @@ class CTextInputDlg : public CPrmDlg {
       if (ScreenLauncher options = FindLauncher(0x1C020000u))
         return reinterpret_cast<CDlgBase*>(options(nullptr));
     }
-    return CPrmDlg::CreateSubPage(dialogId, requester);
+    // The job's pages only: the tabs offer nothing but the job's source and target.
+    CWnd* parent = CWnd::FromHandlePermanent(requester);
+    return new CLanPageDlg(dialogId, parent ? parent : this);
   }
   void OnOK() override {
     RefreshFocus();
@@ -148,6 +155,84 @@ class CTextInputDlg : public CPrmDlg {
   CPageHost* host_ = nullptr;  // deletes itself with its window
 };
 
+// The parameter input: the source of the macro's cell reader (PTOS sequential file, LANFILE
+// or LANPLAN with its range), kept between requests in ZelkaddIn in the Windows folder.
+class CPrmInputDlg : public CPrmDlg {
+ public:
+  explicit CPrmInputDlg(CWnd* parent) : CPrmDlg(kDlgPrmInput, parent) {}
+  ~CPrmInputDlg() override { delete hint_; }
+
+  BOOL OnInitDialog() override {
+    PrmLoad(kAddInFile);  // the last request's values, when there was one
+    CPrmDlg::OnInitDialog();
+    ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
+    // The cell reader needs a name to start from; a name already given stays.
+    if (m_pPrm->MF[0] == '\0') m_pPrm->MF[0] = 'a';
+    if (m_pPrm->SN[0] == '\0') m_pPrm->SN[0] = 'a';
+    m_pOpt->MSG = 1;
+    hint_ = new CHintWnd(this);
+    host_ = new CPageHost(this, 11900);
+    host_->AddPage(nullptr, 2600, 0);
+    host_->AddPage(nullptr, 2601, 0);
+    ShowSources();
+    return TRUE;
+  }
+  CDlgBase* CreateSubPage(UINT dialogId, HWND requester) override {
+    CWnd* parent = CWnd::FromHandlePermanent(requester);
+    return new CLanPageDlg(dialogId, parent ? parent : this);
+  }
+  void OnOK() override {
+    RefreshFocus();
+    if (CheckPages()) return;
+    if (ShowMessage(515) != IDYES) return;  // the screen stays open with what was entered
+    m_pPrm->result = 1;
+    EndTopDialog(1);
+  }
+  void OnCancel() override {
+    m_pPrm->result = 2;
+    EndTopDialog(2);
+  }
+  void OnCtlCommand(int id, int code) override {
+    if (id == IDOK || id == IDCANCEL) return;
+    if (id == kRun) {
+      OnOK();
+      return;
+    }
+    if (id == kOptions && code == BN_CLICKED) {
+      RunJobCode(0x1C000000u);
+      Broadcast(kMsgDriveReload, 0, 0, nullptr);  // the drive pickers reload their devices
+      ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      ShowSources();
+    } else if (id == kSpecialKanji && code == BN_CLICKED) {
+      RunJobCode(0x83u);
+    }
+    CPrmDlg::OnCtlCommand(id, code);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DESTROY) {
+      // Whatever the answer: the next request starts from these values.
+      PrmSave(kAddInFile);
+      PrmSave(nullptr);
+    }
+    return CPrmDlg::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  static constexpr int kRun = 7006, kSpecialKanji = 11901, kOptions = 10807;
+  void ShowSources() { host_->SelectPageById(m_pOpt->IBMFLG == '1' ? 2601 : 2600, 0); }
+
+  CHintWnd* hint_ = nullptr;
+  CPageHost* host_ = nullptr;  // deletes itself with its window
+};
+
+INT_PTR PrmInputLauncher(CWnd* parent) {
+  auto* dlg = new CPrmInputDlg(parent);
+  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
+  dlg->DoModal();
+  delete dlg;
+  return 0;
+}
+
 INT_PTR TextInputLauncher(CWnd* parent) {
   auto* dlg = new CTextInputDlg(parent);
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
@@ -167,6 +252,7 @@ INT_PTR InputBoxLauncher(CWnd* parent) {
 void RegisterInputScreens() {
   CodeTblAdd(0x21000000u, &InputBoxLauncher);
   CodeTblAdd(0x22000000u, &TextInputLauncher);
+  CodeTblAdd(0x24000000u, &PrmInputLauncher);
 }
 CCodeTblReg g_register(RegisterInputScreens);
 

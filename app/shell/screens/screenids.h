@@ -9,6 +9,11 @@
 #define IDD_SPOPT_1 134
 #define IDD_SPOPT_2 135
 #define IDD_TEXTINPUT 125
+#define IDD_PRMINPUT 131
+#define IDD_MACROWIZ 120
+#define IDD_MACROWIZ_NAME 126
+#define IDD_MACROWIZ_OPTIONS 127
+#define IDD_MACROWIZ_DONE 130
 #define IDR_TYPELIST 15022
 
 #ifdef __cplusplus

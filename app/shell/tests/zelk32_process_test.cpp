@@ -11,11 +11,12 @@
 
 namespace {
 
-std::string WindowsPrm() {
+std::string WindowsFile(const char* name) {
   char dir[MAX_PATH];
   GetWindowsDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\Zelk32.PRM";
+  return std::string(dir) + "\\" + name;
 }
+std::string WindowsPrm() { return WindowsFile("Zelk32.PRM"); }
 
 // The program that saved the file last may still hold it for a moment after its exit under
 // Wine: try again for a while, so a case starts without the file (or says it could not).
@@ -93,9 +94,15 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   EXPECT_FALSE(IsWindowVisible(w));
   EXPECT_EQ(Send(w, kAutoBusy), 0);
   EXPECT_EQ(Send(w, kAutoResult), 0);
-  PostMessageA(w, kAutoRun, 1, 0x24000000);  // served, but no screen yet
+  PostMessageA(w, kAutoRun, 1, 0x24000000);  // the parameter input: Esc answers 2
+  HWND input = Find(nullptr, "パラメータ入力");
+  ASSERT_NE(input, nullptr);
+  PostMessageA(input, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(WaitDone(w, 1), (1 << 16) | 2);
-  EXPECT_EQ(Send(w, kAutoResult), 239);
+  EXPECT_EQ(Send(w, kAutoResult), 2);
+  // That screen writes its files itself; the end of the program must write nothing.
+  DeleteFileA(WindowsFile("ZelkaddIn").c_str());
+  RemoveWindowsPrm();
   PostMessageA(w, kAutoRun, 2, 0x28000000);  // machine-type setting: not for the engine
   EXPECT_EQ(WaitDone(w, 2), (2 << 16) | 2);
   EXPECT_EQ(Send(w, kAutoResult), kAutoRefused);
@@ -108,11 +115,11 @@ TEST_F(Zelk32Process, AutomationWindowAnswersTheEngine) {
   EXPECT_EQ(Send(w, kAutoResult), 1);
   // The engine's way of waiting: the count of finished requests grows by one.
   EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 3);
-  PostMessageA(w, kAutoRun, 0, 0x24000000);
+  PostMessageA(w, kAutoRun, 0, 0x28000000);
   DWORD start = GetTickCount();
   while (Send(w, kAutoBusy, kAutoBusyFinishedCount) == 3 && GetTickCount() - start < 20000) sysclock::Pause(5);
   EXPECT_EQ(Send(w, kAutoBusy, kAutoBusyFinishedCount), 4);
-  EXPECT_EQ(Send(w, kAutoResult), 239);
+  EXPECT_EQ(Send(w, kAutoResult), kAutoRefused);
   PostMessageA(w, WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(), 0u);
   EXPECT_TRUE(testsupport::ReadFileBytes(WindowsPrm()).empty()) << "written in automation mode";
@@ -141,6 +148,29 @@ TEST_F(Zelk32Process, UnknownScreenShowsMessage239AndSavesTheParameters) {
     CloseHandle(pi_.hThread);
     pi_ = {};
   }
+}
+
+// The hints of the options and special options screens are strings of the program, each under
+// its control's id (the hint window of the screen showing them loads them so).
+TEST(Zelk32Strings, OptionAndSpecialOptionHints) {
+  const std::string exe = testsupport::BinaryDir() + "/bin/Zelk32.exe";
+  HMODULE m = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  auto text = [m](UINT id) {
+    char b[1024] = {};
+    return std::string(b, static_cast<size_t>(LoadStringA(m, id, b, sizeof b)));
+  };
+  EXPECT_EQ(text(10301), "IBMﾌｫｰﾏｯﾄのﾃﾞｰﾀを扱えるようにします (既定値)");
+  EXPECT_EQ(text(10319), "ﾚｺｰﾄﾞ長、ﾌﾞﾛｯｸ長 を強制的に指定します\nまた、先頭ｾｸﾀの読み飛ばしを有効にします");
+  EXPECT_EQ(text(10331), "８８を減算：平成\n２５を減算：昭和\n２８を減算：閏年合わせ");
+  EXPECT_EQ(text(10328), "ﾏｼﾝﾀｲﾌﾟを設定します。\n危険ですので、変更しないで下さい");
+  EXPECT_EQ(text(12001), text(12002));  // one hint for both edits
+  EXPECT_EQ(text(12006).substr(0, 4), "例) ");
+  for (UINT id : {10302u, 10304u, 10305u, 10307u, 10308u, 10310u, 10311u, 10312u, 10313u, 10314u, 10315u,
+                  10316u, 10318u, 10320u, 10321u, 10322u, 10324u, 10325u, 10326u, 10327u, 10329u, 10330u,
+                  10332u, 12005u})
+    EXPECT_FALSE(text(id).empty()) << id;
+  FreeLibrary(m);
 }
 
 }  // namespace

@@ -69,11 +69,17 @@ std::vector<std::string> PtosFrame(const VolumeRecord& v) {
 }
 
 FileRecord FromHdr1(const uint8_t* label) {
-  FileRecord f;
-  std::memset(&f, 0, sizeof(f));
   char a[129] = {};
   etoan(a, label, 128);
+  FileRecord f = FromHdr1Text(a);
   Name(f.name, sizeof(f.name), label + 5, 17);
+  return f;
+}
+
+FileRecord FromHdr1Text(const char* a) {
+  FileRecord f;
+  std::memset(&f, 0, sizeof(f));
+  for (int i = 0; i < 17; ++i) f.name[i] = a[5 + i] ? a[5 + i] : ' ';
   f.blsiz = Number(a, 23, 27);
   f.rsiz = Number(a, 54, 57);
   if (f.rsiz == 0) f.rsiz = f.blsiz;

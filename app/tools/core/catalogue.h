@@ -43,4 +43,20 @@ void SumFreeExtents(const uint8_t* table, int entries, int entrySize, VolumeReco
 std::string DisketteRow(int n, const FileRecord& f);
 std::string PtosRow(int n, const FileRecord& f);
 
+// The directory listing of a volume as the screen shows it: the seven frame rows with the
+// file rows standing before the last three, and each file's bare name beside its row.
+struct Listing {
+  std::vector<std::string> rows;   // every row, frame included
+  std::vector<std::string> names;  // per file row, in order
+  int Files() const { return static_cast<int>(names.size()); }
+};
+
+// The file record of a label in memory form (ASCII, the name already Shift-JIS).
+FileRecord FromHdr1Text(const char* label);
+
+// The directory of the device `dev`: an IBM-format diskette (0x90-0x93) through the volume
+// library; record counts from each file's context. 0, or the message to show: 36 not
+// ready, 35 unreadable, 82 not a diskette, 62 no memory.
+int ListDiskette(uint16_t dev, Listing* out);
+
 }  // namespace catalogue

@@ -11,6 +11,7 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/store/prmstore.h"
 #include "app/tools/screens/toolids.h"
+#include "app/tools/screens/toolscreens.h"
 #include "common/codetbl.h"
 #include "common/pathutil.h"
 #include "engine/core/prmblock.h"
@@ -21,48 +22,6 @@
 namespace {
 
 constexpr uint32_t kListRunCode = 0x19000000u;
-
-// A screen of this family: a framework page on its template.
-class CToolDlg : public CPrmDlg {
- public:
-  CToolDlg(UINT templ, CWnd* parent) : CPrmDlg(templ, parent) {}
-};
-
-class CLwDocListDlg : public CToolDlg {
- public:
-  CLwDocListDlg(CWnd* parent, bool exclusive)
-      : CToolDlg(IDD_LWDOCLIST, parent), exclusive_(exclusive) {
-    ibm_SingleSecterRead_init();
-  }
-  bool Exclusive() const { return exclusive_; }
-
- private:
-  bool exclusive_;
-};
-
-class CFileSelDlg : public CToolDlg {
- public:
-  CFileSelDlg(CWnd* parent, filprm_s* files, bool single)
-      : CToolDlg(IDD_FILESEL, parent), files_(files), single_(single) {
-    ibm_SingleSecterRead_init();
-  }
-
- private:
-  filprm_s* files_;
-  bool single_;
-};
-
-class CLfDirListDlg : public CToolDlg {
- public:
-  CLfDirListDlg(CWnd* parent, lfselprm* sel, bool single)
-      : CToolDlg(IDD_LFDIRLIST, parent), sel_(sel), single_(single) {
-    ibm_SingleSecterRead_init();
-  }
-
- private:
-  lfselprm* sel_;
-  bool single_;
-};
 
 class CLfDirEditDlg : public CToolDlg {
  public:
@@ -84,80 +43,6 @@ class CMltEditDlg : public CToolDlg {
 class CKanjiEditDlg : public CToolDlg {
  public:
   explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent) {}
-};
-
-class CCatalogDlg : public CToolDlg {
- public:
-  explicit CCatalogDlg(CWnd* parent) : CToolDlg(IDD_CATALOG, parent) {
-    ibm_SingleSecterRead_init();
-  }
-};
-
-class CTypeViewDlg : public CToolDlg {
- public:
-  explicit CTypeViewDlg(CWnd* parent) : CToolDlg(IDD_TYPEVIEW, parent) {
-    ibm_SingleSecterRead_init();
-  }
-  BOOL OnInitDialog() override {
-    CToolDlg::OnInitDialog();
-    const qbnprm_s* p = PrmMain(0);
-    if ((p->PG & 0xFFu) == 0x22u) {
-      char name[sizeof p->IF + 1] = {};
-      std::memcpy(name, p->IF, sizeof p->IF);
-      std::string caption = std::string("PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ ") + name + " ]";
-      ::SetWindowTextA(m_hWnd, caption.c_str());
-    } else if (HWND next = ::GetDlgItem(m_hWnd, 11202)) {
-      ::ShowWindow(next, SW_HIDE);  // members come whole: no further pages
-    }
-    return TRUE;
-  }
-};
-
-std::string Field(const char* bytes, size_t n) { return std::string(bytes, strnlen(bytes, n)); }
-
-class CDumpDlg : public CToolDlg {
- public:
-  CDumpDlg(int mode, CWnd* parent) : CToolDlg(IDD_DUMP, parent), mode_(mode) {
-    ibm_SingleSecterRead_init();
-  }
-  ~CDumpDlg() override {
-    if (file_) std::fclose(file_);
-  }
-  int Mode() const { return mode_; }
-
-  BOOL OnInitDialog() override {
-    CToolDlg::OnInitDialog();
-    const qbnprm_s* p = PrmMain(0);
-    std::string caption;
-    if (mode_ == 0) {
-      caption = "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ : [ " + Field(p->IF, sizeof p->IF) +
-                (p->DC == 1 ? " ] / 表示ｷｬﾗｸﾀ = EBCDIC" : " ] / 表示ｷｬﾗｸﾀ = ASCII");
-    } else {
-      const std::string path = Field(p->MF, sizeof p->MF);
-      char *name = nullptr, *ext = nullptr;
-      SplitPath(path.c_str(), nullptr, nullptr, &name, &ext);
-      caption = std::string("DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ:[") + (name ? name : "") + (ext ? ext : "") + "]";
-      delete[] name;
-      delete[] ext;
-    }
-    ::SetWindowTextA(m_hWnd, caption.c_str());
-    SetDlgItemTextA(m_hWnd, 11101, mode_ == 0 && p->DD == 1 ? "ﾀﾞﾝﾌﾟｾｸﾀNo." : "ﾀﾞﾝﾌﾟﾚｺｰﾄﾞNo.");
-    SetDlgItemTextA(m_hWnd, 11102, "1");
-    if (mode_ == 1) {
-      const std::string path = Field(p->MF, sizeof p->MF);
-      file_ = std::fopen(path.c_str(), "rb");
-      if (!file_) {
-        ::MessageBoxA(m_hWnd, path.c_str(), "ﾌｧｲﾙがｵｰﾌﾟﾝできません", MB_OK);
-        EndDialog(IDCANCEL);
-        return TRUE;
-      }
-    }
-    return TRUE;
-  }
-
- private:
-  int mode_;
-  FILE* file_ = nullptr;
 };
 
 // With a parent the screen runs modally and is deleted; without one the caller gets it.
@@ -202,7 +87,7 @@ INT_PTR LaunchLwDocList(CWnd* parent) {
   if (!RunListing(parent, 0x11000000u)) return 0;
   for (int32_t i = Bounded(sel->count, kLwEntries); i < kLwEntries; ++i) sel->ent[i].selected = 0;
   const bool exclusive = (PrmMain(0)->PG & 0xFF100000u) != 0x84100000u;
-  return RunOrAnswer(new CLwDocListDlg(parent, exclusive), parent, true);
+  return RunOrAnswer(NewLwDocList(parent, exclusive), parent, true);
 }
 
 // The list job for the file selection, from the job family and the job's low byte.
@@ -242,7 +127,7 @@ INT_PTR LaunchFileSel(CWnd* parent) {
   for (int32_t i = Bounded(files->count, kFilNames); i < kFilNames; ++i) files->sel[i] = '0';
   bool single = (p->PG & 0x00100000u) == 0 || p->rsv2143 != 0;
   if ((p->PG & 0xFFu) == 0x26u) single = false;  // the file delete takes several
-  return RunOrAnswer(new CFileSelDlg(parent, files, single), parent, true);
+  return RunOrAnswer(NewFileSel(parent, files, single), parent, true);
 }
 
 INT_PTR LaunchLfDirList(CWnd* parent) {
@@ -253,7 +138,7 @@ INT_PTR LaunchLfDirList(CWnd* parent) {
   const qbnprm_s* p = PrmMain(0);
   bool single = (p->PG & 0x00100000u) == 0;
   if (PrmOpt(0)->IBMFLG == '1' || p->rsv2143 != 0) single = true;
-  return RunOrAnswer(new CLfDirListDlg(parent, sel, single), parent, true);
+  return RunOrAnswer(NewLfDirList(parent, sel, single), parent, true);
 }
 
 INT_PTR LaunchLfDirEdit(CWnd* parent) { return RunOrAnswer(new CLfDirEditDlg(parent), parent, false); }
@@ -267,17 +152,17 @@ INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(new
 
 INT_PTR CatalogLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CCatalogDlg(parent), parent, false);
+  return RunOrAnswer(NewCatalog(parent), parent, false);
 }
 INT_PTR TypeViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CTypeViewDlg(parent), parent, false);
+  return RunOrAnswer(NewTypeView(parent), parent, false);
 }
 INT_PTR DumpViewLaunch(CWnd* parent) {
   CodeSettingsFromOptions();
-  return RunOrAnswer(new CDumpDlg(0, parent), parent, false);
+  return RunOrAnswer(NewDump(0, parent), parent, false);
 }
-INT_PTR DosDumpLaunch(CWnd* parent) { return RunOrAnswer(new CDumpDlg(1, parent), parent, false); }
+INT_PTR DosDumpLaunch(CWnd* parent) { return RunOrAnswer(NewDump(1, parent), parent, false); }
 
 void RegisterTools() {
   CodeTblAdd(0x11000000u, &LaunchLwDocList);

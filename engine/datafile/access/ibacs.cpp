@@ -62,10 +62,16 @@ int16_t Fail(int16_t code) {
   return ibxfm_term(code, 0);
 }
 
-// A field written as text into a Text column (AK, N1-N4, MV, BD); NK and BP are read
-// back as text only.
+// A field read back from a Text column (AK, N1-N4, MV, BD; NK and BP are read as text
+// without a layout check); numbers with a value both ways (NU to I3).
 bool IsChar(const PlanField& f) { return f.cls == FieldClass::kText && f.quotable; }
 bool IsNumber(const PlanField& f) { return f.cls == FieldClass::kNumber; }
+// What an export writes: every text (NK without kanji, BP as its hexadecimal pairs) into a
+// Text column, and every number, the zero-filled forms (NZ, SZ, N0, S0) too.
+bool WritesText(const PlanField& f) { return f.cls == FieldClass::kText; }
+bool WritesNumber(const PlanField& f) {
+  return f.cls == FieldClass::kNumber || f.cls == FieldClass::kZeroFilled;
+}
 
 // A number as Currency (the amount times 10,000 in 64 bits): the whole part and the
 // fraction scaled apart, so whole amounts up to 2^53 stay exact; false beyond the range.
@@ -81,6 +87,31 @@ bool ToCurrency(double d, int64_t* out) {
   return true;
 }
 
+// A zoned or packed field's digits as Currency exactly (every one of 18 digits, no double):
+// decimals beyond four rounded half away from zero; false beyond Currency's range.
+bool DigitsToCurrency(const platter::FieldDigits& d, int decimals, int64_t* out) {
+  unsigned __int128 m = d.mag;
+  if (decimals <= 4) {
+    for (int k = decimals; k < 4; ++k) m *= 10;
+  } else {
+    unsigned __int128 p = 1;
+    for (int k = 4; k < decimals && k < 24; ++k) p *= 10;
+    m = (m + p / 2) / p;
+  }
+  const unsigned __int128 limit = d.neg ? (unsigned __int128)1 << 63 : (((unsigned __int128)1 << 63) - 1);
+  if (m > limit) return false;
+  *out = d.neg ? int64_t(0 - uint64_t(m)) : int64_t(uint64_t(m));
+  return true;
+}
+
+// A Currency amount as the text of its value with four decimals ("-12.7500").
+int CurrencyText(int64_t cy, char* out, size_t n) {
+  const bool neg = cy < 0;
+  const uint64_t mag = neg ? 0 - uint64_t(cy) : uint64_t(cy);
+  return std::snprintf(out, n, "%s%llu.%04llu", neg ? "-" : "", (unsigned long long)(mag / 10000),
+                       (unsigned long long)(mag % 10000));
+}
+
 std::string TempFld() { return xfm::JobRun::Current().TempFile("~TMP.FLD"); }
 
 // Office fields against the table fields, walked as the direction's conversion walks them:
@@ -94,9 +125,13 @@ int Compare(const FieldPlan& plan, int16_t direction) {
     while (G().types[j] && !AccessTypeSupported(G().types[j])) ++j;
     if (!G().types[j]) return -1;
     uint16_t type = G().types[j++];
-    if (IsChar(e)) {
+    // Every field an export writes is checked against its column (NK and BP as texts, the
+    // zero-filled forms as numbers); an import checks what it reads.
+    const bool text = direction == 0 ? WritesText(e) : IsChar(e);
+    const bool number = direction == 0 ? WritesNumber(e) : IsNumber(e);
+    if (text) {
       if (type != kText) return -1;
-    } else if (IsNumber(e)) {
+    } else if (number) {
       int cap = 0;
       switch (type) {
         case kDouble: case kSingle: break;
@@ -110,7 +145,9 @@ int Compare(const FieldPlan& plan, int16_t direction) {
         case kBool: cap = 1; break;
         default: return -1;
       }
-      if ((type == kByte || type == kBool) && (e.attr == FA_SU || e.attr == FA_SP)) return -1;
+      if ((type == kByte || type == kBool) &&
+          (e.attr == FA_SU || e.attr == FA_SP || e.attr == FA_SZ || e.attr == FA_S0))
+        return -1;
       if (cap) {
         if (direction == 1 ? e.digits < cap : e.digits > cap) result = 1;
         if (e.decimals) result = 1;
@@ -164,6 +201,12 @@ int16_t ToOffice(uint8_t* rec, int16_t kanji, int16_t kopt, int pass) {
       int16_t len = int16_t(n > 8192 ? 8192 : n);
       r = pass == 0 ? ibrec_strset2(rec, int16_t(i), s, len, k, kopt)
                     : ibrec_strset(rec, int16_t(i), s, len, k, kopt);
+    } else if (type == kCur && v->vt == COleVariant::kCy &&
+               (e.form == NumberForm::kZoned || e.form == NumberForm::kPacked)) {
+      // The amount's digits straight into the zoned or packed field, never through a double.
+      char num[32];
+      int n = CurrencyText(v->cyVal, num, sizeof num);
+      r = SetNumberText(rec, int16_t(i), num, int16_t(n), pass == 0);
     } else {
       double d = 0;
       if (!v->IsNull() && !v->ToDouble(&d)) return AR_FIELD;
@@ -316,7 +359,7 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
     uint16_t type = G().types[j];
     int index = int(j++);
     COleVariant v;
-    if (IsChar(e)) {
+    if (WritesText(e)) {
       int w = e.pcWidth;
       text.assign(size_t(w) + 1, ' ');
       if (msrec_strset(text.data(), int16_t(i), c->recbuf, kanji) != 0) {
@@ -327,7 +370,18 @@ int16_t ibtoacs_xfm(ibxfmprm_s* prm, tblprm_s*) try {
       const fldent_s ent = get_tblptr()->ent[i];  // a copy: the packed fields are read unaligned otherwise
       int from = KanjiLead(ent, text.data(), w, kanji);
       v = COleVariant(std::string(text.data() + from, size_t(ent.pclen)));
-    } else if (IsNumber(e)) {
+    } else if (WritesNumber(e)) {
+      platter::FieldDigits digits;
+      if (type == kCur && !e.y2k && FieldDigitsOf(int16_t(i), c->recbuf, &digits)) {
+        // Zoned and packed amounts go to Currency digit for digit: no double between.
+        int64_t cy = 0;
+        if (!DigitsToCurrency(digits, e.decimals, &cy)) {
+          fault = AR_FIELD;
+          break;
+        }
+        if (!db.SetFieldValue(index, COleVariant::Currency(cy))) fault = AR_SETFIELD;
+        continue;
+      }
       double d = 0;
       if (msrec_numset(&d, int16_t(i), c->recbuf) != 0) {
         fault = AR_FIELD;

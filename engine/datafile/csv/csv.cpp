@@ -47,6 +47,7 @@ struct CscState {
   CsvRecordReader reader;  // the CSV import's records
   CsvSplitter splitter;    // one CSV line's fields
   std::vector<char> out;   // the export's block of records
+  OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
   size_t outLen = 0;
 };
@@ -102,13 +103,91 @@ int BlankTail(const char* text, int w) {
   return k < w ? k + 1 : w;
 }
 
-int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
-  CscState& cs = C();
+// DigitsAtScale's text (dec 0 to 19) for the line, which has room past every field: the
+// parts are moved in fixed-size copies, so bytes after the text may be written too.
+int PutDigits(char* out, uint64_t mag, bool neg, int dec) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  constexpr int kEnd = 48;
+  char digits[kEnd + 32];
+  std::memset(digits + kEnd, 0, 32);
+  int k = kEnd;
+  uint32_t low;
+  while (mag > 0xFFFFFFFFu) {
+    const unsigned r = unsigned(mag % 100);
+    mag /= 100;
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * r, 2);
+  }
+  low = uint32_t(mag);
+  while (low >= 100) {
+    const unsigned r = low % 100;
+    low /= 100;
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * r, 2);
+  }
+  if (low >= 10) {
+    k -= 2;
+    std::memcpy(digits + k, kPairs + 2 * low, 2);
+  } else {
+    digits[--k] = char('0' + low);
+  }
+  while (kEnd - k <= dec) digits[--k] = '0';
+  const int whole = kEnd - k - dec;
+  int len = 0;
+  out[0] = '-';
+  len += neg ? 1 : 0;
+  std::memcpy(out + len, digits + k, 24);  // whole <= 20
+  len += whole;
+  if (dec > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, digits + k + whole, 24);  // dec <= 19
+    len += dec;
+  }
+  return len;
+}
+
+// NumberText for the plan's field, zoned and packed digits read straight from the record
+// with FieldDigitsOf's rules (the overpunched sign of a signed zoned field turned into its
+// zone in place when ibmSigns, the digit check and sign rules of u_imx / p_imx).
+int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
+  if (f.y2k || f.decimals > 19) return NumberText(f, rec, out);
+  if (f.form == NumberForm::kBinary && f.decimals == 0) {
+    // Whole numbers of at most 32 bits: the digits as they are.
+    double v = 0;
+    msrec_numset(&v, f.index, rec);
+    const bool negative = v < 0;
+    return PutDigits(out, uint64_t(negative ? -v : v), negative, 0);
+  }
+  if (f.form != NumberForm::kZoned && f.form != NumberForm::kPacked)
+    return NumberText(f, rec, out);
+  uint8_t* field = rec + f.offset;
+  uint64_t mag;
+  int16_t neg;
+  if (f.form == NumberForm::kZoned) {
+    if (f.sign && ibmSigns && f.ibmlen != 0) {
+      uint8_t& c = field[f.ibmlen - 1];
+      if (c == 0x7B) c = 0x30;
+      else if (c == 0x7D) c = 0x70;
+      else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+      else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
+    }
+    u_imx(&mag, &neg, field, int16_t(f.digits));
+  } else {
+    p_imx(&mag, &neg, field, int16_t(f.digits));
+  }
+  return PutDigits(out, mag, neg != 0, f.decimals);
+}
+
+int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   const FieldPlan& plan = *cs.plan;
   char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
+  const bool ibmSigns = What_IBM() == 1;
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -120,6 +199,24 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
+        if (!cs.plain && mode == 1 && f.quotable && (f.attr == FA_AK || f.attr == FA_NK) &&
+            f.pcWidth <= f.ibmlen) {
+          // Quoted text converted in place after its opening quote; only a quote inside
+          // makes it go through the text buffer to be doubled.
+          char* q = line + p + 1;
+          ibtosj(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
+          if (!std::memchr(q, 0x22, size_t(w))) {
+            line[p] = 0x22;
+            q[w] = 0x22;
+            p += w + 2;
+            break;
+          }
+          std::memcpy(text, q, size_t(w));
+          p += CsvPutField(line + p, text, w, true, mode, sep);
+          break;
+        }
         if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
           ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                  int16_t(f.attr == FA_NK ? 0 : kanji));
@@ -131,7 +228,7 @@ int16_t CsvLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = NumberText(f, rec, line + p);
+        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(f, rec, line + p, ibmSigns);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
@@ -250,9 +347,10 @@ int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* out
 }
 
 // One record's PC form into `line`, which holds the line buffer's size.
-int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len) {
+int16_t BuildRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* len,
+                    CscState& cs = C()) {
   switch (csc->mode) {
-    case 1: return CsvLine(csc, rec, kanji, line, len);
+    case 1: return CsvLine(cs, csc, rec, kanji, line, len);
     case 2: return SdfLine(csc, rec, kanji, line, len);
     default: return CobolRecord(csc, rec, kanji, line, len);
   }
@@ -276,8 +374,7 @@ int16_t FlushOut(CBufFile* file) {
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
-char* OutRoom(CBufFile* file, int16_t* err) {
-  CscState& cs = C();
+char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
   const size_t need = cs.line.size();
   if (cs.out.size() < need + kOutBlock) cs.out.resize(need + kOutBlock);
   *err = 0;
@@ -291,8 +388,7 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
   return static_cast<CBufFile*>(ctx)->Read(buf, size);
 }
 
-int16_t ReadRecord(ibxfmprm_s* prm, csvprm_s* csc) {
-  CscState& cst = C();
+int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   if (csc->mode == 1) {
     const char sep = csc->sv == 2 ? '\t' : ',';
     for (;;) {
@@ -364,11 +460,9 @@ int16_t CsvFieldsPlain(ibxfmprm_s* prm, uint8_t* rec, int kanji, StrSetFn ss, bo
 // 0 done, negative: the pass ended early, positive: a field error. The line is split once;
 // numbers are copied only when a quote byte is to be blanked, and plain text fields of the
 // final pass go straight to their code routine.
-int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss,
-                  bool select, bool* noField) {
-  CscState& cs = C();
+int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji,
+                  StrSetFn ss, bool select, bool* noField) {
   const FieldPlan& plan = *cs.plan;
-  const fldtbl_s* t = get_tblptr();
   if (cs.plain) return CsvFieldsPlain(prm, rec, kanji, ss, select, noField);
   cs.splitter.Split(cs.line.data(), cs.lineLen, csc->dq, csc->sv == 2 ? '\t' : ',');
   const CsvSpan* sp = cs.splitter.spans().data();
@@ -386,7 +480,7 @@ int16_t CsvFields(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, StrSe
       if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
         sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
       } else {
-        int skip = KanjiLead(t->ent[f.index], v, len, kanji);
+        int skip = KanjiLead(get_tblptr()->ent[f.index], v, len, kanji);
         s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
                int16_t(prm->lanfile));
       }
@@ -472,18 +566,17 @@ int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
 }
 
 int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int pass,
-                   bool* noField) {
+                   bool* noField, CscState& cs = C()) {
   StrSetFn ss = pass == 0 ? ibrec_strset2 : ibrec_strset;
   switch (csc->mode) {
-    case 1: return CsvFields(prm, csc, rec, kanji, ss, pass == 0, noField);
+    case 1: return CsvFields(cs, prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
     default: return CobolFields(csc, rec, kanji, ss);
   }
 }
 
 // The office record blank-filled and reset, copied from the one made for the layout.
-void BlankRecord(uint8_t* rec, int kanji) {
-  CscState& cs = C();
+void BlankRecord(CscState& cs, uint8_t* rec, int kanji) {
   const size_t n = size_t(OfficeRecLen());
   if (cs.blankPlan != cs.plan || cs.blankSerial != cs.plan->serial || cs.blank.size() != n) {
     cs.blank.assign(n, uint8_t(filchr_get()));
@@ -585,10 +678,15 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
   uint8_t* rec = c->recbuf;
-  // The reader fills the record length; the rest of the buffer is never looked at.
-  std::memset(rec, filchr_get(), size_t(OfficeRecLen()));
-  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0);
+  // The record's bytes, the rest of the record length fill; the buffer beyond it is never
+  // looked at.
+  const int32_t reclen = c->hdl.ireclen ? c->hdl.ireclen : c->hdl.reclen;  // OfficeRecLen()
+  // Read one by one, the reader fills the record length from ibm_sread's bytes.
+  if (cst.run.single || cst.run.reclen == 0) std::memset(rec, filchr_get(), size_t(reclen));
+  int32_t got = 0;
+  int16_t r = ReadOfficeRecord(prm, rec, cst.cobol ? 1 : 0, &cst.run, &got);
   if (r != 1) return r;
+  if (got < reclen) std::memset(rec + got, filchr_get(), size_t(reclen - got));
   int16_t m = MultiFieldChange(rec, c->kanji, 1);
   if (m == 2) return 1;
   if (m == -1) return XR_FLDFILE;
@@ -599,9 +697,9 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   if (deleted) rec[0] = rec[1];
   int len = 0;
   int16_t w;
-  char* line = OutRoom(c->pcfile, &w);
+  char* line = OutRoom(cst, c->pcfile, &w);
   if (w != 0) return w;
-  r = BuildRecord(csc, rec, c->kanji, line, &len);
+  r = BuildRecord(csc, rec, c->kanji, line, &len, cst);
   if (r != 0) return r;
   if (deleted) line[0] = char(0xFF);
   cst.outLen += size_t(len);
@@ -615,7 +713,7 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   if (!c->waiting) {
     if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-    int16_t r = ReadRecord(prm, csc);
+    int16_t r = ReadRecord(cst, prm, csc);
     if (r != 1) return r;
     uint8_t* rec = c->recbuf;
     bool deleted = false;
@@ -626,10 +724,10 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
     bool noField = false;
     // With several layouts a first pass fills the record far enough to choose its layout.
     if (MultiLayout()) {
-      BlankRecord(rec, c->kanji);
+      BlankRecord(cst, rec, c->kanji);
       MultiFieldChange(nullptr, c->kanji, 2);
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
-      r = FillRecord(prm, csc, rec, c->kanji, 0, &noField);
+      r = FillRecord(prm, csc, rec, c->kanji, 0, &noField, cst);
       if (noField) return 262;
       if (r > 0) return r;
       int16_t m = MultiFieldChange(rec, c->kanji, 2);
@@ -638,8 +736,8 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
       if (m < 0) return XR_FLDINFO;
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
     }
-    BlankRecord(rec, c->kanji);
-    r = FillRecord(prm, csc, rec, c->kanji, 1, &noField);
+    BlankRecord(cst, rec, c->kanji);
+    r = FillRecord(prm, csc, rec, c->kanji, 1, &noField, cst);
     if (noField) return 262;
     if (r != 0) return r > 0 ? r : int16_t(XR_FLDTOOBIG);
     if (deleted) rec[0] = 0xFF;

@@ -54,6 +54,61 @@ int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted) {
   }
 }
 
+int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeRecordRun* run,
+                         int32_t* copied) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  *copied = 0;
+  if (run->single) {
+    *copied = OfficeRecLen();
+    return ReadOfficeRecord(prm, rec, deleted);
+  }
+  // As ibm_red, the records taken from the run in place.
+  int32_t n = Load(&prm->reccount);
+  const int32_t start = prm->startrec, end = prm->endrec;
+  int16_t r;
+  for (;;) {
+    if (n >= end) {
+      r = 0;
+      break;
+    }
+    if (run->left == 0) {
+      int16_t g = ibm_sread_run(&c->hdl, &run->next, &run->left, &run->reclen);
+      if (g == 1) {
+        run->single = true;
+        Store(&prm->reccount, n);
+        return ReadOfficeRecord(prm, rec, deleted, run, copied);
+      }
+      if (g != 0) {
+        const int16_t e = ibm_errno(&c->hdl);
+        r = e == 3 ? 2 : e == 35 ? 0 : 3;
+        break;
+      }
+    }
+    const uint8_t* p = run->next;
+    run->next += run->reclen;
+    --run->left;
+    ++n;
+    if (!deleted && p[0] == 0xFF) continue;
+    if (n < start) continue;
+    if (n <= end) {
+      std::memcpy(rec, p, size_t(run->reclen));
+      *copied = run->reclen;
+      r = 1;
+      break;
+    }
+    n = end;
+    r = 0;
+    break;
+  }
+  Store(&prm->reccount, n);
+  switch (r) {
+    case 1: return 1;
+    case 0: return 0;
+    case 2: return XR_NEXTVOL;
+    default: return XR_READERR;
+  }
+}
+
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf) {
   prm->recbufsize = recbuf;
   prm->pcbufsize = pcbuf;

@@ -28,6 +28,19 @@ int16_t WriteOfficeRecord(ibxfmprm_s* prm);
 // too) as a converter's per-record result: 1 read (counted), 0 the end, 1400 (the next
 // volume), 1104 (read error), 999.
 int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted = 0);
+// The records of a file read in order taken by runs (ibm_sread_run) where the file gives
+// them, one by one through ibm_sread otherwise. One per conversion, started empty.
+struct OfficeRecordRun {
+  const uint8_t* next = nullptr;
+  int32_t left = 0;
+  int32_t reclen = 0;
+  bool single = false;  // the file gives no runs
+};
+// ReadOfficeRecord through a run: the same records, counts and results; rec gets the
+// record's bytes (the rest of the buffer untouched). *copied gets the bytes written: the
+// run's record length, or OfficeRecLen() where ibm_sread read the record.
+int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeRecordRun* run,
+                         int32_t* copied);
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);

@@ -493,8 +493,12 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
       const int w = f.pcWidth;
       text.assign(static_cast<size_t>(w) + 2, ' ');
       msrec_strset(text.data(), i, ctx->recbuf, kanji);
-      int n = f.attr == FA_MV ? w : nospclen(text.data(), static_cast<int16_t>(w));
-      if (n > 0) SetText(c, text.data(), static_cast<size_t>(n));
+      // The blanks an N2 field shows for its shift-in are not part of its text (the import
+      // passes them by, and the Access export drops them too).
+      const fldent_s ent = get_tblptr()->ent[i];  // a copy: the packed fields are read unaligned otherwise
+      const int lead = datafile::KanjiLead(ent, text.data(), w, kanji);
+      int n = f.attr == FA_MV ? w : nospclen(text.data() + lead, static_cast<int16_t>(w - lead));
+      if (n > 0) SetText(c, text.data() + lead, static_cast<size_t>(n));
     } else if (f.cls == datafile::FieldClass::kNumber) {
       double v = 0;
       msrec_numset(&v, i, ctx->recbuf);

@@ -177,13 +177,19 @@ int16_t ibtowj_xfm(ibxfmprm_s* prm) {
     int16_t r = 0;
     if (IsText(e.attr) || e.attr == FA_BK) {
       int w = PcWidth(e, c->kanji);
+      int lead = 0;
       if (e.attr == FA_BK) {
         w = 0;
       } else {
         msrec_strset(text, int16_t(i), c->recbuf, int16_t(c->kanji));
-        if (e.attr != FA_MV) w = nospclen(text, int16_t(w));
+        // The blanks an N2 field shows for its shift-in are not part of the label (the
+        // import passes them by).
+        if (e.attr != FA_MV) {
+          lead = KanjiLead(e, text, w, c->kanji);
+          w = nospclen(text + lead, int16_t(w - lead));
+        }
       }
-      r = lotus_sdt(f, int16_t(i), int16_t(row), text, int16_t(w), 0xFF, 2);
+      r = lotus_sdt(f, int16_t(i), int16_t(row), text + lead, int16_t(w), 0xFF, 2);
     } else if (IsNumber(e.attr)) {
       double v = 0;
       msrec_numset(&v, int16_t(i), c->recbuf);

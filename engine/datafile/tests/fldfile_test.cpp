@@ -1,6 +1,7 @@
 // Field-information and multi-layout files against hex written from the file layouts.
 #include <gtest/gtest.h>
 
+#include "common/osfile_fault.h"
 #include "engine/datafile/tests/dftest.h"
 
 namespace {
@@ -179,6 +180,39 @@ TEST_F(FieldFiles, SaveWritesToThePathGivenWhileALayoutIsCurrent) {
   ASSERT_EQ(fldsav(other.c_str()), 0);
   EXPECT_EQ(ReadFileBytes(a), FromHex(kQB6));  // the layout's own file is untouched
   EXPECT_EQ(ReadFileBytes(other)[5 + 12], 9);
+}
+
+bool Present(const std::string& path) {
+  osfile::Handle h = osfile::Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead);
+  if (h) osfile::Close(h);
+  return h != osfile::Handle{};
+}
+
+// A save that fails at its write, close or rename leaves the file as it was and nothing
+// beside it: both savers write beside the file and rename over it.
+TEST_F(FieldFiles, FailedSavesLeaveTheOldFileWhole) {
+  dftest::UseFields({{"NAME", "AK", 8}, {"DATE", "NU", 6}});
+  mltinf_s m;
+  std::memset(&m, 0, sizeof(m));
+  m.count = 1;
+  std::memcpy(m.ent[0].sel, "F1", 3);
+  std::strcpy(m.ent[0].path, "C:\\FLD\\A.FLD");
+  const std::vector<uint8_t> old = {'O', 'L', 'D'};
+  for (uint32_t op : {osfile::kOpWrite, osfile::kOpClose, osfile::kOpRename}) {
+    for (bool multi : {false, true}) {
+      const std::string p = Write(multi ? "m.mlt" : "a.fld", old);
+      {
+        osfile::fault::Scope fail(op, 1);
+        EXPECT_NE(multi ? mltsav(p.c_str(), &m) : fldsav(p.c_str()), 0) << op << multi;
+      }
+      EXPECT_EQ(ReadFileBytes(p), old) << op << multi;
+      EXPECT_FALSE(Present(p + ".new")) << op << multi;
+    }
+  }
+  const std::string p = dir_.file("a.fld");
+  ASSERT_EQ(fldsav(p.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(p), FromHex(kQB6));
+  EXPECT_FALSE(Present(p + ".new"));
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ namespace {
 constexpr int kLineSize = 8192;
 struct TextLine {
   std::vector<char> line;
+  OfficeRecordRun run;  // the export's office records
 };
-std::vector<char>& Line() { return xfm::JobRun::Current().Part<TextLine>().line; }
+TextLine& T() { return xfm::JobRun::Current().Part<TextLine>(); }
+std::vector<char>& Line() { return T().line; }
 
 int32_t Load(const void* p) {
   int32_t v;
@@ -43,12 +45,14 @@ int16_t ibtxt_init(int16_t mode, ibxfmprm_s* prm) {
   int size = OfficeRecLen() + 2;
   if (size < kLineSize + 2) size = kLineSize + 2;
   Line().assign(size_t(size) + 1, 0);
+  T().run = OfficeRecordRun();
   return 0;
 }
 
 int16_t ibtotxt_xfm(ibxfmprm_s* prm, txtprm_s* txt) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (int16_t r = ReadOfficeRecord(prm, c->recbuf); r != 1) return r;
+  int32_t got = 0;
+  if (int16_t r = ReadOfficeRecord(prm, c->recbuf, 0, &T().run, &got); r != 1) return r;
   char* line = Line().data();
   const int16_t cap = int16_t(Line().size() - 3);
   std::memset(line, 0, Line().size());

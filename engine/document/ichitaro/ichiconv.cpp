@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/cp932.h"
 #include "engine/document/docfile.h"
 #include "engine/document/ichitaro/ichiconv.h"
 #include "engine/document/ichitaro/ichidoc.h"
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
@@ -18,31 +20,6 @@
 #include "platterlib/record/record.h"
 
 namespace {
-
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
-}
-
-std::string WithExt(const char* path, const char* ext) {
-  size_t len = 0, dot = std::string::npos;
-  while (path[len]) {
-    const uint8_t c = uint8_t(path[len]);
-    if (Lead(c) && path[len + 1]) {
-      len += 2;
-      continue;
-    }
-    if (c == '.') dot = len;
-    else if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
-    ++len;
-  }
-  return std::string(path, dot == std::string::npos ? len : dot) + "." + ext;
-}
 
 // Arm styles of the ruled cells (two bits per arm: up, down, left, right).
 constexpr uint8_t kArmsA[76] = {
@@ -157,7 +134,7 @@ void FullWidth(uint8_t c, uint8_t* out) {
 int UnitBytes(const lwdprm_s* p, uint8_t a, uint8_t cell, uint8_t* out, bool* ruled,
               uint8_t* arms) {
   *ruled = false;
-  const int row = JisRow(a);
+  const int row = LwdJisRow(a);
   if (row < 0) {
     out[0] = ' ';
     return 1;
@@ -246,17 +223,10 @@ struct Conv {
     };
     while (cols < s.width && !*ended) {
       uint8_t a, b;
-      int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
+      int16_t r = LwDocTextNext(s.dir, s.entry, s.p->halfKanji == 1, &a, &b);
       if (r == -2) return -1;
       if (r == -1) break;
-      if (a == 0xA8 || a == 0xA9) continue;
-      if (a == 0x67 && b == 0xF3) {
-        if (s.p->halfKanji == 1) continue;
-        r = LwDocTextGet(s.dir, s.entry, &a, &b);
-        if (r == -2) return -1;
-        if (r == -1) break;
-        a = 0x6A, b = 0x21;
-      } else if (a == 0x67) {
+      if (a == 0x67) {
         switch (b) {
           case 0x74:
             // The line start that opens this line is skipped; one more before anything
@@ -332,7 +302,7 @@ struct Conv {
       }
       if (n == 1 && toFull) {
         FullWidth(bytes[0], bytes);
-        n = Lead(bytes[0]) ? 2 : 1;
+        n = cp932::IsLead(bytes[0]) ? 2 : 1;
       }
       const uint8_t at = r2 ? arms : pending;
       for (int k = 0; k < n; ++k) put({bytes[k]}, at);
@@ -355,7 +325,7 @@ struct Conv {
       if (t.size() >= target) return;
       while (i < t.size()) {
         if (t[i] == 0xFE && i + 1 < t.size() && t[i + 1] == 'A') break;
-        i += (t[i] == 0x1D || t[i] == 0xFD || Lead(t[i])) ? 2 : 1;
+        i += (t[i] == 0x1D || t[i] == 0xFD || cp932::IsLead(t[i])) ? 2 : 1;
       }
       i = std::min(i, t.size());
       t.resize(i);
@@ -380,7 +350,7 @@ struct Conv {
       } else if (c == 0xFD) {
         cols += 2;
         i += 2;
-      } else if (Lead(c)) {
+      } else if (cp932::IsLead(c)) {
         cols += 2 * factor;
         factor = 1;
         i += 2;
@@ -411,17 +381,11 @@ struct Conv {
     if (b->overwrite != 1) b->overwrite = 0;
     s.dir = new (std::nothrow) LwDocDirectory;
     if (!s.dir) return LW_NOMEM;
-    int16_t r = 0;
-    if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-    if (r == 0) r = LwDocReadDir(b, s.dir);
-    if (r == 0) {
-      if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-      else s.libOpen = true;
-    }
+    int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
     if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
     std::string out;
     if (r == 0) {
-      out = WithExt(b->pcFile, Fmt().ext);
+      out = DocWithExt(b->pcFile, Fmt().ext);
       s.doc.reset(new (std::nothrow) IchiDoc(Fmt()));
       if (!s.doc) r = -19;
     }
@@ -631,7 +595,7 @@ struct Back {
         ended = true;
         cols += 2;
         ++i;
-      } else if (Lead(c) && i + 1 < n) {
+      } else if (cp932::IsLead(c) && i + 1 < n) {
         const uint16_t ch = uint16_t(c << 8 | t[i + 1]);
         int box = 0;
         for (int k = 0; k < 11; ++k)
@@ -685,17 +649,12 @@ struct Back {
     if (!s.dir) return LW_NOMEM;
     int16_t r = 0;
     if (DocCheckInput(b->pcFile) != 1) r = -11;
-    if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-    if (r == 0) r = LwDocReadDir(b, s.dir);
-    if (r == 0) {
-      if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-      else s.libOpen = true;
-    }
+    if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
     std::string in;
     if (r == 0) {
       if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, s.name);
       else std::memcpy(s.name, b->docName, 10);
-      in = WithExt(b->pcFile, Fmt().ext);
+      in = DocWithExt(b->pcFile, Fmt().ext);
       s.doc.reset(new (std::nothrow) IchiDoc(Fmt()));
       if (!s.doc) r = -19;
     }
@@ -738,11 +697,7 @@ struct Back {
       s.docOpen = true;
       s.entry = slot;
       LwDocEntry& e = s.dir->ent[slot];
-      const uint32_t mask = e.options[0];
-      std::memset(&e, 0, sizeof e);
-      e.options[0] = mask;
-      e.slot = slot;
-      std::memcpy(e.name, s.name, 10);
+      LwDocEntryNew(&e, slot, s.name);
       char title[61] = {};
       std::memcpy(title, s.info.title, 60);
       LwdHanToZen(e.title, title, 40);

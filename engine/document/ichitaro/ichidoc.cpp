@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/cp932.h"
 #include "engine/document/docfile.h"
 
 namespace {
@@ -28,7 +29,6 @@ const IchiFormat kFormats[3] = {
 constexpr uint16_t kFeedback[3] = {0x7956, 0x4703, 0x0B71};
 constexpr uint16_t kWriteParam = 230;
 
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -492,7 +492,7 @@ int32_t IchiDoc::PutLine(CBufFile** h, const uint8_t* t, const uint8_t* a, int32
       len = 3;
       base = -9;
       if (i + 1 < n && (t[i + 1] & 0x20)) dbl = true;
-    } else if (Lead(c)) {
+    } else if (cp932::IsLead(c)) {
       len = 2;
       base = -14;
     }
@@ -776,7 +776,7 @@ int16_t IchiDoc::OpenStreams(CBufFile** h) {
     if (n < 512 && (w[1] & 0x04) && word) {
       size_t i = at, dots = end;
       while (i < end) {
-        if (Lead(text_[i]) && i + 1 < end) {
+        if (cp932::IsLead(text_[i]) && i + 1 < end) {
           i += 2;
           dots = end;
         } else {
@@ -906,7 +906,7 @@ void IchiDoc::Embedded(size_t i, std::vector<uint8_t>* text, std::vector<uint8_t
       p += 2;  // the blanks hold the width: size switches stay out
     } else if (c == 0x12 || c == 0x11) {
       p += 3;
-    } else if (Lead(c)) {
+    } else if (cp932::IsLead(c)) {
       bytes[0] = c, bytes[1] = at(p + 1), len = 2;
       p += 2;
     } else {
@@ -958,7 +958,7 @@ int32_t IchiDoc::GetLine(const IchiDocInfo& info, std::vector<uint8_t>* text,
   auto sized = [&](uint8_t flags, uint8_t a) {
     const uint8_t c = at(pos_);
     if (pos_ >= n || c < 0x20 || c == 0xFE || c == 0xFD) return;
-    const bool two = Lead(c) && pos_ + 1 < n;
+    const bool two = cp932::IsLead(c) && pos_ + 1 < n;
     uint16_t lead = c, trail = two ? at(pos_ + 1) : 0;
     const uint8_t ca = attrOf(pos_, false);
     pos_ += two ? 2 : 1;
@@ -1075,7 +1075,7 @@ int32_t IchiDoc::GetLine(const IchiDocInfo& info, std::vector<uint8_t>* text,
     } else if (c == 0xFE && i + 1 < n) {
       pos_ += 2;
       lineCode(t[i + 1]);
-    } else if (Lead(c) && i + 1 < n) {
+    } else if (cp932::IsLead(c) && i + 1 < n) {
       pos_ += 2;
       put(c, a);
       put(t[i + 1], a);

@@ -10,6 +10,7 @@
 
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/pcfile/msfile.h"
 #include "platterlib/record/record.h"
@@ -40,32 +41,9 @@ constexpr uint32_t kTableB[27] = {
 constexpr int32_t kBuf = 8192;
 constexpr int32_t kCols = 2048;  // a line holds at most 999 characters (1998 columns)
 
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
-}
-
-// The path with its extension replaced (or added), walking by characters; both the Windows
-// and the POSIX separators end a folder.
+// The path with its extension replaced (or added), cut to the buffer.
 void WithExt(char* out, size_t n, const char* path, const char* ext) {
-  size_t len = 0, dot = std::string::npos;
-  for (; path[len] && len + 1 < n;) {
-    const uint8_t c = uint8_t(path[len]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && path[len + 1]) {
-      len += 2;
-      continue;
-    }
-    if (c == '.') dot = len;
-    else if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
-    ++len;
-  }
-  std::string r(path, dot == std::string::npos ? len : dot);
-  r += ".";
-  r += ext;
-  std::snprintf(out, n, "%s", r.c_str());
+  std::snprintf(out, n, "%s", DocWithExt(path, ext, n - 1).c_str());
 }
 
 void Put16(uint8_t* p, uint16_t v) {
@@ -124,7 +102,7 @@ void Release() {
 
 // A unit as Shift-JIS bytes, half-width characters as single bytes.
 void UnitToSjis(uint8_t a, uint8_t cell, std::vector<uint8_t>* out) {
-  const int row = JisRow(a);
+  const int row = LwdJisRow(a);
   uint8_t sj[2] = {0x81, 0x40};
   if (row < 0) {
     out->push_back(' ');
@@ -187,18 +165,11 @@ int32_t LineFromLwd(bool* ruled, bool* ended, bool* ff) {
   };
   while (cols < s.width) {
     uint8_t a, b;
-    int16_t r = LwDocTextGet(s.dir, s.entry, &a, &b);
+    const int16_t r = LwDocTextNext(s.dir, s.entry, s.kanji == 1, &a, &b);
     if (r == -2) return -1;
     if (r == -1) break;
-    if (a == 0xA8 || a == 0xA9) continue;
     if (a == 0x67) {
-      if (b == 0xF3) {
-        if (s.kanji == 1) continue;
-        r = LwDocTextGet(s.dir, s.entry, &a, &b);
-        if (r == -2) return -1;
-        if (r == -1) break;
-        a = 0x6A, b = 0x21;
-      } else if (b == 0x74) {
+      if (b == 0x74) {
         // The line start that opens this line is skipped; one more before anything else
         // ends an empty line.
         if (!any && !opened) {
@@ -415,13 +386,7 @@ int16_t LWDtoJXW_Init(lwdprm_s* p) {
   s.kanji = b->halfKanji == 1 ? 1 : 2;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   char jxw[300] = {}, atr[300] = {};
   if (r == 0) {

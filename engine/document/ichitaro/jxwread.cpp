@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp932.h"
 #include "engine/document/docfile.h"
 #include "engine/document/ichitaro/jxw.h"
 #include "engine/document/lanw.h"
@@ -18,23 +19,7 @@ namespace {
 constexpr int32_t kMaxWidth = 4000;  // columns of a line this reader takes
 constexpr int32_t kMaxTabs = 5000;
 
-bool Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-void WithExt(std::string* out, const char* path, const char* ext) {
-  size_t len = 0, dot = std::string::npos;
-  while (path[len]) {
-    const uint8_t c = uint8_t(path[len]);
-    if (Lead(c) && path[len + 1]) {
-      len += 2;
-      continue;
-    }
-    if (c == '.') dot = len;
-    else if (c == '\\' || c == '/' || c == ':') dot = std::string::npos;
-    ++len;
-  }
-  *out = std::string(path, dot == std::string::npos ? len : dot) + "." + ext;
-}
 
 struct ReadState {
   lwdprm_s* p = nullptr;
@@ -190,7 +175,7 @@ int32_t LineWidth(const uint8_t* t, int32_t n, int32_t* tabIndex) {
     if (b >= 0xF0) {
       cols += 2;
       ++i;
-    } else if (Lead(b) && i + 1 < n) {
+    } else if (cp932::IsLead(b) && i + 1 < n) {
       uint8_t u[2];
       sjtoint(u, reinterpret_cast<const char*>(t + i), 2, 0);
       if (u[0] >= 0x68 && u[0] <= 0x6A) {
@@ -284,7 +269,7 @@ void LineToLwd(int32_t limit, int16_t* pageBreak) {
       ++i;
       continue;
     }
-    if (b >= 0xF0 || (Lead(b) && i + 1 < n)) {
+    if (b >= 0xF0 || (cp932::IsLead(b) && i + 1 < n)) {
       uint8_t c[2] = {0x60, 0x21};
       const int step = b >= 0xF0 ? 1 : 2;
       if (step == 2) sjtoint(c, reinterpret_cast<const char*>(&t[size_t(i)]), 2, 0);
@@ -347,20 +332,14 @@ int16_t JXWtoLWD_Init(lwdprm_s* p) {
   if (!s.dir) return LW_NOMEM;
   int16_t r = 0;
   if (DocCheckInput(b->pcFile) != 1) r = -11;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   char name[10];
   if (r == 0) {
     if (uint8_t(b->docName[0]) <= 0x20) LwDocNewName(s.dir, name);
     else std::memcpy(name, b->docName, 10);
-    WithExt(&s.jxwPath, b->pcFile, "JXW");
-    WithExt(&s.atrPath, b->pcFile, "ATR");
-    std::string ctlPath;
-    WithExt(&ctlPath, b->pcFile, "CTL");
+    s.jxwPath = DocWithExt(b->pcFile, "JXW");
+    s.atrPath = DocWithExt(b->pcFile, "ATR");
+    const std::string ctlPath = DocWithExt(b->pcFile, "CTL");
     CBufFile* h = nullptr;
     if (DocFileOpenRead(&h, ctlPath.c_str()) != 0) {
       r = LW_PCOPEN;
@@ -396,11 +375,7 @@ int16_t JXWtoLWD_Init(lwdprm_s* p) {
   if (r == 0) {
     s.docOpen = true;
     LwDocEntry& e = s.dir->ent[slot];
-    const uint32_t mask = e.options[0];
-    std::memset(&e, 0, sizeof e);
-    e.options[0] = mask;
-    e.slot = slot;
-    std::memcpy(e.name, name, 10);
+    LwDocEntryNew(&e, slot, name);
     char title[61] = {};
     std::memcpy(title, s.ctl.title, 60);
     LwdHanToZen(e.title, title, 40);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/document/lanw.h"
+#include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "engine/document/rtf/rtfreader.h"
 #include "engine/document/rtf/rtfwrite.h"
@@ -49,14 +50,6 @@ void ExportRelease() {
   s.dir = nullptr;
 }
 
-int JisRow(uint8_t b) {
-  if (b >= 0x60 && b <= 0x7C) return b - 0x3F;
-  if (b == 0x7E) return 0x3E;
-  if (b >= 0x80 && b <= 0x9F) return b - 0x41;
-  if (b >= 0xE0) return b - 0x81;
-  return -1;
-}
-
 // One line of units as Shift-JIS and attributes: its length; -1 on a read error.
 int32_t GetLine(int16_t halfKanji) {
   ExportState& s = E();
@@ -67,18 +60,10 @@ int32_t GetLine(int16_t halfKanji) {
   auto next = [&](uint8_t* a, uint8_t* b) { return LwDocTextGet(s.dir, s.entry, a, b); };
   while (cols < s.limit && pos < kBuf - 4) {
     uint8_t a, b;
-    int16_t r = next(&a, &b);
+    int16_t r = LwDocTextNext(s.dir, s.entry, halfKanji == 1, &a, &b);
     if (r == -2) return -1;
     if (r == -1) return pos;
-    if (a == 0xA8 || a == 0xA9) continue;
-    if (a == 'g' && b == 0xF3) {
-      if (halfKanji == 1) continue;
-      r = next(&a, &b);
-      if (r == -2) return -1;
-      if (r == -1) return pos;
-      a = 'j';
-      b = '!';
-    } else if (a == 'g') {
+    if (a == 'g') {
       bool lineEnd = false;
       switch (b) {
         case 0x3E: lineEnd = true; break;
@@ -138,7 +123,7 @@ int32_t GetLine(int16_t halfKanji) {
 }  // namespace
 
 int32_t LwdRtfCode(uint8_t a, uint8_t b, uint8_t* out, bool kanji) {
-  const int row = JisRow(a);
+  const int row = LwdJisRow(a);
   if (row < 0) {
     out[0] = ' ';
     return 1;
@@ -210,13 +195,7 @@ int16_t LWDtoRTF_Init(lwdprm_s* p) {
   if (s.prm.overwrite != 1) s.prm.overwrite = 0;
   s.dir = new (std::nothrow) LwDocDirectory;
   if (!s.dir) return LW_NOMEM;
-  int16_t r = 0;
-  if (fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 0) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  int16_t r = LwDocStart(b, s.dir, 0, &s.libOpen);
   if (r == 0 && (s.entry = LwDocFind(s.dir, b->docName)) < 0) r = LW_NODOC;
   if (r == 0) RTFParamInit(s.dir, s.entry, static_cast<char>(s.prm.ruled));
   if (r == 0) {
@@ -324,11 +303,7 @@ int PaperClass(int32_t s, int32_t l) {
 }
 
 void FillEntry(LwDocEntry& e, int16_t slot, const char* name, CRtfReader& rd) {
-  const uint32_t mask = e.options[0];
-  std::memset(&e, 0, sizeof e);
-  e.options[0] = mask;
-  e.slot = slot;
-  std::memcpy(e.name, name, 10);
+  LwDocEntryNew(&e, slot, name);
   RtfDocInfo& info = rd.Info();
   std::string title = info.title;
   if (title.empty()) {
@@ -410,12 +385,7 @@ int16_t MSWtoLWD_Init(lwdprm_s* p) {
   else if (o != 0) r = LW_PCOPEN;
   if (r == 0 && s.reader->CheckHead() != 0) r = -35;
   if (r == 0 && s.reader->ReadHeader() != 0) r = -23;
-  if (r == 0 && fd_rdychk(b->drive, 0) != 0) r = LW_NOTREADY;
-  if (r == 0) r = LwDocReadDir(b, s.dir);
-  if (r == 0) {
-    if (LwDocOpen(b, 1) != 0) r = LW_NOLIB;
-    else s.libOpen = true;
-  }
+  if (r == 0) r = LwDocStart(b, s.dir, 1, &s.libOpen);
   if (r == 0) {
     if (static_cast<uint8_t>(b->docName[0]) < '!') LwDocNewName(s.dir, s.name);
     else std::memcpy(s.name, b->docName, 10);

@@ -15,9 +15,8 @@
 #include "engine/document/ichitaro/jxw.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
+#include "engine/document/tests/doclibtest.h"
 #include "platterlib/record/record.h"
-#include "platterlib/reset.h"
-#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 std::vector<uint8_t> DocTestFromHex(const std::string& path);
@@ -39,72 +38,23 @@ struct Kinds {
 const Kinds kKinds[3] = {{"JBW", LK_TOJBW, LK_FROMJBW}, {"JAW", LK_TOJAW, LK_FROMJAW},
                          {"JSW", LK_TOJSW, LK_FROMJSW}};
 
-class Ichitaro : public ::testing::Test {
+class Ichitaro : public DocLibTest {
  protected:
   void SetUp() override {
-    platter::ResetAll();
-    static rawfddio::LinkedHost host;
-    rawfddio::SetHost(&host);
-    ibm_drvmod_set(1, 0, 0);
-    lib_ = dir_.file("ichi.doc");
-    testsupport::WriteFileBytes(
-        lib_, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/doc-fixtures/ichitaro.doc"));
-  }
-  void TearDown() override {
-    LwDocClose();
-    rawfddio::SetHost(nullptr);
-    platter::ResetAll();
+    DocLibTest::SetUp();
+    UseLibrary("ichitaro", "ichi.doc");
   }
   lwdprm_s Block(const char* name, const std::string& pc) {
-    lwdprm_s p;
-    std::memset(&p, 0, sizeof p);
-    p.drive = '*';
-    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
-    std::memset(p.docName, ' ', 10);
-    std::memcpy(p.docName, name, std::strlen(name));
-    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    lwdprm_s p = BaseBlock(name, pc);
     p.halfKanji = 1;
     p.overwrite = 2;
     p.lwFormat = 2;
     return p;
   }
-  int16_t Run(lwdprm_s p, int16_t kind) {
-    int16_t r = LANW_Init(&p, kind);
-    if (r != 0) return r;
-    int16_t c;
-    while ((c = LANW_Conv()) == 1) {
-    }
-    const int16_t t = LANW_Term();
-    return c < 0 ? c : t;
-  }
+  int16_t Run(lwdprm_s p, int16_t kind) { return DocLibTest::Run(&p, kind); }
   std::vector<uint16_t> Units(const char* name, LwDocEntry* entry) {
-    lwdprm_s p = Block("", "");
-    LwDocDirectory* d = new LwDocDirectory;
-    std::vector<uint16_t> u;
-    EXPECT_EQ(LwDocReadDir(&p, d), 0);
-    char n[10];
-    std::memset(n, ' ', 10);
-    std::memcpy(n, name, std::strlen(name));
-    const int16_t e = LwDocFind(d, n);
-    EXPECT_GE(e, 0) << name;
-    if (e >= 0) {
-      *entry = d->ent[e];
-      EXPECT_EQ(LwDocOpen(&p, 0), 0);
-      EXPECT_EQ(LwDocTextOpen(d, e), 0);
-      uint8_t a, b;
-      while (LwDocTextGet(d, e, &a, &b) == 0) u.push_back(uint16_t(a << 8 | b));
-      LwDocClose();
-    }
-    delete d;
-    return u;
+    return ReadUnits(Block("", ""), name, entry);
   }
-  static int Find(const std::vector<uint16_t>& u, std::vector<uint16_t> seq) {
-    for (size_t i = 0; i + seq.size() <= u.size(); ++i)
-      if (std::equal(seq.begin(), seq.end(), u.begin() + long(i))) return int(i);
-    return -1;
-  }
-  testsupport::TempDir dir_;
-  std::string lib_;
 };
 
 TEST(IchitaroTables, RuledPiecesAgreeWithEachOther) {

@@ -12,55 +12,29 @@
 #include "engine/document/ichitaro/jxw.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
+#include "engine/document/tests/doclibtest.h"
 #include "platterlib/record/record.h"
-#include "platterlib/reset.h"
-#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-class Jxw : public ::testing::Test {
+class Jxw : public DocLibTest {
  protected:
   void SetUp() override {
-    platter::ResetAll();
-    // The linked-in drivers: a diskette call never reaches the library loader.
-    static rawfddio::LinkedHost host;
-    rawfddio::SetHost(&host);
-    ibm_drvmod_set(1, 0, 0);
-    lib_ = dir_.file("jxw.doc");
-    testsupport::WriteFileBytes(
-        lib_, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/doc-fixtures/jxw.doc"));
-  }
-  void TearDown() override {
-    LwDocClose();
-    rawfddio::SetHost(nullptr);
-    platter::ResetAll();
+    DocLibTest::SetUp();
+    UseLibrary("jxw", "jxw.doc");
   }
   int16_t Export(const char* name, const std::string& pc) {
-    lwdprm_s p;
-    std::memset(&p, 0, sizeof p);
-    p.drive = '*';
-    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
-    std::memset(p.docName, ' ', 10);
-    std::memcpy(p.docName, name, std::strlen(name));
-    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    lwdprm_s p = BaseBlock(name, pc);
     p.ichiVersion = 1;
     p.halfKanji = 1;
     p.overwrite = 2;
-    int16_t r = LANW_Init(&p, LK_TOJXW);
-    if (r != 0) return r;
-    int16_t c;
-    while ((c = LANW_Conv()) == 1) {
-    }
-    const int16_t t = LANW_Term();
-    return c < 0 ? c : t;
+    return Run(&p, LK_TOJXW);
   }
   static std::vector<uint8_t> Expect(const char* f) {
     return testsupport::ReadFileBytes(testsupport::SourceDir() +
                                       "/engine/document/tests/data/expect/" + f);
   }
-  testsupport::TempDir dir_;
-  std::string lib_;
 };
 
 TEST_F(Jxw, SetsEqualTheFilesWrittenByHand) {
@@ -134,51 +108,13 @@ namespace {
 class JxwBack : public Jxw {
  protected:
   int16_t Import(const char* name, const std::string& pc, lwdprm_s* out = nullptr) {
-    lwdprm_s p;
-    std::memset(&p, 0, sizeof p);
-    p.drive = '*';
-    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
-    std::memset(p.docName, ' ', 10);
-    std::memcpy(p.docName, name, std::strlen(name));
-    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    lwdprm_s p = BaseBlock(name, pc);
     p.overwrite = 2;
     if (out) *out = p;
-    int16_t r = LANW_Init(&p, LK_FROMJXW);
-    if (r != 0) return r;
-    int16_t c;
-    while ((c = LANW_Conv()) == 1) {
-    }
-    const int16_t t = LANW_Term();
-    return c < 0 ? c : t;
+    return Run(&p, LK_FROMJXW);
   }
   std::vector<uint16_t> Units(const char* name, LwDocEntry* entry) {
-    lwdprm_s p;
-    std::memset(&p, 0, sizeof p);
-    p.drive = '*';
-    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
-    LwDocDirectory* d = new LwDocDirectory;
-    std::vector<uint16_t> u;
-    EXPECT_EQ(LwDocReadDir(&p, d), 0);
-    char n[10];
-    std::memset(n, ' ', 10);
-    std::memcpy(n, name, std::strlen(name));
-    const int16_t e = LwDocFind(d, n);
-    EXPECT_GE(e, 0);
-    if (e >= 0) {
-      *entry = d->ent[e];
-      EXPECT_EQ(LwDocOpen(&p, 0), 0);
-      EXPECT_EQ(LwDocTextOpen(d, e), 0);
-      uint8_t a, b;
-      while (LwDocTextGet(d, e, &a, &b) == 0) u.push_back(uint16_t(a << 8 | b));
-      LwDocClose();
-    }
-    delete d;
-    return u;
-  }
-  static int Find(const std::vector<uint16_t>& u, std::vector<uint16_t> seq) {
-    for (size_t i = 0; i + seq.size() <= u.size(); ++i)
-      if (std::equal(seq.begin(), seq.end(), u.begin() + long(i))) return int(i);
-    return -1;
+    return ReadUnits(BaseBlock("", ""), name, entry);
   }
 };
 

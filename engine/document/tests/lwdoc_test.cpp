@@ -8,30 +8,17 @@
 #include <vector>
 
 #include "engine/document/lwdoc.h"
+#include "engine/document/tests/doclibtest.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/record/record.h"
-#include "platterlib/reset.h"
-#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 using Units = std::vector<std::pair<int, int>>;
 
-class LwDoc : public ::testing::Test {
+class LwDoc : public DocLibTest {
  protected:
-  void SetUp() override {
-    platter::ResetAll();
-    // The linked-in drivers: a diskette call never reaches the library loader.
-    static rawfddio::LinkedHost host;
-    rawfddio::SetHost(&host);
-    ibm_drvmod_set(1, 0, 0);
-  }
-  void TearDown() override {
-    LwDocClose();
-    rawfddio::SetHost(nullptr);
-    platter::ResetAll();
-  }
   // A fixture library copied into the test's folder; the block names it.
   std::string Use(const std::string& stem) {
     path_ = dir_.file(stem + ".doc");
@@ -63,7 +50,6 @@ class LwDoc : public ::testing::Test {
   }
   static std::string Str(const char* p, size_t n) { return std::string(p, n); }
 
-  testsupport::TempDir dir_;
   std::string path_;
   std::vector<uint8_t> bytes_;
   lwdprm_s p_{};

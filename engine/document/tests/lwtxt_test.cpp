@@ -11,42 +11,19 @@
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwtxt.h"
+#include "engine/document/tests/doclibtest.h"
 #include "platterlib/record/record.h"
-#include "platterlib/reset.h"
-#include "testsupport/driverhosts.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
 using Units = std::vector<uint16_t>;
 
-class LwTxt : public ::testing::Test {
+class LwTxt : public DocLibTest {
  protected:
-  void SetUp() override {
-    platter::ResetAll();
-    // The linked-in drivers: a diskette call never reaches the library loader.
-    static rawfddio::LinkedHost host;
-    rawfddio::SetHost(&host);
-    ibm_drvmod_set(1, 0, 0);
-  }
-  void TearDown() override {
-    LwDocClose();
-    rawfddio::SetHost(nullptr);
-    platter::ResetAll();
-  }
-  void Use(const std::string& stem) {
-    lib_ = dir_.file(stem + ".doc");
-    testsupport::WriteFileBytes(lib_, testsupport::ReadFileBytes(testsupport::BinaryDir() +
-                                                                 "/doc-fixtures/" + stem + ".doc"));
-  }
+  void Use(const std::string& stem) { UseLibrary(stem, stem + ".doc"); }
   lwdprm_s Block(const char* name, const std::string& pc) {
-    lwdprm_s p;
-    std::memset(&p, 0, sizeof p);
-    p.drive = '*';
-    std::snprintf(p.libPath, sizeof p.libPath, "%s", lib_.c_str());
-    std::memset(p.docName, ' ', 10);
-    std::memcpy(p.docName, name, std::strlen(name));
-    std::snprintf(p.pcFile, sizeof p.pcFile, "%s", pc.c_str());
+    lwdprm_s p = BaseBlock(name, pc);
     p.halfWidth = p.lineFeed = p.ruled = p.decoration = p.halfKanji = 1;
     p.overwrite = 2;
     p.paper = p.orientation = 1;
@@ -56,42 +33,14 @@ class LwTxt : public ::testing::Test {
     p.lwFormat = 1;
     return p;
   }
-  int16_t Run(lwdprm_s* p, int16_t kind, int16_t* conv = nullptr) {
-    int16_t r = LANW_Init(p, kind);
-    if (r != 0) return r;
-    int16_t c;
-    while ((c = LANW_Conv()) == 1) {
-    }
-    if (conv) *conv = c;
-    const int16_t t = LANW_Term();
-    return c < 0 ? c : t;
-  }
   static std::string Bytes(const std::string& path) {
     std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
     return std::string(b.begin(), b.end());
   }
   // The units of a document, the line starts included.
   Units Read(const char* name, LwDocEntry* entry = nullptr) {
-    lwdprm_s p = Block(name, "");
-    LwDocDirectory* d = new LwDocDirectory;
-    Units u;
-    EXPECT_EQ(LwDocReadDir(&p, d), 0);
-    const int16_t e = LwDocFind(d, p.docName);
-    EXPECT_GE(e, 0) << name;
-    if (e >= 0) {
-      if (entry) *entry = d->ent[e];
-      EXPECT_EQ(LwDocOpen(&p, 0), 0);
-      EXPECT_EQ(LwDocTextOpen(d, e), 0);
-      uint8_t a, b;
-      while (LwDocTextGet(d, e, &a, &b) == 0) u.push_back(uint16_t(a << 8 | b));
-      LwDocClose();
-    }
-    delete d;
-    return u;
+    return ReadUnits(Block(name, ""), name, entry);
   }
-
-  testsupport::TempDir dir_;
-  std::string lib_;
 };
 
 TEST_F(LwTxt, ExportsEqualTheFilesWrittenByHand) {

@@ -505,7 +505,9 @@ TEST_F(ExactFields, WritersTakeEveryDigit) {
     int16_t r = -1;
     std::string hex = Write(c.kind, c.text, c.n, c.dec, c.sign, &r);
     EXPECT_EQ(r, c.result);
-    if (c.n > 0) EXPECT_EQ(hex, c.hex);
+    if (c.n > 0) {
+      EXPECT_EQ(hex, c.hex);
+    }
   }
 }
 

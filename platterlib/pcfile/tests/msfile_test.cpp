@@ -237,6 +237,98 @@ TEST_F(PcFile, BufferSizes) {
   ms_close(f, 0);
 }
 
+// Each open file has its own line buffer: files written and read in turn (a run's PC file
+// beside its work file, or the files of two runs) keep their own bytes, and closing one
+// leaves what the other holds.
+TEST_F(PcFile, FilesOpenAtOnceKeepTheirOwnBytes) {
+  std::string a = tmp.file("a.dat"), b = tmp.file("b.dat");
+  CBufFile* fa = ms_open(a.c_str(), 1);
+  CBufFile* fb = ms_open(b.c_str(), 1);
+  ASSERT_NE(fa, nullptr);
+  ASSERT_NE(fb, nullptr);
+  std::string wantA, wantB;
+  for (int i = 0; i < 3000; ++i) {
+    std::string ra = "A" + std::to_string(i) + "\r\n", rb = "b" + std::to_string(i * 7) + "\r\n";
+    ASSERT_EQ(ms_write(fa, ra.data(), int16_t(ra.size())), int16_t(ra.size()));
+    ASSERT_EQ(ms_write(fb, rb.data(), int16_t(rb.size())), int16_t(rb.size()));
+    wantA += ra;
+    wantB += rb;
+  }
+  EXPECT_EQ(ms_close(fb, 0), 0);  // a's buffer is not freed with b's
+  EXPECT_EQ(ms_write(fa, "end\r\n", 5), 5);
+  EXPECT_EQ(ms_close(fa, 0), 0);
+  wantA += "end\r\n";
+  EXPECT_EQ(Content(a), wantA);
+  EXPECT_EQ(Content(b), wantB);
+
+  // Read in turn, line by line and record by record.
+  fa = ms_open(a.c_str(), 0);
+  fb = ms_open(b.c_str(), 0);
+  ASSERT_NE(fa, nullptr);
+  ASSERT_NE(fb, nullptr);
+  std::string gotA, gotB;
+  char line[64], rec[7];
+  for (;;) {
+    std::memset(line, 0, sizeof line);
+    int16_t n = ms_fgets(fa, line, 60);
+    int16_t m = ms_read(fb, rec, 7);
+    if (n > 0) gotA += std::string(line) + "\r\n";
+    if (m > 0) gotB.append(rec, size_t(m));
+    if (n <= 0 && m <= 0) break;
+  }
+  EXPECT_EQ(gotA, wantA);
+  EXPECT_EQ(gotB, wantB);
+  EXPECT_EQ(ms_close(fa, 0), 0);
+  EXPECT_EQ(ms_close(fb, 0), 0);
+}
+
+// A new size for the file being read or written loses none of its bytes: what was written
+// reaches the file, what was read ahead is read again.
+TEST_F(PcFile, ResizingAnOpenFileKeepsItsPlace) {
+  std::string data;
+  for (int i = 0; i < 4000; ++i) data += static_cast<char>('a' + i % 26);
+  std::string p = Make(data);
+  CBufFile* f = ms_open(p.c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  char head[100];
+  ASSERT_EQ(ms_read(f, head, 100), 100);
+  ASSERT_EQ(ms_bufsiz(1), 0);
+  std::string back(head, 100);
+  char rec[300];
+  int16_t r;
+  while ((r = ms_read(f, rec, 300)) > 0) back.append(rec, size_t(r));
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(ms_close(f, 0), 0);
+
+  std::string q = tmp.file("w.dat");
+  f = ms_open(q.c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(ms_write(f, data.data(), 1500), 1500);
+  ASSERT_EQ(ms_bufsiz(2), 0);
+  ASSERT_EQ(ms_write(f, data.data() + 1500, 2500), 2500);
+  EXPECT_EQ(ms_close(f, 0), 0);
+  EXPECT_EQ(Content(q), data);
+}
+
+// A file the layer did not open is read through a buffer of its own kind, which another
+// such file does not inherit.
+TEST_F(PcFile, FilesOpenedElsewhere) {
+  std::string p1 = tmp.file("x1"), p2 = tmp.file("x2");
+  ASSERT_TRUE(WriteFileBytes(p1, std::string("one\ntwo\n")));
+  ASSERT_TRUE(WriteFileBytes(p2, std::string("three\n")));
+  CBufFile f1, f2;
+  ASSERT_TRUE(f1.Open(p1.c_str(), osfile::kOpenExisting, osfile::kGenericRead));
+  ASSERT_TRUE(f2.Open(p2.c_str(), osfile::kOpenExisting, osfile::kGenericRead));
+  char line[16] = {};
+  EXPECT_EQ(ms_fgets(&f1, line, 15), 3);
+  EXPECT_STREQ(line, "one");
+  std::memset(line, 0, sizeof line);
+  EXPECT_EQ(ms_fgets(&f2, line, 15), 5);
+  EXPECT_STREQ(line, "three");
+  f1.Close();
+  f2.Close();
+}
+
 TEST_F(PcFile, BinaryWriter) {
   std::string p = tmp.file("out.bin");
   std::vector<uint8_t> data(10000);

@@ -181,4 +181,81 @@ TEST_F(PcRec, ReadsEveryBlockOfAFile) {
     EXPECT_EQ(buf[0], 'A' + i) << i;
   }
 }
+// Runs in place give exactly the records sequential reads give, in order, over whole-block
+// windows and over blocks with bytes after their records; a seek between runs is followed.
+TEST_F(PcRec, RunsGiveTheRecordsOfSequentialReads) {
+  struct Case {
+    int size, skip, reclen, blklen;
+  } cases[] = {
+      {360000, 0, 120, 120},  // one record a block, more than one window
+      {360050, 7, 120, 480},  // skip bytes and a short last block
+      {100000, 0, 80, 170},   // 10 bytes after the two records of each block
+      {250, 0, 80, 160},      // the last record cut short is none
+      {0, 0, 80, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.blklen));
+    std::vector<uint8_t> bytes(size_t(c.size));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+    std::string p = dir.file("runs.dat");
+    testsupport::WriteFileBytes(p, bytes);
+    mib_skip_byte(int16_t(c.skip));
+    ASSERT_EQ(Open(p, 0, uint16_t(c.reclen), uint16_t(c.blklen)), 0);
+    std::vector<uint8_t> one, runs, rec(size_t(c.reclen));
+    while (mib_sread(&f, rec.data()) == 0) one.insert(one.end(), rec.begin(), rec.end());
+    EXPECT_EQ(ms_ibmio_errno(), 35);
+    EXPECT_EQ(one.size(), size_t(f.numrec) * size_t(c.reclen));
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(mib_seek(&f, 0, 0), 0);
+      runs.clear();
+      const uint8_t* r;
+      int32_t n;
+      int calls = 0;
+      while (mib_sread_run(&f, &r, &n) == 0) {
+        ASSERT_GT(n, 0);
+        runs.insert(runs.end(), r, r + size_t(n) * size_t(c.reclen));
+        ++calls;
+      }
+      EXPECT_EQ(ms_ibmio_errno(), 35);
+      EXPECT_EQ(n, 0);
+      EXPECT_EQ(f.pos, f.numrec);
+      EXPECT_TRUE(runs == one);
+      if (c.blklen == c.reclen && c.size > 0) EXPECT_LE(calls, c.size / (256 * 1024) + 1);
+    }
+    // Half way: a run starts at the position a seek gave.
+    if (f.numrec > 3) {
+      ASSERT_EQ(mib_seek(&f, 3, 0), 0);
+      const uint8_t* r;
+      int32_t n;
+      ASSERT_EQ(mib_sread_run(&f, &r, &n), 0);
+      EXPECT_EQ(std::memcmp(r, one.data() + 3 * c.reclen, size_t(c.reclen)), 0);
+    }
+    ASSERT_EQ(mib_close(&f), 0);
+  }
+}
+
+TEST_F(PcRec, RunsOnlyForReadingAndAFailedReadKeepsThePosition) {
+  std::string p = dir.file("w.dat");
+  testsupport::WriteFileBytes(p, std::vector<uint8_t>(8000, 'q'));
+  const uint8_t* r;
+  int32_t n;
+  ASSERT_EQ(Open(p, 3, 80, 80), 0);
+  EXPECT_EQ(mib_sread_run(&f, &r, &n), -1);
+  EXPECT_EQ(ms_ibmio_errno(), 31);
+  EXPECT_EQ(f.pos, 0);
+  ASSERT_EQ(mib_close(&f), 0);
+  EXPECT_EQ(mib_sread_run(&f, &r, &n), -1);  // closed
+  EXPECT_EQ(ms_ibmio_errno(), 31);
+  // The context counts more records than the file holds (it shrank under it): the window
+  // cannot be read.
+  ASSERT_EQ(Open(p, 0, 80, 80), 0);
+  ASSERT_EQ(f.numrec, 100);
+  f.flen = 16000;
+  f.numrec = 200;
+  ASSERT_EQ(mib_seek(&f, 150, 0), 0);
+  EXPECT_EQ(mib_sread_run(&f, &r, &n), -1);
+  EXPECT_EQ(ms_ibmio_errno(), 11);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(f.pos, 150);
+}
 }  // namespace

@@ -311,6 +311,66 @@ TEST_F(Record, SeeksOutsideRecordNumbersAreRefused) {
   }
 }
 
+// Runs of a file read in order: PC files and PTOS sequential files give the records in
+// place, as many as ibm_sread would give one by one, and 35 at the end; diskettes and PC
+// files open for update give none (1), their position untouched.
+TEST_F(Record, RunsGiveWhatSequentialReadsGive) {
+  Media(256, "blocked");
+  ibm_drvmod_set(1, 1, 0x0180);
+  std::string pc = dir_.file("sales.dat");
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 2, "SALES", 2, 80, 256), 7);
+  ASSERT_EQ(Copy(0x90, "SALES", 0, 42, pc.c_str(), 0, 80, 240), 7);
+  const struct {
+    uint16_t dev;
+    std::string name;
+    uint16_t drv, opnmode;
+    int16_t result;  // of the first run
+  } files[] = {{0x90, "SALES", 0, 0, 1}, {2, "SALES", 2, 0, 0}, {42, pc, 0, 0, 0},
+               {42, pc, 0, 3, 1}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(std::to_string(file.dev) + "/" + std::to_string(file.opnmode));
+    const std::vector<std::vector<uint8_t>> all = ReadAll(file.dev, file.name.c_str(), file.drv);
+    ASSERT_EQ(all.size(), 7u);
+    ibmhdl_s h;
+    ibm_drv_init(file.dev, &h, 65535);
+    Name(h, file.name.c_str());
+    h.ptdrv = file.drv;
+    h.opnmode = file.opnmode;
+    h.reclen = 80;
+    h.blklen = file.dev == 42 ? 240 : 256;
+    ASSERT_EQ(ibm_open(&h), 0) << ibm_errno(&h);
+    std::vector<uint8_t> rec(80);
+    ASSERT_EQ(ibm_sread(&h, rec.data()), 0);
+    EXPECT_EQ(rec, all[0]);
+    const uint8_t* r = nullptr;
+    int32_t n = -1, len = -1;
+    std::vector<std::vector<uint8_t>> got = {rec};
+    int16_t res;
+    while ((res = ibm_sread_run(&h, &r, &n, &len)) == 0) {
+      ASSERT_EQ(len, 80);
+      ASSERT_GT(n, 0);
+      for (int32_t i = 0; i < n; ++i) got.emplace_back(r + i * len, r + (i + 1) * len);
+    }
+    if (file.result == 1) {
+      EXPECT_EQ(res, 1);
+      EXPECT_EQ(n, 0);
+      ASSERT_EQ(ibm_sread(&h, rec.data()), 0);  // the second record: nothing moved
+      EXPECT_EQ(rec, all[1]);
+    } else {
+      EXPECT_EQ(res, -1);
+      EXPECT_EQ(ibm_errno(&h), 35);
+      EXPECT_EQ(got, all);
+      ASSERT_EQ(ibm_seek(&h, 5, 0), 0);
+      ASSERT_EQ(ibm_sread_run(&h, &r, &n, &len), 0);
+      EXPECT_GE(n, 1);  // the rest of its block on PTOS, of the file on the PC
+      EXPECT_LE(n, 2);
+      EXPECT_EQ(std::vector<uint8_t>(r, r + 80), all[5]);
+    }
+    ibm_close(&h);
+    ibm_drv_term(&h);
+  }
+}
+
 // Open, create, delete and sheet open on a handle whose file is open leave that file alone.
 TEST_F(Record, AnOpenFileKeepsItsNameAndLengths) {
   Media(256, "blocked");

@@ -155,6 +155,17 @@ TEST(HardCopyLayout, WideScreensPrint170mmWideTallOnes120mmHigh) {
     EXPECT_EQ(s.width, c.pw) << c.w << "x" << c.h;
     EXPECT_EQ(s.height, c.ph) << c.w << "x" << c.h;
   }
+  // A 300 dpi A4 page (2479 pixels across 209 mm): the fraction of the ratio is kept, the
+  // frame ends at 181 mm, not at 168 (11 pixels a millimetre).
+  const hardcopy::Scale a4{2479, 209};
+  EXPECT_EQ(a4(hardcopy::kFrame.right), 2146);
+  EXPECT_EQ(a4(hardcopy::kImageX), 118);
+  auto s0 = hardcopy::PrintedImage(800, 600, a4);  // 4:3 is not wider: 120 mm high
+  EXPECT_EQ(s0.height, 1423);
+  EXPECT_EQ(s0.width, 1423 * 800 / 600);
+  s0 = hardcopy::PrintedImage(1000, 600, a4);
+  EXPECT_EQ(s0.width, 2016);
+  EXPECT_EQ(s0.height, 2016 * 600 / 1000);
   // Nothing goes past the frame.
   auto s = hardcopy::PrintedImage(4000, 100, 1);
   EXPECT_LE(hardcopy::kImageX + s.width, hardcopy::kFrame.right);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/datafile/tests/media.h"
 #include "platterlib/codes/ebcdic.h"
 
 namespace {
@@ -92,6 +93,42 @@ TEST(Catalogue, FramesAndFreeArea) {
   f.sccnt = 100;
   EXPECT_EQ(PtosRow(3, f),
             "003:M LFSALES    32    256    100    110    199  010101       0       0     100");
+}
+
+// The listing of a real diskette: frame, one row per file in directory order with the record
+// figures of its context, the free area shrinking by the files' extents.
+class CatalogueMedia : public dftest::Media {};
+
+TEST_F(CatalogueMedia, DisketteListingFromTheVolume) {
+  Listing empty;
+  ASSERT_EQ(ListDiskette(dftest::kFd, &empty), 0);
+  ASSERT_EQ(empty.rows.size(), 8u);  // a fresh diskette holds the file DATA over the whole area
+  EXPECT_EQ(empty.rows[0].substr(0, 9), "DRIVE=F0:");
+  EXPECT_EQ(empty.names, (std::vector<std::string>{"DATA"}));
+  EXPECT_EQ(empty.rows[6], "[Unused Area]        TOTAL SCTCNT =    0 Sector    MAX SCTCNT =    0 Sector");
+  std::vector<std::vector<uint8_t>> recs(40, std::vector<uint8_t>(128, 0x40));
+  WriteOffice(dftest::kFd, "CUSTMAST", 128, 256, recs);
+  WriteOffice(dftest::kFd, "SALES", 64, 64, std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(64, 0xF1)));
+  Listing l;
+  ASSERT_EQ(ListDiskette(dftest::kFd, &l), 0);
+  ASSERT_EQ(l.rows.size(), 9u);
+  EXPECT_EQ(l.names, (std::vector<std::string>{"CUSTMAST", "SALES"}));
+  EXPECT_EQ(l.rows[4].substr(0, 21), "001:CUSTMAST         ");
+  EXPECT_EQ(l.rows[5].substr(0, 21), "002:SALES            ");
+  EXPECT_EQ(l.rows[2], empty.rows[2]);
+  EXPECT_EQ(l.rows[6], DashLine());
+  for (const std::string& row : l.rows)
+    for (char c : row) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << row;
+  EXPECT_NE(l.rows[0].find("Vol-ID="), std::string::npos);
+  EXPECT_EQ(l.rows[7].substr(0, 13), "[Unused Area]");
+  EXPECT_NE(l.rows[7], empty.rows[6]);
+  // Rsiz, BLsiz and the data record count of each file.
+  EXPECT_NE(l.rows[4].find(" 128   256 "), std::string::npos) << l.rows[4];
+  EXPECT_NE(l.rows[5].find("   64    64 "), std::string::npos) << l.rows[5];
+  EXPECT_NE(l.rows[4].find("    40"), std::string::npos) << l.rows[4];
+  // A PTOS drive is not a diskette; a drive with no unit is not ready or unreadable.
+  EXPECT_EQ(ListDiskette(dftest::kPtos, &l), 82);
+  EXPECT_NE(ListDiskette(0x93, &l), 0);
 }
 
 }  // namespace

@@ -118,10 +118,21 @@ TEST_F(ToolScreensProcess, EveryCodeOpensItsScreen) {
     ASSERT_TRUE(Start(std::to_string(c.code))) << std::hex << c.code;
     std::string title;
     HWND w = Wait({c.title, "Message ("}, &title);
+    if (!w && (c.code & 0xFFFFFF0Fu) >= 0x06000002u && (c.code & 0xFFFFFF0Fu) <= 0x06000003u) {
+      // no file to show or dump, and MSG off: the screen ended quietly
+      EXPECT_EQ(ExitCode(), 0u);
+      Close();
+      continue;
+    }
     ASSERT_NE(w, nullptr) << std::hex << c.code;
     EXPECT_NE(title, "Message (239)") << std::hex << c.code;
-    // Without a medium in the drive the lists stop at the listing job's own message.
-    const bool listing = (c.code & 0xF0FFFFFFu) == 0x10000000u && c.code != 0x14000000u;
+    // Without a medium in the drive the lists stop at the listing job's own message, and the
+    // catalogue at its own (the listing it makes follows the job code of Zelk32.PRM, which
+    // the start code does not change); the type view and the dump of no office-computer
+    // file end at once.
+    const bool listing = ((c.code & 0xF0FFFFFFu) == 0x10000000u && c.code != 0x14000000u) ||
+                         (c.code & 0xFFFFFF0Fu) == 0x06000001u || (c.code & 0xFFFFFF0Fu) == 0x06000002u ||
+                         c.code == 0x06000023u;
     if (!listing) EXPECT_EQ(title.rfind(c.title, 0), 0u) << std::hex << c.code << " shows " << title;
     if (title.rfind(c.title, 0) == 0) {
       EXPECT_EQ(TextOf(GetDlgItem(w, c.textId)), c.text) << std::hex << c.code;

@@ -2,6 +2,7 @@
 // and in PC files exported into databases made from each template and imported back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 
 #include "engine/datafile/access/tests/acstest.h"
@@ -233,7 +234,9 @@ TEST_F(ExistingTable, LayoutsAreCompared) {
     ibxfmprm_s p = OfficeJob(kPtos, name, db_, c.dm);
     EXPECT_EQ(Run(0, p, "売上"), c.result) << c.fields.size();
     EXPECT_EQ(asked_.messages.size(), c.asked) << c.fields.size();
-    if (c.result) EXPECT_EQ(testsupport::ReadFileBytes(db_), before);
+    if (c.result) {
+      EXPECT_EQ(testsupport::ReadFileBytes(db_), before);
+    }
   }
 }
 
@@ -308,6 +311,93 @@ TEST_F(ExistingTable, CurrencyBeyondItsRangeIsRefused) {
     } else {
       EXPECT_EQ(testsupport::ReadFileBytes(db_), before) << c.value;
     }
+  }
+}
+
+// Amounts of 16 to 18 digits go to Currency and back digit for digit (no double between):
+// the office record read back equals the one written.
+TEST_F(ExistingTable, CurrencyKeepsEveryDigitBothWays) {
+  acstest::MakeTable(db_, "高額", {Def("額", 5, 8), Def("小", 5, 8), Def("負", 5, 8)});
+  static const std::vector<Field> fields = {{"AMT", "SU", 18, 4}, {"SMALL", "NP", 17, 2}, {"NEG", "SP", 18, 3}};
+  static const char* const texts[] = {"12345678901234.5678", "922337203685477.58", "-922337203685477.579"};
+  auto make = [](int) {
+    std::vector<uint8_t> rec(kRecLen, 0x40);
+    EXPECT_EQ(ibrec_init(rec.data(), 3), 0);
+    for (int16_t i = 0; i < 3; ++i)
+      EXPECT_EQ(datafile::SetNumberText(rec.data(), i, texts[i], int16_t(std::strlen(texts[i])), false), 0) << i;
+    return rec;
+  };
+  auto recs = Originals(kPtos, "BIG", fields, 1, make);
+  ibxfmprm_s p = OfficeJob(kPtos, "BIG", db_, 3);
+  ASSERT_EQ(Run(0, p, "高額"), 0);
+  auto rows = acstest::Rows(db_, "高額");
+  ASSERT_EQ(rows.size(), 1u);
+  // Through a double these were 123456789012345680, 9223372036854775808 (out of range) and
+  // -9223372036854775808.
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"cy123456789012345678", "cy9223372036854775800",
+                                               "cy-9223372036854775790"}));
+  ibxfmprm_s q = OfficeJob(kPtos, "BIGBACK", db_);
+  ASSERT_EQ(Run(1, q, "高額"), 0);
+  auto back = ReadOffice(kPtos, "BIGBACK");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(testsupport::ToHex(back[0].data(), kRecLen), testsupport::ToHex(recs[0].data(), kRecLen));
+}
+
+// Every field an export can give a value is written: texts without kanji (NK) and as
+// hexadecimal pairs (BP) into Text columns, the zero-filled numbers (NZ, SZ, N0, S0) into
+// number columns; the layout check holds them to their columns like the others.
+TEST_F(ExistingTable, TextsWithoutKanjiHexPairsAndZeroFilledNumbersAreWritten) {
+  acstest::MakeTable(db_, "他", {Def("NK", 10, 6), Def("BP", 10, 4), Def("NZ", 7, 8), Def("SZ", 7, 8),
+                                 Def("N0", 4, 4), Def("S0", 5, 8)});
+  static const std::vector<Field> fields = {{"NK", "NK", 6}, {"BP", "BP", 2}, {"NZ", "NZ", 5},
+                                            {"SZ", "SZ", 5, 2}, {"N0", "N0", 5}, {"S0", "S0", 7, 2}};
+  auto make = [](int) {
+    std::vector<uint8_t> rec(kRecLen, 0x40);
+    EXPECT_EQ(ibrec_init(rec.data(), 3), 0);
+    EXPECT_EQ(ibrec_strset(rec.data(), 0, "AB12", 4, 3, 0), 0);
+    EXPECT_EQ(ibrec_strset(rec.data(), 1, "1F2E", 4, 3, 0), 0);
+    // The zero-filled forms take no value in, so their bytes are laid here: zoned 42 and
+    // -3.25 (the sign over the last digit), packed 12345 and -1234.5.
+    const std::vector<std::vector<uint8_t>> bytes = {{0xF0, 0xF0, 0xF0, 0xF4, 0xF2},
+                                                     {0xF0, 0xF0, 0xF3, 0xF2, 0xD5},
+                                                     {0x12, 0x34, 0x5F},
+                                                     {0x01, 0x23, 0x45, 0x0D}};
+    const fldtbl_s* t = get_tblptr();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const fldent_s e = t->ent[i + 2];
+      EXPECT_EQ(size_t(e.ibmlen), bytes[i].size()) << i;
+      std::memcpy(rec.data() + e.offset, bytes[i].data(), bytes[i].size());
+    }
+    return rec;
+  };
+  Originals(kPtos, "OTHER", fields, 1, make);
+  ibxfmprm_s p = OfficeJob(kPtos, "OTHER", db_, 3);
+  ASSERT_EQ(Run(0, p, "他"), 0);
+  auto rows = acstest::Rows(db_, "他");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"AB12  ", "1F2E", "42", "-3.25", "12345", "cy-12345000"}));
+
+  // Each against a column of the other kind: the layouts do not match, the file stays.
+  struct Case {
+    std::vector<Field> fields;
+    const char* table;
+  } cases[] = {
+      {{{"N", "NK", 4}}, "通貨"},  // a text into Currency
+      {{{"B", "BP", 4}}, "通貨"},
+      {{{"Z", "NZ", 4}}, "文字"},  // a number into Text
+      {{{"Z", "SZ", 1}}, "真偽"},  // signed into Boolean
+  };
+  acstest::MakeTable(db_, "通貨", {Def("額", 5, 8)});
+  acstest::MakeTable(db_, "文字", {Def("字", 10, 4)});
+  acstest::MakeTable(db_, "真偽", {Def("済", 1, 1)});
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "MIS" + std::to_string(++n);
+    Originals(kPtos, name, c.fields, 1, [](int) { return std::vector<uint8_t>(kRecLen, 0x40); });
+    auto before = testsupport::ReadFileBytes(db_);
+    ibxfmprm_s q = OfficeJob(kPtos, name, db_, 3);
+    EXPECT_EQ(Run(0, q, c.table), 2009) << n;
+    EXPECT_EQ(testsupport::ReadFileBytes(db_), before) << n;
   }
 }
 

@@ -3,7 +3,8 @@
 // byte and a form byte), then the record. Numbers of up to 14 digits are held against the
 // text the double readers give; an exported CSV or SDF line must import without a fault.
 // The converter's own paths give what the plain field-by-field paths give: the exported
-// line, and the record imported from it and from the input's bytes taken as a line.
+// line, and the record imported from it and from the input's bytes taken as a line. The
+// count byte's higher part picks the kanji kind (0 to 10; the IBM kind with its tables).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "engine/core/jobrun.h"
+#include "platterlib/codes/kanji.h"
 
 namespace {
 
@@ -27,7 +29,12 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int count = 1 + data[0] % 24;
+  const int kanji = data[0] / 24 % 11;
   const uint8_t form = data[1];
+#ifdef VELMORA_BIN_DIR
+  static const bool tables = kan_init(VELMORA_BIN_DIR) == 0;
+  (void)tables;
+#endif
   if (size < 2 + 3 * size_t(count)) return 0;
   xfm::JobRun::EndThreadRun();
   if (fldinit() != 0 || fldtblinit() != 0) return 0;
@@ -75,16 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.cl = 1;
   std::vector<char> line;
   std::vector<uint8_t> copy = rec;
-  int16_t r = datafile::CscLineFromRecord(c, rec.data(), 0, &line);
+  int16_t r = datafile::CscLineFromRecord(c, rec.data(), kanji, &line);
   Check(r == 0 || r == 1407);
   std::vector<char> plainLine;
-  Check(datafile::CscLineFromRecord(c, copy.data(), 0, &plainLine, true) == r);
+  Check(datafile::CscLineFromRecord(c, copy.data(), kanji, &plainLine, true) == r);
   Check(r != 0 || line == plainLine);
   auto importBoth = [&](const char* text, size_t n) {
     std::vector<uint8_t> back(rec.size() + 16, 0x40), plainBack(back);
-    int16_t b = datafile::CscRecordFromLine(c, text, int(n), back.data(), 0);
+    int16_t b = datafile::CscRecordFromLine(c, text, int(n), back.data(), kanji);
     Check(b == 0 || b == 262 || b == 1407);
-    Check(datafile::CscRecordFromLine(c, text, int(n), plainBack.data(), 0, true) == b);
+    Check(datafile::CscRecordFromLine(c, text, int(n), plainBack.data(), kanji, true) == b);
     Check(back == plainBack);
   };
   if (r == 0 && c.mode != 3) {

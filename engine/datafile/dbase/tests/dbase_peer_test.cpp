@@ -76,6 +76,7 @@ TEST_F(Peer, DbfreadReadsTheFieldsAndTypes) {
         "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t\n");
 }
 
+// The N2 labels are their texts alone (no blanks for the shift-in code).
 TEST_F(Peer, GnumericReadsTheCells) {
   std::string pc = dir_.file("out.wk1");
   ibxfmprm_s p = Job(pc);
@@ -83,9 +84,9 @@ TEST_F(Peer, GnumericReadsTheCells) {
   ASSERT_EQ(convtest::Loop(ib123_init(0, &p, &w), p, ibtowj_xfm, ib123_term), 0);
   Check("wk1", pc,
         "CODE\tKANJI\tQTY\tAMT\tPK\tB4\t\tZERO\n"
-        "A0001\t \x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\n"
-        "B0002\t \x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\n"
-        "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\n");
+        "A0001\t\x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\n"
+        "B0002\t\x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\n"
+        "C0003\t\x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\n");
 }
 
 }  // namespace

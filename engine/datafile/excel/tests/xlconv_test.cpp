@@ -259,6 +259,28 @@ TEST_F(XlConv, ColumnWidthsTakeTheShiftCodes) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(sheets[0].widths[k], expect[k]) << k;
 }
 
+// An N2 text cell is the text alone, not the blanks its PC form shows for the shift-in
+// code; the import gives the records back as they were.
+TEST_F(XlConv, KanjiTextsLeaveTheirShiftBlanksOut) {
+  const std::vector<Field> fields = {{"CODE", "AK", 6}, {"K", "N2", 4}, {"Q", "NU", 5, 0},
+                                     {"A", "SU", 7, 2}, {"R", "NU", 7, 3}};
+  auto recs = Office("SALES", kSales, fields);
+  const std::string book = dir_.file("k.xls");
+  Export({{"SALES", kSheet1}}, book, 7);
+  std::vector<xlkit::ReadSheet> sheets;
+  int got = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &got), 0);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(Cell(sheets[0].cells, 1, 1).data, Sjis("\x8a\xbf\x8e\x9a"));
+  EXPECT_EQ(Has(sheets[0].cells, 2, 1), 0u);
+  EXPECT_EQ(Cell(sheets[0].cells, 3, 1).data, Sjis("\x8d\xdd\x8c\xc9"));
+  ASSERT_EQ(Import(book, kSheet1, "BACK"), 0);
+  auto back = ReadOffice(dftest::kPtos, "BACK");
+  ASSERT_EQ(back.size(), recs.size() + 1);
+  for (size_t k = 0; k < recs.size(); ++k)
+    EXPECT_EQ(testsupport::ToHex(back[k + 1].data(), kRecLen), testsupport::ToHex(recs[k].data(), kRecLen)) << k;
+}
+
 TEST_F(XlConv, MacroReaderHandsOutTheSpooledCells) {
   Office("SALES", kSales);
   ibxfmprm_s p = Job("SALES", "");

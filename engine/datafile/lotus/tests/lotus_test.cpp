@@ -119,6 +119,8 @@ TEST_P(LotusMedia, ExportAndImportBack) {
   EXPECT_EQ(cells.at({5, 0}).Text(), "MEMO");
   EXPECT_EQ(cells.at({0, 1}).Text(), "A0001");
   EXPECT_EQ(cells.at({0, 3}).Text(), "C0003");  // the deleted record takes no row
+  // An N2 label is its text alone: not the blanks that stand for the shift-in code.
+  EXPECT_EQ(cells.at({1, 1}).Text(), "\x88\x9f\x89\x46");
   EXPECT_EQ(cells.at({0, 1}).d[5], '\'');  // left-aligned
   EXPECT_EQ(cells.at({0, 1}).d[0], 0xFF);
   const Record& twelve = cells.at({2, 1});

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# macro_input_mf.sh BIN OUT: a macro asks for its PC file's name with ConvInput("MF"); the
+# engine has the main program show the input box, a watcher in the same Wine prefix types a
+# name holding a blank and presses OK, and the sample CSV export goes to that name. Python's
+# csv reads it back against the sample records; the macro's own name stays unwritten.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+bin=$1
+out=$2
+[ -n "$out" ] || exit 2
+rm -rf "$out"
+mkdir -p "$out/macros" "$out/results" "$out/program/Data"
+out=$(cd "$out" && pwd)
+for f in ZelkMCR.EXE Zelk32.exe scriptapi.dll XFM.dll macro_input_watch.exe; do
+  [ -f "$bin/$f" ] || { echo "macro_input_mf: $bin/$f is missing" >&2; exit 1; }
+done
+"$root/samples/make-samples" "$out/media" >/dev/null
+cp -f "$here/data/input_mf.mcr" "$out/macros/"
+"$root/samples/macros/make-fld" "$out/macros"
+cp -f "$bin"/*.dll "$bin/ZelkMCR.EXE" "$bin/Zelk32.exe" "$bin"/*.TBL "$out/program/"
+cp -f "$bin"/Access*.dat "$out/program/Data/" 2>/dev/null || true
+prefix=$out/wineprefix
+"$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
+  --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
+ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
+
+winout=$(printf 'Z:%s' "$out" | tr / '\\')
+set +e
+(cd "$out/program" && timeout --kill-after=10 150 "$root/tools/wine-run" --prefix "$prefix" \
+   "$bin/macro_input_watch.exe" "$winout\\program\\ZelkMCR.EXE" 'C:\VelmoraSamples\macros\input_mf.mcr' \
+   'C:\VelmoraSamples\results\typed name.csv') 2>/dev/null | tr -d '\r' | iconv -c -f CP932 -t UTF-8 | tee "$out/watch.log"
+rc=${PIPESTATUS[0]}
+set -e
+echo "macro_input_mf: watcher and macro ended with $rc"
+[ "$rc" -eq 0 ] || exit 1
+
+/usr/bin/python3 - "$root" "$out" <<'PY'
+import importlib.machinery, importlib.util, os, sys
+root, out = sys.argv[1], sys.argv[2]
+path = os.path.join(root, "samples", "macros", "check-results")
+loader = importlib.machinery.SourceFileLoader("check_results", path)
+spec = importlib.util.spec_from_loader("check_results", loader)
+check = importlib.util.module_from_spec(spec)
+loader.exec_module(check)
+typed = os.path.join(out, "results", "typed name.csv")
+if os.path.exists(os.path.join(out, "results", "fd-custmast.csv")):
+    print("fd-custmast.csv written: the typed name was not taken")
+    sys.exit(1)
+want = check.diskette_records()
+bad = check.compare(check.read_csv(typed), want)
+if bad:
+    print("typed name.csv: " + "; ".join(bad[:3]))
+    sys.exit(1)
+print("typed name.csv: %d records read by Python's csv, equal to the sample" % len(want))
+PY

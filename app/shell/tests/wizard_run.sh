@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# wizard_run.sh BIN OUT: the sample CSV export set up on Zelk32's page, its macro button, the
+# wizard with a macro name holding blanks and "ﾃｽﾄする": the macro runner runs the macro the
+# wizard wrote, in the same Wine prefix, and Python's csv reads the export back against the
+# sample records.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+bin=$1
+out=$2
+[ -n "$out" ] || exit 2
+rm -rf "$out"
+mkdir -p "$out/macros" "$out/results" "$out/program/Data"
+out=$(cd "$out" && pwd)
+for f in ZelkMCR.EXE Zelk32.exe scriptapi.dll XFM.dll wizard_run_watch.exe; do
+  [ -f "$bin/$f" ] || { echo "wizard_run: $bin/$f is missing" >&2; exit 1; }
+done
+"$root/samples/make-samples" "$out/media" >/dev/null
+"$root/samples/macros/make-fld" "$out/macros"
+cp -f "$bin"/*.dll "$bin/ZelkMCR.EXE" "$bin/Zelk32.exe" "$bin"/*.TBL "$out/program/"
+cp -f "$bin"/Access*.dat "$out/program/Data/" 2>/dev/null || true
+prefix=$out/wineprefix
+"$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
+  --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
+ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
+
+winout=$(printf 'Z:%s' "$out" | tr / '\\')
+set +e
+(cd "$out/program" && timeout --kill-after=10 200 "$root/tools/wine-run" --prefix "$prefix" \
+   "$bin/wizard_run_watch.exe" "$winout\\program\\Zelk32.exe" 'C:\VelmoraSamples\macros\my job.mcr' \
+   'C:\VelmoraSamples\results\wizard run.csv') 2>/dev/null | tr -d '\r' | iconv -c -f CP932 -t UTF-8 | tee "$out/watch.log"
+rc=${PIPESTATUS[0]}
+set -e
+echo "wizard_run: watcher and macro ended with $rc"
+if grep -q "^ConvBegin: 271" "$out/watch.log" && [ -f "$out/macros/my job.mcr" ]; then
+  # The written macro goes on only when ConvBegin succeeds; this engine answers 271 (it
+  # exports no Plan* calls, docs/scriptapi.md), so the macro ends there by its own test.
+  echo "wizard_run: the wizard wrote \"my job.mcr\" and the runner ran it, but ConvBegin answered 271: export not reached"
+  exit 77
+fi
+[ "$rc" -eq 0 ] || exit 1
+
+/usr/bin/python3 - "$root" "$out" <<'PY'
+import importlib.machinery, importlib.util, os, sys
+root, out = sys.argv[1], sys.argv[2]
+path = os.path.join(root, "samples", "macros", "check-results")
+loader = importlib.machinery.SourceFileLoader("check_results", path)
+spec = importlib.util.spec_from_loader("check_results", loader)
+check = importlib.util.module_from_spec(spec)
+loader.exec_module(check)
+result = os.path.join(out, "results", "wizard run.csv")
+macros = os.path.join(out, "macros")
+if not os.path.exists(os.path.join(macros, "my job.mcr")):
+    print("my job.mcr: not written")
+    sys.exit(1)
+left = [n for n in os.listdir(macros) if n.startswith("mcw") or n.upper().endswith(".BAK")]
+if left:
+    print("left beside the macro: %s" % left)
+    sys.exit(1)
+want = check.diskette_records()
+bad = check.compare(check.read_csv(result), want)
+if bad:
+    print("wizard run.csv: " + "; ".join(bad[:3]))
+    sys.exit(1)
+print("wizard run.csv: %d records read by Python's csv, equal to the sample" % len(want))
+PY

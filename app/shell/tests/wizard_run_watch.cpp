@@ -1,0 +1,178 @@
+// wizard_run_watch ZELK32 MACRO RESULT: the sample CSV export set up in Zelk32's main dialog
+// (its parameter file written here first), the page's macro button, the wizard given the
+// macro name MACRO, Next twice and "ﾃｽﾄする": the macro runner the wizard starts runs the
+// written macro, whose export must reach RESULT. Answers the end messages on the way; exits
+// with the runner's exit code (100 and up: a step the watcher did not see).
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/pathutil.h"
+#include "engine/core/prmfile.h"
+#include "engine/core/xfm.h"
+
+namespace {
+
+DWORD g_pid = 0;  // Zelk32's
+
+struct Search {
+  const char* title;
+  int id;
+  HWND found;
+};
+
+// A visible top-level window of Zelk32 whose title starts with `title`, holding `id`.
+HWND Find(const char* title, int id = 0, DWORD maxMs = 30000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    Search s{title, id, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(l);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(h, &pid);
+          char t[256] = {};
+          GetWindowTextA(h, t, sizeof t);
+          if (pid == g_pid && IsWindowVisible(h) && std::strncmp(t, s->title, std::strlen(s->title)) == 0 &&
+              (!s->id || GetDlgItem(h, s->id))) {
+            s->found = h;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    if (s.found || GetTickCount() - start > maxMs) return s.found;
+    Sleep(20);
+  }
+}
+
+// The visible control `id` anywhere below `top`, waiting for it.
+HWND Item(HWND top, int id, DWORD maxMs = 20000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    struct F {
+      int id;
+      HWND h;
+    } f{id, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND c, LPARAM l) -> BOOL {
+          auto* f = reinterpret_cast<F*>(l);
+          if (GetDlgCtrlID(c) == f->id && IsWindowVisible(c)) f->h = c;
+          return f->h ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (f.h || GetTickCount() - start > maxMs) return f.h;
+    Sleep(20);
+  }
+}
+
+void Press(HWND button) {
+  PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+}
+
+DWORD FindRunner() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e{sizeof e};
+  DWORD pid = 0;
+  for (BOOL ok = Process32First(snap, &e); ok && !pid; ok = Process32Next(snap, &e))
+    if (_stricmp(e.szExeFile, "ZelkMCR.EXE") == 0) pid = e.th32ProcessID;
+  CloseHandle(snap);
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: wizard_run_watch ZELK32 MACRO RESULT\n");
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  PrmSet set{};
+  GetInitPrm(&set.prm, &set.opt);
+  set.prm.PG = 0x81100005u;  // PTOS sequential file to CSV
+  set.prm.ID = NameToDevNo("FDD0");
+  std::strcpy(set.prm.IF, "CUSTMAST");
+  set.prm.IR = 80;
+  set.prm.IB = 240;
+  set.prm.KC = 5;  // JEF(12P)
+  std::strcpy(set.prm.FF, "C:\\VelmoraSamples\\macros\\fd-custmast.fld");
+  std::strcpy(set.prm.MF, argv[3]);
+  set.prm.DM = 2;  // delete an old result first
+  set.opt.IBMFLG = '0';
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, sizeof windows);
+  if (!PrmFileWrite((std::string(windows) + "\\Zelk32.PRM").c_str(), set)) return 101;
+
+  std::string cmd = std::string("\"") + argv[1] + "\"";
+  STARTUPINFOA si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 102;
+  g_pid = pi.dwProcessId;
+  int rc = 0;
+  auto step = [&](bool ok, const char* what, int code) {
+    std::printf("%s: %s\n", what, ok ? "yes" : "no");
+    if (!ok && !rc) rc = code;
+    return ok;
+  };
+  HWND main = Find("Velmora32", 10800);
+  HWND macroButton = main ? Item(main, 7004) : nullptr;
+  HWND wizard = nullptr;
+  if (step(macroButton != nullptr, "main dialog with its macro button", 103)) {
+    Press(macroButton);
+    wizard = Find("マクロ作成", 11310);
+  }
+  if (step(wizard != nullptr, "wizard", 104)) {
+    HWND name = Item(wizard, 11301);
+    if (step(name != nullptr, "macro name field", 105)) {
+      SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
+      SendMessageA(GetParent(name), WM_COMMAND, MAKEWPARAM(11301, EN_KILLFOCUS), reinterpret_cast<LPARAM>(name));
+      Press(GetDlgItem(wizard, 11310));
+    }
+    if (step(Item(wizard, 11314) != nullptr, "page of the switches", 106)) {
+      // No confirmation box and no progress in the main program: the runner alone runs it.
+      for (int id : {11315, 11316}) {
+        HWND box = Item(wizard, id);
+        SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(GetParent(box), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+      }
+      Press(GetDlgItem(wizard, 11310));
+    }
+    HWND test = Item(wizard, 11324);
+    if (step(test != nullptr, "last page", 107)) Press(test);
+  }
+  // The runner the wizard started, to its end; the end messages on the way are answered.
+  DWORD runnerPid = 0, start = GetTickCount();
+  while (!rc && !(runnerPid = FindRunner()) && GetTickCount() - start < 20000) Sleep(20);
+  DWORD code = 0xDEAD;
+  if (step(runnerPid != 0, "macro runner started", 108)) {
+    HANDLE runner = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, runnerPid);
+    while (runner && WaitForSingleObject(runner, 50) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
+      // The end message, or the message of a failed step (ConvMessage), through Zelk32.
+      for (const char* t : {"Message (84)", "Message (271)"})
+        if (HWND m = FindWindowA(nullptr, t)) PostMessageA(m, WM_COMMAND, 1, 0);
+    }
+    if (runner) {
+      GetExitCodeProcess(runner, &code);
+      CloseHandle(runner);
+    }
+    std::printf("macro runner: exit code %lu\n", code);
+  }
+  if (wizard && IsWindow(wizard)) {
+    Press(GetDlgItem(wizard, 11310));  // 終了: the wizard removes its backup copy
+    DWORD end = GetTickCount();
+    while (IsWindow(wizard) && GetTickCount() - end < 10000) Sleep(20);
+    step(!IsWindow(wizard), "wizard ended", 109);
+  }
+  TerminateProcess(pi.hProcess, 0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  DeleteFileA((std::string(windows) + "\\Zelk32.PRM").c_str());
+  if (rc) return rc;
+  return code == 0 ? 0 : static_cast<int>(code);
+}

@@ -1,0 +1,170 @@
+// The catalogue screen: the directory listing of a diskette as fixed-width lines in a
+// one-column GRID (the bare file names in a hidden second column), a file picked by keys or
+// the mouse, a double click opening the utility selection for it.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/shell/framework/msgdlg.h"
+#include "app/shell/store/prmstore.h"
+#include "app/tools/core/catalogue.h"
+#include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/toolids.h"
+#include "app/tools/screens/toolscreens.h"
+#include "platterlib/record/record.h"
+
+namespace {
+
+constexpr int kCatGrid = 11600;
+constexpr GridTag kNullPen = PS_NULL;
+
+class CCatalogDlg : public CToolDlg {
+ public:
+  explicit CCatalogDlg(CWnd* parent) : CToolDlg(IDD_CATALOG, parent) { ibm_SingleSecterRead_init(); }
+
+  BOOL OnInitDialog() override {
+    CToolDlg::OnInitDialog();
+    kind_ = static_cast<int>(PrmMain(0)->PG & 0xFFu);
+    if (kind_ == 0x41 || kind_ == 0x61) return TRUE;  // the library catalogues: not listed yet
+    if (kind_ != 0x21) {
+      ShowMessage(82);
+      PostMessage(WM_CLOSE);
+      return TRUE;
+    }
+    ::SetWindowTextA(m_hWnd, "PTOS(IBM標準) ﾌｧｲﾙ一覧");
+    HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    const bool defined =
+        DefineGrid(kCatGrid, 2, 7,
+                   {GT_NOP, GT_ATTR, 0x500000, GT_DEFWIDTH, 86, GT_STARTCELL, 0, 4, GT_MARGINS,
+                    static_cast<GridTag>(-999), 2, GT_TABLEAVES, 1, GT_FIXED, 0, 4, GT_TEXTCOLOR, 0, GT_BKCOLOR,
+                    0xDCFFFF, GT_WINDOWCOLOR, 0xDCFFFF, GT_HIGHLIGHT, 0xFFFF00, 0x80000000u, GT_GRIDPEN, kNullPen,
+                    1, 0, GT_CURSORPEN, kNullPen, 1, 0, GT_SAVEDPEN, kNullPen, 1, 0});
+    if (!defined) {
+      ::SetCursor(old);
+      ShowMessage(62);
+      PostMessage(WM_CLOSE);
+      return TRUE;
+    }
+    catalogue::Listing listing;
+    const int r = catalogue::ListDiskette(PrmMain(0)->ID, &listing);
+    ::SetCursor(old);
+    if (r != 0) {
+      ShowMessage(r);
+      PostMessage(WM_CLOSE);
+      return TRUE;
+    }
+    Fill(listing);
+    ::SetFocus(Grid());
+    return FALSE;
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DRAWITEM && static_cast<int>(wParam) == kCatGrid) {
+      const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      const auto* info = reinterpret_cast<const GridDrawInfo*>(d.itemData);
+      if (!info) return TRUE;
+      if (info->background) ::FillRect(d.hDC, &d.rcItem, info->background);
+      ::SetBkMode(d.hDC, TRANSPARENT);
+      SIZE x{};
+      ::GetTextExtentPoint32A(d.hDC, "X", 1, &x);
+      int y = info->textY;
+      for (int i = 0; i < info->lines && i < kMaxLines; ++i, y += x.cy) {
+        const char* t = info->text[i] ? info->text[i] : "";
+        ::ExtTextOutA(d.hDC, info->textX, y, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
+                      nullptr);
+      }
+      return TRUE;
+    }
+    return CToolDlg::WindowProc(message, wParam, lParam);
+  }
+
+  int ListedRows() const { return listedRows_; }
+
+ private:
+  int Rows() { return static_cast<int>(GridGetSize(m_hWnd, kCatGrid).row); }
+
+  void Fill(const catalogue::Listing& l) {
+    listedRows_ = 7;
+    const int frameRows[] = {0, 1, 2, 3};
+    for (int row : frameRows) GridSetText(m_hWnd, kCatGrid, 0, row, l.rows[static_cast<size_t>(row)].c_str());
+    const size_t n = l.rows.size();
+    for (int i = 0; i < 3; ++i) GridSetText(m_hWnd, kCatGrid, 0, 4 + i, l.rows[n - 3 + static_cast<size_t>(i)].c_str());
+    const uint32_t labels[] = {0, 0, 0, 7, 0x40, 0xDCFFFF, 0, 0};
+    ::SendDlgItemMessageA(m_hWnd, kCatGrid, GRM_SETATTRS, 0, reinterpret_cast<LPARAM>(labels));
+    GridSetActiveSize(m_hWnd, kCatGrid, 1, 7);
+    GridSetLabel(m_hWnd, kCatGrid, 1, -1, 1);
+    for (int f = 0; f < l.Files(); ++f) {
+      if (GridInsertRows(m_hWnd, kCatGrid, Rows() - 3, 1) < 0) break;  // the GRID's last row
+      const int row = Rows() - 4;
+      GridSetStyle(m_hWnd, kCatGrid, 0, row, 0x500000);
+      GridSetColors(m_hWnd, kCatGrid, 0, row, 0, 0xDCFFFF);
+      GridSetText(m_hWnd, kCatGrid, 0, row, l.rows[4 + static_cast<size_t>(f)].c_str());
+      GridSetText(m_hWnd, kCatGrid, 1, row, l.names[static_cast<size_t>(f)].c_str());
+      ++listedRows_;
+    }
+    GridSetActiveSize(m_hWnd, kCatGrid, 1, Rows());
+  }
+
+  void SelectOnly(int row) {
+    for (int r = 4; r <= Rows() - 4; ++r) GridSelect(m_hWnd, kCatGrid, 0, r, 0);
+    if (row >= 4 && row <= Rows() - 4) GridSelect(m_hWnd, kCatGrid, 0, row, 1);
+  }
+
+  void OnGrid(int code) override {
+    if (code == GRN_DRAGSTART) {
+      GridSelect(m_hWnd, kCatGrid, kGridCurrent, kGridCurrent, 0);
+      return;
+    }
+    if (kind_ != 0x21) return;
+    const int files = Rows() - 7;
+    switch (code) {
+      case GRN_DRAGEND: {
+        int row = static_cast<int>(GridGetCurCell(m_hWnd, kCatGrid).row);
+        if (row < 4) row = 4;
+        if (row >= Rows() - 3) row = Rows() - 4;
+        if (files <= 0) return;
+        GridSetCurCell(m_hWnd, kCatGrid, 0, row);
+        SelectOnly(row);
+        break;
+      }
+      case GRN_KEY: {
+        const GridPair c = GridGetCurCell(m_hWnd, kCatGrid);
+        const int col = static_cast<int>(c.col), row = static_cast<int>(c.row);
+        GridSelect(m_hWnd, kCatGrid, 0, row, 0);
+        switch (LastKey()) {
+          case VK_RETURN:
+          case VK_DOWN: GridSelect(m_hWnd, kCatGrid, 0, row < Rows() - 4 ? row + 1 : row, 1); break;
+          case VK_UP: GridSelect(m_hWnd, kCatGrid, 0, row > 4 ? row - 1 : row, 1); break;
+          case VK_SPACE: GridSelect(m_hWnd, kCatGrid, col, row, 1); break;
+          case VK_LEFT:
+          case VK_RIGHT:
+            GridSetCurCell(m_hWnd, kCatGrid, col, row);
+            GridSelect(m_hWnd, kCatGrid, col, row, 1);
+            break;
+          default: break;
+        }
+        break;
+      }
+      case GRN_DBLCLK: {
+        const int row = static_cast<int>(GridGetNotifyCell(m_hWnd, kCatGrid).row);
+        if (GridGetAttr(m_hWnd, kCatGrid, 0, row) & 0x40) break;
+        char name[400] = {};
+        GridGetText(m_hWnd, kCatGrid, 1, row, name);
+        qbnprm_s* p = PrmMain(0);
+        std::memset(p->IF, 0, sizeof p->IF);
+        std::memcpy(p->IF, name, strnlen(name, sizeof p->IF));
+        RunJobCode(0x1E000000u);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  int kind_ = 0;
+  int listedRows_ = 0;
+};
+
+}  // namespace
+
+CToolDlg* NewCatalog(CWnd* parent) { return new CCatalogDlg(parent); }

@@ -1,0 +1,42 @@
+// The screens of the diskette tools and editors, as their launchers create them.
+// Windows build only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <vector>
+
+#include "app/shell/pages/prmdlg.h"
+#include "app/tools/grid/grid.h"
+#include "engine/core/prmblock.h"
+
+// A screen of this family: a framework page on its template.
+class CToolDlg : public CPrmDlg {
+ public:
+  CToolDlg(UINT templ, CWnd* parent) : CPrmDlg(templ, parent) {}
+
+ protected:
+  // The GRID's notifications (WM_COMMAND from the GRID control `gridId`), OK (7008) and the
+  // screen's own buttons; the rest goes to the framework.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The GRID's edit reports navigation keys only; Space, which the lists toggle with, is
+  // taken here before it reaches the hidden edit and reported as a GRN_KEY.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  int LastKey() const;
+  virtual void OnGrid(int code) {}
+  virtual bool OnButton(int id) { return false; }  // true: handled
+  // Subclasses the GRID placeholder `id` (once) and defines it; false when it cannot be.
+  bool DefineGrid(int id, int cols, int rows, std::vector<GridTag> tags);
+  HWND Grid() const { return ::GetDlgItem(m_hWnd, gridId_); }
+  CGrid grid_;
+  int gridId_ = 0;
+  bool spaceKey_ = false;
+};
+
+CToolDlg* NewLwDocList(CWnd* parent, bool exclusive);
+CToolDlg* NewFileSel(CWnd* parent, filprm_s* files, bool single);
+CToolDlg* NewLfDirList(CWnd* parent, lfselprm* sel, bool single);
+CToolDlg* NewCatalog(CWnd* parent);
+CToolDlg* NewTypeView(CWnd* parent);
+CToolDlg* NewDump(int mode, CWnd* parent);
