@@ -192,7 +192,7 @@ class CKanjiEditDlg : public CToolDlg {
   }
   void Number() {
     const int rows = Rows();
-    for (int r = 1; r < rows; ++r) GridSetNumber(m_hWnd, kGrid, 0, r, r);
+    for (int r = 1; r < rows; ++r) GridSetText(m_hWnd, kGrid, 0, r, std::to_string(r).c_str());
   }
 
   // Rows 13 on go, rows 1 to 12 are cleared, then the GRID is sized for the working count.
@@ -556,7 +556,7 @@ class CKanjiEditDlg : public CToolDlg {
         ::GetTextExtentPoint32A(d.hDC, "[", 1, &s);
         bracket_ = s.cx;
       }
-      ::ExtTextOutA(d.hDC, info->textX - bracket_, info->textY, ETO_CLIPPED, &info->textRect, "[　]", 4, nullptr);
+      ::ExtTextOutA(d.hDC, info->textX - bracket_, info->textY, ETO_CLIPPED, &d.rcItem, "[　]", 4, nullptr);
     }
     ::ExtTextOutA(d.hDC, info->textX, info->textY, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
                   nullptr);
