@@ -151,7 +151,7 @@ class CKanjiEditDlg : public CToolDlg {
   }
   int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
 
-  void Attr(int col, int row, int count, uint32_t attr, uint32_t back, uint32_t text, int32_t mode = 0) {
+  void Attr(int col, int row, int count, uint32_t attr, uint32_t back, uint32_t text, int32_t mode = 0x1000) {
     const uint32_t words[8] = {static_cast<uint32_t>(mode), static_cast<uint32_t>(col), static_cast<uint32_t>(row),
                                static_cast<uint32_t>(count), attr, back, text, 0};
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETATTRS, 0, reinterpret_cast<LPARAM>(words));
