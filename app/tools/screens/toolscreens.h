@@ -40,3 +40,10 @@ CToolDlg* NewLfDirList(CWnd* parent, lfselprm* sel, bool single);
 CToolDlg* NewCatalog(CWnd* parent);
 CToolDlg* NewTypeView(CWnd* parent);
 CToolDlg* NewDump(int mode, CWnd* parent);
+CToolDlg* NewKanjiEdit(CWnd* parent);
+
+// The special-kanji editor's file dialogs (open or save; a .ktb or a text file), starting
+// from `start`; true with *path set when the user chose a file. Tests replace it; null puts
+// the system's dialogs back.
+using KanjiPathFn = bool (*)(HWND owner, bool save, bool text, const std::string& start, std::string* path);
+void SetKanjiPathFn(KanjiPathFn fn);

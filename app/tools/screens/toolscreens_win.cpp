@@ -40,11 +40,6 @@ class CMltEditDlg : public CToolDlg {
   explicit CMltEditDlg(CWnd* parent) : CToolDlg(IDD_MLTEDIT, parent) {}
 };
 
-class CKanjiEditDlg : public CToolDlg {
- public:
-  explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent) {}
-};
-
 // With a parent the screen runs modally and is deleted; without one the caller gets it.
 INT_PTR RunOrAnswer(CDialog* dlg, CWnd* parent, bool answerModal) {
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
@@ -147,8 +142,8 @@ INT_PTR LaunchFldEdit(CWnd* parent) { return RunOrAnswer(new CFldEditDlg(parent)
 INT_PTR FldEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CFldEditDlg(parent)); }
 INT_PTR LaunchMltEdit(CWnd* parent) { return RunOrAnswer(new CMltEditDlg(parent), parent, false); }
 INT_PTR MltEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CMltEditDlg(parent)); }
-INT_PTR KanjiEditLaunch(CWnd* parent) { return RunOrAnswer(new CKanjiEditDlg(parent), parent, false); }
-INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CKanjiEditDlg(parent)); }
+INT_PTR KanjiEditLaunch(CWnd* parent) { return RunOrAnswer(NewKanjiEdit(parent), parent, false); }
+INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(NewKanjiEdit(parent)); }
 
 INT_PTR CatalogLaunch(CWnd* parent) {
   CodeSettingsFromOptions();

@@ -3,7 +3,10 @@
 // lists put the job code back whatever the listing does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/core/dumpview.h"
 #include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/toolscreens.h"
+#include "common/osfile_fault.h"
 #include "engine/core/prmblock.h"
 #include "engine/document/lwdoc.h"
 #include "engine/libraries/lanfdir.h"
@@ -643,6 +648,152 @@ TEST(DumpScreen, PcFileBlocksNumberFieldAndScrollBar) {
   EXPECT_EQ(FindLauncher(0x26000000u)(&p.wnd), 0);
   EXPECT_EQ(whole.rows, 2u + 16u);
   EXPECT_EQ(whole.last, dumpview::Line(240, bytes + 240, 10, false));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The special-kanji table editor ---------------------------------------------------
+
+struct KanjiEditor : ::testing::Test {
+  static constexpr int kGrid = 10912;
+  static inline std::string openPath, savePath;
+  static inline int dialogs = 0;
+  static bool Path(HWND, bool save, bool, const std::string&, std::string* path) {
+    ++dialogs;
+    *path = save ? savePath : openPath;
+    return !path->empty();
+  }
+  void SetUp() override {
+    SetKanjiPathFn(&Path);
+    dialogs = 0;
+    std::memset(prm->GF, 0, sizeof prm->GF);
+    prm->GC = 0;
+    prm->GM = 0;
+  }
+  void TearDown() override { SetKanjiPathFn(nullptr); }
+  void SetGf(const std::string& s) {
+    std::memset(prm->GF, 0, sizeof prm->GF);
+    std::memcpy(prm->GF, s.data(), s.size());
+  }
+  std::string Gf() const { return std::string(prm->GF, strnlen(prm->GF, sizeof prm->GF)); }
+  // Presses `button` and answers the message boxes it shows, in order, with `answers`
+  // (each box's number is recorded).
+  using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
+  std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+    auto seen = std::make_shared<std::vector<int>>();
+    auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [seen, rest, step] {
+      if (rest->empty()) return;
+      uitest::OnDialog(std::string(rest->front().first) + " (", [seen, rest, step](HWND b) {
+        const std::string title = TextOf(b);
+        seen->push_back(std::atoi(title.c_str() + title.rfind('(') + 1));
+        const int id = rest->front().second;
+        rest->erase(rest->begin());
+        (*step)();
+        if (HWND btn = GetDlgItem(b, id)) SetFocus(btn);
+        PostMessageA(b, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      });
+    };
+    (*step)();
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    uitest::Pump(30, 1000);
+    return *seen;
+  }
+  qbnprm_s* prm = PrmMain(0);
+  testsupport::TempDir dir;
+  Parent p;
+};
+
+const std::vector<uint8_t> kOneEntry = {0x45, 0x54, 0x4B, 0x01, 0x00, 0x9F, 0x88, 0x21, 0x30,
+                                        0x9F, 0x88, 0x21, 0x30, 0x01, 0x01, 0x00, 0x00};
+
+// An import of "889F,3021" shows the pair, leaves GF alone and counts as changed; the write
+// gives the 17-byte table and names it in GF; the screen then closes without asking.
+TEST_F(KanjiEditor, ImportWriteAndTheCloseQuestion) {
+  const std::string ktbOld = dir.file("old.ktb");
+  ASSERT_TRUE(testsupport::WriteFileBytes(ktbOld, std::string("NOTATABLE")));
+  SetGf(ktbOld);  // no table: the screen opens empty
+  openPath = dir.file("pairs.txt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(openPath, std::string("889F,3021\r\n0041 3021\r\n\r\n8940,3022\r\n")));
+  savePath = dir.file("new.ktb");
+  std::vector<int> readBoxes, closeBoxes, cancelBoxes;
+  std::string gfAfterImport, nameAfterImport, c1, c2, office, nameAfterWrite;
+  bool stayed = false;
+  uitest::OnDialog("特殊漢字設定", [&](HWND d) {
+    readBoxes = PressAnswering(d, 10909, {{"読込", 904}});
+    gfAfterImport = Gf();
+    nameAfterImport = TextOf(GetDlgItem(d, 10905));
+    c1 = Cell(d, kGrid, 1, 1);
+    c2 = Cell(d, kGrid, 2, 1);
+    office = Cell(d, kGrid, 4, 1);
+    // OK asks: キャンセル keeps the screen.
+    cancelBoxes = PressAnswering(d, 7008, {{"保存", 2}});
+    stayed = IsWindow(d) && IsWindowVisible(d);
+    EXPECT_TRUE(PressAnswering(d, 10910, {}).empty());
+    nameAfterWrite = TextOf(GetDlgItem(d, 10905));
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_ktbedit.png"));
+    closeBoxes = PressAnswering(d, 7008, {});
+    if (IsWindow(d) && IsWindowVisible(d)) PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x83u)(&p.wnd), 0);
+  EXPECT_EQ(readBoxes, (std::vector<int>{504}));
+  EXPECT_EQ(gfAfterImport, ktbOld);
+  EXPECT_EQ(nameAfterImport, ktbOld);
+  EXPECT_EQ(c1, "亜");
+  EXPECT_EQ(c2, "889F");
+  EXPECT_EQ(office, "3021");
+  EXPECT_EQ(cancelBoxes, (std::vector<int>{505}));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(nameAfterWrite, savePath);
+  EXPECT_TRUE(closeBoxes.empty());
+  EXPECT_EQ(testsupport::ReadFileBytes(savePath), kOneEntry);
+  EXPECT_EQ(Gf(), savePath);
+  EXPECT_EQ(testsupport::ReadFileBytes(ktbOld).size(), 9u);
+  EXPECT_EQ(prm->GC, 0);
+  EXPECT_EQ(prm->GM, 0);
+}
+
+// The table named in GF opens; a failing write shows message 29, keeps the old file and the
+// changed state (the close question still comes), and GF keeps the table that was read.
+TEST_F(KanjiEditor, FailedWriteKeepsTheFileAndTheQuestion) {
+  const std::string table = dir.file("table.ktb");
+  ASSERT_TRUE(testsupport::WriteFileBytes(table, kOneEntry));
+  SetGf(table);
+  openPath = dir.file("pairs.txt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(openPath, std::string("8940,3022\r\n")));
+  savePath = table;
+  std::string loaded, imported;
+  std::vector<int> writeBoxes, closeBoxes, wrongBoxes;
+  uitest::OnDialog("特殊漢字設定", [&](HWND d) {
+    loaded = Cell(d, kGrid, 1, 1) + Cell(d, kGrid, 2, 1) + "/" + Cell(d, kGrid, 4, 1);
+    // A file of another kind: message 93, GF and the rows stay.
+    const std::string other = openPath;
+    openPath = dir.file("other.ktb");
+    testsupport::WriteFileBytes(openPath, std::string("XYZ\x01\x00", 5));
+    wrongBoxes = PressAnswering(d, 10909, {{"読込", 903}, {"Message", IDOK}});
+    openPath = other;
+    PressAnswering(d, 10909, {{"読込", 904}});
+    imported = Cell(d, kGrid, 2, 1);
+    {
+      osfile::fault::Scope fail(osfile::kOpWrite, 1);
+      writeBoxes = PressAnswering(d, 10910, {{"Message", IDOK}});
+    }
+    // 保存せずに終了 closes.
+    closeBoxes = PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x83u)(&p.wnd), 0);
+  EXPECT_EQ(loaded, "亜889F/3021");
+  EXPECT_EQ(wrongBoxes, (std::vector<int>{504, 93}));
+  EXPECT_EQ(imported, "8940");
+  EXPECT_EQ(writeBoxes, (std::vector<int>{29}));
+  EXPECT_EQ(closeBoxes, (std::vector<int>{505}));
+  EXPECT_EQ(testsupport::ReadFileBytes(table), kOneEntry);
+  EXPECT_EQ(Gf(), table);
+  for (const char* leftover : {"table.ktb.new"})
+    EXPECT_EQ(GetFileAttributesA(dir.file(leftover).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
