@@ -9,7 +9,7 @@
 
 #include "common/osfile.h"
 #include "judgekit/fmt_writers.h"
-#include "platform/outside/faultbox/faultbox.h"
+#include "outside/faultbox/faultbox.h"
 
 namespace judgekit::fmt {
 namespace {

@@ -12,8 +12,8 @@
 #include "judgekit/internal.h"
 #include "judgekit/sfmt.h"
 #include "judgekit/tests/sim_world.h"
-#include "platform/outside/faultbox/faultbox.h"
-#include "platform/outside/meter/meter.h"
+#include "outside/faultbox/faultbox.h"
+#include "outside/meter/meter.h"
 
 namespace {
 
