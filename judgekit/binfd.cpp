@@ -72,6 +72,7 @@ bool ReadImage(std::FILE* f, uint8_t* p, size_t n, size_t* got) {
   return *got == n;
 }
 
+// 0, 1, or 6 / 7 when formatting finds no diskette / a write-protected one.
 int16_t WriteWp5Cylinder0(int16_t drive, std::FILE* f, uint8_t* buf, int16_t noFormat) {
   const FdDiskParm& z0 = w.zones[0];
   const FdDiskParm& z1 = w.zones[1];
@@ -81,7 +82,10 @@ int16_t WriteWp5Cylinder0(int16_t drive, std::FILE* f, uint8_t* buf, int16_t noF
     for (int16_t h = 0; h < 2; ++h) {
       const FdDiskParm& z = pass == 1 && h == 0 ? z0 : z1;
       int16_t c = 0, hh = h;
-      if (FormatTracks(drive, z, &c, &hh, 1, 0xE5, 0, 16, noFormat) == 1) return 1;
+      // Other format failures are passed over here (the FM track is formatted twice), but a
+      // drive without a diskette or a write-protected one is answered as such.
+      const int16_t fr = FormatTracks(drive, z, &c, &hh, 1, 0xE5, 0, 16, noFormat);
+      if (fr == 1 || fr == 2) return FormatAnswer(fr);
     }
   FdIoCtl ctl{};
   uint8_t scratch[256];
@@ -135,7 +139,8 @@ int16_t WriteImageToFd(const char* path, int16_t drive, int16_t noFormat, bool m
   }
   int16_t last = 79;
   if (w.wpType == 5) {
-    if (WriteWp5Cylinder0(drive, f, buf.data(), noFormat) != 0) return 1;
+    const int16_t r = WriteWp5Cylinder0(drive, f, buf.data(), noFormat);
+    if (r != 0) return r;
   } else {
     for (int16_t z = 0; z < 2; ++z) {
       const FdDiskParm& p = w.zones[z];

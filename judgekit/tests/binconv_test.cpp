@@ -267,6 +267,31 @@ TEST_F(BinConv, SameDriveCancelAndRefusals) {
   EXPECT_TRUE(testsupport::ReadFileBytes(failed).empty());
 }
 
+// A write-protected diskette and an empty drive are answered as such for every layout,
+// TST's FM cylinder 0 (written by its own path) included; the diskette is left unwritten.
+TEST_F(BinConv, WriteProtectedAndEmptyDrivesAnsweredForEveryLayout) {
+  struct Case {
+    const char* name;
+    int16_t f, d;
+    bool hd;
+  } cases[] = {{"TJW2 2DD", 0, 0, false}, {"TST", 2, 0, false}, {"TJW2 2HD", 0, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Special(c.f, c.d, c.hd);
+    Drives("src.d88", "");
+    std::string bin = tmp_.file("copy.bin");
+    BinHead h;
+    ASSERT_EQ(Copy(0, bin, &h), 0);
+    std::string wp = BlankD88("wp.d88", c.hd, true);
+    Drives("src.d88", "wp.d88");
+    EXPECT_EQ(binFdConv(bin.c_str(), 1, 0, "", "", 0, 1), 7);
+    EXPECT_TRUE(Read(wp).empty());
+    Drives("src.d88", "");
+    int16_t r = binFdConv(bin.c_str(), 1, 0, "", "", 0, 1);
+    EXPECT_TRUE(r == 6 || r == 2) << r;
+  }
+}
+
 TEST_F(BinConv, WritingBackRefusesBadHeadersAndReportsTheDrive) {
   std::string src = Special(0, 1, true);
   std::string dst = BlankD88("dst.d88", true);

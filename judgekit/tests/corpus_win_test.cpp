@@ -3,7 +3,10 @@
 // per row, the host commands that make the row's images the way the native test makes them
 // (the outside makers, then tools/mkimage); the script runs them on the host; the second run
 // judges each image with judge_probe.exe in a process of its own and must give the native
-// table's row.
+// table's row; the same probe then copies the marked image into copy.bin (fdBinConv), whose
+// header types are checked here against the floppy-type and word-processor-type tables, and
+// the script reads it with tools/check/binimage.py (bin_vs_d88.py, with check.txt written
+// here): types, zones, head sum, dataSize, and the diskette's sectors as its body.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,46 @@ std::string Quoted(const std::string& s) {
   return out + "'";
 }
 
+// The image header's types of a judgement: the floppy type of its medium, or for an unknown
+// medium (0) that of the judged zone-2 geometry (media 28: 5; 2HD codes 2; 2DD codes 3 for 9
+// sectors of 512 bytes, else 1), and the word-processor type of its judgement type (first
+// matching row; none: 0).
+int FdTypeOf(int medium, int media2, int n2, int spt2) {
+  static const int kFd[20] = {0, 6, 1, 2, 2, 7, 1, 2, 2, 1, 2, 2, 2, 1, 7, 2, 2, 1, 3, 5};
+  const int fd = medium >= 0 && medium < 20 ? kFd[medium] : 0;
+  if (fd != 0) return fd;
+  if (media2 == 28) return 5;
+  if (media2 == 1 || media2 == 5 || media2 == 9 || media2 == 13) return 2;
+  if (media2 == 0 || media2 == 4 || media2 == 8 || media2 == 12) return n2 == 2 && spt2 == 9 ? 3 : 1;
+  return 0;
+}
+
+// fdBinConv's answer for a corpus image: 7 for the medium that is no floppy; 1 where the
+// diskette lacks tracks the copy reads (head 1 of cylinder 0 unformatted; the NX/J 2HD type,
+// copied to cylinder 79, on a 77-cylinder image); 3 for the type-21 diskette, which no
+// further-format row allows here; else 0.
+int CopyAnswer(const Row& row) {
+  if (row.medium == 21) return 7;
+  const std::string name = row.name;
+  if (name == "row0_fallback" || name == "canoword_2hd_nx") return 1;
+  if (row.type == 21) return 3;
+  return 0;
+}
+int WpTypeOf(int type) {
+  static const int kWp[][2] = {
+      {0, 36},  {1, 1},   {2, 1},   {3, 1},   {4, 1},   {5, 1},   {6, 2},   {7, 2},   {8, 3},
+      {9, 3},   {10, 3},  {11, 7},  {12, 14}, {13, 8},  {14, 8},  {15, 9},  {16, 9},  {17, 9},
+      {18, 9},  {19, 9},  {20, 9},  {21, 5},  {22, 5},  {23, 6},  {24, 11}, {25, 11}, {26, 11},
+      {27, 11}, {28, 4},  {29, 4},  {30, 4},  {31, 4},  {32, 4},  {33, 4},  {34, 26}, {35, 26},
+      {36, 25}, {37, 25}, {38, 25}, {39, 10}, {40, 23}, {41, 24}, {42, 27}, {43, 30}, {44, 28},
+      {45, 31}, {46, 13}, {47, 13}, {48, 29}, {50, 1},  {51, 34}, {52, 6},  {53, 34}, {54, 15},
+      {55, 15}, {30, 4},  {57, 18}, {58, 13}, {59, 35}, {60, 17}, {61, 17}, {49, 32}, {62, 15},
+      {64, 36}};
+  for (const auto& r : kWp)
+    if (r[0] == type) return r[1];
+  return 0;
+}
+
 bool Put(const std::string& path, const std::string& text) {
   return testsupport::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
@@ -82,7 +125,8 @@ class WineCorpus : public ::testing::TestWithParam<Row> {
   }
 
   // judge_probe's answer for an image in drive A:.
-  std::vector<int> Judge(const std::string& image, int16_t pc) {
+  // With a copy path, its four numbers follow: fdBinConv's answer, fdType, wpType, dataSize.
+  std::vector<int> Judge(const std::string& image, int16_t pc, const std::string& copy = "") {
     EXPECT_NE(GetFileAttributesA((dir_ + image).c_str()), INVALID_FILE_ATTRIBUTES)
         << image << " was not made";
     Put(dir_ + "devices.ini", "[system]\nos = nt5\nfloppydriver = zqflpy\n[A]\nkind = floppy35\n"
@@ -91,14 +135,16 @@ class WineCorpus : public ::testing::TestWithParam<Row> {
     SetEnvironmentVariableA("VELMORA_FAULTBOX_LOG", (dir_ + "faultbox.log").c_str());
     SetEnvironmentVariableA("VELMORA_METER_LOG", (dir_ + "meter.log").c_str());
     std::string out = testsupport::RunCaptured(BinDir() + "judge_probe.exe",
-                                               std::to_string(pc) + " 2");
+                                               std::to_string(pc) + " 2" +
+                                                   (copy.empty() ? "" : " " + dir_ + copy));
     for (const char* v : {"VELMORA_DEVICES_INI", "VELMORA_FAULTBOX_LOG", "VELMORA_METER_LOG"})
       SetEnvironmentVariableA(v, nullptr);
     std::istringstream in(out);
     std::vector<int> v;
     for (int x; in >> x;) v.push_back(x);
-    EXPECT_EQ(v.size(), 14u) << out;
-    v.resize(14, -99);
+    const size_t want = copy.empty() ? 14 : 18;
+    EXPECT_EQ(v.size(), want) << out;
+    v.resize(want, -99);
     return v;
   }
 
@@ -111,7 +157,7 @@ TEST_P(WineCorpus, GivesTheNativeRow) {
     Emit(row);
     return;
   }
-  std::vector<int> v = Judge("on.d88", row.pc);
+  std::vector<int> v = Judge("on.d88", row.pc, "copy.bin");
   EXPECT_EQ(v[0], 0);
   EXPECT_EQ(v[1], row.type);
   EXPECT_EQ(v[2], row.medium);
@@ -122,6 +168,19 @@ TEST_P(WineCorpus, GivesTheNativeRow) {
     std::string z;
     for (int i = 5; i < 14; ++i) z += (i > 5 ? " " : "") + std::to_string(v[i]);
     EXPECT_EQ(z, row.zones);
+  }
+  // The copy: its header typed by the tables, and binimage.py checks the file against the
+  // diskette.
+  std::string judged;
+  for (int i = 5; i < 14; ++i) judged += (i > 5 ? " " : "") + std::to_string(v[i]);
+  EXPECT_EQ(v[14], CopyAnswer(row));
+  if (CopyAnswer(row) == 0) {
+    const int fd = FdTypeOf(row.medium, v[7], v[10], v[13]);
+    EXPECT_EQ(v[15], fd);
+    EXPECT_EQ(v[16], WpTypeOf(row.type));
+    ASSERT_TRUE(Put(dir_ + "check.txt", std::to_string(fd) + " " +
+                                            std::to_string(WpTypeOf(row.type)) + " " +
+                                            (*row.zones ? std::string(row.zones) : judged) + "\n"));
   }
   std::vector<int> w = Judge("off.d88", row.pc);
   EXPECT_EQ(w[1], row.fallback) << "without the mark";

@@ -4,9 +4,11 @@
 // blank diskette in B: (binFdConv), and the two diskettes compared sector for sector; then the
 // one-drive copy (A: to an image, the image onto C:), writing back onto a write-protected
 // diskette (D:) and into an empty drive (E:), and an image on the floppy's own drive.
-//     image_probe HOSTDIR FORMAT DENSITY HD
+//     image_probe HOSTDIR FORMAT DENSITY HD [cancel]
 // prints "sfmt fdBinConv binFdConv fdType wpType dataSize equal sectors" and then
-// "oneDriveCopyFirst oneDriveCopySecond equal protected empty sameDrive".
+// "oneDriveCopyFirst oneDriveCopySecond equal protected empty sameDrive". With "cancel" (run
+// with meter.dll's VELMORA_METER_CANCEL_AT set) the second line is instead the copy and the
+// write-back through the meter, cancelled there: "fdBinConv partialKept binFdConv unequal".
 #include <windows.h>
 
 #include <cstdio>
@@ -63,8 +65,8 @@ bool Read(const std::string& path, Sectors* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: image_probe HOSTDIR FORMAT DENSITY HD\n");
+  if (argc != 5 && !(argc == 6 && std::strcmp(argv[5], "cancel") == 0)) {
+    std::fprintf(stderr, "usage: image_probe HOSTDIR FORMAT DENSITY HD [cancel]\n");
     return 2;
   }
   const std::string dir = DosPath(argv[1]) + "\\";
@@ -103,6 +105,27 @@ int main(int argc, char** argv) {
   const bool read = Read(dir + "src.d88", &a) && Read(dir + "dst.d88", &b);
   std::printf("%d %d %d %d %d %d %d %d\n", r1, r2, r3, h.fdType, h.wpType, static_cast<int>(h.dataSize),
               read && a == b ? 1 : 0, static_cast<int>(a.size()));
+  if (argc == 6) {
+    // Cancelled in the meter: the partial image stays with the header as passed in (dataSize
+    // 0), and the write-back stops short of the whole diskette.
+    BinHead h3;
+    std::memset(&h3, 0, sizeof h3);
+    std::memcpy(h3.binMagic, "FDBINKALDERWYNE", 16);
+    std::memcpy(h3.binExt, ".BIN", 5);
+    const std::string part = dir + "part.bin";
+    const int16_t c1 = fdBinConv(0, part.c_str(), &h3, rows, "", "", 2, 1);
+    bool kept = false;
+    if (std::FILE* p = std::fopen(part.c_str(), "rb")) {
+      BinHead ph;
+      kept = std::fread(&ph, 1, sizeof ph, p) == sizeof ph && ph.dataSize == 0 && std::fgetc(p) != EOF;
+      std::fclose(p);
+    }
+    const int16_t c2 = binFdConv(bin.c_str(), 2, 0, "", "", 1, 0);
+    Sectors c;
+    const bool unequal = Read(dir + "dst2.d88", &c) && !(a == c);
+    std::printf("%d %d %d %d\n", c1, kept ? 1 : 0, c2, unequal ? 1 : 0);
+    return 0;
+  }
   const std::string one = dir + "one.bin";
   const int16_t r4 = oneDriveCopyFirst(0, one.c_str(), rows, "", "", 2);
   const int16_t r5 = oneDriveCopySecond(2, one.c_str(), "", "", 1);
