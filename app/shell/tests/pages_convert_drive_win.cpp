@@ -729,6 +729,14 @@ int Driver::Unbuilt(const UnbuiltCase* cases, size_t n) {
     } else {
       PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     }
+    // Screens that Esc leaves open (the dump view) end by their 戻る button.
+    if (!message && !WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 3000)) {
+      for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+        if (TextOf(k).rfind("戻る", 0) == 0) {
+          PostMessageA(k, BM_CLICK, 0, 0);
+          break;
+        }
+    }
     if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000))
       PostMessageA(box, WM_CLOSE, 0, 0);
     WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
