@@ -8,24 +8,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 bin=$1
-out=$2
-rm -rf "$out"
-mkdir -p "$out/macros" "$out/results" "$out/program/Data" "$out/pictures"
-out=$(cd "$out" && pwd)
-for f in ZelkMCR.EXE Zelk32.exe scriptapi.dll XFM.dll macro_watch.exe; do
-  [ -f "$bin/$f" ] || { echo "macro_in_dialog: $bin/$f is missing" >&2; exit 1; }
-done
-"$root/samples/make-samples" "$out/media" >/dev/null
+. "$here/sample_prefix.sh"
+sample_prefix macro_in_dialog "$bin" "${2:-}" macro_watch.exe pictures
 cp -f "$here/data/dsp_csv.mcr" "$out/macros/"
-"$root/samples/macros/make-fld" "$out/macros"
-cp -f "$bin"/*.dll "$bin/ZelkMCR.EXE" "$bin/Zelk32.exe" "$bin"/*.TBL "$out/program/"
-cp -f "$bin"/Access*.dat "$out/program/Data/" 2>/dev/null || true
-prefix=$out/wineprefix
-"$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
-  --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
-ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
-
-winout=$(printf 'Z:%s' "$out" | tr / '\\')
 set +e
 (cd "$out/program" && timeout --kill-after=10 150 "$root/tools/wine-run" --prefix "$prefix" \
    "$bin/macro_watch.exe" "$winout\\program\\ZelkMCR.EXE" 'C:\VelmoraSamples\macros\dsp_csv.mcr' \
