@@ -122,5 +122,4 @@ add_dependencies(wizard_run_watch Zelk32 zelkmcr)
 add_test(NAME shell_wizard_run
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
           ${PROJECT_BINARY_DIR}/wizard-run)
-set_tests_properties(shell_wizard_run PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display
-                     SKIP_RETURN_CODE 77)
+set_tests_properties(shell_wizard_run PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display)

@@ -7,24 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 bin=$1
-out=$2
-[ -n "$out" ] || exit 2
-rm -rf "$out"
-mkdir -p "$out/macros" "$out/results" "$out/program/Data"
-out=$(cd "$out" && pwd)
-for f in ZelkMCR.EXE Zelk32.exe scriptapi.dll XFM.dll wizard_run_watch.exe; do
-  [ -f "$bin/$f" ] || { echo "wizard_run: $bin/$f is missing" >&2; exit 1; }
-done
-"$root/samples/make-samples" "$out/media" >/dev/null
-"$root/samples/macros/make-fld" "$out/macros"
-cp -f "$bin"/*.dll "$bin/ZelkMCR.EXE" "$bin/Zelk32.exe" "$bin"/*.TBL "$out/program/"
-cp -f "$bin"/Access*.dat "$out/program/Data/" 2>/dev/null || true
-prefix=$out/wineprefix
-"$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
-  --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
-ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
-
-winout=$(printf 'Z:%s' "$out" | tr / '\\')
+. "$here/sample_prefix.sh"
+sample_prefix wizard_run "$bin" "${2:-}" wizard_run_watch.exe
 set +e
 (cd "$out/program" && timeout --kill-after=10 200 "$root/tools/wine-run" --prefix "$prefix" \
    "$bin/wizard_run_watch.exe" "$winout\\program\\Zelk32.exe" 'C:\VelmoraSamples\macros\my job.mcr' \
@@ -32,12 +16,6 @@ set +e
 rc=${PIPESTATUS[0]}
 set -e
 echo "wizard_run: watcher and macro ended with $rc"
-if grep -q "^ConvBegin: 271" "$out/watch.log" && [ -f "$out/macros/my job.mcr" ]; then
-  # The written macro goes on only when ConvBegin succeeds; this engine answers 271 (it
-  # exports no Plan* calls, docs/scriptapi.md), so the macro ends there by its own test.
-  echo "wizard_run: the wizard wrote \"my job.mcr\" and the runner ran it, but ConvBegin answered 271: export not reached"
-  exit 77
-fi
 [ "$rc" -eq 0 ] || exit 1
 
 /usr/bin/python3 - "$root" "$out" <<'PY'
