@@ -103,8 +103,47 @@ TEST(WinSystem, AdapterEntryInEitherView) {
   }
 }
 
+// The build prefix's floppy driver service key is the installed-prefix tests' too (written by
+// tools/wine-install): kept aside while a test changes it and put back whole afterwards.
+class KeepServiceKey {
+ public:
+  KeepServiceKey() {
+    HKEY key;
+    had_ = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (!had_) return;
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSaved);
+    HKEY saved;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSaved, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &saved,
+                        nullptr) == ERROR_SUCCESS) {
+      kept_ = RegCopyTreeA(key, nullptr, saved) == ERROR_SUCCESS;
+      RegCloseKey(saved);
+    }
+    RegCloseKey(key);
+  }
+  ~KeepServiceKey() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey);
+    if (!kept_) return;
+    HKEY saved, key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSaved, 0, KEY_READ, &saved) != ERROR_SUCCESS) return;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+      RegCopyTreeA(saved, nullptr, key);
+      RegCloseKey(key);
+    }
+    RegCloseKey(saved);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSaved);
+  }
+  bool Usable() const { return !had_ || kept_; }
+
+ private:
+  static constexpr const char* kSaved = "SOFTWARE\\Velmora tests\\Flpydisk";
+  bool had_ = false, kept_ = false;
+};
+
 TEST(WinSystem, FdcTypeInTheServiceKey) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey);
+  KeepServiceKey keep;
+  ASSERT_TRUE(keep.Usable()) << "the prefix's service key could not be kept aside";
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey);
   WinFdcRegistry reg;
   EXPECT_FALSE(reg.Open(false));
   EXPECT_FALSE(reg.Write(5));
@@ -128,7 +167,6 @@ TEST(WinSystem, FdcTypeInTheServiceKey) {
                          &raw, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(type, DWORD(REG_DWORD));
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFlpydiskServiceKey);
 }
 
 }  // namespace
