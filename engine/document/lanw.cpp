@@ -16,6 +16,7 @@ struct Table {
   Entry e[32];
   int n = 0;
 };
+// The converters the engine's start-up registers: the same for every run of the process.
 Table& T() {
   static Table t;
   return t;
