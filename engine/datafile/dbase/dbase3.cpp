@@ -48,7 +48,7 @@ bool IsText(int8_t a) {
 
 // PC width of an entry in the table file: year-2000 dates widened to four-digit years,
 // kanji fields with their shift codes (the plan's widths).
-int Width(const PlanField& f) { return IsNumber(f.attr) ? f.numWidth : f.pcWidth; }
+int Width(const PlanField& f) { return IsNumberAttr(f.attr) ? f.numWidth : f.pcWidth; }
 
 int Digits(const char* p, int n) {
   int v = 0;
@@ -251,6 +251,12 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
     } else if (IsNumber(f.attr)) {
       char num[256];  // a field is at most 254 wide, a number's text kNumberTextMax
       if (NumberTextPadded(f, c->recbuf, num, w, false) != w) return XR_PCWRITE;
+      std::memcpy(line + pos, num, size_t(w));
+    } else if (f.cls == FieldClass::kZeroFilled) {
+      // NZ, SZ, N0 and S0 are character fields: their value with its leading zeros, as the
+      // SDF export shows it (the import sets nothing from them).
+      char num[256];
+      if (NumberTextPadded(f, c->recbuf, num, w, true) != w) return XR_PCWRITE;
       std::memcpy(line + pos, num, size_t(w));
     } else if (f.attr == FA_BK) {
       std::memset(line + pos, ' ', size_t(w));

@@ -22,15 +22,15 @@ const std::vector<dftest::Field> kFields = {
     {"PK", "SP", 5, 1}, {"B4", "B4", 9}, {"", "AK", 4}, {"ZERO", "NZ", 3}};
 
 const std::vector<std::vector<Val>> kRows = {
-    {{"A0001"}, {"\x88\x9f\x89\x46"}, {"", 123}, {"", -12.5}, {"", -99.9}, {"", 123456789}, {"x,\"y"}},
-    {{"B0002"}, {"\x82\xa0\x82\xa2"}, {"", 0}, {"", 0.75}, {"", 0}, {"", -40000}, {""}},
-    {{"C0003"}, {"\x88\xa2\x81\x40"}, {"", 99999}, {"", -99999.99}, {"", 9999.9}, {"", 7}, {"q"}}};
+    {{"A0001"}, {"\x88\x9f\x89\x46"}, {"", 123}, {"", -12.5}, {"", -99.9}, {"", 123456789}, {"x,\"y"}, {"", 12}},
+    {{"B0002"}, {"\x82\xa0\x82\xa2"}, {"", 0}, {"", 0.75}, {"", 0}, {"", -40000}, {""}, {"", 0}},
+    {{"C0003"}, {"\x88\xa2\x81\x40"}, {"", 99999}, {"", -99999.99}, {"", 9999.9}, {"", 7}, {"q"}, {"", 999}}};
 
 class Peer : public dftest::Media {
  protected:
   void SetUp() override {
     Media::SetUp();
-    auto recs = convtest::Build(kFields, kRows, 64, Tables());
+    auto recs = convtest::BuildZeroFilled(kFields, kRows, 64, Tables());
     WriteOffice(kPtos, "ORIG", 64, 256, recs);
     fld_ = dir_.file("t.fld");
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
@@ -64,6 +64,7 @@ class Peer : public dftest::Media {
   std::string fld_, tables_;
 };
 
+// The zero-filled NZ field is a character field of its value with the leading zeros.
 TEST_F(Peer, DbfreadReadsTheFieldsAndTypes) {
   std::string pc = dir_.file("out.dbf");
   ibxfmprm_s p = Job(pc);
@@ -71,12 +72,13 @@ TEST_F(Peer, DbfreadReadsTheFieldsAndTypes) {
   Check("dbf", pc,
         "CODE:C:6:0\tKANJI:C:6:0\tQTY:N:5:0\tAMT:N:9:2\tPK:N:7:1\tB4:N:10:0\tFIELD00007:C:4:0\t"
         "ZERO:C:3:0\n"
-        "A0001\t \x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t\n"
-        "B0002\t \x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t\n"
-        "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t\n");
+        "A0001\t \x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t012\n"
+        "B0002\t \x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t000\n"
+        "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t999\n");
 }
 
-// The N2 labels are their texts alone (no blanks for the shift-in code).
+// The N2 labels are their texts alone (no blanks for the shift-in code); the zero-filled NZ
+// column holds its numbers.
 TEST_F(Peer, GnumericReadsTheCells) {
   std::string pc = dir_.file("out.wk1");
   ibxfmprm_s p = Job(pc);
@@ -84,9 +86,9 @@ TEST_F(Peer, GnumericReadsTheCells) {
   ASSERT_EQ(convtest::Loop(ib123_init(0, &p, &w), p, ibtowj_xfm, ib123_term), 0);
   Check("wk1", pc,
         "CODE\tKANJI\tQTY\tAMT\tPK\tB4\t\tZERO\n"
-        "A0001\t\x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\n"
-        "B0002\t\x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\n"
-        "C0003\t\x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\n");
+        "A0001\t\x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t12\n"
+        "B0002\t\x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t0\n"
+        "C0003\t\x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t999\n");
 }
 
 }  // namespace
