@@ -182,7 +182,10 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
     // The descriptor keeps the length in one byte.
     if (w > 254) return -1;
     d.len = uint8_t(w);
-    d.dec = uint8_t(e.decimals);
+    // Only numbers carry decimals: readers take a character field's decimal byte as the high
+    // byte of its length (fields past 255 characters), so a zero-filled field with decimals
+    // would be read 256 bytes a decimal too long.
+    d.dec = d.type == 'N' ? uint8_t(e.decimals) : 0;
     reclen += uint32_t(w);
   }
   if (reclen > kDbfLineBuf) return -1;

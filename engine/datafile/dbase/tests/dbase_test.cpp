@@ -181,6 +181,7 @@ TEST_F(Dbf, ZeroFilledNumbersKeepTheirValues) {
   std::string types;
   for (int i = 0; i < 5; ++i) types += char(f[32 + 32 * i + 11]);
   EXPECT_EQ(types, "CCCCC");
+  EXPECT_EQ(f[32 + 32 * 3 + 17], 0);  // S0's two decimals are in its text, not its descriptor
   ASSERT_EQ(f.size(), hdr + 2 * rl);
   auto rec = [&](int r) { return std::string(reinterpret_cast<char*>(&f[hdr + r * rl]), rl); };
   EXPECT_EQ(rec(0), " 012-01200123-001.50123456789012345678");
