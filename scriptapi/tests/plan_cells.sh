@@ -2,8 +2,9 @@
 # plan_cells.sh SOURCE BIN OUT
 # The cell reader through scriptapi under Wine, against the real XFM.dll with the stub main
 # program (bin/stubs/Zelk32.EXE) in the program folder: macros set up a LANPLAN sheet's range
-# (a PC file standing for a volume) and the sample diskette's CUSTMAST, and ZelkMCR --cells
-# reads their cells through PlanBegin, PlanGet, PlanWidth and PlanEnd. The stub notes every
+# (a PC file standing for a volume, and PLAN3 of the sample diskette) and the sample
+# diskette's CUSTMAST, and ZelkMCR --cells reads their cells through PlanBegin, PlanGet,
+# PlanWidth and PlanEnd. The stub notes every
 # step of message 0x1704; VELMORA_STUB_PLAN_CANCEL makes it answer a cancel poll with a
 # cancel. OUT is made anew.
 set -euo pipefail
@@ -48,7 +49,12 @@ records = ['ConvParam(PRM_BEGIN,"")', 'ConvParam("OPT-IBMFLG", "標準ﾃﾞｰ�
            'ConvParam("IR", "80")', 'ConvParam("IB", "240")', 'ConvParam("KC", "JEF(12P)")',
            'ConvParam("FF", "%s\\macros\\fd-custmast.fld")' % win,
            'ConvParam("EV", "V7")', 'ConvParam("PG", "PGIBTOEXCL")', 'ConvParam(PRM_END,"")']
-for name, lines in (("sheet.mcr", sheet), ("records.mcr", records)):
+# PLAN3, the LANPLAN 3 sheet of the sample diskette in drive A.
+disk = ['ConvParam(PRM_BEGIN,"")', 'ConvParam("OPT-IBMFLG", "標準ﾃﾞｰﾀ")',
+        'ConvParam("ID", "FDD0")', 'ConvParam("IF", "PLAN3")',
+        'ConvParam("SH", "B2")', 'ConvParam("SO", "D3")', 'ConvParam("HS", "NO")',
+        'ConvParam("PG", "PGLPTOEXCL")', 'ConvParam(PRM_END,"")']
+for name, lines in (("sheet.mcr", sheet), ("records.mcr", records), ("disk.mcr", disk)):
     with open(os.path.join(macros, name), "wb") as f:
         f.write(("' The cell reader's source, set up for ZelkMCR --cells.\r\n" +
                  "\r\n".join(lines) + "\r\n").encode("cp932"))
@@ -67,6 +73,7 @@ run() {
 }
 run sheet sheet.mcr
 run records records.mcr
+run disk disk.mcr
 run cancel-begin sheet.mcr 2
 run cancel-get sheet.mcr 3
 run cancel-records records.mcr 4
@@ -117,6 +124,20 @@ check("sheet: results", re.findall(r"^(PlanBegin|PlanGet|PlanEnd|result): (-?\d+
 check("sheet: the steps in the stub's log", steps("sheet"), [1, 2, 4, 3, 6, 3, 6, 2, 5] + [6] * 5 + [9])
 check("sheet: the stub started and closed", [log("sheet")[0].split(":")[0], log("sheet")[-1]],
       ["start forDLL", "close"])
+
+# The sample diskette's PLAN3 through the floppy driver, B2:D3: right-aligned headings with
+# their bottom lines, the row below with those lines as top borders and the left lines of
+# C3 and D3 as right borders of their neighbours.
+disk = read("disk.out")
+check("disk: cells of PLAN3 B2:D3", cells(disk), [
+    'cell 0,0 "数量" borders 0 0 1 0 text 1 position 3',
+    'cell 1,0 "単価" borders 0 0 1 0 text 1 position 3',
+    'cell 2,0 "金額" borders 0 0 1 0 text 1 position 3',
+    'cell 0,1 "12.000000" borders 1 0 0 1 text 0 position 1',
+    'cell 1,1 "80.500000" borders 1 1 0 1 text 0 position 1',
+    'cell 2,1 "=+B3*C3" borders 1 1 0 0 text 0 position 1'])
+check("disk: widths", re.findall(r"^width (\d+): (\d+)", disk, re.M), [("0", "8"), ("1", "10"), ("2", "12")])
+check("disk: the steps", steps("disk"), [1, 2, 4, 3, 6, 3, 6, 2, 5] + [6] * 7 + [9])
 
 records = read("records.out")
 got = cells(records)
