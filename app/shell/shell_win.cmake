@@ -139,3 +139,18 @@ add_test(NAME shell_machtype_drivers
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/machtype_drivers.sh ${PROJECT_BINARY_DIR}/bin
           ${PROJECT_BINARY_DIR}/machtype-drivers ${PROJECT_BINARY_DIR}/screenshots)
 set_tests_properties(shell_machtype_drivers PROPERTIES LABELS peer TIMEOUT 600 RESOURCE_LOCK wine_display)
+
+# Each job of one table as its blocks through ConvertDLL and as the macro the writer makes of
+# them through ZelkMCR, over two copies of the sample media: the same PC files and media
+# (macro_roundtrip.sh).
+add_executable(macro_roundtrip_win tests/macro_roundtrip_win.cpp)
+target_include_directories(macro_roundtrip_win PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(macro_roundtrip_win PRIVATE shell_screencore XFM common)
+add_dependencies(macro_roundtrip_win Zelk32 zelkmcr)
+if(TARGET access_templates)
+  add_dependencies(macro_roundtrip_win access_templates)
+endif()
+add_test(NAME shell_macro_roundtrip
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_roundtrip.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/macro-roundtrip)
+set_tests_properties(shell_macro_roundtrip PROPERTIES LABELS peer TIMEOUT 600 RESOURCE_LOCK wine_display)

@@ -1,0 +1,224 @@
+// macro_roundtrip_win list | write MACROS RESULTS | direct RESULTS: one table of jobs, each
+// as a conversion page fills the blocks. `write` writes each job through the macro writer as
+// MACROS\NAME.mcr (its PC file in RESULTS); `direct` runs each job's blocks through the
+// engine's ConvertDLL (UtilityDLL for a utility) with its PC file in RESULTS; `list` prints
+// the names in table order, with the result file of each. The script beside it runs the
+// macros by ZelkMCR over one copy of the media and `direct` over another, and compares.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/shell/screens/macrowriter.h"
+#include "common/pathutil.h"
+#include "engine/core/xfm.h"
+
+namespace {
+
+struct Job {
+  qbnprm_s prm{};
+  optprm_s opt{};
+  filprm_s fil{};
+  lfselprm lf{};
+  lwselprm lw{};
+  std::string results;  // folder of the PC files, ending in '\'
+};
+
+using Fill = void (*)(Job&);
+struct Case {
+  const char* name;
+  const char* file;  // the PC file the job writes, in the results folder
+  Fill fill;
+};
+
+void Text(char* field, size_t size, const std::string& v) {
+  std::memset(field, 0, size);
+  std::memcpy(field, v.data(), v.size() < size ? v.size() : size - 1);
+}
+#define SET(field, v) Text(field, sizeof(field), v)
+
+void Out(Job& j, const char* file) { SET(j.prm.MF, j.results + file); }
+
+// One office file of the sample diskette (drive A) or of PTOS volume 0, chosen on the page.
+void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const char* fld) {
+  if (ptos) {
+    j.opt.PTOS_HDD = '1';
+    j.opt.HDD_NO = 0x0080;
+    j.prm.ID = NameToDevNo("HDD0");
+  } else {
+    j.prm.ID = NameToDevNo("FDD0");
+  }
+  SET(j.prm.IF, std::string(name));
+  j.prm.IR = rec;
+  j.prm.IB = blk;
+  j.prm.KC = 5;  // JEF(12P)
+  if (fld) SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\") + fld);
+  std::memset(j.fil.name[0], ' ', 17);
+  std::memcpy(j.fil.name[0], name, std::strlen(name));
+  j.fil.sel[0] = '1';
+  j.fil.count = j.fil.selCount = 1;
+}
+void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
+void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
+
+const Case kCases[] = {
+    {"fd-csv", "fd-csv.csv", [](Job& j) { j.prm.PG = 0x81100005u; FdCust(j); Out(j, "fd-csv.csv"); }},
+    {"hd-csv-quoted", "hd-csv-quoted.csv", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       HdCust(j);
+       j.prm.DQ = 2;
+       j.prm.SV = 2;
+       Out(j, "hd-csv-quoted.csv");
+     }},
+    {"hd-range-csv", "hd-range-csv.csv", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       HdCust(j);
+       j.prm.SR = 3;
+       j.prm.ER = 7;
+       Out(j, "hd-range-csv.csv");
+     }},
+    // The same file again, added to its end.
+    {"fd-csv-append", "fd-csv.csv", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       FdCust(j);
+       j.prm.DM = 3;
+       Out(j, "fd-csv.csv");
+     }},
+    {"hd-dbf", "hd-dbf.dbf", [](Job& j) { j.prm.PG = 0x81100004u; HdCust(j); Out(j, "hd-dbf.dbf"); }},
+    {"fd-wk1", "fd-wk1.wk1", [](Job& j) {
+       j.prm.PG = 0x81100001u;
+       FdCust(j);
+       j.prm.WJ = 2;
+       Out(j, "fd-wk1.wk1");
+     }},
+    {"fd-xls", "fd-xls.xls", [](Job& j) { j.prm.PG = 0x81100002u; FdCust(j); Out(j, "fd-xls.xls"); }},
+    {"hd-mdb", "hd-mdb.mdb", [](Job& j) {
+       j.prm.PG = 0x81100003u;
+       HdCust(j);
+       SET(j.prm.TBL, std::string("CUSTMAST"));
+       j.prm.AV = 9;  // 2000
+       Out(j, "hd-mdb.mdb");
+     }},
+    {"hd-sdf", "hd-sdf.sdf", [](Job& j) { j.prm.PG = 0x81100006u; HdCust(j); Out(j, "hd-sdf.sdf"); }},
+    {"hd-cobol", "hd-cobol.dat", [](Job& j) {
+       j.prm.PG = 0x81100007u;
+       HdCust(j);
+       j.prm.MR = 120;
+       Out(j, "hd-cobol.dat");
+     }},
+    {"fd-text", "fd-text.txt", [](Job& j) { j.prm.PG = 0x81100008u; FdCust(j); Out(j, "fd-text.txt"); }},
+    // Options away from their defaults: the end mark, a year-2000 window.
+    {"fd-csv-options", "fd-csv-options.csv", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       FdCust(j);
+       j.opt.EOFWRT = '1';
+       j.opt.AD2000 = 1;
+       j.opt.ADYY = 30;
+       Out(j, "fd-csv-options.csv");
+     }},
+    // The LANFILE data SALES of PTOS volume 0.
+    {"lf-csv", "lf-csv.csv", [](Job& j) {
+       j.prm.PG = 0x82100005u;
+       j.opt.PTOS_HDD = '1';
+       j.opt.HDD_NO = 0x0080;
+       j.prm.FD = j.prm.PD = 3;
+       SET(j.prm.DN, std::string("SALES"));
+       std::memset(j.lf.ent[0].name, ' ', 8);
+       std::memcpy(j.lf.ent[0].name, "SALES", 5);
+       j.lf.ent[0].selected = 1;
+       j.lf.count = j.lf.selCount = 1;
+       j.prm.KC = 5;
+       Out(j, "lf-csv.csv");
+     }},
+    // Communication data: the records of PTOS CUSTMAST in a PC file (the script writes it).
+    {"comm-csv", "comm-csv.csv", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       j.opt.IBMFLG = '1';
+       SET(j.prm.MIF, std::string("C:\\VelmoraSamples\\macros\\custmast.dat"));
+       j.prm.MIR = 120;
+       j.prm.MIB = 1200;
+       j.prm.KC = 5;
+       SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
+       Out(j, "comm-csv.csv");
+     }},
+};
+
+Job Make(const Case& c, const std::string& results) {
+  Job j;
+  GetInitPrm(&j.prm, &j.opt);
+  // A macro that runs in the engine itself: no confirmation, input box or log.
+  for (size_t off : {macro::kMacroConfirm, macro::kMacroShowScreen, macro::kMacroInputDialog, macro::kMacroLog})
+    reinterpret_cast<uint8_t*>(&j.prm)[off] = 0;
+  j.opt.IBMFLG = '0';
+  j.prm.SR = 1;
+  j.prm.ER = 999999;
+  j.prm.DM = 2;  // an old PC file is replaced
+  j.results = results;
+  if (!j.results.empty() && j.results.back() != '\\') j.results += '\\';
+  c.fill(j);
+  return j;
+}
+
+macro::Env Env() {
+  macro::Env env;
+  env.programName = [](uint32_t c) {
+    char* n = GetProgramName(c);
+    std::string s = n ? n : "";
+    delete[] n;
+    return s;
+  };
+  env.pg = [](uint32_t c) { return std::string(GetPG(c)); };
+  GetInitPrm(nullptr, &env.defaults);
+  return env;
+}
+
+int32_t Answer(int32_t number) {
+  std::printf("  message %d\n", int(number));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "list" && argc == 2) {
+    for (const Case& c : kCases) std::printf("%s %s\n", c.name, c.file);
+    return 0;
+  }
+  if (mode == "write" && argc == 4) {
+    int bad = 0;
+    for (const Case& c : kCases) {
+      Job j = Make(c, argv[3]);
+      macro::Blocks b{&j.prm, &j.opt, &j.fil, &j.lf, &j.lw};
+      const std::string file = std::string(argv[2]) + "\\" + c.name + ".mcr";
+      const int r = macro::WriteMacro(file.c_str(), 1, b, Env());
+      std::printf("%s: written %d\n", c.name, r);
+      if (r != 1) ++bad;
+    }
+    return bad ? 1 : 0;
+  }
+  if (mode == "direct" && argc == 3) {
+    int bad = 0;
+    for (const Case& c : kCases) {
+      Job j = Make(c, argv[2]);
+      CConvList list(&j.prm, &j.opt, &j.fil, &j.lf, &j.lw);
+      tagSCRIPTAPIPRM host{};
+      host.Message = Answer;
+      host.prm = &j.prm;
+      host.opt = &j.opt;
+      host.lwsel = &j.lw;
+      host.lfsel = &j.lf;
+      host.fil = &j.fil;
+      host.list = &list;
+      const uint32_t r = (j.prm.PG & 0x80000000u) ? ConvertDLL(&host) : UtilityDLL(&host);
+      std::printf("%s: result %u\n", c.name, r);
+      if (r != 0 && r != 84) ++bad;
+    }
+    return bad ? 1 : 0;
+  }
+  std::fprintf(stderr, "usage: macro_roundtrip_win list | write MACROS RESULTS | direct RESULTS\n");
+  return 2;
+}
