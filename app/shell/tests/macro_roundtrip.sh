@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 bin=$1
 . "$here/sample_prefix.sh"
-sample_prefix macro_roundtrip "$bin" "${2:-}" macro_roundtrip_win.exe results/direct results/macro
+sample_prefix macro_roundtrip "$bin" "${2:-}" macro_roundtrip_win.exe results/direct/list results/macro/list
 cp -f "$bin/macro_roundtrip_win.exe" "$out/program/"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 for side in direct macro; do

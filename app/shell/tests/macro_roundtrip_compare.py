@@ -49,10 +49,20 @@ def main(out):
     with open(os.path.join(out, "cases.txt"), encoding="utf-8") as f:
         for line in f:
             words = line.split()
-            if len(words) == 2 and words[1] not in files:
+            if len(words) == 2 and words[1] != "-" and words[1] not in files:
                 files.append(words[1])
-    pairs = [(os.path.join(out, "results", "direct", n), os.path.join(out, "results", "macro", n))
-             for n in files]
+    pairs = []
+    for n in files:
+        a, b = os.path.join(out, "results", "direct", n), os.path.join(out, "results", "macro", n)
+        if n.endswith("/"):  # a folder: every file either side holds
+            names = sorted(set(os.listdir(a) if os.path.isdir(a) else []) |
+                           set(os.listdir(b) if os.path.isdir(b) else []))
+            if not names:
+                print(f"{n}: empty on both sides")
+                bad += 1
+            pairs += [(os.path.join(a, m), os.path.join(b, m)) for m in names]
+        else:
+            pairs.append((a, b))
     pairs += [(os.path.join(out, "media-direct", n), os.path.join(out, "media-macro", n))
               for n in ("ibmdisk.d88", "ptos.hdd")]
     for a, b in pairs:
@@ -68,7 +78,10 @@ def main(out):
             print(f"{name}: unreadable: {e}")
             bad += 1
             continue
-        if x != y:
+        if os.path.getsize(a) == 0:
+            print(f"{name}: empty")
+            bad += 1
+        elif x != y:
             print(f"{name}: differs ({how})")
             bad += 1
         else:

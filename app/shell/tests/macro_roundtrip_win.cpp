@@ -143,6 +143,57 @@ const Case kCases[] = {
        SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
        Out(j, "comm-csv.csv");
      }},
+    // PC files back into new office files: the images must come out the same.
+    {"csv-to-hd", "-", [](Job& j) {
+       j.prm.PG = 0x81000005u;
+       Office(j, true, "CSVIN", 120, 1200, "hd-custmast.fld");
+       Out(j, "fd-csv.csv");
+     }},
+    // Lists: two PTOS files of three (CSVIN is the import above), each into its own CSV
+    // file of one folder.
+    {"hd-list-csv", "list/", [](Job& j) {
+       j.prm.PG = 0x81100005u;
+       HdCust(j);
+       j.prm.multiFile = 1;
+       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
+       for (int i = 0; i < 3; ++i) {
+         std::memset(j.fil.name[i], ' ', 17);
+         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
+         j.fil.sel[i] = i == 1 ? '0' : '1';
+       }
+       j.fil.count = 3;
+       j.fil.selCount = 2;
+       Out(j, "list\\");
+     }},
+    {"dbf-to-fd", "-", [](Job& j) {
+       j.prm.PG = 0x81000004u;
+       Office(j, false, "DBFIN", 80, 240, "fd-custmast.fld");
+       Out(j, "hd-dbf.dbf");
+     }},
+    {"xls-to-hd", "-", [](Job& j) {
+       j.prm.PG = 0x81000002u;
+       Office(j, true, "XLSIN", 120, 1200, "hd-custmast.fld");
+       SET(j.prm.SN, std::string("CUSTMAST"));
+       j.prm.SR = 2;  // the row after the field names
+       Out(j, "fd-xls.xls");
+     }},
+    // Utilities on the office side: a new file, a copy and its rename.
+    {"allocate-hd", "-", [](Job& j) {
+       j.prm.PG = 0x06000027u;
+       Office(j, true, "NEWFILE", 128, 1024, nullptr);
+       j.prm.RC = 50;
+     }},
+    {"copy-fd", "-", [](Job& j) {
+       j.prm.PG = 0x06000024u;
+       FdCust(j);
+       j.prm.CD = NameToDevNo("FDD0");
+       SET(j.prm.CF, std::string("CUSTCOPY"));
+     }},
+    {"rename-fd", "-", [](Job& j) {
+       j.prm.PG = 0x06000025u;
+       Office(j, false, "CUSTCOPY", 80, 240, nullptr);
+       SET(j.prm.NF, std::string("CUSTREN"));
+     }},
 };
 
 Job Make(const Case& c, const std::string& results) {
