@@ -15,9 +15,10 @@ cp -f "$bin/macro_roundtrip_win.exe" "$out/program/"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 for side in direct macro; do
   mkdir -p "$out/media-$side"
-  cp -f "$out/media/ibmdisk.d88" "$out/media/ptos.hdd" "$out/media-$side/"
-  printf '[fd0]\r\nletter = A\r\nimage = %s\r\n[fd1]\r\nletter = B\r\n[hd0]\r\nimage = %s\r\n' \
-    "$(winpath "$out/media-$side/ibmdisk.d88")" "$(winpath "$out/media-$side/ptos.hdd")" > "$out/media-$side/rawfdd.ini"
+  cp -f "$out/media/ibmdisk.d88" "$out/media/rerarid.d88" "$out/media/ptos.hdd" "$out/media-$side/"
+  printf '[fd0]\r\nletter = A\r\nimage = %s\r\n[fd1]\r\nletter = B\r\nimage = %s\r\n[hd0]\r\nimage = %s\r\n' \
+    "$(winpath "$out/media-$side/ibmdisk.d88")" "$(winpath "$out/media-$side/rerarid.d88")" \
+    "$(winpath "$out/media-$side/ptos.hdd")" > "$out/media-$side/rawfdd.ini"
 done
 # The communication data: the records of PTOS CUSTMAST as one PC file.
 /usr/bin/python3 - "$root" "$out/macros/custmast.dat" <<'PY'
@@ -48,7 +49,9 @@ run macro_roundtrip_win.exe write "$winout\\macros" 'C:\VelmoraSamples\results\m
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || { echo "macro_roundtrip: the writer refused a job"; exit 1; }
 RAWFDD_INI=$(winpath "$out/media-direct/rawfdd.ini") run macro_roundtrip_win.exe direct 'C:\VelmoraSamples\results\direct' | tee "$out/direct.log"
+rc=${PIPESTATUS[0]}
 failed=0
+[ "$rc" -eq 0 ] || { echo "macro_roundtrip: a job failed through ConvertDLL"; failed=1; }
 while read -r name file; do
   RAWFDD_INI=$(winpath "$out/media-macro/rawfdd.ini") run ZelkMCR.EXE "$winout\\macros\\$name.mcr" > "$out/$name.log"
   rc=${PIPESTATUS[0]}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """macro_roundtrip_compare.py OUT: compares what each job of OUT/cases.txt wrote in
 OUT/results/direct and OUT/results/macro, and the media images of OUT/media-direct and
-OUT/media-macro. Workbooks (.xls) are compared cell by cell through xlrd, databases (.mdb)
+OUT/media-macro (each must also differ from the sample in OUT/media). Workbooks (.xls) are compared cell by cell through xlrd, databases (.mdb)
 table by table through mdb-export, dBASE files (.dbf) field and record through dbfread
 (each carries its creation time); everything else byte for byte. One line a file; exit 1
 when any differs or is missing."""
@@ -64,7 +64,7 @@ def main(out):
         else:
             pairs.append((a, b))
     pairs += [(os.path.join(out, "media-direct", n), os.path.join(out, "media-macro", n))
-              for n in ("ibmdisk.d88", "ptos.hdd")]
+              for n in ("ibmdisk.d88", "rerarid.d88", "ptos.hdd")]
     for a, b in pairs:
         name = os.path.relpath(b, out)
         if not os.path.exists(a) or not os.path.exists(b):
@@ -86,6 +86,13 @@ def main(out):
             bad += 1
         else:
             print(f"{name}: same ({how}, {os.path.getsize(b)} bytes)")
+    # Every medium took an import, so neither side may have left it as it was.
+    for n in ("ibmdisk.d88", "rerarid.d88", "ptos.hdd"):
+        with open(os.path.join(out, "media", n), "rb") as f, \
+                open(os.path.join(out, "media-macro", n), "rb") as g:
+            if f.read() == g.read():
+                print(f"media-macro/{n}: unchanged by the jobs")
+                bad += 1
     return 1 if bad else 0
 
 

@@ -177,6 +177,68 @@ const Case kCases[] = {
        j.prm.SR = 2;  // the row after the field names
        Out(j, "fd-xls.xls");
      }},
+    {"wk1-to-fd", "-", [](Job& j) {
+       j.prm.PG = 0x81000001u;
+       Office(j, false, "WK1IN", 80, 240, "fd-custmast.fld");
+       j.prm.SR = 2;
+       Out(j, "fd-wk1.wk1");
+     }},
+    {"mdb-to-hd", "-", [](Job& j) {
+       j.prm.PG = 0x81000003u;
+       Office(j, true, "MDBIN", 120, 1200, "hd-custmast.fld");
+       SET(j.prm.TBL, std::string("CUSTMAST"));
+       j.prm.AV = 9;
+       Out(j, "hd-mdb.mdb");
+     }},
+    {"sdf-to-hd", "-", [](Job& j) {
+       j.prm.PG = 0x81000006u;
+       Office(j, true, "SDFIN", 120, 1200, "hd-custmast.fld");
+       Out(j, "hd-sdf.sdf");
+     }},
+    {"cobol-to-hd", "-", [](Job& j) {
+       j.prm.PG = 0x81000007u;
+       Office(j, true, "CBLIN", 120, 1200, "hd-custmast.fld");
+       j.prm.MR = 120;
+       Out(j, "hd-cobol.dat");
+     }},
+    {"text-to-fd", "-", [](Job& j) {
+       j.prm.PG = 0x81000008u;
+       Office(j, false, "TXTIN", 80, 240, "fd-custmast.fld");
+       Out(j, "fd-text.txt");
+     }},
+    // The LANFILE data SALESBK (its file is not there yet) from the LANFILE export.
+    {"csv-to-lf", "-", [](Job& j) {
+       j.prm.PG = 0x82000005u;
+       j.opt.PTOS_HDD = '1';
+       j.opt.HDD_NO = 0x0080;
+       j.prm.FD = j.prm.PD = 3;
+       SET(j.prm.DN, std::string("SALESBK"));
+       j.prm.KC = 5;
+       Out(j, "lf-csv.csv");
+     }},
+    // A RERARID document of the diskette in drive B out as text and RTF, and the text back in
+    // as a new document.
+    {"lw-text", "lw-text.txt", [](Job& j) {
+       j.prm.PG = 0x84100008u;
+       j.prm.BD = NameToDevNo("FDD1");
+       SET(j.prm.BN, std::string("REPO000001"));
+       Out(j, "lw-text.txt");
+     }},
+    {"lw-rtf", "lw-rtf.rtf", [](Job& j) {
+       j.prm.PG = 0x8410000Bu;
+       j.prm.BD = NameToDevNo("FDD1");
+       SET(j.prm.BN, std::string("REPO000001"));
+       Out(j, "lw-rtf.rtf");
+     }},
+    {"text-to-lw", "-", [](Job& j) {
+       j.prm.PG = 0x84000008u;
+       j.prm.BD = NameToDevNo("FDD1");
+       SET(j.prm.BN, std::string("BTXT000001"));
+       j.prm.MG = 40;
+       j.prm.PL = 30;
+       j.prm.WV = 1;
+       Out(j, "lw-text.txt");
+     }},
     // Utilities on the office side: a new file, a copy and its rename.
     {"allocate-hd", "-", [](Job& j) {
        j.prm.PG = 0x06000027u;
