@@ -20,10 +20,16 @@ for side in direct macro; do
     "$(winpath "$out/media-$side/ibmdisk.d88")" "$(winpath "$out/media-$side/rerarid.d88")" \
     "$(winpath "$out/media-$side/ptos.hdd")" > "$out/media-$side/rawfdd.ini"
 done
-# The communication data: the records of PTOS CUSTMAST as one PC file.
-/usr/bin/python3 - "$root" "$out/macros/custmast.dat" <<'PY'
-import importlib.machinery, importlib.util, os, sys
-root, dest = sys.argv[1], sys.argv[2]
+# The communication data: the records of PTOS CUSTMAST as one PC file; the field file of
+# DUEDATES with its date flagged for the year-2000 jobs.
+/usr/bin/python3 - "$root" "$out/macros/custmast.dat" "$out/macros/duedates.fld" <<'PY'
+import importlib.machinery, importlib.util, os, struct, sys
+root, dest, fld = sys.argv[1], sys.argv[2], sys.argv[3]
+with open(fld, "wb") as f:
+    f.write(b"V30" + struct.pack("<h", 2))
+    for name, attr, digits, ibmlen, pclen, y2k in (("CUSTNO", "SU", 6, 6, 7, 0), ("DUE", "NU", 6, 6, 6, 1)):
+        f.write(name.encode("ascii").ljust(10, b" ") + attr.encode("ascii"))
+        f.write(struct.pack("<HHbbhHB", digits, 0, 1, 1, ibmlen, pclen, y2k))
 loader = importlib.machinery.SourceFileLoader("mkptos", os.path.join(root, "tools", "mkptos"))
 spec = importlib.util.spec_from_loader("mkptos", loader)
 mkptos = importlib.util.module_from_spec(spec)

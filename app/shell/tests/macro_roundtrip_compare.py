@@ -2,10 +2,12 @@
 """macro_roundtrip_compare.py OUT: compares what each job of OUT/cases.txt wrote in
 OUT/results/direct and OUT/results/macro, and the media images of OUT/media-direct and
 OUT/media-macro (each must also differ from the sample in OUT/media). Workbooks (.xls) are compared cell by cell through xlrd, databases (.mdb)
-table by table through mdb-export, dBASE files (.dbf) field and record through dbfread
-(each carries its creation time); everything else byte for byte. One line a file; exit 1
+table by table through mdb-export, dBASE files (.dbf) field and record through dbfread,
+RTF documents byte for byte but their \creatim group (each carries its creation time);
+everything else byte for byte. One line a file; exit 1
 when any differs or is missing."""
 import os
+import re
 import subprocess
 import sys
 
@@ -31,8 +33,17 @@ def dbf(path):
         [list(r.items()) for r in table.records]
 
 
+def rtf(path):
+    # The document's creation time is the run's; the rest must be the same.
+    with open(path, "rb") as f:
+        data = f.read()
+    return re.sub(rb"\{\\creatim[^}]*\}", lambda m: b"{creatim}", data)
+
+
 def content(path):
     ext = os.path.splitext(path)[1].lower()
+    if ext == ".rtf":
+        return "bytes but the creation time", rtf(path)
     if ext == ".xls":
         return "xlrd", xls(path)
     if ext == ".mdb":

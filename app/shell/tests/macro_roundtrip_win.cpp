@@ -149,6 +149,22 @@ const Case kCases[] = {
        Office(j, true, "CSVIN", 120, 1200, "hd-custmast.fld");
        Out(j, "fd-csv.csv");
      }},
+    // The year-2000 family over DUEDATES (its date flagged in the field file the script
+    // writes): out to CSV, and rewritten into a new diskette file with room for the century
+    // (on the same drive the job would ask first).
+    {"y2k-csv", "y2k-csv.csv", [](Job& j) {
+       j.prm.PG = 0x87100005u;
+       Office(j, true, "DUEDATES", 16, 160, "duedates.fld");
+       Out(j, "y2k-csv.csv");
+     }},
+    {"y2k-rewrite", "-", [](Job& j) {
+       j.prm.PG = 0x8710000Fu;
+       Office(j, true, "DUEDATES", 16, 160, "duedates.fld");
+       j.prm.CD = NameToDevNo("FDD0");
+       SET(j.prm.CF, std::string("DUENEW"));
+       j.prm.y2kRecLen = 18;
+       j.prm.y2kBlkLen = 252;
+     }},
     // Lists: two PTOS files of three (CSVIN is the import above), each into its own CSV
     // file of one folder.
     {"hd-list-csv", "list/", [](Job& j) {
