@@ -10,7 +10,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 bin=$1
 . "$here/sample_prefix.sh"
-sample_prefix macro_roundtrip "$bin" "${2:-}" macro_roundtrip_win.exe results/direct/list results/macro/list
+sample_prefix macro_roundtrip "$bin" "${2:-}" macro_roundtrip_win.exe results/direct/list results/macro/list \
+  results/direct/lflist results/macro/lflist
 cp -f "$bin/macro_roundtrip_win.exe" "$out/program/"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 for side in direct macro; do

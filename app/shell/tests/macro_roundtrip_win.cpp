@@ -60,6 +60,18 @@ void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const
   j.fil.sel[0] = '1';
   j.fil.count = j.fil.selCount = 1;
 }
+// The LANFILE data of PTOS volume 0 (drive 3) named on the page.
+void Lanfile(Job& j, const char* name) {
+  j.opt.PTOS_HDD = '1';
+  j.opt.HDD_NO = 0x0080;
+  j.prm.FD = j.prm.PD = 3;
+  SET(j.prm.DN, std::string(name));
+  std::memset(j.lf.ent[0].name, ' ', 8);
+  std::memcpy(j.lf.ent[0].name, name, std::strlen(name));
+  j.lf.ent[0].selected = 1;
+  j.lf.count = j.lf.selCount = 1;
+  j.prm.KC = 5;
+}
 void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
 void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
 
@@ -121,15 +133,7 @@ const Case kCases[] = {
     // The LANFILE data SALES of PTOS volume 0.
     {"lf-csv", "lf-csv.csv", [](Job& j) {
        j.prm.PG = 0x82100005u;
-       j.opt.PTOS_HDD = '1';
-       j.opt.HDD_NO = 0x0080;
-       j.prm.FD = j.prm.PD = 3;
-       SET(j.prm.DN, std::string("SALES"));
-       std::memset(j.lf.ent[0].name, ' ', 8);
-       std::memcpy(j.lf.ent[0].name, "SALES", 5);
-       j.lf.ent[0].selected = 1;
-       j.lf.count = j.lf.selCount = 1;
-       j.prm.KC = 5;
+       Lanfile(j, "SALES");
        Out(j, "lf-csv.csv");
      }},
     // Communication data: the records of PTOS CUSTMAST in a PC file (the script writes it).
@@ -142,6 +146,18 @@ const Case kCases[] = {
        j.prm.KC = 5;
        SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
        Out(j, "comm-csv.csv");
+     }},
+    {"lf-xls", "lf-xls.xls", [](Job& j) { j.prm.PG = 0x82100002u; Lanfile(j, "SALES"); Out(j, "lf-xls.xls"); }},
+    {"lf-dbf", "lf-dbf.dbf", [](Job& j) { j.prm.PG = 0x82100004u; Lanfile(j, "SALES"); Out(j, "lf-dbf.dbf"); }},
+    {"comm-xls", "comm-xls.xls", [](Job& j) {
+       j.prm.PG = 0x81100002u;
+       j.opt.IBMFLG = '1';
+       SET(j.prm.MIF, std::string("C:\\VelmoraSamples\\macros\\custmast.dat"));
+       j.prm.MIR = 120;
+       j.prm.MIB = 1200;
+       j.prm.KC = 5;
+       SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
+       Out(j, "comm-xls.xls");
      }},
     // PC files back into new office files: the images must come out the same.
     {"csv-to-hd", "-", [](Job& j) {
@@ -225,12 +241,30 @@ const Case kCases[] = {
     // The LANFILE data SALESBK (its file is not there yet) from the LANFILE export.
     {"csv-to-lf", "-", [](Job& j) {
        j.prm.PG = 0x82000005u;
-       j.opt.PTOS_HDD = '1';
-       j.opt.HDD_NO = 0x0080;
-       j.prm.FD = j.prm.PD = 3;
-       SET(j.prm.DN, std::string("SALESBK"));
-       j.prm.KC = 5;
+       Lanfile(j, "SALESBK");
        Out(j, "lf-csv.csv");
+     }},
+    // Both LANFILE data, each into its own CSV file of one folder.
+    {"lf-list-csv", "lflist/", [](Job& j) {
+       j.prm.PG = 0x82100005u;
+       Lanfile(j, "SALES");
+       j.prm.multiFile = 1;
+       std::memset(j.lf.ent[1].name, ' ', 8);
+       std::memcpy(j.lf.ent[1].name, "SALESBK", 7);
+       j.lf.ent[1].selected = 1;
+       j.lf.count = j.lf.selCount = 2;
+       Out(j, "lflist\\");
+     }},
+    // A CSV file into communication data: the office records go to a PC file.
+    {"csv-to-comm", "COMM-IN.DAT", [](Job& j) {
+       j.prm.PG = 0x81000005u;
+       j.opt.IBMFLG = '1';
+       SET(j.prm.MIF, j.results + "COMM-IN.DAT");  // the engine names it in capitals
+       j.prm.MIR = 120;
+       j.prm.MIB = 1200;
+       j.prm.KC = 5;
+       SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
+       Out(j, "fd-csv.csv");
      }},
     // A RERARID document of the diskette in drive B out as text and RTF, and the text back in
     // as a new document.
@@ -271,6 +305,10 @@ const Case kCases[] = {
        j.prm.PG = 0x06000025u;
        Office(j, false, "CUSTCOPY", 80, 240, nullptr);
        SET(j.prm.NF, std::string("CUSTREN"));
+     }},
+    {"delete-hd", "-", [](Job& j) {
+       j.prm.PG = 0x06000026u;
+       Office(j, true, "NEWFILE", 128, 1024, nullptr);
      }},
 };
 
