@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "app/shell/screens/macrowriter.h"
+#include "app/shell/screens/tests/macrojob.h"
 #include "common/pathutil.h"
 #include "engine/core/xfm.h"
 
 namespace {
 
-struct Job {
-  qbnprm_s prm{};
-  optprm_s opt{};
-  filprm_s fil{};
-  lfselprm lf{};
-  lwselprm lw{};
+struct Job : macrotest::JobBlocks {
+  using JobBlocks::JobBlocks;
   std::string results;  // folder of the PC files, ending in '\'
 };
 
@@ -312,12 +309,10 @@ const Case kCases[] = {
      }},
 };
 
+// The wizard's switches are off: the macro runs in the engine itself, with no confirmation,
+// input box or log.
 Job Make(const Case& c, const std::string& results) {
-  Job j;
-  GetInitPrm(&j.prm, &j.opt);
-  // A macro that runs in the engine itself: no confirmation, input box or log.
-  for (size_t off : {macro::kMacroConfirm, macro::kMacroShowScreen, macro::kMacroInputDialog, macro::kMacroLog})
-    reinterpret_cast<uint8_t*>(&j.prm)[off] = 0;
+  Job j(0);
   j.opt.IBMFLG = '0';
   j.prm.SR = 1;
   j.prm.ER = 999999;
@@ -326,19 +321,6 @@ Job Make(const Case& c, const std::string& results) {
   if (!j.results.empty() && j.results.back() != '\\') j.results += '\\';
   c.fill(j);
   return j;
-}
-
-macro::Env Env() {
-  macro::Env env;
-  env.programName = [](uint32_t c) {
-    char* n = GetProgramName(c);
-    std::string s = n ? n : "";
-    delete[] n;
-    return s;
-  };
-  env.pg = [](uint32_t c) { return std::string(GetPG(c)); };
-  GetInitPrm(nullptr, &env.defaults);
-  return env;
 }
 
 int32_t Answer(int32_t number) {
@@ -359,9 +341,9 @@ int main(int argc, char** argv) {
     int bad = 0;
     for (const Case& c : kCases) {
       Job j = Make(c, argv[3]);
-      macro::Blocks b{&j.prm, &j.opt, &j.fil, &j.lf, &j.lw};
+      macro::Blocks b = j.blocks();
       const std::string file = std::string(argv[2]) + "\\" + c.name + ".mcr";
-      const int r = macro::WriteMacro(file.c_str(), 1, b, Env());
+      const int r = macro::WriteMacro(file.c_str(), 1, b, macrotest::EngineEnv());
       std::printf("%s: written %d\n", c.name, r);
       if (r != 1) ++bad;
     }
