@@ -69,6 +69,15 @@ void Lanfile(Job& j, const char* name) {
   j.lf.count = j.lf.selCount = 1;
   j.prm.KC = 5;
 }
+// The records of PTOS CUSTMAST as communication data in a PC file (the script writes it).
+void Comm(Job& j) {
+  j.opt.IBMFLG = '1';
+  SET(j.prm.MIF, std::string("C:\\VelmoraSamples\\macros\\custmast.dat"));
+  j.prm.MIR = 120;
+  j.prm.MIB = 1200;
+  j.prm.KC = 5;
+  SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
+}
 void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
 void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
 
@@ -156,6 +165,25 @@ const Case kCases[] = {
        SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
        Out(j, "comm-xls.xls");
      }},
+    {"hd-dos", "hd-dos.dos", [](Job& j) { j.prm.PG = 0x81100009u; HdCust(j); Out(j, "hd-dos.dos"); }},
+    {"lf-mdb", "lf-mdb.mdb", [](Job& j) {
+       j.prm.PG = 0x82100003u;
+       Lanfile(j, "SALES");
+       SET(j.prm.TBL, std::string("SALES"));
+       j.prm.AV = 9;
+       Out(j, "lf-mdb.mdb");
+     }},
+    {"lf-wk1", "lf-wk1.wk1", [](Job& j) { j.prm.PG = 0x82100001u; Lanfile(j, "SALES"); j.prm.WJ = 2; Out(j, "lf-wk1.wk1"); }},
+    {"lf-cobol", "lf-cobol.dat", [](Job& j) { j.prm.PG = 0x82100007u; Lanfile(j, "SALES"); j.prm.MR = 40; Out(j, "lf-cobol.dat"); }},
+    {"comm-dbf", "comm-dbf.dbf", [](Job& j) { j.prm.PG = 0x81100004u; Comm(j); Out(j, "comm-dbf.dbf"); }},
+    {"comm-mdb", "comm-mdb.mdb", [](Job& j) {
+       j.prm.PG = 0x81100003u;
+       Comm(j);
+       SET(j.prm.TBL, std::string("CUSTMAST"));
+       j.prm.AV = 9;
+       Out(j, "comm-mdb.mdb");
+     }},
+    {"comm-text", "comm-text.txt", [](Job& j) { j.prm.PG = 0x81100008u; Comm(j); Out(j, "comm-text.txt"); }},
     // PC files back into new office files: the images must come out the same.
     {"csv-to-hd", "-", [](Job& j) {
        j.prm.PG = 0x81000005u;
@@ -193,6 +221,26 @@ const Case kCases[] = {
        j.fil.count = 3;
        j.fil.selCount = 2;
        Out(j, "list\\");
+     }},
+    // The same two files as two sheets of one workbook (the export's two passes).
+    {"hd-list-xls", "hd-list-xls.xls", [](Job& j) {
+       j.prm.PG = 0x81100002u;
+       HdCust(j);
+       j.prm.multiFile = 1;
+       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
+       for (int i = 0; i < 3; ++i) {
+         std::memset(j.fil.name[i], ' ', 17);
+         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
+         j.fil.sel[i] = i == 1 ? '0' : '1';
+       }
+       j.fil.count = 3;
+       j.fil.selCount = 2;
+       Out(j, "hd-list-xls.xls");
+     }},
+    {"dos-to-fd", "-", [](Job& j) {
+       j.prm.PG = 0x81000009u;
+       Office(j, false, "DOSIN", 80, 240, "fd-custmast.fld");
+       Out(j, "hd-dos.dos");
      }},
     {"dbf-to-fd", "-", [](Job& j) {
        j.prm.PG = 0x81000004u;
@@ -275,6 +323,21 @@ const Case kCases[] = {
        j.prm.PG = 0x8410000Bu;
        j.prm.BD = NameToDevNo("FDD1");
        SET(j.prm.BN, std::string("REPO000001"));
+       Out(j, "lw-rtf.rtf");
+     }},
+    {"lw-ichitaro", "lw-ichitaro.JBW", [](Job& j) {
+       j.prm.PG = 0x8410000Au;
+       j.prm.BD = NameToDevNo("FDD1");
+       SET(j.prm.BN, std::string("REPO000001"));
+       Out(j, "lw-ichitaro.jbw");  // the default version's extension replaces it
+     }},
+    {"rtf-to-lw", "-", [](Job& j) {
+       j.prm.PG = 0x8400000Cu;
+       j.prm.BD = NameToDevNo("FDD1");
+       SET(j.prm.BN, std::string("BRTF000001"));
+       j.prm.MG = 40;
+       j.prm.PL = 30;
+       j.prm.WV = 1;
        Out(j, "lw-rtf.rtf");
      }},
     {"text-to-lw", "-", [](Job& j) {
