@@ -242,6 +242,13 @@ const Case kCases[] = {
        Office(j, false, "DOSIN", 80, 240, "fd-custmast.fld");
        Out(j, "hd-dos.dos");
      }},
+    // The CSV file again, added to the end of CSVIN.
+    {"csv-to-hd-append", "-", [](Job& j) {
+       j.prm.PG = 0x81000005u;
+       Office(j, true, "CSVIN", 120, 1200, "hd-custmast.fld");
+       j.prm.DM = 3;
+       Out(j, "hd-range-csv.csv");
+     }},
     {"dbf-to-fd", "-", [](Job& j) {
        j.prm.PG = 0x81000004u;
        Office(j, false, "DBFIN", 80, 240, "fd-custmast.fld");

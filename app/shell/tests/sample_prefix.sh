@@ -32,8 +32,9 @@ sample_prefix() {
 # Waits (at most 30 s) for the Wine server of prefix $1 to end and ends the virtual display
 # tools/wine-run started for it.
 sample_prefix_end() {
-  local n pid
-  WINEPREFIX=$1 timeout 30 wineserver -w 2>/dev/null || true
+  local n pid server
+  server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+  WINEPREFIX=$1 timeout 30 "$server" -w 2>/dev/null || true
   if [ -f "$1/.velmora-display" ] && read -r n pid < "$1/.velmora-display" && [ -n "${pid:-}" ]; then
     kill "$pid" 2>/dev/null || true
   fi
