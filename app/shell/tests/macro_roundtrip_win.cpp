@@ -136,6 +136,17 @@ const Case kCases[] = {
        j.opt.ADYY = 30;
        Out(j, "fd-csv-options.csv");
      }},
+    // The diskette read as EBCDIC (not judged) and the other diskette switches on.
+    {"fd-text-diskette-options", "fd-text-diskette-options.txt", [](Job& j) {
+       j.prm.PG = 0x81100008u;
+       FdCust(j);
+       j.opt.DCOD = '0';
+       j.opt.DKCHG = '1';
+       j.opt.TRKFLG = '1';
+       j.opt.CLDFLG = '1';
+       j.opt.ITYPE = '1';
+       Out(j, "fd-text-diskette-options.txt");
+     }},
     // The LANFILE data SALES of PTOS volume 0.
     {"lf-csv", "lf-csv.csv", [](Job& j) {
        j.prm.PG = 0x82100005u;
