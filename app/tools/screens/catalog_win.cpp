@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/shell/framework/msgdlg.h"
 #include "app/shell/store/prmstore.h"
@@ -61,19 +62,7 @@ class CCatalogDlg : public CToolDlg {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kCatGrid) {
-      const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      const auto* info = reinterpret_cast<const GridDrawInfo*>(d.itemData);
-      if (!info) return TRUE;
-      if (info->background) ::FillRect(d.hDC, &d.rcItem, info->background);
-      ::SetBkMode(d.hDC, TRANSPARENT);
-      SIZE x{};
-      ::GetTextExtentPoint32A(d.hDC, "X", 1, &x);
-      int y = info->textY;
-      for (int i = 0; i < info->lines && i < kMaxLines; ++i, y += x.cy) {
-        const char* t = info->text[i] ? info->text[i] : "";
-        ::ExtTextOutA(d.hDC, info->textX, y, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
-                      nullptr);
-      }
+      DrawGridCellLines(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     }
     return CToolDlg::WindowProc(message, wParam, lParam);
@@ -82,6 +71,19 @@ class CCatalogDlg : public CToolDlg {
   int ListedRows() const { return listedRows_; }
 
  private:
+  // 印刷: rows 0 to 3 head every page, the listing lines follow from row 4 up to the listed
+  // rows (the file rows and the footer of a directory).
+  bool OnButton(int id) override {
+    if (id != 11601) return false;
+    const std::vector<std::string> heading = GridColumnTexts(m_hWnd, kCatGrid, 0, 3);
+    const std::vector<std::string> rows = GridColumnTexts(m_hWnd, kCatGrid, 4, listedRows_ - 1);
+    RunToolPrint(m_hWnd, Grid(), ViewPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+                   return toolprint::CataloguePages(s, paper, heading, rows);
+                 }));
+    return true;
+  }
+
   int Rows() { return static_cast<int>(GridGetSize(m_hWnd, kCatGrid).row); }
 
   void Fill(const catalogue::Listing& l) {
