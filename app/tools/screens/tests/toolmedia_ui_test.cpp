@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +15,14 @@
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/tests/toolprint_test.h"
 #include "app/tools/screens/toolscreens.h"
 #include "engine/core/prmblock.h"
 #include "platterlib/driver/rawfddio.h"
+#include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
 
 namespace {
-
-std::string Backslashed(std::string p) {
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
 
 // A registry value put in place for the test and taken away (or put back) after it.
 class ScopedValue {
@@ -65,28 +63,37 @@ const char kImage[] = "System32\\DRIVERS\\flpydisk.sys";
 }  // namespace
 
 struct SampleMedia : ::testing::Test {
-  SampleMedia()
-      : product_(HKEY_CURRENT_USER, "Software\\Velmora 32A", "Installed", REG_DWORD, &kDll, sizeof kDll),
-        dll_(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Config", "Dll", REG_DWORD, &kDll, sizeof kDll),
-        service_(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk", "ImagePath", REG_SZ, kImage,
-                 sizeof kImage) {}
   void SetUp() override {
+    dll_.emplace(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Config", "Dll", REG_DWORD, &kDll, sizeof kDll);
+    service_.emplace(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk", "ImagePath", REG_SZ,
+                     kImage, sizeof kImage);
     const std::string media = testsupport::BinaryDir() + "/samples";
     for (const char* f : {"ibmdisk.d88", "ptos.hdd", "libdisk.d88"})
-      ASSERT_TRUE(CopyFileA(Backslashed(media + "/" + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
+      ASSERT_TRUE(CopyFileA(toolprinttest::Backslashed(media + "/" + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
     const std::string ini = "[fd0]\r\nimage = " + dir.file("ibmdisk.d88") + "\r\nletter = A\r\n[fd2]\r\nimage = " +
                             dir.file("libdisk.d88") + "\r\nletter = C\r\n[hd0]\r\nimage = " + dir.file("ptos.hdd") +
                             "\r\nformat = hdd\r\n";
     ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("rawfdd.ini"), ini));
     SetEnvironmentVariableA("RAWFDD_INI", dir.file("rawfdd.ini").c_str());
     BeginRAWFDDIO(0);
+    // The options as a fresh installation has them: the code settings the screens make.
+    savedOpt_ = *PrmOpt(0);
+    optprm_s* o = PrmOpt(0);
+    o->IBMFLG = o->FATJIS = o->FAT256 = '0';
+    o->DCOD = '2';
   }
   void TearDown() override {
+    *PrmOpt(0) = savedOpt_;
     SetEnvironmentVariableA("RAWFDD_INI", nullptr);
+    // The registry as it was, then the binding made again over it (as the other tests of
+    // this process expect it: no driver).
+    service_.reset();
+    dll_.reset();
     BeginRAWFDDIO(0);
   }
-  ScopedValue product_, dll_, service_;
+  std::optional<ScopedValue> dll_, service_;
   testsupport::TempDir dir;
+  optprm_s savedOpt_{};
 };
 
 namespace {
@@ -108,19 +115,144 @@ std::vector<std::string> Column(HWND d, int id) {
   return rows;
 }
 
-TEST_F(SampleMedia, DisketteCatalogue) {
+// The rows the screen `code` opens show (column 0 of its GRID `grid`), a PNG of it, and its
+// print on A4 (kept for the print peer as `name`, with `pages` and the lines of `expect`
+// besides the rows from `firstPrinted` on).
+struct Seen {
+  std::string caption;
+  std::vector<std::string> rows;
+  std::string ps;
+};
+Seen OpenAndPrint(uint32_t code, const char* title, int grid, int printButton, const std::string& name,
+                  size_t printedRows = SIZE_MAX) {
   Parent p;
+  Seen s;
+  toolprinttest::FilePrinter printer;
+  const std::string port = toolprinttest::OutFolder() + "\\media.ps";
+  const bool installed = printer.Install(port);
+  SetToolPrintDlgFn(&toolprinttest::Dialog::Run);
+  toolprinttest::Dialog::paper = DMPAPER_A4;
+  toolprinttest::Dialog::copies = 1;
+  toolprinttest::Dialog::collate = false;
+  uitest::OnDialog(title, [&](HWND d) {
+    char t[300] = {};
+    GetWindowTextA(d, t, sizeof t);
+    s.caption = t;
+    s.rows = Column(d, grid);
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_" + name + ".png"));
+    if (installed) s.ps = toolprinttest::PressPrint(d, printButton, port);
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(FindLauncher(code)(&p.wnd), 0) << name;
+  SetToolPrintDlgFn(nullptr);
+  EXPECT_TRUE(installed) << name;
+  EXPECT_FALSE(s.ps.empty()) << name << ": nothing printed";
+  if (!s.ps.empty()) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < s.rows.size() && i < printedRows; ++i)
+      if (!s.rows[i].empty()) lines.push_back(s.rows[i]);
+    EXPECT_TRUE(toolprinttest::KeepPrint(port, name, toolprinttest::PagesOf(s.ps), lines)) << name;
+  }
+  return s;
+}
+
+// What a screen showed, for the outside checks of tests/media_peer.py (one line a row).
+void KeepRows(const std::string& name, const std::vector<std::string>& rows) {
+  const std::string dir = toolprinttest::Backslashed(testsupport::BinaryDir() + "/toolmedia");
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  EXPECT_TRUE(testsupport::WriteFileBytes(dir + "\\" + name + ".txt", std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+void SetField(char* field, size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text, std::strlen(text) < size ? std::strlen(text) : size);
+}
+
+// The directory of the sample diskette: the frame, a row per file with the record figures
+// of its context, the free area; printed on one A4 page (47 lines a page).
+TEST_F(SampleMedia, DisketteCatalogueListsAndPrints) {
   qbnprm_s* prm = PrmMain(0);
   prm->PG = 0x06000021u;
   prm->ID = 0x90;
-  std::vector<std::string> rows;
-  uitest::OnDialog("PTOS(IBM標準) ﾌｧｲﾙ一覧", [&](HWND d) {
-    rows = Column(d, 11600);
-    PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
-  });
-  EXPECT_EQ(FindLauncher(0x06000021u)(&p.wnd), 0);
-  ASSERT_GE(rows.size(), 10u);
-  for (const std::string& r : rows) std::printf("%s\n", r.c_str());
+  const Seen s = OpenAndPrint(0x06000021u, "PTOS(IBM標準) ﾌｧｲﾙ一覧", 11600, 11601, "catalog-ibmdisk");
+  ASSERT_EQ(s.rows.size(), 10u);
+  EXPECT_EQ(s.rows[0].substr(0, 32), "DRIVE=F0:    256 Sector   Vol-ID");
+  EXPECT_EQ(s.rows[4].substr(0, 21), "001:CUSTMAST         ");
+  EXPECT_EQ(s.rows[6].substr(0, 21), "003:ORDERS           ");
+  EXPECT_EQ(toolprinttest::PagesOf(s.ps), 1);
+  KeepRows("catalog-ibmdisk", s.rows);
+}
+
+// The SUL library's members and the BASIC library's files of the library diskette (C:).
+TEST_F(SampleMedia, LibraryCataloguesListAndPrint) {
+  qbnprm_s* prm = PrmMain(0);
+  prm->ID = 0x92;
+  SetField(prm->SF, sizeof prm->SF, "SRCLIB");
+  prm->PG = 0x06000041u;
+  // The print takes the heading and the member rows (the listed rows).
+  Seen s = OpenAndPrint(0x06000041u, "SUL/JML", 11600, 11601, "catalog-sul", 6);
+  EXPECT_EQ(s.caption, "SUL/JML ﾒﾝﾊﾞ ｶﾀﾛｸﾞ : ﾌｧｲﾙ名 [ SRCLIB ]");
+  ASSERT_EQ(s.rows.size(), 9u);
+  EXPECT_EQ(s.rows[0], "SUL/JML CATALOGUE LIST       LIBRARY-NAME:SRCLIB  ");
+  EXPECT_EQ(s.rows[4].substr(0, 28), "0001    PAYROLL       000002");
+  EXPECT_EQ(s.rows[5].substr(0, 28), "0002    REPORT        000025");
+  EXPECT_EQ(s.rows[7].substr(0, 19), "LAST DATA ADDRESS =");
+  prm->PG = 0x06000061u;
+  s = OpenAndPrint(0x06000061u, "BASIC ﾌｧｲﾙ ｶﾀﾛｸﾞ", 11600, 11601, "catalog-basic");
+  ASSERT_EQ(s.rows.size(), 6u);
+  EXPECT_EQ(s.rows[0].substr(0, 16), "BASIC FILE LIST ");
+  EXPECT_NE(s.rows[0].find("FILE_TYPE:NEW_TYPE"), std::string::npos);
+  EXPECT_EQ(s.rows[4].substr(0, 18), "  1  PROG       TE");
+  EXPECT_EQ(s.rows[5].substr(0, 18), "  2  TABLE      TE");
+  KeepRows("catalog-basic", s.rows);
+}
+
+// A library catalogue of a diskette without that library: its message, then the screen
+// closes (SulCtlg -4: 65; BasCtlg without SYS@BAS, 1754: 1).
+TEST_F(SampleMedia, LibraryCataloguesWithoutTheLibrarySayWhyAndClose) {
+  Parent p;
+  qbnprm_s* prm = PrmMain(0);
+  prm->ID = 0x90;
+  SetField(prm->SF, sizeof prm->SF, "SRCLIB");
+  for (const auto& [code, want] : {std::pair<uint32_t, const char*>{0x06000041u, "Message (65)"},
+                                   {0x06000061u, "Message (1)"}}) {
+    prm->PG = code;
+    std::string box;
+    uitest::OnDialog("Message (", [&](HWND b) {
+      char t[100] = {};
+      GetWindowTextA(b, t, sizeof t);
+      box = t;
+      PostMessageA(b, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(FindLauncher(code)(&p.wnd), 0) << std::hex << code;
+    EXPECT_EQ(box, want) << std::hex << code;
+  }
+}
+
+// The sector dump of CUSTMAST in EBCDIC display (kept for the comparison with xxd of the
+// same sectors cut from the image) and its type view, both printed.
+TEST_F(SampleMedia, DumpAndTypeViewOfAFile) {
+  qbnprm_s* prm = PrmMain(0);
+  prm->ID = 0x90;
+  SetField(prm->IF, sizeof prm->IF, "CUSTMAST");
+  prm->PG = 0x06000023u;
+  prm->DC = 1;
+  prm->DD = 1;
+  Seen s = OpenAndPrint(0x06000023u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ", 11100, 11104, "dump-custmast");
+  ASSERT_GE(s.rows.size(), 3u);
+  KeepRows("dump-custmast-sector1", s.rows);
+  prm->PG = 0x06000022u;
+  prm->BR = 10;
+  prm->TSR = 1;
+  prm->TM = 1;  // whole records
+  prm->KC = 5;  // JEF kanji
+  std::memset(prm->FF, 0, sizeof prm->FF);
+  s = OpenAndPrint(0x06000022u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ", 11200, 11201, "typeview-custmast");
+  ASSERT_EQ(s.rows.size(), 5u) << prm->result;
+  EXPECT_EQ(s.rows[0].substr(0, 26), "10000ATANAKA SHOJI        ");
+  EXPECT_EQ(s.rows[4].substr(0, 26), "10000ENAGOYA KIKAI        ");
 }
 
 }  // namespace

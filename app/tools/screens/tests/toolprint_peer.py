@@ -73,7 +73,15 @@ def main(folder):
             with open(ps[:-3] + ".expect", "rb") as f:
                 rows = f.read().split(b"\n")
             pages = int(rows[0].split()[1])
-            expected = [r[5:].decode("cp932") for r in rows[1:] if r.startswith(b"line ")]
+            # A line holding bytes that are no Shift-JIS text (a packed number shown raw in
+            # the type view) has no characters to compare: it is left out.
+            expected = []
+            for r in rows[1:]:
+                if r.startswith(b"line "):
+                    try:
+                        expected.append(r[5:].decode("cp932"))
+                    except UnicodeDecodeError:
+                        pass
             with open(ps, "rb") as f:
                 ps_text = f.read().decode("latin-1")
             errs = []
