@@ -57,9 +57,9 @@ struct Listing {
 // The file record of a label in memory form (ASCII, the name already Shift-JIS).
 FileRecord FromHdr1Text(const char* label);
 
-// The directory of the device `dev`: an IBM-format diskette (0x90-0x93) through the volume
-// library; record counts from each file's context. 0, or the message to show: 36 not
-// ready, 35 unreadable, 82 not a diskette, 62 no memory.
+// The directory of the device `dev`: an IBM-format diskette (0x90-0x93) or a PTOS volume
+// (0-3) through the volume library; record counts from each file's context. 0, or the
+// message to show: 36 not ready, 35 unreadable, 82 not a diskette or volume, 62 no memory.
 int ListDiskette(uint16_t dev, Listing* out);
 
 // The member catalogue of a SUL/JML library from what SulCtlg fills: the four heading rows,

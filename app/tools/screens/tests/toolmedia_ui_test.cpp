@@ -19,6 +19,7 @@
 #include "app/tools/screens/toolscreens.h"
 #include "engine/core/prmblock.h"
 #include "platterlib/driver/rawfddio.h"
+#include "platterlib/record/record.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
 
@@ -183,6 +184,32 @@ TEST_F(SampleMedia, DisketteCatalogueListsAndPrints) {
   EXPECT_EQ(s.rows[6].substr(0, 21), "003:ORDERS           ");
   EXPECT_EQ(toolprinttest::PagesOf(s.ps), 1);
   KeepRows("catalog-ibmdisk", s.rows);
+}
+
+// The directories of PTOS volumes 0 and 1 of the sample hard disk's first partition: only
+// each volume number's files, the mark from the file index (indexed ORDERS 'I', blank for
+// sequential files); the sector size is the volume's, the hard disk's 512 bytes.
+TEST_F(SampleMedia, PtosVolumeDirectories) {
+  qbnprm_s* prm = PrmMain(0);
+  prm->PG = 0x06000021u;
+  ibm_drvmod_set(0, 1, 0x0080);
+  prm->ID = 0;
+  Seen s = OpenAndPrint(0x06000021u, "PTOS(IBM標準) ﾌｧｲﾙ一覧", 11600, 11601, "catalog-ptos0");
+  ASSERT_EQ(s.rows.size(), 11u);
+  EXPECT_EQ(s.rows[0], "DRIVE=D0:    512 Sector");
+  EXPECT_EQ(s.rows[2], "No :FILE-ID    Rsiz  BLsiz  (BOE)  (EOD)  (EOE)  yymmdd   DTcnt   ALcnt   SCcnt");
+  std::vector<std::string> names;
+  for (size_t r = 4; r < 8; ++r) names.push_back(s.rows[r].substr(0, 15));
+  EXPECT_EQ(names, (std::vector<std::string>{"001:  CUSTMAST ", "002:  PRICE    ", "003:I ORDERS   ",
+                                             "004:  DUEDATES "}));
+  EXPECT_NE(s.rows[4].find("  120   1200 "), std::string::npos) << s.rows[4];
+  KeepRows("catalog-ptos0", s.rows);
+  prm->ID = 1;
+  s = OpenAndPrint(0x06000021u, "PTOS(IBM標準) ﾌｧｲﾙ一覧", 11600, 11601, "catalog-ptos1");
+  ASSERT_EQ(s.rows.size(), 8u);
+  EXPECT_EQ(s.rows[0], "DRIVE=D1:    512 Sector");
+  EXPECT_EQ(s.rows[4].substr(0, 15), "001:  PRICE    ");
+  ibm_drvmod_set(0, 0, 0);
 }
 
 // The SUL library's members and the BASIC library's files of the library diskette (C:).
