@@ -126,9 +126,14 @@ TEST_F(CatalogueMedia, DisketteListingFromTheVolume) {
   EXPECT_NE(l.rows[4].find(" 128   256 "), std::string::npos) << l.rows[4];
   EXPECT_NE(l.rows[5].find("   64    64 "), std::string::npos) << l.rows[5];
   EXPECT_NE(l.rows[4].find("    40"), std::string::npos) << l.rows[4];
-  // A PTOS drive is not a diskette; a drive with no unit is not ready or unreadable.
-  EXPECT_EQ(ListDiskette(dftest::kPtos, &l), 82);
+  // A PTOS drive lists its volume's directory under the PTOS frame; a drive with no unit
+  // is not ready or unreadable; any other device is no volume.
+  ASSERT_EQ(ListDiskette(dftest::kPtos, &l), 0);
+  EXPECT_EQ(l.rows[0].substr(0, 9), "DRIVE=D" + std::to_string(dftest::kPtos) + ":");
+  EXPECT_EQ(l.rows[2].substr(0, 20), "No :FILE-ID    Rsiz ");
+  EXPECT_EQ(l.rows.size(), 7u + l.names.size());
   EXPECT_NE(ListDiskette(0x93, &l), 0);
+  EXPECT_EQ(ListDiskette(0x42, &l), 82);
 }
 
 // The library catalogues as SulCtlg and BasCtlg fill their blocks: three members give ten
