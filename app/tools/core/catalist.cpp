@@ -65,6 +65,7 @@ int ListDiskette(uint16_t dev, Listing* out) {
   out->rows.clear();
   out->names.clear();
   if ((dev < 0x90 || dev > 0x93) && dev > 3) return 82;
+  if (dev <= 3 && ibm_drv_check(dev) != 3) return 82;  // no PTOS hard disk in use
   if (fd_rdychk(int16_t(dev), 4) != 0) return 36;
   ibmhdl_s h;
   std::memset(&h, 0, sizeof(h));
