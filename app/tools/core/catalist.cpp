@@ -31,26 +31,13 @@ void ListPtos(uint16_t v, ptvol_s* vol, Listing* out) {
     for (int e = 0; e < 2; ++e) {
       ptfil_s f{};
       if (get_ptosf(&f, sector + 128 * e) != 0 || f.drive != v) continue;
-      FileRecord r;
-      std::memset(&r, 0, sizeof(r));
-      std::memcpy(r.name, f.name, 8);
-      for (int i = 0; i < 8; ++i)
-        if (r.name[i] == 0) r.name[i] = ' ';
-      r.mark = f.ismflg ? 'M' : ' ';
+      char mark = f.ismflg ? 'M' : ' ';
       int16_t index = -1;
       if (pt_fchk(vol, int16_t(v), f.name, 0, &index) == 0 && index >= 0) {
         const char kind = char(vol->lblEntry[index * 16 + 15]);
-        r.mark = kind == 'S' ? ' ' : Shown(kind);
+        mark = kind == 'S' ? ' ' : kind;
       }
-      r.rsiz = f.reclen;
-      r.blsiz = f.blklen;
-      r.boe = f.first;
-      r.eod = f.eod;
-      r.eoe = f.last;
-      r.date = f.date;
-      r.dtcnt = f.count;
-      r.alcnt = f.capacity;
-      r.sccnt = f.last - f.first + 1;
+      const FileRecord r = FromPtosFile(f, mark);
       out->rows.insert(out->rows.end() - 3, PtosRow(out->Files() + 1, r));
       std::string bare(r.name, strnlen(r.name, 8));
       while (!bare.empty() && bare.back() == ' ') bare.pop_back();
@@ -60,6 +47,25 @@ void ListPtos(uint16_t v, ptvol_s* vol, Listing* out) {
 }
 
 }  // namespace
+
+FileRecord FromPtosFile(const ptfil_s& f, char mark) {
+  FileRecord r;
+  std::memset(&r, 0, sizeof(r));
+  std::memcpy(r.name, f.name, 8);
+  for (int i = 0; i < 8; ++i)
+    if (uint8_t(r.name[i]) < 0x20) r.name[i] = ' ';
+  r.mark = Shown(mark);
+  r.rsiz = f.reclen;
+  r.blsiz = f.blklen;
+  r.boe = f.first;
+  r.eod = f.eod;
+  r.eoe = f.last;
+  r.date = f.date;
+  r.dtcnt = f.count;
+  r.alcnt = f.capacity;
+  r.sccnt = int32_t(int64_t(f.last) - f.first + 1);
+  return r;
+}
 
 int ListDiskette(uint16_t dev, Listing* out) {
   out->rows.clear();

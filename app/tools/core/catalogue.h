@@ -8,6 +8,8 @@
 #include "engine/libraries/sullib.h"
 #include "engine/libraries/sysbas.h"
 
+struct ptfil_s;
+
 namespace catalogue {
 
 // One file of the listing.
@@ -53,6 +55,9 @@ struct Listing {
   std::vector<std::string> names;  // per file row, in order
   int Files() const { return static_cast<int>(names.size()); }
 };
+
+// The file record of a PTOS directory entry as get_ptosf read it, with its mark.
+FileRecord FromPtosFile(const ptfil_s& f, char mark);
 
 // The file record of a label in memory form (ASCII, the name already Shift-JIS).
 FileRecord FromHdr1Text(const char* label);
