@@ -9,7 +9,10 @@
   not its label, and is taken as shown);
 - the sector dump of CUSTMAST's first sector against xxd -g1 -c16 -u of the same 256 bytes
   cut from the image (addresses and hexadecimal exactly), its EBCDIC display's upper-case
-  letters and digits against xxd -E.
+  letters and digits against xxd -E;
+- Zelk32 forDUMP:0000 FILE and forDUMP:0016 FILE (tools_screens_process_tests, which prints
+  the whole file and each record through the program's own printer dialog) against xxd of
+  the file, the lines read back from the printed glyphs (tests/toolprint_peer.py).
 
 MAME's floptool converts the D88 files of PC geometries to raw images (tools/check/
 media_peer.py), but has no raw writer for this 8-inch IBM geometry (FM track 0 of 128-byte
@@ -21,6 +24,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
 def d88_sectors(path):
@@ -113,16 +118,71 @@ def check_dump(build, sectors, errs):
                 break
 
 
+def printed_dump_lines(ps_path):
+    """The dump lines (address, hexadecimal, characters) of a print, read back from its glyphs."""
+    import toolprint_peer
+    with open(ps_path, "rb") as f:
+        text = f.read().decode("latin-1")
+    fonts, pages = toolprint_peer.printed_text(text)
+    decode = toolprint_peer.decoder(fonts[0])
+    rows = []
+    for page in pages:
+        for _, glyphs in page:
+            line = decode(glyphs)
+            if len(line) >= 60 and line[8:11] == " | " and all(c in "0123456789ABCDEF" for c in line[:8]):
+                rows.append((int(line[0:8], 16), line[10:58].split(), line[61:77]))
+    return rows
+
+
+def same_as_xxd(got, want, what, errs):
+    if len(got) != len(want):
+        errs.append("%s: %d lines, xxd %d" % (what, len(got), len(want)))
+        return
+    for i, ((ga, gh, gc), (wa, wh, wc)) in enumerate(zip(got, want)):
+        if ga != wa or gh != wh:
+            errs.append("%s line %d: %08X %s, xxd %08X %s" % (what, i, ga, gh, wa, wh))
+            return
+        for g, w in zip(gc, wc):
+            if w != "." and g != w:
+                errs.append("%s line %d characters %r, xxd %r" % (what, i, gc, wc))
+                return
+
+
+def check_fordump(build, errs):
+    """Zelk32 forDUMP:0000 FILE printed whole, forDUMP:0016 FILE record by record (each
+    record's addresses from 0): the lines equal xxd's of the file."""
+    prints = os.path.join(build, "toolprint")
+    data = os.path.join(build, "toolmedia", "fordump.bin")
+    if not os.path.exists(data):
+        errs.append("no fordump.bin (tools_screens_process_tests)")
+        return
+    want = xxd(data)
+    same_as_xxd(printed_dump_lines(os.path.join(prints, "fordump-0000-1.ps")), want, "forDUMP:0000", errs)
+    got = []
+    for k in range(1, len(want) + 1):
+        rows = printed_dump_lines(os.path.join(prints, "fordump-0016-%d.ps" % k))
+        got += [(a + 16 * (k - 1), h, c) for a, h, c in rows]
+        if len(rows) != 1 or rows[0][0] != 0:
+            errs.append("forDUMP:0016 record %d: %d lines from %s" % (k, len(rows), rows[0][0] if rows else "-"))
+    same_as_xxd(got, want, "forDUMP:0016", errs)
+
+
 def main(build):
     if shutil.which("xxd") is None:
+        return 77
+    try:
+        import fontTools  # noqa: F401  (the print's glyphs are read back through it)
+    except ImportError:
+        print("fontTools missing")
         return 77
     sectors = d88_sectors(os.path.join(build, "samples", "ibmdisk.d88"))
     errs = []
     check_catalogue(build, sectors, errs)
     check_dump(build, sectors, errs)
+    check_fordump(build, errs)
     for e in errs:
         print(e)
-    print("catalogue and dump: %s" % ("as the image holds" if not errs else "%d differences" % len(errs)))
+    print("catalogue, dumps and forDUMP: %s" % ("as the image holds" if not errs else "%d differences" % len(errs)))
     return 1 if errs else 0
 
 

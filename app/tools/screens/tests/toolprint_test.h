@@ -61,8 +61,16 @@ class FilePrinter {
     installed_ = true;
     return true;
   }
+  // This printer as the default (for a program's own printer dialog) until it goes.
+  bool MakeDefault() {
+    char old[512] = {};
+    DWORD len = sizeof old;
+    if (GetDefaultPrinterA(old, &len)) oldDefault_ = old;
+    return SetDefaultPrinterA(kPrinter) != 0;
+  }
   ~FilePrinter() {
     if (installed_) Remove();
+    if (!oldDefault_.empty()) SetDefaultPrinterA(oldDefault_.c_str());
   }
 
  private:
@@ -75,6 +83,7 @@ class FilePrinter {
     }
   }
   bool installed_ = false;
+  std::string oldDefault_;
 };
 
 // What the printer dialog answers in place of the user: this printer on the paper asked
