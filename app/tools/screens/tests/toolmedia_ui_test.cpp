@@ -258,6 +258,27 @@ TEST_F(SampleMedia, LibraryCataloguesWithoutTheLibrarySayWhyAndClose) {
   }
 }
 
+// The type view of a SUL member and of a BASIC member of the library diskette: the lines
+// whole, printed.
+TEST_F(SampleMedia, MemberTypeViews) {
+  qbnprm_s* prm = PrmMain(0);
+  prm->ID = 0x92;
+  SetField(prm->SF, sizeof prm->SF, "SRCLIB");
+  SetField(prm->SM, sizeof prm->SM, "PAYROLL");
+  prm->PG = 0x06000042u;
+  Seen s = OpenAndPrint(0x06000042u, "SUL/JML ﾒﾝﾊﾞ ﾀｲﾌﾟ", 11200, 11201, "typeview-sul");
+  EXPECT_EQ(s.caption, "SUL/JML ﾒﾝﾊﾞ ﾀｲﾌﾟ : ﾌｧｲﾙ名 [ SRCLIB ] / ﾒﾝﾊﾞ名 [ PAYROLL ]");
+  ASSERT_GE(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0].substr(0, 24), "IDENTIFICATION DIVISION.");
+  EXPECT_EQ(s.rows[1].substr(0, 20), "PROGRAM-ID. PAYROLL.");
+  SetField(prm->BF, sizeof prm->BF, "PROG");
+  prm->PG = 0x06000062u;
+  s = OpenAndPrint(0x06000062u, "BASIC ﾌｧｲﾙ ﾀｲﾌﾟ", 11200, 11201, "typeview-basic");
+  ASSERT_GE(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0].substr(0, 18), "10 PRINT \"SAMPLE\"");
+  EXPECT_EQ(s.rows[1].substr(0, 6), "20 END");
+}
+
 // The sector dump of CUSTMAST in EBCDIC display (kept for the comparison with xxd of the
 // same sectors cut from the image) and its type view, both printed.
 TEST_F(SampleMedia, DumpAndTypeViewOfAFile) {
@@ -280,6 +301,19 @@ TEST_F(SampleMedia, DumpAndTypeViewOfAFile) {
   ASSERT_EQ(s.rows.size(), 5u) << prm->result;
   EXPECT_EQ(s.rows[0].substr(0, 26), "10000ATANAKA SHOJI        ");
   EXPECT_EQ(s.rows[4].substr(0, 26), "10000ENAGOYA KIKAI        ");
+
+  // By field, through the field file of the sample macros.
+  const std::string fld = dir.file("fd-custmast.fld");
+  ASSERT_TRUE(CopyFileA(toolprinttest::Backslashed(testsupport::BinaryDir() + "/samples-fld/fd-custmast.fld").c_str(),
+                        fld.c_str(), FALSE));
+  SetField(prm->FF, sizeof prm->FF, fld.c_str());
+  prm->TM = 2;
+  s = OpenAndPrint(0x06000022u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ", 11200, 11201, "typeview-custmast-fields");
+  ASSERT_EQ(s.rows.size(), 5u) << prm->result;
+  EXPECT_EQ(s.rows[0], " 100001,TANAKA SHOJI        ,田中商事,   1234500");
+  EXPECT_EQ(s.rows[1], " 100002,YAMADA DENKI        ,山田電気,     -5000");
+  EXPECT_EQ(s.rows[4], " 100005,NAGOYA KIKAI        ,名古屋  ,        42");
+  std::memset(prm->FF, 0, sizeof prm->FF);
 }
 
 }  // namespace
