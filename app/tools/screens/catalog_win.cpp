@@ -105,7 +105,12 @@ class CCatalogDlg : public CToolDlg {
     ::GetClientRect(g, &rc);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     const int u = w / 86;
-    ::MoveWindow(g, 10, 10, u * chars + 20, h + 5, TRUE);
+    // The widths are the GRID's client widths: its frame and scroll bar come on top, so
+    // the narrowed lines fit beside the scroll bar.
+    RECT gr{};
+    ::GetWindowRect(g, &gr);
+    const int frame = (gr.right - gr.left) - w;
+    ::MoveWindow(g, 10, 10, u * chars + 20 + frame, h + 5, TRUE);
     const int s = w - u * chars - 20;
     const int ids[3] = {11601, 7003, 7005}, xs[3] = {305, 390, 475};
     for (int i = 0; i < 3; ++i) {
