@@ -209,6 +209,25 @@ TEST_F(SampleMedia, PtosVolumeDirectories) {
   ASSERT_EQ(s.rows.size(), 8u);
   EXPECT_EQ(s.rows[0], "DRIVE=D1:    512 Sector");
   EXPECT_EQ(s.rows[4].substr(0, 15), "001:  PRICE    ");
+
+  // Volume 0's CUSTMAST: its type view (12 records of 120 bytes) and its record dump.
+  prm->ID = 0;
+  SetField(prm->IF, sizeof prm->IF, "CUSTMAST");
+  std::memset(prm->FF, 0, sizeof prm->FF);
+  prm->PG = 0x06000022u;
+  prm->BR = 20;
+  prm->TSR = 1;
+  prm->TM = 1;
+  prm->KC = 5;
+  s = OpenAndPrint(0x06000022u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀｲﾌﾟ", 11200, 11201, "typeview-ptos-custmast");
+  ASSERT_GE(s.rows.size(), 12u) << prm->result;
+  EXPECT_EQ(s.rows[0].substr(0, 6), "10000A");  // zoned, sign C in the last digit
+  prm->PG = 0x06000023u;
+  prm->DC = 1;
+  prm->DD = 2;  // by records
+  s = OpenAndPrint(0x06000023u, "PTOS(IBM標準) ﾌｧｲﾙ ﾀﾞﾝﾌﾟ", 11100, 11104, "dump-ptos-custmast");
+  ASSERT_EQ(s.rows.size(), 2u + 8u);  // one 120-byte record
+  EXPECT_EQ(s.rows[2].substr(0, 29), "00000000 | F1 F0 F0 F0 F0 C1 ");
   ibm_drvmod_set(0, 0, 0);
 }
 
