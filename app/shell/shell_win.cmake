@@ -58,7 +58,7 @@ set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_displa
 add_test(NAME shell_input_screens_pictures_peer
   COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
-  DEPENDS "shell_ui_tests;shell_options_ui_tests")
+  DEPENDS "shell_ui_tests;shell_options_ui_tests;shell_machtype_drivers")
 
 # The hard copy printed by Wine's PostScript driver to a file printer of the test prefix;
 # ghostscript renders what it wrote.
@@ -123,3 +123,34 @@ add_test(NAME shell_wizard_run
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
           ${PROJECT_BINARY_DIR}/wizard-run)
 set_tests_properties(shell_wizard_run PROPERTIES LABELS peer TIMEOUT 300 RESOURCE_LOCK wine_display)
+
+# The machine-type screen under each floppy driver of tools/wine-install, in a prefix of its
+# own: registry exports, ZQLIB.INI, the end of the program and the library a new process
+# binds (machtype_drivers.sh); the floppy-controller type screen's picture on the way.
+add_executable(machtype_watch tests/machtype_watch.cpp)
+target_link_libraries(machtype_watch PRIVATE guidrive)
+add_executable(machtype_bind_probe tests/machtype_bind_probe.cpp)
+target_link_libraries(machtype_bind_probe PRIVATE platter_driver)
+add_dependencies(machtype_watch Zelk32 zelkmcr machtype_bind_probe)
+if(TARGET rawfdd_dlls)
+  add_dependencies(machtype_watch rawfdd_dlls)
+endif()
+add_test(NAME shell_machtype_drivers
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/machtype_drivers.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/machtype-drivers ${PROJECT_BINARY_DIR}/screenshots)
+set_tests_properties(shell_machtype_drivers PROPERTIES LABELS peer TIMEOUT 600 RESOURCE_LOCK wine_display)
+
+# Each job of one table as its blocks through ConvertDLL and as the macro the writer makes of
+# them through ZelkMCR, over two copies of the sample media: the same PC files and media
+# (macro_roundtrip.sh).
+add_executable(macro_roundtrip_win tests/macro_roundtrip_win.cpp)
+target_include_directories(macro_roundtrip_win PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(macro_roundtrip_win PRIVATE shell_screencore XFM common)
+add_dependencies(macro_roundtrip_win Zelk32 zelkmcr)
+if(TARGET access_templates)
+  add_dependencies(macro_roundtrip_win access_templates)
+endif()
+add_test(NAME shell_macro_roundtrip
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_roundtrip.sh ${PROJECT_BINARY_DIR}/bin
+          ${PROJECT_BINARY_DIR}/macro-roundtrip)
+set_tests_properties(shell_macro_roundtrip PROPERTIES LABELS peer TIMEOUT 600 RESOURCE_LOCK wine_display)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 #include "platterlib/pcfile/msfile.h"
 
 namespace {
@@ -14,26 +16,25 @@ struct LineState {
   int32_t pos = -1;
   bool eof = false;
 };
-LineState& L() {
-  static LineState s;
-  return s;
-}
+// The run's line reader.
+LineState& L() { return xfm::JobRun::Current().Part<LineState>(); }
 
 }  // namespace
 
+// The files are the run's: a run that ends with one still open closes it.
 int16_t DocFileOpenRead(CBufFile** h, const char* name) {
-  *h = ms_open(name, 0);
+  *h = xfm::PcOpen(name, 0);
   return *h ? 0 : -1;
 }
 
 int16_t DocFileCreate(CBufFile** h, const char* name) {
-  *h = ms_open(name, 1);
+  *h = xfm::PcOpen(name, 1);
   return *h ? 0 : -1;
 }
 
 int16_t DocFileClose(CBufFile** h) {
   if (!*h) return 0;
-  int16_t r = ms_close(*h, 1);
+  int16_t r = xfm::PcClose(*h, 1);
   *h = nullptr;
   return r;
 }
@@ -200,7 +201,7 @@ int16_t CheckHead(const char* path) {
   if (DocFileOpenRead(&f, path) != 0) return -1;
   uint8_t head[1024];
   const int32_t got = DocFileReadAt(&f, 0, head, 1024);
-  ms_close(f, 1);
+  DocFileClose(&f);
   if (got < 1024) return -1;
   if (std::memcmp(head, "DOC", 3) == 0 || std::memcmp(head, "V03.01", 6) == 0) return 0;
   return -1;

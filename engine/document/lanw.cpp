@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/jobrun.h"
 #include "engine/xfm_wiring.h"
 
 namespace {
@@ -15,14 +16,16 @@ struct Table {
   Entry e[32];
   int n = 0;
 };
+// The converters the engine's start-up registers: the same for every run of the process.
 Table& T() {
   static Table t;
   return t;
 }
-int16_t& Selected() {
-  static int16_t k = 0;
-  return k;
-}
+// The converters are registered once for the process; the one chosen is the run's.
+struct SelectedKind {
+  int16_t kind = 0;
+};
+int16_t& Selected() { return xfm::JobRun::Current().Part<SelectedKind>().kind; }
 
 const LanwConverter* Find(int16_t kind) {
   for (int i = 0; i < T().n; ++i)

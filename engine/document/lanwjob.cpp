@@ -6,15 +6,17 @@
 
 #include "common/codetbl.h"
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lanwjob.h"
 
 namespace {
 
-int16_t& KindVar() {
-  static int16_t k = 0;
-  return k;
-}
+// The kind of the run's document job.
+struct JobKind {
+  int16_t kind = 0;
+};
+int16_t& KindVar() { return xfm::JobRun::Current().Part<JobKind>().kind; }
 
 }  // namespace
 

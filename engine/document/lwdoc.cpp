@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/jobrun.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "platterlib/codes/ebcdic.h"
@@ -17,10 +18,7 @@
 
 namespace lwd {
 
-LibState& Lib() {
-  static LibState s;
-  return s;
-}
+LibState& Lib() { return xfm::JobRun::Current().Part<LibState>(); }
 
 void FreeWriter() {
   LibState& s = Lib();

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/clock.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwfmt.h"
 #include "platterlib/codes/kanjifld.h"
@@ -27,10 +28,7 @@ struct FmtState {
   int16_t cyl = 0, head = 0;
   bool ready = false;
 };
-FmtState& F() {
-  static FmtState s;
-  return s;
-}
+FmtState& F() { return xfm::JobRun::Current().Part<FmtState>(); }
 
 void Pattern(uint8_t* dst, const char* two, int n) {
   for (int i = 0; i + 1 < n; i += 2) dst[i] = uint8_t(two[0]), dst[i + 1] = uint8_t(two[1]);

@@ -1,5 +1,6 @@
-// The process-wide state of the document library: the open volume, its record buffers and
-// the document being written.
+// The run's state of the document library: the open volume, its record buffers and the
+// document being written. A run that ends with the library open closes it; a document it
+// was writing is not entered in the directory.
 #pragma once
 #include <cstdint>
 #include <new>
@@ -37,6 +38,21 @@ struct LibState {
   int32_t pos = 0;
   int32_t count = 0;
   uint8_t seen[256 / 8] = {};
+
+  LibState() = default;
+  LibState(const LibState&) = delete;
+  LibState& operator=(const LibState&) = delete;
+  ~LibState() {
+    if (open) {
+      ibm_close(&hdl);
+      ibm_drv_term(&hdl);
+    }
+    delete[] buf;
+    delete[] buf2;
+    delete[] groups;
+    delete[] index;
+    delete[] text;
+  }
 };
 
 LibState& Lib();

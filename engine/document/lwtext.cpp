@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
 #include "platterlib/codes/kanji.h"
@@ -19,10 +20,14 @@ void See(LibState& s, int32_t n) { s.seen[n >> 3] |= uint8_t(1 << (n & 7)); }
 
 }  // namespace
 
-lwdprm_s* LwdBlock() {
-  static lwdprm_s block;
-  return &block;
-}
+namespace {
+// The run's parameter block of the document converters.
+struct BlockPart {
+  lwdprm_s block{};
+};
+}  // namespace
+
+lwdprm_s* LwdBlock() { return &xfm::JobRun::Current().Part<BlockPart>().block; }
 
 int16_t LwDocTextOpen(LwDocDirectory* d, int16_t entry) {
   LibState& s = Lib();

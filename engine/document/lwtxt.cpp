@@ -4,6 +4,7 @@
 
 #include "common/codetbl.h"
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
@@ -35,11 +36,19 @@ struct TxtState {
   bool libOpen = false;
   bool docOpen = false;   // import: a document is being written
   bool ready = false;     // Init succeeded; Conv and Term work on its state
+
+  // A run that ends between Init and Term: the library and the file go with the run's
+  // library state and files.
+  TxtState() = default;
+  TxtState(const TxtState&) = delete;
+  TxtState& operator=(const TxtState&) = delete;
+  ~TxtState() {
+    delete[] line;
+    delete[] line2;
+    delete dir;
+  }
 };
-TxtState& S() {
-  static TxtState s;
-  return s;
-}
+TxtState& S() { return xfm::JobRun::Current().Part<TxtState>(); }
 
 void FreeBuffers() {
   TxtState& s = S();

@@ -8,6 +8,8 @@
 
 namespace {
 
+// The block is the caller's from the init call to its term call, whatever run filled it:
+// the viewer shows it after the run ended, so it stays with the process, not the run.
 libxfm::TypeView& V() {
   static libxfm::TypeView v;
   return v;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/datafile/dos/dosio.h"
 #include "engine/libraries/libxfm.h"
 #include "engine/libraries/membertext.h"
@@ -32,9 +33,23 @@ struct BasWork {
   bool dropped = false;  // the member being written is not to be stored
 };
 
-BasWork* g_work = nullptr;
-uint8_t* g_nbas = nullptr;
-uint8_t* g_obas = nullptr;
+// The run's conversion: a run that ends before BasXfmTerm gives up its text file and
+// frees its blocks (the library is closed with the run's library state).
+struct BasRun {
+  BasWork* work = nullptr;
+  uint8_t* nbas = nullptr;
+  uint8_t* obas = nullptr;
+  BasRun() = default;
+  BasRun(const BasRun&) = delete;
+  BasRun& operator=(const BasRun&) = delete;
+  ~BasRun() {
+    if (work) DropText(work->text);
+    delete work;
+    std::free(nbas);
+    std::free(obas);
+  }
+};
+BasRun& Run() { return xfm::JobRun::Current().Part<BasRun>(); }
 
 bool BlankField(const char* field) { return field[0] == 0 || field[0] == ' '; }
 
@@ -60,10 +75,10 @@ int16_t OpenCode(int16_t r, bool write) {
 
 // Frees what an init took after it failed.
 void Unwind() {
-  if (g_work) {
-    DropText(g_work->text);
-    if (g_work->libOpen) {
-      if (g_work->direction == 1) sysbas::AbandonWrite();
+  if (Run().work) {
+    DropText(Run().work->text);
+    if (Run().work->libOpen) {
+      if (Run().work->direction == 1) sysbas::AbandonWrite();
       close_bas();
     }
   }
@@ -73,7 +88,7 @@ void Unwind() {
 }
 
 int16_t PrepareWrite(basxfmprm_s* prm, const std::string& path) {
-  BasWork& w = *g_work;
+  BasWork& w = *Run().work;
   if (!Alloc(w.wbuf, prm->wrtsize ? prm->wrtsize : 8192)) return LX_NOMEM;
   w.text = ms_open(path.c_str(), 0);
   if (!w.text) return LX_TEXTREAD;
@@ -98,7 +113,7 @@ int16_t PrepareWrite(basxfmprm_s* prm, const std::string& path) {
 }
 
 int16_t PrepareRead(int16_t direction, basxfmprm_s* prm, const std::string& path) {
-  BasWork& w = *g_work;
+  BasWork& w = *Run().work;
   if (direction != 3 && prm->mode == 1 && ms_chk(path.c_str()) == 1) return LX_TEXTEXISTS;
   int16_t r = open_bas(prm, 0);
   if (r != 0) return OpenCode(r, false);
@@ -127,9 +142,9 @@ int16_t PrepareRead(int16_t direction, basxfmprm_s* prm, const std::string& path
 namespace libxfm {
 
 void BasCancelled() {
-  if (g_work && g_work->direction == 1 && g_work->replacing) {
+  if (Run().work && Run().work->direction == 1 && Run().work->replacing) {
     sysbas::AbandonWrite();
-    g_work->dropped = true;
+    Run().work->dropped = true;
   }
 }
 
@@ -138,34 +153,34 @@ void BasCancelled() {
 extern "C" {
 
 int16_t BasXfmInit2(void) {
-  if (g_work) return 1;
-  g_work = new (std::nothrow) BasWork;
-  return g_work ? 0 : 1;
+  if (Run().work) return 1;
+  Run().work = new (std::nothrow) BasWork;
+  return Run().work ? 0 : 1;
 }
 
 void BasXfmTerm2(void) {
-  delete g_work;
-  g_work = nullptr;
+  delete Run().work;
+  Run().work = nullptr;
 }
 
 int16_t LpBasInit(void) {
-  if (g_nbas || g_obas) return 1;
-  g_nbas = static_cast<uint8_t*>(std::calloc(kBasDirBytes, 1));
-  g_obas = static_cast<uint8_t*>(std::calloc(kOldBufBytes, 1));
-  if (g_nbas && g_obas) return 0;
+  if (Run().nbas || Run().obas) return 1;
+  Run().nbas = static_cast<uint8_t*>(std::calloc(kBasDirBytes, 1));
+  Run().obas = static_cast<uint8_t*>(std::calloc(kOldBufBytes, 1));
+  if (Run().nbas && Run().obas) return 0;
   LpBasTerm();
   return 1;
 }
 
 void LpBasTerm(void) {
-  std::free(g_nbas);
-  std::free(g_obas);
-  g_nbas = g_obas = nullptr;
+  std::free(Run().nbas);
+  std::free(Run().obas);
+  Run().nbas = Run().obas = nullptr;
 }
 
-void* BasXfmPointerGet(void) { return g_work; }
-void* BasNBasPointerGet(void) { return g_nbas; }
-void* BasOBasPointerGet(void) { return g_obas; }
+void* BasXfmPointerGet(void) { return Run().work; }
+void* BasNBasPointerGet(void) { return Run().nbas; }
+void* BasOBasPointerGet(void) { return Run().obas; }
 
 int16_t BasXfmInit(int16_t direction, basxfmprm_s* prm) {
   sysbas::UpperName(prm->member, 8);
@@ -174,7 +189,7 @@ int16_t BasXfmInit(int16_t direction, basxfmprm_s* prm) {
     BasXfmTerm2();
     return LX_NOMEM;
   }
-  BasWork& w = *g_work;
+  BasWork& w = *Run().work;
   w.direction = direction == 1 ? 1 : 0;
   int16_t kind = ibm_drv_check(prm->devcode);
   w.devkind = uint8_t(kind);
@@ -202,8 +217,8 @@ int16_t BasXfmInit(int16_t direction, basxfmprm_s* prm) {
 int16_t BastoDosXfm(basxfmprm_s* prm) {
   char name[9];
   MemberName(prm, name);
-  if (!g_work || g_work->rbuf.size() < 1026) return 0;
-  char* line = g_work->rbuf.data();
+  if (!Run().work || Run().work->rbuf.size() < 1026) return 0;
+  char* line = Run().work->rbuf.data();
   int16_t n = bas_fgets(line, 1023);
   // A member whose chain breaks off is unreadable, not shorter.
   if (n < 0) return LX_BASUNREAD;
@@ -212,7 +227,7 @@ int16_t BastoDosXfm(basxfmprm_s* prm) {
     line[n - 1] = '\r';
     line[n++] = '\n';
   }
-  if (WriteText(g_work->text, line, n) != 0) return LX_TEXTWRITE;
+  if (WriteText(Run().work->text, line, n) != 0) return LX_TEXTWRITE;
   CountLine(&prm->lines);
   return 1;
 }
@@ -220,13 +235,13 @@ int16_t BastoDosXfm(basxfmprm_s* prm) {
 int16_t DostoBasXfm(basxfmprm_s* prm) {
   char name[9];
   MemberName(prm, name);
-  if (!g_work || !g_work->text) return 0;
-  std::vector<char>& buf = g_work->wbuf;
+  if (!Run().work || !Run().work->text) return 0;
+  std::vector<char>& buf = Run().work->wbuf;
   std::memset(buf.data(), 0, buf.size());
   const int16_t size = int16_t(buf.size() - 1 > 8192 ? 8192 : buf.size() - 1);
   int32_t counter;
   std::memcpy(&counter, &prm->linecount, sizeof counter);
-  int16_t r = dos_red(0, g_work->text, buf.data(), size, 0, 2147483647, &counter);
+  int16_t r = dos_red(0, Run().work->text, buf.data(), size, 0, 2147483647, &counter);
   std::memcpy(&prm->linecount, &counter, sizeof counter);
   if (r == 0) return 0;
   // A line that cannot be read would leave the member short.
@@ -241,11 +256,11 @@ int16_t DostoBasXfm(basxfmprm_s* prm) {
   return 1;
 }
 
-int16_t BasEofWrite(void) { return WriteEof(g_work ? g_work->text : nullptr); }
+int16_t BasEofWrite(void) { return WriteEof(Run().work ? Run().work->text : nullptr); }
 
 int16_t BasXfmTerm(int16_t result, int32_t lines) {
-  if (!g_work) return result;
-  BasWork& w = *g_work;
+  if (!Run().work) return result;
+  BasWork& w = *Run().work;
   const bool ok = result == 0 || result == 1 || result == -1;
   if (w.direction == 1) {
     w.wbuf.clear();

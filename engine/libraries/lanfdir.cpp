@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "engine/core/jobrun.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/driver/rawfddio.h"
@@ -24,8 +25,19 @@ struct Buffers {
   uint8_t* ext = nullptr;       // 10
   uint8_t* supparea = nullptr;  // 4
   uint8_t* supp = nullptr;      // 3
+  Buffers() = default;
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+  ~Buffers() { Free(); }
+  void Free() {
+    for (uint8_t** p : {&header, &basic, &group, &ext, &supparea, &supp}) {
+      delete[] *p;
+      *p = nullptr;
+    }
+  }
 };
-Buffers g_buf;
+// The run's buffers: a run that ends between lfbuf_init and lfbuf_term frees them.
+Buffers& Buf() { return xfm::JobRun::Current().Part<Buffers>(); }
 
 int16_t Le16(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
 
@@ -94,9 +106,10 @@ int32_t Extent(const ibmhdl_s& h) {
 }  // namespace
 
 int16_t ParseDirectory(RecordReader read, void* ctx, int32_t extent, lfdirbuf_s* dir) {
-  uint8_t* hdr = g_buf.header;
-  uint8_t* rec = g_buf.basic;
-  if (!hdr || !rec || !g_buf.group) return -1;
+  Buffers& b = Buf();
+  uint8_t* hdr = b.header;
+  uint8_t* rec = b.basic;
+  if (!hdr || !rec || !b.group) return -1;
   if (!ReadRecords(read, ctx, 0, 2, hdr)) return -3;
   if (hdr[0] != 'D') return -4;
   for (int i = 0; i < 16; ++i) {
@@ -124,9 +137,9 @@ int16_t ParseDirectory(RecordReader read, void* ctx, int32_t extent, lfdirbuf_s*
     return -4;
   }
   for (int j = 0; j < dir->groups; ++j) {
-    if (!ReadRecords(read, ctx, 208 + 163 * j, 3, g_buf.group)) return -3;
+    if (!ReadRecords(read, ctx, 208 + 163 * j, 3, b.group)) return -3;
     for (int k = 0; k < 16; ++k) {
-      const uint8_t* slot = g_buf.group + 44 * k;
+      const uint8_t* slot = b.group + 44 * k;
       lfdirent_s& e = dir->ent[16 * (j + 1) + k];
       e.status = int8_t(slot[12]);
       if (e.status != 1) {
@@ -161,14 +174,15 @@ int16_t dirbuf_term(lfdirbuf_s* dir) {
 
 int16_t lfbuf_init(void) {
   lfbuf_term();
-  g_buf.header = new (std::nothrow) uint8_t[2 * kRec];
-  g_buf.basic = new (std::nothrow) uint8_t[8 * kRec];
-  g_buf.group = new (std::nothrow) uint8_t[3 * kRec];
-  g_buf.ext = new (std::nothrow) uint8_t[10 * kRec];
-  g_buf.supparea = new (std::nothrow) uint8_t[4 * kRec];
-  g_buf.supp = new (std::nothrow) uint8_t[3 * kRec];
-  if (!g_buf.header || !g_buf.basic || !g_buf.group || !g_buf.ext || !g_buf.supparea ||
-      !g_buf.supp) {
+  Buffers& b = Buf();
+  b.header = new (std::nothrow) uint8_t[2 * kRec];
+  b.basic = new (std::nothrow) uint8_t[8 * kRec];
+  b.group = new (std::nothrow) uint8_t[3 * kRec];
+  b.ext = new (std::nothrow) uint8_t[10 * kRec];
+  b.supparea = new (std::nothrow) uint8_t[4 * kRec];
+  b.supp = new (std::nothrow) uint8_t[3 * kRec];
+  if (!b.header || !b.basic || !b.group || !b.ext || !b.supparea ||
+      !b.supp) {
     lfbuf_term();
     return -1;
   }
@@ -176,11 +190,7 @@ int16_t lfbuf_init(void) {
 }
 
 int16_t lfbuf_term(void) {
-  for (uint8_t** p : {&g_buf.header, &g_buf.basic, &g_buf.group, &g_buf.ext, &g_buf.supparea,
-                      &g_buf.supp}) {
-    delete[] *p;
-    *p = nullptr;
-  }
+  Buf().Free();
   return 0;
 }
 
@@ -244,13 +254,14 @@ int16_t dirtofld(ibxfmprm_s* prm, lfdirbuf_s* dir, fldtbl_s* tbl) {
   if (!prm || !dir || !tbl) return -1;
   std::memset(tbl, 0, sizeof(*tbl));
   if (lfbuf_init() != 0) return -1;
-  int16_t r = loditem(prm, dir, g_buf.supparea, g_buf.basic, g_buf.supp, g_buf.ext);
+  Buffers& b = Buf();
+  int16_t r = loditem(prm, dir, b.supparea, b.basic, b.supp, b.ext);
   if (r != 0) {
     lfbuf_term();
     return -1;
   }
   bool isBasic = dir->ent[prm->lfdirindex].kind == 0;
-  const uint8_t* def = isBasic ? g_buf.basic : g_buf.ext;
+  const uint8_t* def = isBasic ? b.basic : b.ext;
   int16_t items = Le16(def + (isBasic ? 10 : 2));
   int16_t reclen = Le16(def + (isBasic ? 12 : 4));
   if (items < 1 || items > 100 || reclen < 1 || reclen > 1024) {

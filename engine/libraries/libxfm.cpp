@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/datafile/dos/dosio.h"
 #include "engine/libraries/libxfm.h"
 #include "engine/libraries/membertext.h"
@@ -50,10 +51,29 @@ struct LibWork {
   uint8_t acc[2 * kRec + 2] = {};
 };
 
-LibWork* g_work = nullptr;
-libdir_s* g_dir = nullptr;
-uint8_t* g_tbl1 = nullptr;
-uint8_t* g_tbl2 = nullptr;
+void CloseLibrary(LibWork& w, int16_t* result);
+// The run's conversion: a run that ends before LBasXfmTerm gives up its text file, closes
+// the library and frees its blocks.
+struct LibRun {
+  LibWork* work = nullptr;
+  libdir_s* dir = nullptr;
+  uint8_t* tbl1 = nullptr;
+  uint8_t* tbl2 = nullptr;
+  LibRun() = default;
+  LibRun(const LibRun&) = delete;
+  LibRun& operator=(const LibRun&) = delete;
+  ~LibRun() {
+    if (work) {
+      DropText(work->text);
+      CloseLibrary(*work, nullptr);
+    }
+    delete work;
+    delete dir;
+    std::free(tbl1);
+    std::free(tbl2);
+  }
+};
+LibRun& Run() { return xfm::JobRun::Current().Part<LibRun>(); }
 
 // A name of up to 8 characters, blank-filled, NUL after it.
 void Name8(char out[9], const char* src, size_t n) {
@@ -80,7 +100,7 @@ int32_t TrimLine(const char* s, int32_t n, bool wide) {
 
 void CountLine(libxfmprm_s* prm) {
   membertext::CountLine(&prm->lines);
-  ++g_work->lines;
+  ++Run().work->lines;
 }
 
 void SetCurrent(libxfmprm_s* prm, int32_t v) { std::memcpy(&prm->current, &v, sizeof v); }
@@ -92,16 +112,16 @@ void CloseLibrary(LibWork& w, int16_t* result) {
 }
 
 void Unwind() {
-  if (g_work) {
-    DropText(g_work->text);
-    CloseLibrary(*g_work, nullptr);
+  if (Run().work) {
+    DropText(Run().work->text);
+    CloseLibrary(*Run().work, nullptr);
   }
   LpXfmTerm2();
   etcknj_bufterm();
 }
 
 int16_t OpenLibrary(libxfmprm_s* prm, bool write) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   ibmhdl_s& h = w.hdl;
   std::memset(&h, 0, sizeof h);
   int16_t kind = int16_t(ibm_drv_init(prm->devcode, &h, 0xFFFF));
@@ -145,18 +165,18 @@ int16_t OpenLibrary(libxfmprm_s* prm, bool write) {
 }
 
 int FindMember(const uint8_t want[8]) {
-  for (int i = 0; i < g_dir->loaded; ++i)
-    if (std::memcmp(g_dir->meb[i].name, want, 8) == 0) return i;
+  for (int i = 0; i < Run().dir->loaded; ++i)
+    if (std::memcmp(Run().dir->meb[i].name, want, 8) == 0) return i;
   return -1;
 }
 
 int16_t PrepareRead(int16_t direction, libxfmprm_s* prm, const std::string& path) {
-  LibWork& w = *g_work;
-  if (lodlib(&w.hdl, g_dir, g_tbl1, g_tbl2) != 0) return LX_DIRUNREAD;
+  LibWork& w = *Run().work;
+  if (lodlib(&w.hdl, Run().dir, Run().tbl1, Run().tbl2) != 0) return LX_DIRUNREAD;
   int i = FindMember(w.name);
   if (i < 0) return LX_LIBMEBNOTFOUND;
   w.index = i;
-  const libmeb_s& m = g_dir->meb[i];
+  const libmeb_s& m = Run().dir->meb[i];
   w.first = int32_t(m.first) + 1;
   w.last = w.jml ? w.first + int32_t(m.records) - 1 : w.first - int32_t(m.records) + 1;
   w.kanji = m.kanji ? 2 : 1;
@@ -185,7 +205,7 @@ int16_t SulBytes(LibWork& w, const char* line, uint8_t* out, int16_t outLen) {
 
 // Measures the text (lines for JML, stored bytes for SUL) and reopens it for the conversion.
 int16_t Measure(libxfmprm_s* prm, const std::string& path, int32_t* measure) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   std::vector<char> line(8193);
   std::vector<uint8_t> out(kRec + 1);
   int32_t total = 0;
@@ -211,16 +231,16 @@ int16_t Measure(libxfmprm_s* prm, const std::string& path, int32_t* measure) {
 }
 
 int16_t PrepareWrite(libxfmprm_s* prm, const std::string& path) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   w.text = ms_open(path.c_str(), 0);
   if (!w.text) return LX_TEXTOPEN;
   int16_t type;
   std::memcpy(&type, &prm->type, sizeof type);
   w.type = type;
-  if (lodlib(&w.hdl, g_dir, g_tbl1, g_tbl2) != 0)
+  if (lodlib(&w.hdl, Run().dir, Run().tbl1, Run().tbl2) != 0)
     return type < 1 || type > 4 ? LX_NOTLIB1 : LX_NOTLIB2;
   if (w.jml ? type != 5 && type != 6 : type < 1 || type > 4) return LX_BADTYPE;
-  libdir_s& d = *g_dir;
+  libdir_s& d = *Run().dir;
   const bool jml = w.jml;
   auto high = [jml](const libmeb_s& m) { return int32_t(jml ? m.last : m.first); };
   auto low = [jml](const libmeb_s& m) { return int32_t(jml ? m.first : m.last); };
@@ -260,7 +280,7 @@ int16_t PrepareWrite(libxfmprm_s* prm, const std::string& path) {
 
 // One text line into line2: 1, 0 at the end, or a result code.
 int16_t ReadText(libxfmprm_s* prm) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   int32_t counter;
   std::memcpy(&counter, &prm->current, sizeof counter);
   std::memset(w.line2.data(), 0, w.line2.size());
@@ -273,11 +293,11 @@ int16_t ReadText(libxfmprm_s* prm) {
   return 1;
 }
 
-bool ReadRecord(int32_t rec, uint8_t* out) { return ibm_read(&g_work->hdl, rec, out) == 0; }
+bool ReadRecord(int32_t rec, uint8_t* out) { return ibm_read(&Run().work->hdl, rec, out) == 0; }
 
 // Writes the record the SUL writer stands at; false with the code in *r.
 bool PutSulRecord(int16_t* r) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   if (w.cur < w.limit || w.cur <= w.top - w.needed) {
     *r = LX_LIBFULL;
     return false;
@@ -293,7 +313,7 @@ bool PutSulRecord(int16_t* r) {
 }
 
 bool PutJmlRecord(int16_t* r) {
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   if (w.cur > w.top) {
     *r = LX_LIBFULL;
     return false;
@@ -385,8 +405,8 @@ int NextJmlLine(LibWork& w, char* out, int32_t* len) {
 namespace libxfm {
 
 int32_t ReadMemberForView(AddLineFn add, void* ctx) {
-  if (!g_work) return -4;
-  LibWork& w = *g_work;
+  if (!Run().work) return -4;
+  LibWork& w = *Run().work;
   char out[kOut + 4];
   for (;;) {
     int32_t len = 0;
@@ -405,24 +425,24 @@ int32_t ReadMemberForView(AddLineFn add, void* ctx) {
 extern "C" {
 
 int16_t LpXfmInit2(void) {
-  if (g_work) return 1;
-  g_work = new (std::nothrow) LibWork;
-  return g_work ? 0 : 1;
+  if (Run().work) return 1;
+  Run().work = new (std::nothrow) LibWork;
+  return Run().work ? 0 : 1;
 }
 
 void LpXfmTerm2(void) {
-  delete g_work;
-  g_work = nullptr;
+  delete Run().work;
+  Run().work = nullptr;
   LpLibTerm();
 }
 
 int16_t LpLibInit(void) {
-  if (g_dir) return 1;
-  g_dir = new (std::nothrow) libdir_s;
-  g_tbl1 = static_cast<uint8_t*>(std::calloc(kRec, 1));
-  g_tbl2 = static_cast<uint8_t*>(std::calloc(kRec, 1));
-  if (g_dir && g_tbl1 && g_tbl2) {
-    std::memset(g_dir, 0, sizeof *g_dir);
+  if (Run().dir) return 1;
+  Run().dir = new (std::nothrow) libdir_s;
+  Run().tbl1 = static_cast<uint8_t*>(std::calloc(kRec, 1));
+  Run().tbl2 = static_cast<uint8_t*>(std::calloc(kRec, 1));
+  if (Run().dir && Run().tbl1 && Run().tbl2) {
+    std::memset(Run().dir, 0, sizeof *Run().dir);
     return 0;
   }
   LpLibTerm();
@@ -430,17 +450,17 @@ int16_t LpLibInit(void) {
 }
 
 void LpLibTerm(void) {
-  delete g_dir;
-  std::free(g_tbl1);
-  std::free(g_tbl2);
-  g_dir = nullptr;
-  g_tbl1 = g_tbl2 = nullptr;
+  delete Run().dir;
+  std::free(Run().tbl1);
+  std::free(Run().tbl2);
+  Run().dir = nullptr;
+  Run().tbl1 = Run().tbl2 = nullptr;
 }
 
-void* LBasXfmPointerGet(void) { return g_work; }
-void* LBasSulPointerGet(void) { return g_dir; }
-void* LBasTbl1PointerGet(void) { return g_tbl1; }
-void* LBasTbl2PointerGet(void) { return g_tbl2; }
+void* LBasXfmPointerGet(void) { return Run().work; }
+void* LBasSulPointerGet(void) { return Run().dir; }
+void* LBasTbl1PointerGet(void) { return Run().tbl1; }
+void* LBasTbl2PointerGet(void) { return Run().tbl2; }
 
 int16_t LBasXfmInit(int16_t direction, libxfmprm_s* prm) {
   sysbas::UpperName(prm->member, 8);
@@ -449,7 +469,7 @@ int16_t LBasXfmInit(int16_t direction, libxfmprm_s* prm) {
     LpXfmTerm2();
     return LX_NOMEM;
   }
-  LibWork& w = *g_work;
+  LibWork& w = *Run().work;
   const bool write = direction == 1;
   w.direction = write ? 1 : 0;
   w.kanji = int16_t(prm->kanji - '0');
@@ -475,8 +495,8 @@ int16_t LBasXfmInit(int16_t direction, libxfmprm_s* prm) {
 
 int16_t LibtoDosXfm(libxfmprm_s* prm) {
   sysbas::UpperName(prm->member, 8);
-  if (!g_work || g_work->direction != 0) return 0;
-  LibWork& w = *g_work;
+  if (!Run().work || Run().work->direction != 0) return 0;
+  LibWork& w = *Run().work;
   char out[kOut + 4];
   int32_t len = 0;
   int r = w.jml ? NextJmlLine(w, out, &len) : NextSulLine(w, out, &len);
@@ -494,8 +514,8 @@ int16_t LibtoDosXfm(libxfmprm_s* prm) {
 
 int16_t DostoLibXfm(libxfmprm_s* prm) {
   sysbas::UpperName(prm->member, 8);
-  if (!g_work || g_work->direction != 1) return 0;
-  LibWork& w = *g_work;
+  if (!Run().work || Run().work->direction != 1) return 0;
+  LibWork& w = *Run().work;
   if (!w.started) {
     w.started = true;
     w.fill = 0;
@@ -543,8 +563,8 @@ int16_t DostoLibXfm(libxfmprm_s* prm) {
 }
 
 int16_t DostoLibXfmTerm(libxfmprm_s* prm) {
-  if (!g_work || g_work->direction != 1) return LX_LIBWRITE;
-  LibWork& w = *g_work;
+  if (!Run().work || Run().work->direction != 1) return LX_LIBWRITE;
+  LibWork& w = *Run().work;
   int16_t r = 0;
   if (!w.started) return LX_EMPTYTEXT;
   if (w.jml) {
@@ -554,7 +574,7 @@ int16_t DostoLibXfmTerm(libxfmprm_s* prm) {
     w.fill = 0;
   }
   if (w.written == 0) return LX_EMPTYTEXT;
-  libdir_s& d = *g_dir;
+  libdir_s& d = *Run().dir;
   libmeb_s m;
   std::memset(&m, 0, sizeof m);
   std::memcpy(m.name, w.name, 8);
@@ -581,16 +601,16 @@ int16_t DostoLibXfmTerm(libxfmprm_s* prm) {
   }
   d.meb[w.index] = m;
   if (lowEnd < int32_t(d.lowest)) d.lowest = uint16_t(lowEnd);
-  if (savlib(&w.hdl, &d, g_tbl1, g_tbl2) != 0) return LX_LIBWRITE;
+  if (savlib(&w.hdl, &d, Run().tbl1, Run().tbl2) != 0) return LX_LIBWRITE;
   (void)prm;
   return 0;
 }
 
-int16_t DosEofWrite(void) { return WriteEof(g_work ? g_work->text : nullptr); }
+int16_t DosEofWrite(void) { return WriteEof(Run().work ? Run().work->text : nullptr); }
 
 int16_t LBasXfmTerm(int16_t result, int32_t lines) {
-  if (!g_work) return result;
-  LibWork& w = *g_work;
+  if (!Run().work) return result;
+  LibWork& w = *Run().work;
   if (w.direction == 1) {
     w.line1.clear();
     w.line2.clear();

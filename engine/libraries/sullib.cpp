@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/libraries/sysbas.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
@@ -70,14 +71,16 @@ struct Kept {
     buf.shrink_to_fit();
   }
 };
-Kept& Alc() {
-  static Kept k;
-  return k;
-}
-Kept& Ini() {
-  static Kept k;
-  return k;
-}
+// The run's allocation and initialisation: a run that ends before their Term calls closes
+// the file and gives the drive back.
+struct AlcRun : Kept {
+  ~AlcRun() { Release(); }
+};
+struct IniRun : Kept {
+  ~IniRun() { Release(); }
+};
+Kept& Alc() { return xfm::JobRun::Current().Part<AlcRun>(); }
+Kept& Ini() { return xfm::JobRun::Current().Part<IniRun>(); }
 
 void Name8(char* dst, const char* src) {
   std::memset(dst, ' ', 8);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/fields/dblfmt.h"
 
@@ -74,12 +75,19 @@ struct State {
   uint16_t listBlock = kLast;
   int listEntry = 0;
   std::vector<bool> listSeen;  // directory blocks the listing has been through
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (open && viaHandle) {
+      ibm_close(&hdl);
+      ibm_drv_term(&hdl);
+    }
+  }
 };
 
-State& S() {
-  static State s;
-  return s;
-}
+// The run's library: a run that ends with it open closes it without writing.
+State& S() { return xfm::JobRun::Current().Part<State>(); }
 
 uint8_t* Entry(int e) { return S().dir.data() + kEntryBase + 40 * e; }
 uint16_t Table(int b) { return Be16(S().dir.data() + 2 * b); }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "engine/datafile/session.h"
 #include "engine/utilities/ptosvol.h"
 #include "engine/utilities/utilities.h"
@@ -14,21 +15,25 @@
 #include "platterlib/record/record.h"
 
 namespace {
-bool g_trail = false;  // the last run ended after a lead byte
-}
+// Upper-casing goes on across calls of one run: the last call ended after a lead byte.
+struct UpperRun {
+  bool trail = false;
+};
+bool& Trail() { return xfm::JobRun::Current().Part<UpperRun>().trail; }
+}  // namespace
 
 namespace utl {
-void ResetUpper() { g_trail = false; }
+void ResetUpper() { Trail() = false; }
 }
 
 extern "C" void xfm_struprn(char* s, int16_t n) {
   int i = 0;
-  if (g_trail && n > 0) i = 1;
-  g_trail = false;
+  if (Trail() && n > 0) i = 1;
+  Trail() = false;
   while (i < n) {
     if (cp932::IsLead(s[i])) {
       if (i + 1 >= n) {
-        g_trail = true;
+        Trail() = true;
         return;
       }
       i += 2;

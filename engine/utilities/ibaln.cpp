@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/utilities/utilities.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/diskette/diskette.h"
@@ -36,7 +37,19 @@ struct Reorg {
   uint16_t nextFree = 0;
   uint16_t spt = 0, density = 0, secsize = 0;
 };
-Reorg* g_aln = nullptr;
+// The run's reorganisation; a run that ends before IBAln_term gives its drive back.
+struct AlnRun {
+  Reorg* r = nullptr;
+  AlnRun() = default;
+  AlnRun(const AlnRun&) = delete;
+  AlnRun& operator=(const AlnRun&) = delete;
+  ~AlnRun() {
+    if (!r) return;
+    ibv_term(r->drive);
+    delete r;
+  }
+};
+Reorg*& Cur() { return xfm::JobRun::Current().Part<AlnRun>().r; }
 
 uint16_t Addr(const uint8_t* l, int at, uint16_t spt) {
   const char* p = reinterpret_cast<const char*>(l + at);
@@ -53,10 +66,10 @@ void PutAddr(uint8_t* l, int at, uint16_t spt, uint16_t lsn) {
 }
 
 void Release() {
-  if (!g_aln) return;
-  ibv_term(g_aln->drive);
-  delete g_aln;
-  g_aln = nullptr;
+  if (!Cur()) return;
+  ibv_term(Cur()->drive);
+  delete Cur();
+  Cur() = nullptr;
 }
 
 // A run of sectors from one logical sector on, split where it crosses into the next track.
@@ -152,7 +165,7 @@ extern "C" int16_t IBAln_init(ibjob3_s* blk) {
     return -3;
   }
   r->drive = d;
-  g_aln = r;
+  Cur() = r;
   ibvol_s* v = ibvol_get() + (d & 0x0F);
   r->spt = v->spt;
   r->density = v->density;
@@ -185,7 +198,7 @@ extern "C" int16_t IBAln_init(ibjob3_s* blk) {
 }
 
 extern "C" int16_t IBAln_act(ibjob3_s* blk) {
-  Reorg* r = g_aln;
+  Reorg* r = Cur();
   if (!r) return -1;
   if (blk->b < 0 || blk->b >= blk->c || blk->c != int16_t(r->files.size())) {
     Release();

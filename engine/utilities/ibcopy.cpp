@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/utilities/utilities.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/diskette/diskette.h"
@@ -19,7 +20,19 @@ struct ibcopy_s {
   int32_t next = 1;
   int32_t srccount = 0;
 };
-ibcopy_s* g_copy = nullptr;
+void Release(ibcopy_s* c);
+// The run's copy; a run that ends before IBCopy_term closes its files and gives its drives
+// back.
+struct CopyRun {
+  ibcopy_s* c = nullptr;
+  CopyRun() = default;
+  CopyRun(const CopyRun&) = delete;
+  CopyRun& operator=(const CopyRun&) = delete;
+  ~CopyRun() {
+    if (c) Release(c);
+  }
+};
+ibcopy_s*& Cur() { return xfm::JobRun::Current().Part<CopyRun>().c; }
 
 bool IsFdd(uint16_t d) { return d >= 0x90 && d <= 0x93; }
 
@@ -151,7 +164,7 @@ int16_t ReadFailure(int16_t err) { return err == 35 ? 0 : 104; }
 }  // namespace
 
 extern "C" int16_t IBCopy_Init(ibcopyprm_s* b) {
-  if (g_copy) IBCopy_term();
+  if (Cur()) IBCopy_term();
   if (fd_rdychk(int16_t(b->srcdrv), 0) != 0) return 111;
   int16_t sk = ibm_drv_check(b->srcdrv);
   if (fd_rdychk(int16_t(b->dstdrv), 3) != 0) return 111;
@@ -177,12 +190,12 @@ extern "C" int16_t IBCopy_Init(ibcopyprm_s* b) {
     delete c;
     return r;
   }
-  g_copy = c;
+  Cur() = c;
   return 0;
 }
 
 extern "C" int16_t IBCopy_act(void) {
-  ibcopy_s* c = g_copy;
+  ibcopy_s* c = Cur();
   if (!c) return 101;
   if (c->srccount < c->next) return 0;
   uint8_t* buf = c->buf.data();
@@ -197,9 +210,8 @@ extern "C" int16_t IBCopy_act(void) {
   return 110;
 }
 
-extern "C" int16_t IBCopy_term(void) {
-  ibcopy_s* c = g_copy;
-  if (!c) return 0;
+namespace {
+void Release(ibcopy_s* c) {
   if (c->method == 1) {
     ib_close(&c->sf);
     ib_close(&c->df);
@@ -212,6 +224,13 @@ extern "C" int16_t IBCopy_term(void) {
     ibm_drv_term(&c->src);
   }
   delete c;
-  g_copy = nullptr;
+}
+}  // namespace
+
+extern "C" int16_t IBCopy_term(void) {
+  ibcopy_s* c = Cur();
+  if (!c) return 0;
+  Cur() = nullptr;
+  Release(c);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/utilities/utilities.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/driver/rawfddio.h"
@@ -38,7 +39,20 @@ struct DCopy {
   bool srcUp = false, dstUp = false;
   bool indexWritten = false;  // the target holds the source's index with empty labels
 };
-DCopy* g_dc = nullptr;
+void Release(DCopy& c);
+// The run's diskette copy; a run that ends before IBDCpy_term gives its drives back.
+struct DCopyRun {
+  DCopy* c = nullptr;
+  DCopyRun() = default;
+  DCopyRun(const DCopyRun&) = delete;
+  DCopyRun& operator=(const DCopyRun&) = delete;
+  ~DCopyRun() {
+    if (!c) return;
+    Release(*c);
+    delete c;
+  }
+};
+DCopy*& Cur() { return xfm::JobRun::Current().Part<DCopyRun>().c; }
 
 bool IsFdd(int16_t d) { return d >= 0x90 && d <= 0x93; }
 size_t TrackSize(const DCopy& c) { return size_t(c.secsize) * c.spt; }
@@ -254,18 +268,18 @@ void Release(DCopy& c) {
 }  // namespace
 
 extern "C" int16_t IBDCpy_term2(void) {
-  if (g_dc) {
-    g_dc->index.clear();
-    g_dc->labels.clear();
+  if (Cur()) {
+    Cur()->index.clear();
+    Cur()->labels.clear();
   }
   return 0;
 }
 
 extern "C" int16_t IBDCpy_term(void) {
-  if (!g_dc) return 0;
-  Release(*g_dc);
-  delete g_dc;
-  g_dc = nullptr;
+  if (!Cur()) return 0;
+  Release(*Cur());
+  delete Cur();
+  Cur() = nullptr;
   return 0;
 }
 
@@ -277,7 +291,7 @@ extern "C" int16_t IBDCpy_init(ibjob3_s* blk) {
   if (!c) return -5;
   c->src = uint16_t(blk->a);
   c->dst = uint16_t(blk->b);
-  g_dc = c;
+  Cur() = c;
   int16_t r = ibdcpy_srcchk(*c);
   if (r == 0 && c->src != c->dst) r = ibdcpy_dstchk(*c);
   if (r != 0) IBDCpy_term();
@@ -285,7 +299,7 @@ extern "C" int16_t IBDCpy_init(ibjob3_s* blk) {
 }
 
 extern "C" int16_t IBDCpy_act(ibjob3_s* blk) {
-  DCopy* cp = g_dc;
+  DCopy* cp = Cur();
   if (!cp) return -1;
   DCopy& c = *cp;
   if (c.endPass && c.pass == 2) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/utilities/ptosvol.h"
+#include "engine/core/jobrun.h"
 #include "engine/utilities/utilities.h"
 #include "platterlib/driver/sectorio.h"
 #include "platterlib/diskette/diskette.h"
@@ -25,17 +26,31 @@ struct Dump {
   ptvol_s* vol = nullptr;
   uint16_t dev = 0;  // sector mode on a PTOS volume
 };
-Dump* g_dump = nullptr;
+void Release(Dump* d) {
+  ibm_close(&d->h);
+  ibm_drv_term(&d->h);
+  utl::ClosePtos(d->vol);
+  delete d;
+}
+// The run's dump; a run that ends before IBDumpTerm closes its file and gives its drive back.
+struct DumpRun {
+  Dump* d = nullptr;
+  DumpRun() = default;
+  DumpRun(const DumpRun&) = delete;
+  DumpRun& operator=(const DumpRun&) = delete;
+  ~DumpRun() {
+    if (d) Release(d);
+  }
+};
+Dump*& Cur() { return xfm::JobRun::Current().Part<DumpRun>().d; }
 
 }  // namespace
 
 extern "C" void IBDumpTerm(void) {
-  if (!g_dump) return;
-  ibm_close(&g_dump->h);
-  ibm_drv_term(&g_dump->h);
-  utl::ClosePtos(g_dump->vol);
-  delete g_dump;
-  g_dump = nullptr;
+  Dump* d = Cur();
+  if (!d) return;
+  Cur() = nullptr;
+  Release(d);
 }
 
 extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, uint16_t reclen,
@@ -103,12 +118,12 @@ extern "C" int16_t IBDumpInit(uint16_t dev, const char* office, const char* pc, 
     }
   }
   d->pos = d->first - 1;
-  g_dump = d;
+  Cur() = d;
   return 0;
 }
 
 extern "C" int32_t IBDumpSeek(int32_t where, void* buffer, int32_t size) {
-  Dump* d = g_dump;
+  Dump* d = Cur();
   if (!d) return -6;
   int64_t p = d->pos;
   switch (where) {
@@ -157,6 +172,6 @@ extern "C" int32_t IBDumpSeek(int32_t where, void* buffer, int32_t size) {
 }
 
 extern "C" int32_t IBDumpGetSize(void) {
-  if (!g_dump) return -6;
-  return g_dump->mode == 1 ? g_dump->secsize : g_dump->h.reclen;
+  if (!Cur()) return -6;
+  return Cur()->mode == 1 ? Cur()->secsize : Cur()->h.reclen;
 }

@@ -9,6 +9,7 @@
 #include "engine/datafile/access/acsfld.h"
 #include "engine/datafile/session.h"
 #include "engine/core/hostcb.h"
+#include "engine/core/jobrun.h"
 #include "engine/utilities/utilities.h"
 #include "engine/utilities/utlenv.h"
 #include "platterlib/codes/ebcdic.h"
@@ -77,10 +78,12 @@ uint32_t MapResult(uint32_t job, int32_t code, bool cancelled) {
   return 54;
 }
 
-std::string& SafetyNote() {
-  static std::string note;
-  return note;
-}
+namespace {
+struct NoteRun {
+  std::string note;
+};
+}  // namespace
+std::string& SafetyNote() { return xfm::JobRun::Current().Part<NoteRun>().note; }
 const char* LastSafetyNote() { return SafetyNote().c_str(); }
 
 void ResetUpper();

@@ -1,10 +1,13 @@
 // The main program as the engine relies on it, for tests: "forDLL:<class>" registers the
 // hidden window under that class and answers the engine's messages; "forDUMP:0256 <file>"
 // notes the dump request. Everything it is asked is appended to the file named by
-// VELMORA_STUB_LOG (else stubzelk.log beside it).
+// VELMORA_STUB_LOG (else stubzelk.log beside it). The steps of the cell reader's progress
+// (message 0x1704) are answered 0; VELMORA_STUB_PLAN_CANCEL=N answers the N-th cancel poll
+// (step 6) with a cancel.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ std::string g_log;
 LONG g_status = 0, g_result = 0, g_finished = 0;
 HWND g_current = nullptr;
 PrmSet g_store;
+long g_cancelAt = 0, g_polls = 0;
 
 void Note(const std::string& text) {
   HANDLE h = ::CreateFileA(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -65,6 +69,14 @@ uint32_t RunScreen(uint32_t code) {
   return g_store.prm.result;
 }
 
+// A step of the cell reader's progress window: noted, and answered 0 (go on) but for the
+// chosen cancel poll.
+LRESULT PlanStep(WPARAM step) {
+  Note("plan " + std::to_string(step));
+  if (step == 6 && g_cancelAt > 0 && ++g_polls == g_cancelAt) return 1;
+  return 0;
+}
+
 LRESULT CALLBACK AutoWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case xfm::kMsgRun:
@@ -88,7 +100,7 @@ LRESULT CALLBACK AutoWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case xfm::kMsgResult:
       return g_result;
     case xfm::kMsgPlanStep:
-      return 239;
+      return PlanStep(wp);
     case xfm::kMsgFront:
       if (g_current) ::SetForegroundWindow(g_current);
       return 0;
@@ -115,6 +127,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int) {
     ::GetModuleFileNameA(nullptr, log, MAX_PATH);
     g_log = std::string(log).substr(0, std::string(log).find_last_of('\\') + 1) + "stubzelk.log";
   }
+  char cancel[32] = {};
+  if (::GetEnvironmentVariableA("VELMORA_STUB_PLAN_CANCEL", cancel, sizeof cancel)) g_cancelAt = std::atol(cancel);
   // The program's own name and its arguments, as CreateProcess passed them.
   std::string line = ::GetCommandLineA();
   size_t at = line.find(" forD");

@@ -1,7 +1,10 @@
 // ZelkMCR: runs one macro file (or .AUT record) through scriptapi and prints what the
 // library reports: each phase on a line of its own, then the result. Given the engine's log
 // of failed entries (the macro's LOG), it prints each failed entry of this run with its
-// catalogue message. Exit code 0 only on success, else the result code.
+// catalogue message. With --cells it then reads the cells of the source the macro set up
+// through the cell reader (PlanBegin, PlanGet until the end, PlanWidth of each column seen,
+// PlanEnd), as an outside program does, and prints each. Exit code 0 only on success, else
+// the result code.
 #include <windows.h>
 
 #include <cstdio>
@@ -67,17 +70,57 @@ void PrintFailures(const char* path, long from) {
   std::fflush(stdout);
 }
 
+// What PlanGet hands out beside the text (20 bytes).
+#pragma pack(push, 1)
+struct CellAttr {
+  int32_t top, left, bottom, right;
+  uint16_t text, position;
+};
+#pragma pack(pop)
+static_assert(sizeof(CellAttr) == 20, "the cell reader's attributes");
+
+// The cells of the current source, one a line; the first failing result, or 0.
+int32_t PrintCells() {
+  int32_t begin = PlanBegin();
+  std::printf("PlanBegin: %d\n", int(begin));
+  int32_t got = 0, lastColumn = -1;
+  if (begin == 0) {
+    int32_t column = 0, row = 0;
+    char text[258];
+    CellAttr a{};
+    while ((got = PlanGet(&column, &row, text, &a)) == 1) {
+      text[sizeof text - 1] = 0;
+      std::printf("cell %d,%d \"%s\" borders %d %d %d %d text %u position %u\n", int(column),
+                  int(row), text, int(a.top), int(a.left), int(a.bottom), int(a.right),
+                  unsigned(a.text), unsigned(a.position));
+      if (column > lastColumn) lastColumn = column;
+    }
+    std::printf("PlanGet: %d\n", int(got));
+    for (int32_t c = 0; c <= lastColumn; ++c) std::printf("width %d: %d\n", int(c), int(PlanWidth(c)));
+  }
+  int32_t end = PlanEnd();
+  std::printf("PlanEnd: %d\n", int(end));
+  std::fflush(stdout);
+  return begin ? begin : got ? got : end;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* log = nullptr;
+  bool cells = false;
   int at = 1;
-  if (argc == 4 && std::strcmp(argv[1], "--log") == 0) {
-    log = argv[2];
-    at = 3;
+  for (; at + 1 < argc; ++at) {
+    if (std::strcmp(argv[at], "--log") == 0 && at + 2 < argc) {
+      log = argv[++at];
+    } else if (std::strcmp(argv[at], "--cells") == 0) {
+      cells = true;
+    } else {
+      break;
+    }
   }
   if (argc != at + 1) {
-    std::fprintf(stderr, "usage: ZelkMCR [--log LOGFILE] FILE (a macro file or an .AUT record)\n");
+    std::fprintf(stderr, "usage: ZelkMCR [--log LOGFILE] [--cells] FILE (a macro file or an .AUT record)\n");
     return 2;
   }
   const long logFrom = LogSize(log);  // this run's failures are the lines it adds
@@ -85,6 +128,7 @@ int main(int argc, char** argv) {
   std::printf("ConvBegin: %d\n", int(begin));
   SetMacroPhase(&OnPhase);
   int32_t result = ConvMacro(argv[at]);
+  if (cells && result == 0) result = PrintCells();
   ConvEnd();
   if (log) PrintFailures(log, logFrom);
   std::printf("result: %d\n", int(result));

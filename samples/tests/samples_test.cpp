@@ -33,6 +33,9 @@ const SampleFile kFiles[] = {
     {3, 0x0080, "SYS@DIR", 156, 256, false, 0, "D", "##EOD LANFILE4", -1, ""},
     {3, 0x0080, "LFSALES", 4, 32, false, 0, "S-0001", "S-0004", -1, ""},
     {2, 0x0180, "ARCHIVE", 8, 80, false, 0, "ARCHIVE RECORD 00", "ARCHIVE RECORD 07", 17, "保存"},
+    // The LANPLAN sheets: 256-byte records, the signature in the first.
+    {0x90, 0, "PLAN3", 18, 256, false, 0, "@PLAN ", "", -1, ""},
+    {0, 0x0080, "PLAN5", 16, 256, false, 0, "@PLAN5", "", -1, ""},
 };
 
 class Samples : public samplestest::MediaTest {
@@ -64,7 +67,8 @@ TEST_F(Samples, DevicesAndListings) {
     if (std::memcmp(l, "HDR1", 4) == 0) names.emplace_back(l + 5, 17);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"CUSTMAST         ", "PRICE            ",
-                                             "ORDERS           "}));
+                                             "ORDERS           ",
+                                             "PLAN3            "}));
   EXPECT_EQ(ibm_drv_term(&h), 0);
 
   // Drive B: the RERARID diskette, its document library the only file.
@@ -92,7 +96,9 @@ TEST_F(Samples, DevicesAndListings) {
   }
   EXPECT_EQ(ptos, (std::vector<std::string>{"CUSTMAST0S", "PRICE   0S", "ORDERS  0I", "DUEDATES0S",
                                             "PRICE   1S",
-                                            "SYS@DIR 3S", "LFSALES 3S", "ARCHIVE 2S"}));
+                                            "SYS@DIR 3S", "LFSALES 3S",
+                                            "PLAN5   0S",
+                                            "ARCHIVE 2S"}));
 }
 
 TEST_F(Samples, EveryFileReads) {

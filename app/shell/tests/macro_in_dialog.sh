@@ -20,22 +20,15 @@ set -e
 echo "macro_in_dialog: watcher and macro ended with $rc"
 [ "$rc" -eq 0 ] || exit 1
 
-/usr/bin/python3 - "$root" "$out" <<'PY'
-import importlib.machinery, importlib.util, os, sys
+/usr/bin/python3 - "$root" "$out" "$here" <<'PY'
+import os, sys
 from PIL import Image
 root, out = sys.argv[1], sys.argv[2]
-path = os.path.join(root, "samples", "macros", "check-results")
-loader = importlib.machinery.SourceFileLoader("check_results", path)
-spec = importlib.util.spec_from_loader("check_results", loader)
-check = importlib.util.module_from_spec(spec)
-loader.exec_module(check)
+sys.path.insert(0, sys.argv[3])
+from sample_check import csv_is_sample
 csv_path = os.path.join(out, "results", "fd-custmast.csv")
-want = check.diskette_records()
-bad = check.compare(check.read_csv(csv_path), want)
-if bad:
-    print("fd-custmast.csv: " + "; ".join(bad[:3]))
+if not csv_is_sample(root, csv_path):
     sys.exit(1)
-print("fd-custmast.csv: %d records read by Python's csv, equal to the sample" % len(want))
 for line in open(os.path.join(out, "pictures", "pictures.txt")):
     name, w, h = line.split()
     img = Image.open(os.path.join(out, "pictures", name))

@@ -19,22 +19,15 @@ set -e
 echo "macro_input_mf: watcher and macro ended with $rc"
 [ "$rc" -eq 0 ] || exit 1
 
-/usr/bin/python3 - "$root" "$out" <<'PY'
-import importlib.machinery, importlib.util, os, sys
+/usr/bin/python3 - "$root" "$out" "$here" <<'PY'
+import os, sys
 root, out = sys.argv[1], sys.argv[2]
-path = os.path.join(root, "samples", "macros", "check-results")
-loader = importlib.machinery.SourceFileLoader("check_results", path)
-spec = importlib.util.spec_from_loader("check_results", loader)
-check = importlib.util.module_from_spec(spec)
-loader.exec_module(check)
+sys.path.insert(0, sys.argv[3])
+from sample_check import csv_is_sample
 typed = os.path.join(out, "results", "typed name.csv")
 if os.path.exists(os.path.join(out, "results", "fd-custmast.csv")):
     print("fd-custmast.csv written: the typed name was not taken")
     sys.exit(1)
-want = check.diskette_records()
-bad = check.compare(check.read_csv(typed), want)
-if bad:
-    print("typed name.csv: " + "; ".join(bad[:3]))
+if not csv_is_sample(root, typed):
     sys.exit(1)
-print("typed name.csv: %d records read by Python's csv, equal to the sample" % len(want))
 PY

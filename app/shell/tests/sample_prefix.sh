@@ -2,11 +2,14 @@
 # makes OUT anew (macros, results, program/Data and the FOLDERs beneath it) with the sample
 # media, the macros' field files and the programs of BIN, installs them in a Wine prefix of its
 # own that sees OUT as C:\VelmoraSamples, and sets out (absolute), prefix and winout (OUT as a
-# Windows path). NAME starts its messages; WATCHER is the test's own program in BIN.
+# Windows path). NAME starts its messages; WATCHER is the test's own program in BIN. At the
+# script's exit the prefix's Wine server is waited for and its display ended.
 sample_prefix() {
   local name=$1 bin=$2 dir=$3 watcher=$4 f
   shift 4
   [ -n "$dir" ] || { echo "$name: no results folder given" >&2; exit 2; }
+  # A run before this one may have left its prefix's server writing the registry out.
+  [ -d "$dir/wineprefix" ] && sample_prefix_end "$dir/wineprefix"
   rm -rf -- "$dir"
   mkdir -p "$dir/macros" "$dir/results" "$dir/program/Data"
   for f in "$@"; do mkdir -p "$dir/$f"; done
@@ -23,4 +26,16 @@ sample_prefix() {
     --fd0 "$out/media/ibmdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
   ln -sfn "$out" "$prefix/drive_c/VelmoraSamples"
   winout=$(printf 'Z:%s' "$out" | tr / '\\')
+  trap 'sample_prefix_end "$prefix"' EXIT
+}
+
+# Waits (at most 30 s) for the Wine server of prefix $1 to end and ends the virtual display
+# tools/wine-run started for it.
+sample_prefix_end() {
+  local n pid server
+  server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+  WINEPREFIX=$1 timeout 30 "$server" -w 2>/dev/null || true
+  if [ -f "$1/.velmora-display" ] && read -r n pid < "$1/.velmora-display" && [ -n "${pid:-}" ]; then
+    kill "$pid" 2>/dev/null || true
+  fi
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Opens the screenshots of the input, options, special options, machine-type and macro wizard
-screens with PIL: each is
+"""Opens the screenshots of the input, options, special options, machine-type, floppy-controller type
+and macro wizard screens with PIL: each is
 a whole PNG of a window's size with more than one colour."""
 import os
 import sys
@@ -9,7 +9,7 @@ from PIL import Image
 
 NAMES = ["inputbox-5000-5002.png", "textinput-82100006.png", "options-101.png",
          "spopt-134.png", "spopt-135.png", "prminput-131.png",
-         "machtype-136.png", "macrowiz-126.png", "macrowiz-127.png", "macrowiz-130.png"]
+         "machtype-136.png", "fdctype-138.png", "macrowiz-126.png", "macrowiz-127.png", "macrowiz-130.png"]
 
 
 def main(folder):

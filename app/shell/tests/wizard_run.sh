@@ -18,14 +18,11 @@ set -e
 echo "wizard_run: watcher and macro ended with $rc"
 [ "$rc" -eq 0 ] || exit 1
 
-/usr/bin/python3 - "$root" "$out" <<'PY'
-import importlib.machinery, importlib.util, os, sys
+/usr/bin/python3 - "$root" "$out" "$here" <<'PY'
+import os, sys
 root, out = sys.argv[1], sys.argv[2]
-path = os.path.join(root, "samples", "macros", "check-results")
-loader = importlib.machinery.SourceFileLoader("check_results", path)
-spec = importlib.util.spec_from_loader("check_results", loader)
-check = importlib.util.module_from_spec(spec)
-loader.exec_module(check)
+sys.path.insert(0, sys.argv[3])
+from sample_check import csv_is_sample
 result = os.path.join(out, "results", "wizard run.csv")
 macros = os.path.join(out, "macros")
 if not os.path.exists(os.path.join(macros, "my job.mcr")):
@@ -35,10 +32,6 @@ left = [n for n in os.listdir(macros) if n.startswith("mcw") or n.upper().endswi
 if left:
     print("left beside the macro: %s" % left)
     sys.exit(1)
-want = check.diskette_records()
-bad = check.compare(check.read_csv(result), want)
-if bad:
-    print("wizard run.csv: " + "; ".join(bad[:3]))
+if not csv_is_sample(root, result):
     sys.exit(1)
-print("wizard run.csv: %d records read by Python's csv, equal to the sample" % len(want))
 PY

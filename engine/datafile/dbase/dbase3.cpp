@@ -48,7 +48,7 @@ bool IsText(int8_t a) {
 
 // PC width of an entry in the table file: year-2000 dates widened to four-digit years,
 // kanji fields with their shift codes (the plan's widths).
-int Width(const PlanField& f) { return IsNumber(f.attr) ? f.numWidth : f.pcWidth; }
+int Width(const PlanField& f) { return IsNumberAttr(f.attr) ? f.numWidth : f.pcWidth; }
 
 int Digits(const char* p, int n) {
   int v = 0;
@@ -182,7 +182,10 @@ int16_t xfmfldtodb3(const fldtbl_s* tbl, dbfctl_s* ctl, int16_t codekind) {
     // The descriptor keeps the length in one byte.
     if (w > 254) return -1;
     d.len = uint8_t(w);
-    d.dec = uint8_t(e.decimals);
+    // Only numbers carry decimals: readers take a character field's decimal byte as the high
+    // byte of its length (fields past 255 characters), so a zero-filled field with decimals
+    // would be read 256 bytes a decimal too long.
+    d.dec = d.type == 'N' ? uint8_t(e.decimals) : 0;
     reclen += uint32_t(w);
   }
   if (reclen > kDbfLineBuf) return -1;
@@ -251,6 +254,12 @@ int16_t ibtodbf_xfm(ibxfmprm_s* prm) {
     } else if (IsNumber(f.attr)) {
       char num[256];  // a field is at most 254 wide, a number's text kNumberTextMax
       if (NumberTextPadded(f, c->recbuf, num, w, false) != w) return XR_PCWRITE;
+      std::memcpy(line + pos, num, size_t(w));
+    } else if (f.cls == FieldClass::kZeroFilled) {
+      // NZ, SZ, N0 and S0 are character fields: their value with its leading zeros, as the
+      // SDF export shows it (the import sets nothing from them).
+      char num[256];
+      if (NumberTextPadded(f, c->recbuf, num, w, true) != w) return XR_PCWRITE;
       std::memcpy(line + pos, num, size_t(w));
     } else if (f.attr == FA_BK) {
       std::memset(line + pos, ' ', size_t(w));

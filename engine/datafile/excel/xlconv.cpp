@@ -499,7 +499,8 @@ int16_t IBtoXL_Xfm(ibxfmprm_s* prm, xlsprm_s* xls) try {
       const int lead = datafile::KanjiLead(ent, text.data(), w, kanji);
       int n = f.attr == FA_MV ? w : nospclen(text.data() + lead, static_cast<int16_t>(w - lead));
       if (n > 0) SetText(c, text.data() + lead, static_cast<size_t>(n));
-    } else if (f.cls == datafile::FieldClass::kNumber) {
+    } else if (f.cls == datafile::FieldClass::kNumber || f.cls == datafile::FieldClass::kZeroFilled) {
+      // NZ, SZ, N0 and S0 are numbers out as the others are (the import sets nothing from them).
       double v = 0;
       msrec_numset(&v, i, ctx->recbuf);
       if (f.y2k) v = Conv2000(v, i);

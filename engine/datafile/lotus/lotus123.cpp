@@ -44,8 +44,9 @@ struct LotusState {
 // The run's converter state.
 LotusState& S() { return xfm::JobRun::Current().Part<LotusState>(); }
 
-// Number cells: zoned, packed and binary fields.
-bool IsNumber(int8_t a) { return IsRecordNumberAttr(a); }
+// Number cells: zoned, packed and binary fields, and the zero-filled numbers NZ, SZ, N0 and
+// S0 (their value out; the import sets nothing from them).
+bool IsNumber(int8_t a) { return IsNumberAttr(a); }
 // Label cells with a text of their own.
 bool IsText(int8_t a) {
   return a == FA_AK || (a >= FA_N1 && a <= FA_N4) || a == FA_MV || a == FA_BD;

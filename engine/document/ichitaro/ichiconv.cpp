@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/docfile.h"
 #include "engine/document/ichitaro/ichiconv.h"
 #include "engine/document/ichitaro/ichidoc.h"
@@ -113,6 +114,13 @@ struct Common {
   IchiDocInfo info{};
   int32_t count = 0;
   std::vector<uint8_t> text, attrs;
+
+  // A run that ends between Init and Term: the file and the library go with the run's files
+  // and library state.
+  Common() = default;
+  Common(const Common&) = delete;
+  Common& operator=(const Common&) = delete;
+  ~Common() { delete dir; }
 };
 
 // ---- RERARID to Ichitaro ----
@@ -184,10 +192,9 @@ int UnitBytes(const lwdprm_s* p, uint8_t a, uint8_t cell, uint8_t* out, bool* ru
 
 template <IchiFormatId F>
 struct Conv {
-  static Export& E() {
-    static Export e;
-    return e;
-  }
+  // The run's export of this format.
+  struct State : Export {};
+  static Export& E() { return xfm::JobRun::Current().Part<State>(); }
   static const IchiFormat& Fmt() { return IchiFormatOf(F); }
 
   static void ReleaseExport() {
@@ -488,10 +495,9 @@ struct Import : Common {
 
 template <IchiFormatId F>
 struct Back {
-  static Import& I() {
-    static Import i;
-    return i;
-  }
+  // The run's import of this format.
+  struct State : Import {};
+  static Import& I() { return xfm::JobRun::Current().Part<State>(); }
   static const IchiFormat& Fmt() { return IchiFormatOf(F); }
 
   static void Release() {

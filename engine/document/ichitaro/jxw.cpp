@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
@@ -82,11 +83,15 @@ struct JxwState {
   std::vector<uint8_t> text;
   std::vector<Col> cols;
   bool ready = false;
+
+  // A run that ends between Init and Term: the files and the library go with the run's
+  // files and library state.
+  JxwState() = default;
+  JxwState(const JxwState&) = delete;
+  JxwState& operator=(const JxwState&) = delete;
+  ~JxwState() { delete dir; }
 };
-JxwState& S() {
-  static JxwState s;
-  return s;
-}
+JxwState& S() { return xfm::JobRun::Current().Part<JxwState>(); }
 
 void Release() {
   JxwState& s = S();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/docfile.h"
 #include "engine/document/ichitaro/jxw.h"
 #include "engine/document/lanw.h"
@@ -38,11 +39,15 @@ struct ReadState {
   uint8_t runCode = 0;
   int32_t runLeft = 0;
   int32_t count = 0;
+
+  // A run that ends between Init and Term: the files and the library go with the run's
+  // files and library state, the document half written with it.
+  ReadState() = default;
+  ReadState(const ReadState&) = delete;
+  ReadState& operator=(const ReadState&) = delete;
+  ~ReadState() { delete dir; }
 };
-ReadState& S() {
-  static ReadState s;
-  return s;
-}
+ReadState& S() { return xfm::JobRun::Current().Part<ReadState>(); }
 
 void Release() {
   ReadState& s = S();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "engine/core/jobrun.h"
+#include "engine/core/pcline.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
 #include "engine/document/lwstate.h"
@@ -32,11 +34,20 @@ struct ExportState {
   int32_t count = 0;
   bool lineOpen = false;  // the next line's line start has been read
   bool libOpen = false;
+
+  // A run that ends between Init and Term: the file and the library go with the run's files
+  // and library state.
+  ExportState() = default;
+  ExportState(const ExportState&) = delete;
+  ExportState& operator=(const ExportState&) = delete;
+  ~ExportState() {
+    delete[] text;
+    delete[] attr;
+    delete[] out;
+    delete dir;
+  }
 };
-ExportState& E() {
-  static ExportState s;
-  return s;
-}
+ExportState& E() { return xfm::JobRun::Current().Part<ExportState>(); }
 
 void ExportRelease() {
   ExportState& s = E();
@@ -211,9 +222,9 @@ int16_t LWDtoRTF_Init(lwdprm_s* p) {
     if (s.limit < 2 || s.limit > 2 * 999) r = LW_NOTEXT;
   }
   if (r == 0 && LwDocTextOpen(s.dir, s.entry) != 0) r = LW_NOTEXT;
-  if (r == 0 && !(s.file = ms_open(b->pcFile, 1))) r = LW_PCCREATE;
+  if (r == 0 && !(s.file = xfm::PcOpen(b->pcFile, 1))) r = LW_PCCREATE;
   if (r == 0 && CreateRTF(s.out, s.file) != 0) {
-    ms_close(s.file, 1);
+    xfm::PcClose(s.file, 1);
     s.file = nullptr;
     r = LW_PCWRITE;
   }
@@ -255,7 +266,7 @@ int16_t LWDtoRTF_Term() {
   int16_t r = 0;
   if (s.file) {
     if (TermRTF(s.out, s.file) != 0) r = LW_PCWRITE;
-    if (ms_close(s.file, 0) != 0) r = LW_PCWRITE;  // the last bytes are written here
+    if (xfm::PcClose(s.file, 0) != 0) r = LW_PCWRITE;  // the last bytes are written here
     s.file = nullptr;
   }
   ExportRelease();
@@ -278,11 +289,15 @@ struct ImportState {
   char name[10] = {};
   bool libOpen = false;
   bool docOpen = false;
+
+  // A run that ends between Init and Term: the reader closes its file, the library goes with
+  // the run's library state.
+  ImportState() = default;
+  ImportState(const ImportState&) = delete;
+  ImportState& operator=(const ImportState&) = delete;
+  ~ImportState() { delete dir; }
 };
-ImportState& I() {
-  static ImportState s;
-  return s;
-}
+ImportState& I() { return xfm::JobRun::Current().Part<ImportState>(); }
 
 void ImportRelease() {
   ImportState& s = I();

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/cp932.h"
+#include "engine/core/jobrun.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/pcfile/msfile.h"
 
@@ -15,11 +16,14 @@ namespace {
 constexpr size_t kBufSize = 8192;
 constexpr int kPieceMax = 8192;  // each ms_write takes a 16-bit length
 
-rtfprm_s g_prm;
-
-// Cell-measurement state of the table-row builder (per line and per cell).
-int g_cellState;
-bool g_textSeen, g_singleSeen, g_hline;
+// The run's writer: its parameters and the cell-measurement state of the table-row builder
+// (per line and per cell).
+struct WriterState {
+  rtfprm_s prm{};
+  int cellState = 0;
+  bool textSeen = false, singleSeen = false, hline = false;
+};
+WriterState& W() { return xfm::JobRun::Current().Part<WriterState>(); }
 
 int16_t Get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 int32_t Get32(const uint8_t* p) {
@@ -65,8 +69,8 @@ void PartInfo(std::string& s, const char* attr, int32_t len) {
     if (attr[i] & 0x01) doubled = true;
   s += "\\fs21";
   s += "\\ql";
-  Appendf(s, "\\sl-%ld", static_cast<long>(static_cast<int32_t>(g_prm.linePitch)) * (doubled ? 2 : 1));
-  Appendf(s, "\\expnd%ld ", static_cast<long>(static_cast<int32_t>(g_prm.charSpacing)));
+  Appendf(s, "\\sl-%ld", static_cast<long>(static_cast<int32_t>(W().prm.linePitch)) * (doubled ? 2 : 1));
+  Appendf(s, "\\expnd%ld ", static_cast<long>(static_cast<int32_t>(W().prm.charSpacing)));
 }
 
 // One character at p; returns the bytes taken minus one.
@@ -137,21 +141,21 @@ void TableRow(std::string& s, const char* text, const char* attr) {
   for (int pass = 0; pass < 2; ++pass) {
     total = 0;
     for (int16_t pos = 0; pos < len; pos = static_cast<int16_t>(pos + used)) {
-      g_textSeen = g_singleSeen = g_hline = false;
+      W().textSeen = W().singleSeen = W().hline = false;
       int32_t w = HyoCellCheck(text, attr, pos, len, &r, &t, &l, &b, &used, pass == 0 ? 1 : 0);
       if (used <= 0) break;  // never: every step takes a byte
-      if (total + w < len && !g_hline) {
-        if (g_textSeen && w > 2)
+      if (total + w < len && !W().hline) {
+        if (W().textSeen && w > 2)
           w -= 2;
-        else if (g_singleSeen && w > 1)
+        else if (W().singleSeen && w > 1)
           w -= 1;
       }
       if (pass == 0) {
-        Appendf(s, "\\trrh-%ld", static_cast<long>(static_cast<int32_t>(g_prm.linePitch) - offset));
+        Appendf(s, "\\trrh-%ld", static_cast<long>(static_cast<int32_t>(W().prm.linePitch) - offset));
         if (t) s += "\\clbrdrt\\brdrs\\brdrw15";
         if (r) s += "\\clbrdrr\\brdrs\\brdrw15";
         Appendf(s, "\\cellx%ld",
-                static_cast<long>(static_cast<double>(total + w) * g_prm.cellWidth / 2.0));
+                static_cast<long>(static_cast<double>(total + w) * W().prm.cellWidth / 2.0));
       } else {
         s += "\\pard";
         PartInfo(s, attr, len);
@@ -174,7 +178,7 @@ void TableRow(std::string& s, const char* text, const char* attr) {
 
 namespace rtfw {
 
-const rtfprm_s& Params() { return g_prm; }
+const rtfprm_s& Params() { return W().prm; }
 
 std::string Header() {
   std::string s =
@@ -197,9 +201,9 @@ std::string Header() {
 
 std::string Info() {
   std::string s = "{\\info";
-  if (g_prm.title[0]) {
+  if (W().prm.title[0]) {
     s += "{\\title ";
-    for (const char* p = g_prm.title; *p; ++p) {
+    for (const char* p = W().prm.title; *p; ++p) {
       char tmp[8];
       std::snprintf(tmp, sizeof tmp, "\\'%02x", static_cast<uint8_t>(*p));
       s += tmp;
@@ -211,7 +215,7 @@ std::string Info() {
   char tmp[96];
   std::snprintf(tmp, sizeof tmp, "{\\creatim\\yr%d \\mo%d \\dy%d \\hr%d \\min%d }", y, mo, d, h, mi);
   s += tmp;
-  Appendf(s, "\\version%ld ", static_cast<long>(g_prm.version));
+  Appendf(s, "\\version%ld ", static_cast<long>(W().prm.version));
   s += "\\edmins1\\nofpages0\\nofwords0\\nofchars0\\vern0}";
   return s;
 }
@@ -219,17 +223,17 @@ std::string Info() {
 std::string Settings() {
   std::string s;
   char tmp[64];
-  std::snprintf(tmp, sizeof tmp, "\\paperw%ld\\paperh%ld ", static_cast<long>(g_prm.paperW),
-                static_cast<long>(g_prm.paperH));
+  std::snprintf(tmp, sizeof tmp, "\\paperw%ld\\paperh%ld ", static_cast<long>(W().prm.paperW),
+                static_cast<long>(W().prm.paperH));
   s += tmp;
-  std::snprintf(tmp, sizeof tmp, "\\margl%ld\\margr%ld ", static_cast<long>(g_prm.margL),
-                static_cast<long>(g_prm.margR));
+  std::snprintf(tmp, sizeof tmp, "\\margl%ld\\margr%ld ", static_cast<long>(W().prm.margL),
+                static_cast<long>(W().prm.margR));
   s += tmp;
-  std::snprintf(tmp, sizeof tmp, "\\margt%ld\\margb%ld ", static_cast<long>(g_prm.margT),
-                static_cast<long>(g_prm.margB));
+  std::snprintf(tmp, sizeof tmp, "\\margt%ld\\margb%ld ", static_cast<long>(W().prm.margT),
+                static_cast<long>(W().prm.margB));
   s += tmp;
   s += "\\gutter0 \\deftab851 \\ftnbj";
-  if (g_prm.landscape) s += "\\landscape";
+  if (W().prm.landscape) s += "\\landscape";
   s += "\\sbknone\\linex0 \\headery851 \\footery992 \\colsx425 ";
   return s;
 }
@@ -242,7 +246,7 @@ std::string FirstPard() {
 
 std::string Line(const char* text, const char* attr) {
   std::string s = "\\fs21";
-  if (g_prm.keisenMode != 1 && KeisenChexk(text))
+  if (W().prm.keisenMode != 1 && KeisenChexk(text))
     TableRow(s, text, attr);
   else
     Paragraph(s, text, attr);
@@ -273,11 +277,11 @@ void ChkYoushiSize(int32_t* longSide, int32_t* shortSide, int16_t code) {
 }
 
 void RTFParamInit(LwDocDirectory* dir, int16_t index, char keisenMode) {
-  std::memset(&g_prm, 0, sizeof g_prm);
+  std::memset(&W().prm, 0, sizeof W().prm);
   uint8_t* e = reinterpret_cast<uint8_t*>(dir) + rtfw::kEntryBase + index * rtfw::kEntrySize;
-  std::memcpy(g_prm.title, e + 12, 40);
-  spccat(g_prm.title, 40);
-  g_prm.keisenMode = static_cast<int8_t>(keisenMode);
+  std::memcpy(W().prm.title, e + 12, 40);
+  spccat(W().prm.title, 40);
+  W().prm.keisenMode = static_cast<int8_t>(keisenMode);
 
   int32_t longSide = Get32(e + 133), shortSide = Get32(e + 137);
   ChkYoushiSize(&longSide, &shortSide, Get16(e + 56));
@@ -300,36 +304,36 @@ void RTFParamInit(LwDocDirectory* dir, int16_t index, char keisenMode) {
   }
   uint32_t v = 0;
   for (int i = 0; i < n && ed[i] >= '0' && ed[i] <= '9'; ++i) v = v * 10 + (ed[i] - '0');
-  g_prm.version = static_cast<uint16_t>(v);
+  W().prm.version = static_cast<uint16_t>(v);
 
-  g_prm.margT = Twips(Get16(e + 115));
-  g_prm.margL = Twips(Get16(e + 117));
-  if (g_prm.margT < 0) g_prm.margT = 0;
-  if (g_prm.margL < 0) g_prm.margL = 0;
-  g_prm.landscape = static_cast<uint16_t>(Get16(e + 58));
-  if (g_prm.landscape == 0) {
-    g_prm.paperW = Twips(shortSide);
-    g_prm.paperH = Twips(longSide);
-    g_prm.margB = Twips(Get16(e + 119));
-    g_prm.margR = Twips(Get16(e + 121));
-    if (g_prm.margB < 0) g_prm.margB = 0;
-    if (g_prm.margR < 0) g_prm.margR = 0;
+  W().prm.margT = Twips(Get16(e + 115));
+  W().prm.margL = Twips(Get16(e + 117));
+  if (W().prm.margT < 0) W().prm.margT = 0;
+  if (W().prm.margL < 0) W().prm.margL = 0;
+  W().prm.landscape = static_cast<uint16_t>(Get16(e + 58));
+  if (W().prm.landscape == 0) {
+    W().prm.paperW = Twips(shortSide);
+    W().prm.paperH = Twips(longSide);
+    W().prm.margB = Twips(Get16(e + 119));
+    W().prm.margR = Twips(Get16(e + 121));
+    if (W().prm.margB < 0) W().prm.margB = 0;
+    if (W().prm.margR < 0) W().prm.margR = 0;
   } else {
-    g_prm.paperW = Twips(longSide);
-    g_prm.paperH = Twips(shortSide);
-    g_prm.margB = g_prm.margT;
-    g_prm.margR = g_prm.margL;
+    W().prm.paperW = Twips(longSide);
+    W().prm.paperH = Twips(shortSide);
+    W().prm.margB = W().prm.margT;
+    W().prm.margR = W().prm.margL;
   }
   // Fewer than two columns or line units in the entry would divide by zero: one.
-  g_prm.charsPerLine = static_cast<int16_t>(Get16(e + 62) / 2);
-  g_prm.linesPerPage = static_cast<int16_t>(Get16(e + 64) / 2);
-  if (g_prm.charsPerLine < 1) g_prm.charsPerLine = 1;
-  if (g_prm.linesPerPage < 1) g_prm.linesPerPage = 1;
-  g_prm.textWidth = static_cast<double>(g_prm.paperW) - g_prm.margL - g_prm.margR;
-  g_prm.cellWidth = g_prm.textWidth / g_prm.charsPerLine;
-  g_prm.charSpacing = (g_prm.cellWidth - 210.0) / 10.0;
-  g_prm.linePitch = (static_cast<double>(g_prm.paperH) - g_prm.margT - g_prm.margB) /
-                    (g_prm.linesPerPage * 1.1);
+  W().prm.charsPerLine = static_cast<int16_t>(Get16(e + 62) / 2);
+  W().prm.linesPerPage = static_cast<int16_t>(Get16(e + 64) / 2);
+  if (W().prm.charsPerLine < 1) W().prm.charsPerLine = 1;
+  if (W().prm.linesPerPage < 1) W().prm.linesPerPage = 1;
+  W().prm.textWidth = static_cast<double>(W().prm.paperW) - W().prm.margL - W().prm.margR;
+  W().prm.cellWidth = W().prm.textWidth / W().prm.charsPerLine;
+  W().prm.charSpacing = (W().prm.cellWidth - 210.0) / 10.0;
+  W().prm.linePitch = (static_cast<double>(W().prm.paperH) - W().prm.margT - W().prm.margB) /
+                    (W().prm.linesPerPage * 1.1);
 }
 
 int32_t RTFHeaderSet(char* buf) { return Copy(buf, rtfw::Header()); }
@@ -407,10 +411,10 @@ int16_t CellKeisenCheck(const char* p) {
       if (t >= c.lo && t <= c.hi) return c.cls;
   }
   if (lead == 0x81 && t == 0x40) {
-    g_textSeen = false;
+    W().textSeen = false;
   } else {
-    g_singleSeen = false;
-    g_textSeen = true;
+    W().singleSeen = false;
+    W().textSeen = true;
   }
   return 0;
 }
@@ -418,7 +422,7 @@ int16_t CellKeisenCheck(const char* p) {
 void KeisenSet(int16_t kind, int16_t* right, int16_t* top, int16_t* left, int16_t* bottom) {
   switch (kind) {
     case 2: *right = 1; break;
-    case 3: *right = 1; g_hline = true; break;
+    case 3: *right = 1; W().hline = true; break;
     case 4:
     case 7: *top = 1; break;
     case 5:
@@ -431,7 +435,7 @@ int16_t HyoCellCheck(const char* text, const char* attr, int16_t start, int16_t 
                      int16_t* top, int16_t* left, int16_t* bottom, int16_t* used, int16_t mode) {
   *right = *top = *left = *bottom = 0;
   *used = 0;
-  if (start == 0) g_cellState = 0;
+  if (start == 0) W().cellState = 0;
   int16_t width = 0;
   for (int pos = start;;) {
     if (pos >= len) return width;
@@ -445,10 +449,10 @@ int16_t HyoCellCheck(const char* text, const char* attr, int16_t start, int16_t 
       width = static_cast<int16_t>(width + (((attr[pos] & 0x01) && mode == 1) ? 4 : 2));
       const bool ruled = IsKeisen(text + pos);
       const int16_t cls = CellKeisenCheck(text + pos);
-      if (g_cellState == 0) {
+      if (W().cellState == 0) {
         if (ruled) {
-          if (!(g_textSeen && cls != 30)) {
-            g_cellState = cls % 10;
+          if (!(W().textSeen && cls != 30)) {
+            W().cellState = cls % 10;
             KeisenSet(static_cast<int16_t>(cls / 10), right, top, left, bottom);
           }
           return width;
@@ -457,7 +461,7 @@ int16_t HyoCellCheck(const char* text, const char* attr, int16_t start, int16_t 
         if (cls / 10 == 4) {
           KeisenSet(4, right, top, left, bottom);
         } else {
-          g_cellState = cls % 10;
+          W().cellState = cls % 10;
           KeisenSet(static_cast<int16_t>(cls / 10), right, top, left, bottom);
           return width;
         }
@@ -466,8 +470,8 @@ int16_t HyoCellCheck(const char* text, const char* attr, int16_t start, int16_t 
     } else {
       ++*used;
       ++width;
-      g_singleSeen = true;
-      if (g_cellState != 0) return width;
+      W().singleSeen = true;
+      if (W().cellState != 0) return width;
       ++pos;
     }
   }
@@ -494,8 +498,8 @@ int16_t TermRTF(char* buf, CBufFile* fp) {
 }
 
 int16_t GetInfoTitle(char* buf) {
-  size_t n = std::strlen(g_prm.title);
-  std::memcpy(buf, g_prm.title, n + 1);
+  size_t n = std::strlen(W().prm.title);
+  std::memcpy(buf, W().prm.title, n + 1);
   return static_cast<int16_t>(n);
 }
 
@@ -509,22 +513,22 @@ void GetInfoCreateDay(uint16_t* year, uint16_t* month, uint16_t* day, uint16_t* 
   *minute = static_cast<uint16_t>(t.minute);
 }
 
-uint16_t GetInfoVersion() { return g_prm.version; }
-int16_t GetYoushiMuki() { return g_prm.landscape == 0 ? 1 : 0; }
+uint16_t GetInfoVersion() { return W().prm.version; }
+int16_t GetYoushiMuki() { return W().prm.landscape == 0 ? 1 : 0; }
 int16_t GetDankumi() { return 0; }
 int16_t GetDankan() { return 0; }
 int16_t GetHaichi() { return 0; }
 
 void GetPaperInfo(uint16_t* w, uint16_t* h, uint16_t* l, uint16_t* r, uint16_t* t, uint16_t* b) {
-  *w = static_cast<uint16_t>(g_prm.paperW);
-  *h = static_cast<uint16_t>(g_prm.paperH);
-  *l = static_cast<uint16_t>(g_prm.margL);
-  *r = static_cast<uint16_t>(g_prm.margR);
-  *t = static_cast<uint16_t>(g_prm.margT);
-  *b = static_cast<uint16_t>(g_prm.margB);
+  *w = static_cast<uint16_t>(W().prm.paperW);
+  *h = static_cast<uint16_t>(W().prm.paperH);
+  *l = static_cast<uint16_t>(W().prm.margL);
+  *r = static_cast<uint16_t>(W().prm.margR);
+  *t = static_cast<uint16_t>(W().prm.margT);
+  *b = static_cast<uint16_t>(W().prm.margB);
 }
 
-int32_t GetGyoPich() { return static_cast<int32_t>(g_prm.linePitch); }
-int32_t GetMojPich() { return static_cast<int32_t>(g_prm.charSpacing); }
+int32_t GetGyoPich() { return static_cast<int32_t>(W().prm.linePitch); }
+int32_t GetMojPich() { return static_cast<int32_t>(W().prm.charSpacing); }
 
 }  // extern "C"

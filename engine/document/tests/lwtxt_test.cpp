@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/osfile_fault.h"
+#include "engine/core/jobrun.h"
 #include "engine/document/docfile.h"
 #include "engine/document/lanw.h"
 #include "engine/document/lwdoc.h"
@@ -247,6 +250,69 @@ TEST_F(LwTxt, EmptyLinesSurviveEveryExport) {
     ASSERT_EQ(Run(&p, LK_TOTXT), 0);
     EXPECT_EQ(Bytes(back), golden);
   }
+}
+
+// A run that ends half-way (a caller that fails between a converter's Conv calls and never
+// makes its Term call) leaves nothing to the next run: the library, the files and the
+// converter's state end with it (the sanitizer build finds any of them left), and the next run's export gives the bytes a fresh
+// process's export gives; a document it was importing was never entered, so the next run
+// imports it under the same name and reads it back whole.
+TEST_F(LwTxt, RunsEndedHalfWayLeaveTheNextRunFresh) {
+  sysclock::LocalTime t{2026, 12, 17, 9, 5, 0, 4};
+  sysclock::SetFixedTime(&t);
+  const std::string golden = Bytes(testsupport::SourceDir() +
+                                   "/engine/document/tests/data/expect/gaps.txt");
+  Use("gaps");
+  struct Kind {
+    int16_t to, from;
+    const char* ext;
+  };
+  const Kind kinds[] = {{LK_TOTXT, LK_FROMTXT, "txt"}, {LK_TOJXW, LK_FROMJXW, "JXW"},
+                        {LK_TOJBW, LK_FROMJBW, "JBW"}, {LK_TOJAW, LK_FROMJAW, "JAW"},
+                        {LK_TOJSW, LK_FROMJSW, "JSW"}, {LK_TORTF, LK_FROMMSW, "rtf"}};
+  int n = 0;
+  auto inRun = [](const std::function<void()>& work) {
+    xfm::JobRun run;
+    xfm::JobRun::Scope in(run);
+    work();
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.ext);
+    const std::string fresh = dir_.file(std::string("fresh.") + k.ext);
+    // The next run writes the file the half run was writing: it finds it closed (files are
+    // opened without sharing on Windows).
+    const std::string half = dir_.file(std::string("half.") + k.ext), again = half;
+    lwdprm_s p = Block("GAPS", fresh);
+    p.ichiVersion = 1;
+    inRun([&] { ASSERT_EQ(Run(&p, k.to), 0); });
+    p = Block("GAPS", half);
+    p.ichiVersion = 1;
+    inRun([&] {
+      ASSERT_EQ(LANW_Init(&p, k.to), 0);
+      ASSERT_EQ(LANW_Conv(), 1);
+    });
+    p = Block("GAPS", again);
+    p.ichiVersion = 1;
+    inRun([&] { ASSERT_EQ(Run(&p, k.to), 0); });
+    EXPECT_EQ(Bytes(again), Bytes(fresh));
+
+    const std::string name = "HALF" + std::to_string(n++);
+    p = Block(name.c_str(), fresh);
+    p.ichiVersion = 1;
+    inRun([&] {
+      ASSERT_EQ(LANW_Init(&p, k.from), 0);
+      ASSERT_GE(LANW_Conv(), 0);
+    });
+    inRun([&] {
+      lwdprm_s q = p;
+      ASSERT_EQ(Run(&q, k.from), 0);
+      const std::string back = dir_.file(name + ".txt");
+      q = Block(name.c_str(), back);
+      ASSERT_EQ(Run(&q, LK_TOTXT), 0);
+      EXPECT_EQ(Bytes(back), golden);
+    });
+  }
+  sysclock::SetFixedTime(nullptr);
 }
 
 TEST(DocFile, ZenToHanAndExtensions) {

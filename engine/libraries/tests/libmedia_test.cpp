@@ -3,10 +3,15 @@
 // allocate.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/jobrun.h"
+#include "engine/libraries/lanfdir.h"
+#include "engine/libraries/libxfm.h"
 #include "engine/libraries/sullib.h"
 #include "engine/libraries/sysbas.h"
 #include "platterlib/ptos/tests/ptos_image.h"
@@ -312,3 +317,121 @@ TEST_F(LibMedia, BasicTypeView) {
 }
 
 }  // namespace
+
+namespace {
+
+// One member to a text file with every call of the conversion: the result and the text.
+std::string WholeConversion(bool basic, const std::string& out) {
+  std::remove(out.c_str());
+  int16_t r, c = 0;
+  if (basic) {
+    basxfmprm_s b{};
+    std::memcpy(b.member, "PROG    ", 8);
+    b.zero = '0';
+    std::snprintf(b.textpath, sizeof b.textpath, "%s", out.c_str());
+    b.mode = 1;
+    b.redsize = b.wrtsize = 8192;
+    r = BasXfmInit(0, &b);
+    while (r == 0 && (c = BastoDosXfm(&b)) == 1) {}
+    if (r == 0) r = BasXfmTerm(c, int32_t(b.lines));
+  } else {
+    libxfmprm_s l{};
+    l.devcode = 2;
+    std::memcpy(l.libname, "SRC     ", 8);
+    std::memcpy(l.member, "B       ", 8);
+    l.kanji = '1';
+    std::snprintf(l.textpath, sizeof l.textpath, "%s", out.c_str());
+    l.type = 1;
+    l.mode = 1;
+    l.size1 = l.size2 = 8192;
+    r = LBasXfmInit(0, &l);
+    while (r == 0 && (c = LibtoDosXfm(&l)) == 1) {}
+    if (r == 0) {
+      LBasXfmTerm(c, int32_t(l.lines));
+      r = c;
+    }
+  }
+  auto bytes = testsupport::ReadFileBytes(out);
+  return std::to_string(r) + ":" + std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// A run that ends half-way (a caller that fails between the calls of a conversion and never
+// makes the Term call) leaves nothing to the next run: its library, record handles, text
+// file and blocks go with it, and the next run converts and allocates as a fresh process.
+TEST_F(LibMedia, RunsEndedHalfWayLeaveTheNextRunFresh) {
+  const std::string out = dir_.file("whole.txt"), half = dir_.file("half.txt");
+  char made = '0';  // each whole run allocates a library of its own
+  auto whole = [&] {
+    xfm::JobRun run;
+    xfm::JobRun::Scope in(run);
+    std::string w = WholeConversion(true, out) + "|" + WholeConversion(false, out);
+    sulalcreq_s req{2, {'W', made++, ' ', ' ', ' ', ' ', ' ', ' '}, 2, 10};
+    int16_t a = SulAlc_Init(&req);
+    if (a == 0) a = SulAlc_Act(&req);
+    SulAlc_Term();
+    w += "|" + std::to_string(a);
+    for (const std::string& n : Catalogue(0)) w += " " + n;
+    return w;
+  };
+  const std::string fresh = whole();
+  ASSERT_EQ(fresh.substr(0, 22), "0:10 PRINT\r\n20 END\r\n|0");
+  struct Case {
+    const char* name;
+    std::function<void()> half;
+  } cases[] = {
+      {"BASIC member read",
+       [&] {
+         basxfmprm_s b{};
+         std::memcpy(b.member, "PROG    ", 8);
+         std::snprintf(b.textpath, sizeof b.textpath, "%s", half.c_str());
+         b.mode = 2;
+         ASSERT_EQ(BasXfmInit(0, &b), 0);
+         ASSERT_EQ(BastoDosXfm(&b), 1);
+       }},
+      {"BASIC member written",
+       [&] {
+         testsupport::WriteFileBytes(half, std::string("10 REM\r\n20 END\r\n"));
+         basxfmprm_s b{};
+         std::memcpy(b.member, "HALF    ", 8);
+         std::snprintf(b.textpath, sizeof b.textpath, "%s", half.c_str());
+         b.mode = 1;
+         ASSERT_EQ(BasXfmInit(1, &b), 0);
+         ASSERT_EQ(DostoBasXfm(&b), 1);
+       }},
+      {"SUL member read",
+       [&] {
+         libxfmprm_s l{};
+         l.devcode = 2;
+         std::memcpy(l.libname, "SRC     ", 8);
+         std::memcpy(l.member, "B       ", 8);
+         l.kanji = '1';
+         std::snprintf(l.textpath, sizeof l.textpath, "%s", half.c_str());
+         l.type = 1;
+         l.mode = 2;
+         l.size1 = l.size2 = 8192;
+         ASSERT_EQ(LBasXfmInit(0, &l), 0);
+         ASSERT_EQ(LibtoDosXfm(&l), 1);
+       }},
+      {"SUL allocation",
+       [] {
+         sulalcreq_s req{2, {'N', 'E', 'W', '2', ' ', ' ', ' ', ' '}, 2, 10};
+         ASSERT_EQ(SulAlc_Init(&req), 0);
+       }},
+      {"library opened",
+       [] {
+         basdev_s dev = Dev(0);
+         ASSERT_EQ(open_bas(&dev, 0), 0);
+       }},
+      {"directory buffers", [] { ASSERT_EQ(lfbuf_init(), 0); }},
+  };
+  for (const Case& c : cases) {
+    {
+      xfm::JobRun run;
+      xfm::JobRun::Scope in(run);
+      c.half();
+    }
+    EXPECT_EQ(whole(), fresh) << c.name;
+  }
+}

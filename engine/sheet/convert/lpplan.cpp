@@ -168,13 +168,33 @@ extern "C" int16_t LpGetWidth(int16_t column) {
 // ---------------------------------------------------------------------------------------
 // The record-file side
 
+namespace lanplan {
+
+void PlanRecPrm(const qbnprm_s* p, const optprm_s* o, ibxfmprm_s* prm) {
+  datafile::BuildRecPrm(p, o, prm);
+  // The reader fills no special-kanji codes, end mark or directory hint; a LANFILE file
+  // keeps its own kanji code; and the output mode's 3 and 4 change places whatever the
+  // direction (a job does so only from PC to office computer).
+  prm->gaijiofc = prm->gaijidos = prm->gaijimode = 0;
+  prm->endmark = 0;
+  prm->lfdirindex = 0;
+  prm->kanji = char('0' + p->KC % 10);
+  uint8_t dm = p->DM == 0 ? 1 : p->DM;
+  if (dm == 3) dm = 4;
+  else if (dm == 4) dm = 3;
+  prm->outmode = dm;
+}
+
+}  // namespace lanplan
+
 extern "C" uint32_t IbPlanBegin(void) {
+  const qbnprm_s* p = GetPrmBlock();
+  const optprm_s* o = GetOptBlock();
+  if (!p || !o) return 54;
   g.ib = std::make_unique<ibxfmprm_s>();
   g.xls = std::make_unique<xlsprm_s>();
   std::memset(g.xls.get(), 0, sizeof *g.xls);
-  const qbnprm_s* p = GetPrmBlock();
-  const optprm_s* o = GetOptBlock();
-  datafile::BuildRecPrm(p, o, g.ib.get());
+  lanplan::PlanRecPrm(p, o, g.ib.get());
   Step(1);
   Step(2);
   Step(4);

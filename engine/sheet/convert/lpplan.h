@@ -38,3 +38,11 @@ int16_t LpGet(int32_t* column, int32_t* row, char* text, PlanCellAttr* attr);
 int16_t LpGetTerm(void);
 int16_t LpGetWidth(int16_t column);
 }
+
+struct qbnprm_s;
+struct optprm_s;
+struct ibxfmprm_s;
+namespace lanplan {
+// The record-conversion block of the record-file side, from the engine's blocks.
+void PlanRecPrm(const qbnprm_s* p, const optprm_s* o, ibxfmprm_s* prm);
+}  // namespace lanplan

@@ -186,6 +186,82 @@ TEST(UtilityUpperCase, LettersOnlyAndCharactersAcrossCalls) {
   EXPECT_EQ(std::string(u), "aZ");
 }
 
+// A run that ends half-way (a caller that never reaches the Term call, or fails between
+// calls) leaves nothing to the next run: that run finds no copy, dump or reorganisation
+// going on, no character carried over from the last upper-casing, and the drives free, and
+// a whole copy and reorganisation give what they give in a fresh process.
+TEST_F(Utl, RunsEndedHalfWayLeaveTheNextRunFresh) {
+  const std::string img = Copy("blocked", "fd"), fresh = Copy("blocked", "fresh");
+  const std::string half = Copy("blocked", "half"), reorg = Copy("reorg", "ro");
+  auto copy = [](PrmSet& s) {
+    Put(s.prm.IF, "SALES", 18);
+    s.prm.CD = 0x90;
+    Put(s.prm.CF, "COPY", 18);
+  };
+  Drives(fresh);
+  ASSERT_EQ(Run(0x06000024, copy), 84u);
+  Drives(half, reorg);
+  ibm_init(0, 0);
+  uint8_t buf[300];
+  ibjob3_s aln{0x91, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<void()> half;  // in a run of its own, which then ends
+    std::function<bool()> idle;  // in the next run: nothing of the last one is there
+  } cases[] = {
+      {"copy",
+       [] {
+         ibcopyprm_s b{};
+         b.srcdrv = 0x90, b.dstdrv = 0x90, b.mode = 1;
+         std::memcpy(b.srcname, "SALES            ", 17);
+         std::memcpy(b.dstname, "HALF             ", 17);
+         ASSERT_EQ(IBCopy_Init(&b), 0);
+         ASSERT_EQ(IBCopy_act(), 110);
+       },
+       [] { return IBCopy_act() == 101; }},
+      {"dump",
+       [&] {
+         ASSERT_EQ(IBDumpInit(0x90, "SALES            ", nullptr, 0, 0, 0, 2, 1, 999999, 0), 0);
+         ASSERT_EQ(IBDumpSeek(-1, buf, sizeof buf), 0);
+       },
+       [&] { return IBDumpGetSize() == -6 && IBDumpSeek(-1, buf, sizeof buf) == -6; }},
+      {"reorganisation",
+       [&] {
+         ASSERT_EQ(IBAln_init(&aln), 0);
+         aln.b = 0;
+       },
+       [&] { return IBAln_act(&aln) == -1; }},
+      {"upper-casing after a lead byte",
+       [] {
+         char t[] = "x\x82";
+         xfm_struprn(t, 2);
+       },
+       [] {
+         char u[] = "az";
+         xfm_struprn(u, 2);
+         return std::string(u) == "AZ";
+       }},
+  };
+  for (const Case& c : cases) {
+    {
+      xfm::JobRun run;
+      xfm::JobRun::Scope in(run);
+      c.half();
+    }
+    xfm::JobRun run;
+    xfm::JobRun::Scope in(run);
+    EXPECT_TRUE(c.idle()) << c.name;
+  }
+  // The drives are free: the whole copy gives the fresh process's image (both made today),
+  // and the reorganisation its result.
+  Drives(img, reorg);
+  ASSERT_EQ(Run(0x06000024, copy), 84u);
+  EXPECT_EQ(FirstDifference(img, fresh), "same");
+  set_ = PrmSet();
+  ASSERT_EQ(Run(0x0600002A, [](PrmSet& s) { s.prm.ID = 0x91; }), 84u);
+  EXPECT_EQ(Label(reorg, 1).substr(28, 5), "01007");
+}
+
 TEST_F(Utl, EveryUtilityAndListCodeIsRegistered) {
   for (uint32_t code : {0x13000000u, 0x12000000u, 0x11000000u, 0x06000024u, 0x06000025u,
                         0x06000026u, 0x06000027u, 0x06000028u, 0x06000029u, 0x0600002Au,

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/shell/screens/macrowriter.h"
+#include "app/shell/screens/tests/macrojob.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/prmkey.h"
 #include "engine/core/xfm.h"
@@ -65,27 +66,12 @@ class EngineHost : public scriptapi::ScriptHost {
   bool StartProgram(const std::string&, const std::string&) override { return true; }
 };
 
-struct Job {
-  qbnprm_s prm{};
-  optprm_s opt{};
-  filprm_s fil{};
-  lfselprm lf{};
-  lwselprm lw{};
-  explicit Job(uint32_t pg) {
-    GetInitPrm(&prm, &opt);
-    for (size_t off : {macro::kMacroConfirm, macro::kMacroInputDialog, macro::kMacroLog})
-      reinterpret_cast<uint8_t*>(&prm)[off] = 0;
-    prm.PG = pg;
-  }
+struct Job : macrotest::JobBlocks {
+  using JobBlocks::JobBlocks;
 };
 
 macro::Env Env() {
-  macro::Env env;
-  env.programName = [](uint32_t) { return std::string("job"); };
-  env.pg = [](uint32_t c) { return std::string(GetPG(c)); };
-  GetInitPrm(nullptr, &env.defaults);
-  env.engineKnows = [](const char* k) { return xfm::FindPrmKey(k) != nullptr; };
-  return env;
+  return macrotest::EngineEnv([](const char* k) { return xfm::FindPrmKey(k) != nullptr; });
 }
 
 std::vector<std::string> Keys(const std::string& text) {

@@ -1,4 +1,5 @@
 #include "app/shell/screens/macrowriter.h"
+#include "app/shell/screens/tests/macrojob.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,12 @@
 namespace {
 
 macro::Env EngineEnv() {
-  macro::Env env;
-  env.programName = [](uint32_t c) {
-    char* n = GetProgramName(c);
-    std::string s = n;
-    delete[] n;
-    return s;
-  };
-  env.pg = [](uint32_t c) { return std::string(GetPG(c)); };
-  GetInitPrm(nullptr, &env.defaults);
-  env.engineKnows = [](const char* k) { return xfm::FindPrmKey(k) != nullptr; };
-  return env;
+  return macrotest::EngineEnv([](const char* k) { return xfm::FindPrmKey(k) != nullptr; });
 }
 
 // A job as the pages leave the blocks: the engine's defaults, then the job's fields.
-struct Job {
-  qbnprm_s prm{};
-  optprm_s opt{};
-  filprm_s fil{};
-  lfselprm lf{};
-  lwselprm lw{};
-  macro::Blocks blocks() { return {&prm, &opt, &fil, &lf, &lw}; }
-  void set(size_t off, uint8_t v) { reinterpret_cast<uint8_t*>(&prm)[off] = v; }
-  Job(uint32_t pg) {
-    GetInitPrm(&prm, &opt);
-    for (size_t off : {macro::kMacroAppend, macro::kMacroConfirm, macro::kMacroShowScreen,
-                       macro::kMacroInputDialog, macro::kMacroComment, macro::kMacroLog})
-      set(off, 0);  // the wizard's switches off
-    prm.PG = pg;
+struct Job : macrotest::JobBlocks {
+  Job(uint32_t pg) : JobBlocks(pg) {
     prm.ID = 0x90;
     std::memcpy(prm.IF, "CUSTMAST          ", 18);
     prm.KC = 5;

@@ -66,4 +66,23 @@ inline std::vector<std::vector<uint8_t>> Build(const std::vector<dftest::Field>&
   return recs;
 }
 
+// Records holding NZ, SZ, N0 and S0 values, which no record setter writes: built over their
+// twins of the same bytes (NU, SU, NP, SP); the zero-filled layout is left in use.
+inline std::vector<std::vector<uint8_t>> BuildZeroFilled(const std::vector<dftest::Field>& fields,
+                                                         const std::vector<std::vector<Val>>& rows,
+                                                         size_t reclen, const std::string& tables) {
+  std::vector<dftest::Field> twins = fields;
+  for (dftest::Field& f : twins) {
+    const std::string a = f.attr;
+    if (a == "NZ") f.attr = "NU";
+    if (a == "SZ") f.attr = "SU";
+    if (a == "N0") f.attr = "NP";
+    if (a == "S0") f.attr = "SP";
+  }
+  auto recs = Build(twins, rows, reclen, tables);
+  dftest::UseFields(fields);
+  EXPECT_EQ(fldtblchg(3, 1), 0);
+  return recs;
+}
+
 }  // namespace convtest

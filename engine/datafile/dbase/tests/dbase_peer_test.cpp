@@ -19,18 +19,19 @@ using dftest::kPtos;
 
 const std::vector<dftest::Field> kFields = {
     {"CODE", "AK", 6}, {"KANJI", "N2", 4}, {"QTY", "NU", 5}, {"AMT", "SU", 7, 2},
-    {"PK", "SP", 5, 1}, {"B4", "B4", 9}, {"", "AK", 4}, {"ZERO", "NZ", 3}};
+    {"PK", "SP", 5, 1}, {"B4", "B4", 9}, {"", "AK", 4}, {"ZERO", "NZ", 3},
+    {"RATE", "S0", 5, 2}};
 
 const std::vector<std::vector<Val>> kRows = {
-    {{"A0001"}, {"\x88\x9f\x89\x46"}, {"", 123}, {"", -12.5}, {"", -99.9}, {"", 123456789}, {"x,\"y"}},
-    {{"B0002"}, {"\x82\xa0\x82\xa2"}, {"", 0}, {"", 0.75}, {"", 0}, {"", -40000}, {""}},
-    {{"C0003"}, {"\x88\xa2\x81\x40"}, {"", 99999}, {"", -99999.99}, {"", 9999.9}, {"", 7}, {"q"}}};
+    {{"A0001"}, {"\x88\x9f\x89\x46"}, {"", 123}, {"", -12.5}, {"", -99.9}, {"", 123456789}, {"x,\"y"}, {"", 12}, {"", -1.5}},
+    {{"B0002"}, {"\x82\xa0\x82\xa2"}, {"", 0}, {"", 0.75}, {"", 0}, {"", -40000}, {""}, {"", 0}, {"", 0}},
+    {{"C0003"}, {"\x88\xa2\x81\x40"}, {"", 99999}, {"", -99999.99}, {"", 9999.9}, {"", 7}, {"q"}, {"", 999}, {"", 999.99}}};
 
 class Peer : public dftest::Media {
  protected:
   void SetUp() override {
     Media::SetUp();
-    auto recs = convtest::Build(kFields, kRows, 64, Tables());
+    auto recs = convtest::BuildZeroFilled(kFields, kRows, 64, Tables());
     WriteOffice(kPtos, "ORIG", 64, 256, recs);
     fld_ = dir_.file("t.fld");
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
@@ -64,29 +65,33 @@ class Peer : public dftest::Media {
   std::string fld_, tables_;
 };
 
+// The zero-filled NZ and S0 fields are character fields of their values with the leading
+// zeros; S0's decimals are in its text, its descriptor has none (readers would take them for
+// the high byte of its length).
 TEST_F(Peer, DbfreadReadsTheFieldsAndTypes) {
   std::string pc = dir_.file("out.dbf");
   ibxfmprm_s p = Job(pc);
   ASSERT_EQ(convtest::Loop(ibdbf_init(0, &p), p, ibtodbf_xfm, ibdbf_term), 0);
   Check("dbf", pc,
         "CODE:C:6:0\tKANJI:C:6:0\tQTY:N:5:0\tAMT:N:9:2\tPK:N:7:1\tB4:N:10:0\tFIELD00007:C:4:0\t"
-        "ZERO:C:3:0\n"
-        "A0001\t \x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t\n"
-        "B0002\t \x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t\n"
-        "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t\n");
+        "ZERO:C:3:0\tRATE:C:7:0\n"
+        "A0001\t \x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t012\t-001.50\n"
+        "B0002\t \x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t000\t0000.00\n"
+        "C0003\t \x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t999\t0999.99\n");
 }
 
-// The N2 labels are their texts alone (no blanks for the shift-in code).
+// The N2 labels are their texts alone (no blanks for the shift-in code); the zero-filled NZ
+// column holds its numbers.
 TEST_F(Peer, GnumericReadsTheCells) {
   std::string pc = dir_.file("out.wk1");
   ibxfmprm_s p = Job(pc);
   wksprm_s w{2};
   ASSERT_EQ(convtest::Loop(ib123_init(0, &p, &w), p, ibtowj_xfm, ib123_term), 0);
   Check("wk1", pc,
-        "CODE\tKANJI\tQTY\tAMT\tPK\tB4\t\tZERO\n"
-        "A0001\t\x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\n"
-        "B0002\t\x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\n"
-        "C0003\t\x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\n");
+        "CODE\tKANJI\tQTY\tAMT\tPK\tB4\t\tZERO\tRATE\n"
+        "A0001\t\x88\x9f\x89\x46\t123\t-12.5\t-99.9\t123456789\tx,\"y\t12\t-1.5\n"
+        "B0002\t\x82\xa0\x82\xa2\t0\t0.75\t0\t-40000\t\t0\t0\n"
+        "C0003\t\x88\xa2\t99999\t-99999.99\t9999.9\t7\tq\t999\t999.99\n");
 }
 
 }  // namespace

@@ -128,13 +128,14 @@ TEST_P(DbfMedia, ExportAndImportBack) {
   EXPECT_EQ(types, "CCNNNNCCC");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&f[32 + 32 * 6]), 11), std::string("FIELD00007\0", 11));
   EXPECT_EQ(f[32 + 32 * 3 + 17], 2);  // AMT's decimals
-  // Each record: a blank deletion byte, the code first, the zero-filled NZ field last.
+  // Each record: a blank deletion byte, the code first, the zero-filled NZ field last (its
+  // zoned zero as the records were made).
   for (int r = 0; r < 3; ++r) {
     size_t at = hdr + size_t(r) * rl;
     EXPECT_EQ(f[at], ' ');
     const char* codes[] = {"A0001", "B0002", "C0003"};
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&f[at + 1]), 5), codes[r]);
-    EXPECT_EQ(testsupport::ToHex(&f[at + rl - 3], 3), "00 00 00");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&f[at + rl - 3]), 3), "000");
   }
   // And back: the records as they were written, the deleted one passed by.
   ibxfmprm_s q = Job(GetParam(), "COPY", pc);
@@ -152,6 +153,40 @@ TEST_P(DbfMedia, ExportAndImportBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, DbfMedia, ::testing::Values(kPtos, kFd));
+
+// The zero-filled numbers NZ, SZ, N0 and S0 are character fields holding their value with
+// its leading zeros, sign first, as the SDF export writes them (before, the fields were zero
+// bytes: the values were lost). Their widths are the plan's PC widths.
+TEST_F(Dbf, ZeroFilledNumbersKeepTheirValues) {
+  const std::vector<Field> fields = {
+      {"NZ", "NZ", 3}, {"SZ", "SZ", 3}, {"N0", "N0", 5}, {"S0", "S0", 5, 2}, {"LAST", "NZ", 18}};
+  auto recs = convtest::BuildZeroFilled(
+      fields,
+      {{{"", 12}, {"", -12}, {"", 123}, {"", -1.5}}, {{"", 0}, {"", 7}, {"", 99999}, {"", 999.99}}},
+      64, Tables());
+  // 18 digits, which no double holds: the zoned bytes themselves.
+  const int at = get_tblptr()->ent[4].offset;
+  const char* digits = "123456789012345678";
+  for (int k = 0; k < 18; ++k) recs[0][size_t(at + k)] = uint8_t(0xF0 + (digits[k] - '0'));
+  WriteOffice(kPtos, "ORIG", 64, 256, recs);
+  fld_ = dir_.file("t.fld");
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  dftest::NewRun();
+  const std::string pc = dir_.file("z.dbf");
+  ibxfmprm_s p = Job(kPtos, "ORIG", pc);
+  ASSERT_EQ(Export(p), 0);
+  Bytes f = testsupport::ReadFileBytes(pc);
+  const uint32_t hdr = 32 * 6 + 2, rl = U16(f, 10);
+  ASSERT_EQ(rl, 1u + 3 + 4 + 5 + 7 + 18);
+  std::string types;
+  for (int i = 0; i < 5; ++i) types += char(f[32 + 32 * i + 11]);
+  EXPECT_EQ(types, "CCCCC");
+  EXPECT_EQ(f[32 + 32 * 3 + 17], 0);  // S0's two decimals are in its text, not its descriptor
+  ASSERT_EQ(f.size(), hdr + 2 * rl);
+  auto rec = [&](int r) { return std::string(reinterpret_cast<char*>(&f[hdr + r * rl]), rl); };
+  EXPECT_EQ(rec(0), " 012-01200123-001.50123456789012345678");
+  EXPECT_EQ(rec(1), " 0000007999990999.99000000000000000000");
+}
 
 TEST(DbfYear, TwoDigitYearsArePivoted) {
   const int cases[][2] = {{24, 124}, {0, 100}, {69, 169}, {70, 70}, {99, 99}, {2026, 126}, {1999, 99}};

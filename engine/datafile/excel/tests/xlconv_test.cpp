@@ -281,6 +281,31 @@ TEST_F(XlConv, KanjiTextsLeaveTheirShiftBlanksOut) {
     EXPECT_EQ(testsupport::ToHex(back[k + 1].data(), kRecLen), testsupport::ToHex(recs[k].data(), kRecLen)) << k;
 }
 
+// The zero-filled numbers NZ, SZ, N0 and S0 are number cells like the others (the import sets
+// nothing from them). The records are built over their twins of the same bytes.
+TEST_F(XlConv, ZeroFilledNumbersAreNumberCells) {
+  Office("SALES", kSales,
+         {{"CODE", "AK", 6}, {"NAME", "N1", 4}, {"Q", "NU", 5, 0}, {"A", "SP", 7, 2}, {"R", "SU", 7, 3}});
+  dftest::UseFields({{"CODE", "AK", 6}, {"NAME", "N1", 4}, {"Q", "NZ", 5, 0}, {"A", "S0", 7, 2}, {"R", "SZ", 7, 3}});
+  ASSERT_EQ(fldtblchg(3, 1), 0);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  dftest::NewRun();
+  const std::string book = dir_.file("z.xls");
+  Export({{"SALES", kSheet1}}, book, 7);
+  std::vector<xlkit::ReadSheet> sheets;
+  int got = 0;
+  ASSERT_EQ(xlkit::ReadWorkbook(book, &sheets, &got), 0);
+  ASSERT_EQ(sheets.size(), 1u);
+  for (size_t r = 0; r < kSales.size(); ++r) {
+    SCOPED_TRACE(r);
+    const double want[] = {kSales[r].qty, kSales[r].amt, kSales[r].rate};
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(Has(sheets[0].cells, int(r) + 1, c + 2), 1u) << c;
+      EXPECT_DOUBLE_EQ(xlkit::AsNumber(Cell(sheets[0].cells, int(r) + 1, c + 2)), want[c]) << c;
+    }
+  }
+}
+
 TEST_F(XlConv, MacroReaderHandsOutTheSpooledCells) {
   Office("SALES", kSales);
   ibxfmprm_s p = Job("SALES", "");

@@ -162,6 +162,44 @@ TEST_P(LotusMedia, ExportAndImportBack) {
 
 INSTANTIATE_TEST_SUITE_P(Media, LotusMedia, ::testing::Values(kPtos, kFd));
 
+// The zero-filled numbers NZ, SZ, N0 and S0 are number cells as the other numbers are, their
+// columns as wide (before, they gave no cell: the values were lost). The import sets
+// nothing from them, so the records it makes keep their initial zeros there.
+TEST_F(Lotus, ZeroFilledNumbersAreNumberCells) {
+  const std::vector<Field> fields = {{"NZ", "NZ", 3}, {"SZ", "SZ", 3}, {"N0", "N0", 5}, {"S0", "S0", 7, 2}};
+  auto recs = convtest::BuildZeroFilled(
+      fields, {{{"", 12}, {"", -12}, {"", 40000}, {"", -1.5}}, {{"", 0}, {"", 7}, {"", 99999}, {"", 99999.99}}},
+      64, Tables());
+  WriteOffice(kPtos, "ORIG", 64, 256, recs);
+  fld_ = dir_.file("t.fld");
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  dftest::NewRun();
+  const std::string pc = dir_.file("z.wk1");
+  ibxfmprm_s p = Job(kPtos, "ORIG", pc);
+  ASSERT_EQ(Export(p), 0);
+  auto out = Records(pc);
+  std::vector<int> widths;
+  for (const Record& r : out)
+    if (r.op == 8) widths.push_back(r.d[2]);
+  EXPECT_EQ(widths, (std::vector<int>{4, 5, 6, 10}));  // the PC width and one more
+  auto cells = Cells(out);
+  struct Want {
+    int col, row, op;
+    double v;
+    uint8_t fmt;
+  } want[] = {{0, 1, 13, 12, 0x80},    {1, 1, 13, -12, 0x80},   {2, 1, 14, 40000, 0x80},
+              {3, 1, 14, -1.5, 0x82},  {0, 2, 13, 0, 0x80},     {1, 2, 13, 7, 0x80},
+              {2, 2, 14, 99999, 0x80}, {3, 2, 14, 99999.99, 0x82}};
+  for (const Want& w : want) {
+    SCOPED_TRACE(std::to_string(w.col) + "/" + std::to_string(w.row));
+    ASSERT_EQ(cells.count({w.col, w.row}), 1u);
+    const Record& c = cells.at({w.col, w.row});
+    EXPECT_EQ(c.op, w.op);
+    EXPECT_EQ(c.d[0], w.fmt);
+    EXPECT_EQ(c.op == 13 ? double(int16_t(c.U16(5))) : c.Dbl(), w.v);
+  }
+}
+
 TEST_F(Lotus, RowsBeyondTheSheetAreReported) {
   struct Case {
     const char* office;

@@ -237,7 +237,10 @@ TEST_F(LpXlPeer, XlrdLibreOfficeAndGnumericReadTheWorkbooks) {
 
 // Workbooks written by LibreOffice (from a .fods), ssconvert (BIFF8, BIFF5) and xlwt into
 // LANPLAN 3 and 5; mkplan reads each sheet equal to the workbook: texts, numbers, formulas
-// filled down (LibreOffice's shared formulas) and every border style as its ruled line.
+// filled down (LibreOffice's shared formulas) and every border style as its ruled line. Out
+// again (LANPLAN 5 to BIFF8, LANPLAN 3 to BIFF5) each gives the source back as ssconvert
+// --recalc and xlrd read both: the values, the formulas by their values, and the borders as
+// far as the lines hold them.
 TEST_F(LpXlPeer, WorkbooksOfOutsideWritersIntoSheetsMkplanReads) {
   const std::string tests = testsupport::SourceDir() + "/engine/sheet/convert/tests/";
   const std::string work = Path("in");
@@ -272,12 +275,36 @@ TEST_F(LpXlPeer, WorkbooksOfOutsideWritersIntoSheetsMkplanReads) {
       ASSERT_EQ(Peer("python3 '" + testsupport::SourceDir() + "/tools/mkplan' read '" + lp + "' > '" +
                      txt + "'"),
                 0);
+      const std::string back = work + "/" + who + ".v" + std::to_string(version) + ".back.xls";
+      lpxlprm o{};
+      o.direction = 0;
+      o.device = kLpPcFile;
+      o.lpName = lp.c_str();
+      o.xlPath = back.c_str();
+      o.format = version == 5 ? 7 : 5;
+      o.startRow = 1;
+      o.endRow = 8192;
+      o.startCol = 1;
+      o.endCol = 512;
+      o.openMode = 2;
+      ASSERT_EQ(LpXlInit(&o, 0), 0);
+      while ((rc = LpToTmp()) == 100) {
+      }
+      ASSERT_EQ(rc, 0);
+      ASSERT_EQ(LpTmpTerm(&o), 0);
+      const char* names[] = {"S", nullptr};
+      ASSERT_EQ(TmpXlInit(&o, names, 1), 0);
+      while ((rc = TempToXl()) == 100) {
+      }
+      ASSERT_EQ(rc, 0);
+      ASSERT_EQ(TmpXlTerm(&o, 1), 0);
       std::remove(lp.c_str());
     }
   }
   EXPECT_EQ(Peer("/usr/bin/python3 '" + tests + "xl_in_peer.py' check '" + work + "' '" +
                  testsupport::SourceDir() + "/tools/mkplan'"),
             0);
+  EXPECT_EQ(Peer("/usr/bin/python3 '" + tests + "xl_in_peer.py' back '" + work + "'"), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // operator answering the diskette questions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,65 @@ TEST_F(LpDisk, AWorkbookFillsTheDiskettesAtItsOwnLines) {
   ASSERT_GT(back.size(), 1000u);
   EXPECT_LT(back.size(), want.size());
   EXPECT_EQ(want.compare(0, back.size(), back), 0);
+}
+
+// The size estimate at the diskette's end: a line whose estimate plus 10 is one below the
+// records still free on the diskette goes on it; equal to them (or one above), the change is
+// asked first (519): the next diskette takes the line (1), or No leaves it unwritten (-2).
+TEST_F(LpDisk, TheSizeEstimateBoundary) {
+  struct Case {
+    int delta;
+    char answer;
+    std::vector<int> asked;
+    int16_t written;
+  } cases[] = {{-1, 'q', {}, 0}, {0, 'n', {519}, 1}, {1, 'q', {519}, -2}};
+  std::unique_ptr<LpLine> line(new LpLine());
+  std::memset(line.get(), 0, sizeof(LpLine));
+  const std::string text(158, 'T');
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.delta);
+    for (const std::string& d : op_.disks)
+      testsupport::WriteFileBytes(
+          d, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/plan-fixtures/fill.d88"));
+    op_.Insert(0);
+    op_.asked.clear();
+    op_.script = {k.answer};
+    ibmhdl_s h{};
+    Lp3Sheet s3{};
+    Lp5Sheet s5{};
+    int16_t v = 2;
+    ASSERT_EQ(LP_Open(&h, &v, 1, 0x90, "SHEET", 1), 0);
+    lp5init();
+    // Five lines of 200 texts (about 86 records each) bring the free records down.
+    int row = 1;
+    for (; row <= 5; ++row) {
+      lpsp_alldel(line.get());
+      line->version = 2;
+      line->row = uint16_t(row);
+      for (int c = 0; c < 200; ++c) lanplan::SetText(&line->cell[c], text.data(), 100);
+      ASSERT_EQ(LP_WriteD(&h, line.get(), &s3, &s5), 0) << row;
+    }
+    ASSERT_TRUE(op_.asked.empty());
+    const int32_t maxrec = h.maxrec, numrec = h.numrec;
+    const int32_t free = maxrec - std::max<int32_t>(lanplan::NextRecord5(), numrec);
+    ASSERT_GT(free, 20);
+    ASSERT_LT(free, 150);
+    // The boundary line: texts added one by one (each under a record) until its estimate
+    // plus 10 is free + delta.
+    lpsp_alldel(line.get());
+    line->version = 2;
+    line->row = uint16_t(row);
+    int cells = 0;
+    while (lp5_write_chk(line.get()) + 10 < free + k.delta && cells < 256)
+      lanplan::SetText(&line->cell[cells++], text.data(), 158);
+    ASSERT_EQ(lp5_write_chk(line.get()) + 10, free + k.delta);
+    EXPECT_EQ(LP_WriteD(&h, line.get(), &s3, &s5), k.written);
+    EXPECT_EQ(op_.asked, k.asked);
+    if (k.written >= 0) {
+      EXPECT_EQ(LP_WriteS(&h, 2, &s3, &s5), 0);
+    }
+    EXPECT_EQ(LP_Close(&h, line.get()), 0);
+  }
 }
 
 }  // namespace

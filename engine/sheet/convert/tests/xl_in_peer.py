@@ -6,6 +6,12 @@ xl_in_peer.py make DIR    writes DIR/lo.xls (LibreOffice, from a .fods written h
                           LibreOffice workbook) and DIR/xlwt.xls (python3-xlwt)
 xl_in_peer.py check DIR MKPLAN   compares each DIR/NAME.vV.txt (tools/mkplan read of the LANPLAN file
                           made from DIR/NAME.xls, version V) with what the workbook holds
+xl_in_peer.py back DIR    compares each DIR/NAME.vV.back.xls (that LANPLAN file out to a
+                          workbook again) with DIR/NAME.xls: every cell's value as ssconvert
+                          --recalc gives it (formulas by their values: the LANPLAN writer
+                          stores no result, so only a formula gives them), and the borders by
+                          xlrd, each style as the line it became (LANPLAN 5: thin, medium or
+                          dashed; LANPLAN 3: thin)
 
 The sheet: a kanji text and numbers, a column of one relative formula filled down (LibreOffice
 stores it as a shared formula), a formula over two cells, and every border style under a row
@@ -156,9 +162,93 @@ def check(d):
     return 1 if failures else 0
 
 
+def recalculated(path):
+    """The cells of the first sheet as ssconvert --recalc gives them: {(row, col): text}."""
+    import csv
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.csv")
+        p = subprocess.run(["ssconvert", "--recalc", path, out], capture_output=True)
+        if p.returncode != 0 or not os.path.exists(out):
+            raise ValueError("ssconvert: %s" % p.stderr.decode(errors="replace").strip())
+        with open(out, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f))
+    return {(r, c): v for r, row in enumerate(rows) for c, v in enumerate(row) if v.strip()}
+
+
+def borders(path):
+    """{(row, col): (top, left, bottom, right)} of the first sheet's cells with a border. A
+    workbook xlrd refuses (ssconvert's BIFF5: xlrd stops in its EXTERNSHEET) is read by xlrd
+    from the BIFF8 copy ssconvert makes of it."""
+    import tempfile
+    import xlrd
+    try:
+        book = xlrd.open_workbook(path, formatting_info=True)
+    except UnicodeDecodeError:
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = os.path.join(tmp, "biff8.xls")
+            p = subprocess.run(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", path, copy],
+                               capture_output=True)
+            if p.returncode != 0:
+                raise ValueError("ssconvert: %s" % p.stderr.decode(errors="replace").strip())
+            book = xlrd.open_workbook(copy, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    out = {}
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            b = book.xf_list[sheet.cell_xf_index(r, c)].border
+            sides = (b.top_line_style, b.left_line_style, b.bottom_line_style, b.right_line_style)
+            if any(sides):
+                out[(r, c)] = sides
+    return out
+
+
+def same_value(a, b):
+    try:
+        return float(a) == float(b)
+    except ValueError:
+        return a == b
+
+
+def back(d):
+    failures, seen = [], 0
+    for name in sorted(os.listdir(d)):
+        if not name.endswith(".back.xls"):
+            continue
+        who, v = name[:-len(".back.xls")].split(".v")
+        src, out = os.path.join(d, who + ".xls"), os.path.join(d, name)
+        seen += 1
+        try:
+            want, got = recalculated(src), recalculated(out)
+            if who == "ss5":
+                # ssconvert writes its BIFF5 text in code page 1200 (the UTF-16 bytes in the
+                # LABEL record), which gnumeric itself reads back as those bytes one by one;
+                # the text it was given is the .fods's.
+                want[(0, 0)] = KANJI
+            wb, gb = borders(src), borders(out)
+        except Exception as e:  # a reader that refuses a workbook
+            failures.append("%s: %s" % (name, e))
+            continue
+        if set(got) != set(want) or any(not same_value(got[k], want[k]) for k in want):
+            failures.append("%s: values %s, the source %s" % (name, sorted(got.items()),
+                                                             sorted(want.items())))
+        # Each source border as the LANPLAN line it became, and that line's style.
+        expect = {k: tuple((LINE5[s] if int(v) == 5 else 1) if s else 0 for s in sides)
+                  for k, sides in wb.items()}
+        if gb != expect:
+            failures.append("%s: borders %s, want %s" % (name, sorted(gb.items()), sorted(expect.items())))
+    if seen == 0:
+        failures.append("no workbooks written back")
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         sys.exit(make(sys.argv[2]))
+    if sys.argv[1] == "back":
+        sys.exit(back(sys.argv[2]))
     MKPLAN = sys.argv[3]
     WORK = sys.argv[2]
     sys.exit(check(sys.argv[2]))
