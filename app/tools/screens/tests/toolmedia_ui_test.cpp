@@ -84,6 +84,7 @@ struct SampleMedia : ::testing::Test {
     o->DCOD = '2';
   }
   void TearDown() override {
+    ibm_drvmod_set(0, 0, 0);  // no PTOS hard disk, as the other tests of the process expect
     *PrmOpt(0) = savedOpt_;
     SetEnvironmentVariableA("RAWFDD_INI", nullptr);
     // The registry as it was, then the binding made again over it (as the other tests of
@@ -178,7 +179,7 @@ TEST_F(SampleMedia, DisketteCatalogueListsAndPrints) {
   prm->PG = 0x06000021u;
   prm->ID = 0x90;
   const Seen s = OpenAndPrint(0x06000021u, "PTOS(IBM標準) ﾌｧｲﾙ一覧", 11600, 11601, "catalog-ibmdisk");
-  ASSERT_EQ(s.rows.size(), 10u);
+  ASSERT_EQ(s.rows.size(), 11u);  // CUSTMAST, PRICE, ORDERS and the LANPLAN sheet
   EXPECT_EQ(s.rows[0].substr(0, 32), "DRIVE=F0:    256 Sector   Vol-ID");
   EXPECT_EQ(s.rows[4].substr(0, 21), "001:CUSTMAST         ");
   EXPECT_EQ(s.rows[6].substr(0, 21), "003:ORDERS           ");
@@ -195,7 +196,7 @@ TEST_F(SampleMedia, PtosVolumeDirectories) {
   ibm_drvmod_set(0, 1, 0x0080);
   prm->ID = 0;
   Seen s = OpenAndPrint(0x06000021u, "PTOS(IBM標準) ﾌｧｲﾙ一覧", 11600, 11601, "catalog-ptos0");
-  ASSERT_EQ(s.rows.size(), 11u);
+  ASSERT_EQ(s.rows.size(), 12u);  // the four files of the table and the LANPLAN sheet
   EXPECT_EQ(s.rows[0], "DRIVE=D0:    512 Sector");
   EXPECT_EQ(s.rows[2], "No :FILE-ID    Rsiz  BLsiz  (BOE)  (EOD)  (EOE)  yymmdd   DTcnt   ALcnt   SCcnt");
   std::vector<std::string> names;
