@@ -251,14 +251,19 @@ int CBufFile::GetPage(uint32_t pageNo) {
   chosen = m_nVictim;
   Page& page = m_pPages[chosen];
   if (!FlushPage(chosen)) return -1;
-  std::memset(page.data, 0, kPageSize);
   uint64_t start = static_cast<uint64_t>(pageNo) * kPageSize;
   uint64_t end = std::min<uint64_t>(m_dwSize, start + kPageSize);
+  uint32_t got = 0;
   if (end > start) {
     uint32_t length = static_cast<uint32_t>(end - start);
-    // Bytes a short read does not deliver stay zero.
-    if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) RawRead(page.data, length);
+    if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) {
+      got = RawRead(page.data, length);
+      if (got == osfile::kInvalid || got > length) got = 0;
+    }
   }
+  // Bytes the read does not deliver (past the end, a short or failed read) are zero; a read
+  // that fills the page leaves nothing to clear.
+  std::memset(page.data + got, 0, kPageSize - got);
   page.flags = kValid;
   page.number = pageNo;
   m_nVictim = (m_nVictim + 1) % m_nPages;
