@@ -181,6 +181,19 @@ uint32_t CBufFile::Write(const void* data, uint32_t n) {
     return 0;
   }
   if (n == 0xFFFFFFFFu) n = static_cast<uint32_t>(std::strlen(static_cast<const char*>(data)));
+  if (m_dwPos <= m_dwSize && m_nPages > 0) {
+    // Small writes in order: into the page loaded last while they fit in it.
+    Page& page = m_pPages[(m_nVictim + m_nPages - 1) % m_nPages];
+    const uint32_t off = m_dwPos & 0xFFFF;
+    if ((page.flags & kValid) && page.number == (m_dwPos >> 16) && n <= kPageSize - off) {
+      std::memcpy(page.data + off, data, n);
+      page.flags |= kDirty;
+      m_dwPos += n;
+      m_dwSize = std::max(m_dwSize, m_dwPos);
+      m_dwLastError = 0;
+      return n;
+    }
+  }
   if (m_dwPos > m_dwSize) {
     // The gap between the old end and the position is stored as zero bytes.
     uint32_t gap = m_dwPos - m_dwSize;
@@ -242,6 +255,11 @@ int CBufFile::ReadLine(char* buf, int size) {
 
 int CBufFile::GetPage(uint32_t pageNo) {
   int chosen = -1;
+  // Reads and writes in order stay on the page loaded last: asked first.
+  if (m_nPages > 0) {
+    const int last = (m_nVictim + m_nPages - 1) % m_nPages;
+    if ((m_pPages[last].flags & kValid) && m_pPages[last].number == pageNo) return last;
+  }
   for (int i = 0; i < m_nVictim; ++i)
     if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
   if (m_pPages[m_nVictim].flags & kValid) {
