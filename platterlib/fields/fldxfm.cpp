@@ -39,14 +39,16 @@ bool PackedSignOk(uint8_t nib) { return nib == 0xF || nib == PlusNibble() || IsM
 // The packed sign nibbles of the current settings as bit masks (bit k: nibble k), set again
 // by every call that changes the settings, so the readers test a sign with one shift.
 struct SignMasks {
-  uint16_t minus = 0;  // IsMinusNibble
-  uint16_t ok = 0;     // PackedSignOk
+  uint16_t minus = 0;      // IsMinusNibble
+  uint16_t ok = 0;         // PackedSignOk
+  uint16_t minusZone = 0;  // IsMinusZone, bit k for zone k << 4
 };
 SignMasks MasksOf() {
   SignMasks m;
   for (int k = 0; k < 16; ++k) {
     if (IsMinusNibble(uint8_t(k))) m.minus |= uint16_t(1u << k);
     if (PackedSignOk(uint8_t(k))) m.ok |= uint16_t(1u << k);
+    if (IsMinusZone(uint8_t(k << 4))) m.minusZone |= uint16_t(1u << k);
   }
   return m;
 }
@@ -219,6 +221,15 @@ bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128
   return true;
 }
 
+// The N digits of a zoned field (at most 15) as a double, through a signed integer.
+template <int N>
+inline double ZonedBelow2p53(const uint8_t* f) {
+  static_assert(N >= 1 && N <= 15, "15 digits at most");
+  uint64_t q = 0;
+  for (int i = 0; i < N; ++i) q = q * 10 + kDigit[f[i] & 0x0F];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
 // The 2 * B - 1 digits of a packed field of B bytes (at most 8) as a double, through a
 // signed integer: one conversion, no test of the top bit.
 template <int B>
@@ -363,17 +374,30 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     for (int i = 0; i < n; ++i)
       if (!ZonedByteOk(field[i], i == n - 1)) return 8;
   double v;
-  if (n <= 15) {
-    // Below 2^53 every step of the double sum is exact: the integer gives the same value.
-    uint64_t q = 0;
-    for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
-    v = static_cast<double>(static_cast<int64_t>(q));
-  } else {
-    v = 0.0;
-    for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
+  // Below 2^53 (15 digits) every step of the double sum is exact: the integer gives the same
+  // value; a straight-line sum for each length.
+  switch (n) {
+    case 1: v = ZonedBelow2p53<1>(field); break;
+    case 2: v = ZonedBelow2p53<2>(field); break;
+    case 3: v = ZonedBelow2p53<3>(field); break;
+    case 4: v = ZonedBelow2p53<4>(field); break;
+    case 5: v = ZonedBelow2p53<5>(field); break;
+    case 6: v = ZonedBelow2p53<6>(field); break;
+    case 7: v = ZonedBelow2p53<7>(field); break;
+    case 8: v = ZonedBelow2p53<8>(field); break;
+    case 9: v = ZonedBelow2p53<9>(field); break;
+    case 10: v = ZonedBelow2p53<10>(field); break;
+    case 11: v = ZonedBelow2p53<11>(field); break;
+    case 12: v = ZonedBelow2p53<12>(field); break;
+    case 13: v = ZonedBelow2p53<13>(field); break;
+    case 14: v = ZonedBelow2p53<14>(field); break;
+    case 15: v = ZonedBelow2p53<15>(field); break;
+    default:
+      v = 0.0;
+      for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
-  *out = WithSign(v, IsMinusZone(field[n - 1] & 0xF0));
+  *out = WithSign(v, gSigns.minusZone >> (field[n - 1] >> 4) & 1);
   return 8;
 }
 
