@@ -22,13 +22,22 @@ CBufFile::~CBufFile() {
   delete[] m_pPages;
 }
 
+// Every slot empty. A slot's bytes are seen only once a page is loaded into it (GetPage
+// fills or clears all of them), so they are left as they are.
+void CBufFile::ForgetPages() {
+  for (int i = 0; i < kPageCount; ++i) {
+    m_pPages[i].flags = 0;
+    m_pPages[i].number = 0;
+  }
+}
+
 void CBufFile::Init() {
   m_dwLastError = 0;
   m_hFile = nullptr;
   m_bOpen = 0;
   m_nPages = kPageCount;
   if (!m_pPages) m_pPages = new Page[kPageCount];
-  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  ForgetPages();
   m_dwSize = 0;
   m_nVictim = 0;
   m_dwPos = 0;
@@ -40,7 +49,7 @@ int CBufFile::Open(const char* name, uint32_t disposition, uint32_t access) {
   m_dwSize = 0;
   m_nVictim = 0;
   m_dwPos = 0;
-  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  ForgetPages();
   m_hFile = osfile::Open(name, disposition, access);
   m_dwLastError = osfile::LastError();
   if (m_dwLastError == osfile::kErrAlreadyExists) m_dwLastError = 0;
