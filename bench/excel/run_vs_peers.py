@@ -104,6 +104,15 @@ def digest(cmd):
     return h.hexdigest()
 
 
+def peak_mb(cmd):
+    """Peak memory of the command itself as GNU time reports it (a child's own ru_maxrss
+    starts from the size of the Python process it was forked from)."""
+    with tempfile.NamedTemporaryFile("r") as f:
+        subprocess.run(["/usr/bin/time", "-q", "-o", f.name, "-f", "%M"] + cmd,
+                       stdout=subprocess.DEVNULL, check=True)
+        return int(f.read().split()[-1]) / 1024.0
+
+
 def side_by_side(ours, peer, runs=5):
     """Both in turn after a warm-up of each: medians of processor and wall time, peaks."""
     run_rss(ours), run_rss(peer)
@@ -112,7 +121,7 @@ def side_by_side(ours, peer, runs=5):
         a.append(run_rss(ours))
         b.append(run_rss(peer))
     med = lambda v, k: statistics.median(x[k] for x in v)
-    return ([med(a, 0), med(a, 1), max(x[2] for x in a)], [med(b, 0), med(b, 1), max(x[2] for x in b)])
+    return ([med(a, 0), med(a, 1), peak_mb(ours)], [med(b, 0), med(b, 1), peak_mb(peer)])
 
 
 def main():
