@@ -283,7 +283,12 @@ int CBufFile::GetPage(uint32_t pageNo) {
   uint32_t got = 0;
   if (end > start) {
     uint32_t length = static_cast<uint32_t>(end - start);
-    if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) {
+    if (!m_pStream) {
+      // One positioned read, no seek call first (every raw transfer seeks for itself).
+      osfile::SetLastError(0);
+      if (!osfile::ReadAt(m_hFile, start, page.data, length, &got) || got > length) got = 0;
+      m_dwLastError = osfile::LastError();
+    } else if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) {
       got = RawRead(page.data, length);
       if (got == osfile::kInvalid || got > length) got = 0;
     }
