@@ -30,7 +30,9 @@ class MemStream : public CBufStream {
     return 0;
   }
   int32_t Seek(int64_t off, uint32_t origin, uint64_t* newPos) override {
-    int64_t base = origin == 1 ? static_cast<int64_t>(pos) : origin == 2 ? static_cast<int64_t>(bytes.size()) : 0;
+    int64_t base = origin == 1 ? static_cast<int64_t>(pos)
+                   : origin == 2 ? static_cast<int64_t>(bytes.size())
+                                 : 0;
     if (base + off < 0) return -1;
     pos = static_cast<uint64_t>(base + off);
     *newPos = pos;
@@ -80,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case 1: {  // seek back from the end
-          const uint32_t back = model.empty() ? 0 : in.Take(3) % static_cast<uint32_t>(model.size() + 1);
-          pos = static_cast<uint32_t>(model.size()) - back;
+          const uint32_t size = static_cast<uint32_t>(model.size());
+          const uint32_t back = size ? in.Take(3) % (size + 1) : 0;
+          pos = size - back;
           if (f.Seek(static_cast<int32_t>(back), 2) != pos) __builtin_trap();
           break;
         }
@@ -98,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         default: {  // read
           buf.assign(len, 0xEE);
-          const uint32_t want = pos < model.size() ? std::min<uint32_t>(len, static_cast<uint32_t>(model.size()) - pos) : 0;
+          const uint32_t size = static_cast<uint32_t>(model.size());
+          const uint32_t want = pos < size ? std::min<uint32_t>(len, size - pos) : 0;
           const uint32_t got = f.Read(buf.data(), len);
           if (got != want) __builtin_trap();
           if (got && std::memcmp(buf.data(), model.data() + pos, got) != 0) __builtin_trap();

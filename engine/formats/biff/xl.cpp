@@ -874,10 +874,8 @@ void XlXfmCls(XlRow* row) try {
   // holds data.
   for (int g = 0; g < 256; g += 8) {
     XlCell* c = row->cells + g;
-    const uintptr_t any = reinterpret_cast<uintptr_t>(c[0].data) | reinterpret_cast<uintptr_t>(c[1].data) |
-                          reinterpret_cast<uintptr_t>(c[2].data) | reinterpret_cast<uintptr_t>(c[3].data) |
-                          reinterpret_cast<uintptr_t>(c[4].data) | reinterpret_cast<uintptr_t>(c[5].data) |
-                          reinterpret_cast<uintptr_t>(c[6].data) | reinterpret_cast<uintptr_t>(c[7].data);
+    uintptr_t any = 0;
+    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<uintptr_t>(c[k].data);
     if (!any) continue;
     for (int k = 0; k < 8; ++k) delete[] c[k].data;
   }
@@ -1080,10 +1078,10 @@ int16_t XL_Write(XlRow* row) try {
   const int32_t index = static_cast<int32_t>(row->row) - 1;
   if (index < 0 || index > lastRow) return -2;
   for (int g = 0; g < 256; g += 8) {
-    const XlCell* k = row->cells + g;
     // Eight empty cells at a time are passed over.
-    if (!(k[0].type | k[1].type | k[2].type | k[3].type | k[4].type | k[5].type | k[6].type | k[7].type))
-      continue;
+    uint8_t types = 0;
+    for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
+    if (!types) continue;
     for (int c = g; c < g + 8; ++c) {
       if (row->cells[c].type == 0) continue;
       int16_t r = XL_WriteSel(static_cast<int16_t>(c), index, &row->cells[c],
