@@ -49,6 +49,7 @@ struct CscState {
   std::vector<char> out;   // the export's block of records
   OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
+  int8_t ibmSigns = -1;    // What_IBM() == 1, read at the run's first record
   size_t outLen = 0;
 };
 // The run's converter state.
@@ -187,7 +188,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
-  const bool ibmSigns = What_IBM() == 1;
+  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
+  const bool ibmSigns = cs.ibmSigns == 1;
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -417,6 +419,71 @@ int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;
 }
 
+// A number's text of the plain form the export writes, [-]digits[.digits] over all n bytes
+// with a digit before any point: the whole digits past their leading zeros and the
+// decimals, as ParseDecimal finds them. False for any other text (blanks, a plus sign, an
+// exponent, a NUL, nothing), which SetNumberText reads.
+struct PlainNumber {
+  bool neg;
+  const char* whole;
+  int wholeLen;
+  const char* frac;
+  int fracLen;
+};
+inline bool IsDigit(char c) { return unsigned(c - '0') < 10u; }
+bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
+  int i = 0;
+  v->neg = n > 0 && t[0] == '-';
+  i += v->neg ? 1 : 0;
+  const int w0 = i;
+  while (i < n && IsDigit(t[i])) ++i;
+  if (i == w0) return false;
+  const int w1 = i;
+  int f0 = i;
+  if (i < n && t[i] == '.') {
+    f0 = ++i;
+    while (i < n && IsDigit(t[i])) ++i;
+  }
+  if (i != n) return false;
+  int w = w0;
+  while (w < w1 && t[w] == '0') ++w;
+  v->whole = t + w;
+  v->wholeLen = w1 - w;
+  v->frac = t + f0;
+  v->fracLen = n - f0;
+  return true;
+}
+
+// SetNumberText for a zoned, packed or binary field of the plan (no selector pass) where
+// the text is plain: the same field bytes and result by the same routines, without the
+// table lookups and the general parse. -1 where SetNumberText has to read it.
+int16_t PlanNumberFromText(const PlanField& f, uint8_t* rec, const char* text, int len) {
+  PlainNumber v;
+  if (!ReadPlainNumber(text, len, &v)) return -1;
+  int written;
+  switch (f.attr) {
+    case FA_NU: case FA_SU:
+      written = u_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen), v.frac,
+                      int16_t(v.fracLen), int16_t(f.digits), int16_t(f.decimals),
+                      int16_t(f.attr == FA_SU));
+      break;
+    case FA_NP: case FA_SP:
+      written = p_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen), v.frac,
+                      int16_t(v.fracLen), int16_t(f.digits), int16_t(f.decimals),
+                      int16_t(f.attr == FA_SP));
+      break;
+    default: {
+      if (f.attr < FA_B1 || f.attr > FA_I3 || v.wholeLen > 15) return -1;
+      for (int i = 0; i < v.fracLen; ++i)
+        if (v.frac[i] != '0') return -1;
+      int64_t w = 0;
+      for (int i = 0; i < v.wholeLen; ++i) w = w * 10 + (v.whole[i] - '0');
+      return ibrec_numset(rec, f.index, double(v.neg ? -w : w));
+    }
+  }
+  return written == f.ibmlen ? 0 : int16_t(f.index + 1);
+}
+
 typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, int16_t);
 
 // The same through tkn_get and the field setters, field by field.
@@ -492,8 +559,10 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
           else if (text[k] == 0x22) text[k] = ' ';
         }
         v = text;
+        s = SetNumberText(rec, f.index, v, len, select);
+      } else if (select || (s = PlanNumberFromText(f, rec, v, len)) < 0) {
+        s = SetNumberText(rec, f.index, v, len, select);
       }
-      s = SetNumberText(rec, f.index, v, len, select);
     }
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;
