@@ -50,6 +50,13 @@ struct CscState {
   OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
   int8_t ibmSigns = -1;    // What_IBM() == 1, read at the run's first record
+  // The field routines' sign rules of the run, read at its first record: which zones of a
+  // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
+  // when the readers check no digits, so digits become text straight from the nibbles.
+  bool signsRead = false;
+  bool digitsDirect = false;
+  bool minusZone[16] = {};
+  bool minusNibble[16] = {};
   size_t outLen = 0;
 };
 // The run's converter state.
@@ -150,10 +157,91 @@ int PutDigits(char* out, uint64_t mag, bool neg, int dec) {
   return len;
 }
 
+// The sign rules of u_imx / p_imx for the run, asked of them one byte at a time.
+void ReadSigns(CscState& cs) {
+  cs.signsRead = true;
+  cs.digitsDirect = platter::CurrentFieldSettings().check == 0;
+  for (int k = 0; k < 16; ++k) {
+    uint64_t mag;
+    int16_t neg = 0;
+    const uint8_t zoned = uint8_t(k << 4 | 1), packed = uint8_t(0x10 | k);
+    u_imx(&mag, &neg, &zoned, 1);
+    cs.minusZone[k] = neg != 0;
+    neg = 0;
+    p_imx(&mag, &neg, &packed, 1);
+    cs.minusNibble[k] = neg != 0;
+  }
+}
+
+// PutDigits of the d digits at dg (d of 1 to 19, most significant first, 24 bytes readable
+// past any of them): the whole digits without their leading zeros (one kept), the last dec
+// (0 to 19) after the point.
+int DigitsText(char* out, const char* dg, int d, bool neg, int dec) {
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  int len = 0;
+  out[0] = '-';
+  len += neg ? 1 : 0;
+  if (d <= dec) {
+    out[len++] = '0';
+    out[len++] = '.';
+    std::memset(out + len, '0', size_t(dec - d));
+    len += dec - d;
+    std::memcpy(out + len, dg, 24);
+    return len + d;
+  }
+  const int whole = d - dec;
+  int k = 0;
+  for (uint64_t x; k + 8 < whole; k += 8) {
+    std::memcpy(&x, dg + k, sizeof x);
+    if (x != kZeros) break;
+  }
+  while (k < whole - 1 && dg[k] == '0') ++k;
+  std::memcpy(out + len, dg + k, 24);  // at most 19 digits
+  len += whole - k;
+  if (dec > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, dg + whole, 24);
+    len += dec;
+  }
+  return len;
+}
+
+// Zoned and packed digits straight to text, by the sign rules read for the run (no digit
+// check): the text PutDigits gives for u_imx / p_imx's digits and sign. Nibbles above 9
+// read as their value modulo 10, as the readers take them.
+int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* field, char* out) {
+  static const char kChar[] = "0123456789012345";
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kSix = 0x0606060606060606ull,
+                     kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+  char dg[24 + 24];
+  const int n = f.digits;
+  if (f.form == NumberForm::kZoned) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, field + i, sizeof x);
+      x &= kLow;
+      if ((x + kSix) & kHigh) break;  // a nibble above 9
+      x |= kZeros;
+      std::memcpy(dg + i, &x, sizeof x);
+    }
+    for (; i < n; ++i) dg[i] = kChar[field[i] & 0x0F];
+    return DigitsText(out, dg, n, cs.minusZone[field[n - 1] >> 4], f.decimals);
+  }
+  const int bytes = n / 2 + 1;
+  for (int i = 0; i < bytes - 1; ++i) {
+    dg[2 * i] = kChar[field[i] >> 4];
+    dg[2 * i + 1] = kChar[field[i] & 0x0F];
+  }
+  dg[2 * bytes - 2] = kChar[field[bytes - 1] >> 4];
+  return DigitsText(out, dg, 2 * bytes - 1, cs.minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+}
+
 // NumberText for the plan's field, zoned and packed digits read straight from the record
 // with FieldDigitsOf's rules (the overpunched sign of a signed zoned field turned into its
 // zone in place when ibmSigns, the digit check and sign rules of u_imx / p_imx).
-int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
+int PlanNumberText(const CscState& cs, const PlanField& f, uint8_t* rec, char* out,
+                   bool ibmSigns) {
   if (f.y2k || f.decimals > 19) return NumberText(f, rec, out);
   if (f.form == NumberForm::kBinary && f.decimals == 0) {
     // Whole numbers of at most 32 bits: the digits as they are.
@@ -175,8 +263,12 @@ int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
       else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
       else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
     }
+    if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
+      return DirectNumberText(cs, f, field, out);
     u_imx(&mag, &neg, field, int16_t(f.digits));
   } else {
+    if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
+      return DirectNumberText(cs, f, field, out);
     p_imx(&mag, &neg, field, int16_t(f.digits));
   }
   return PutDigits(out, mag, neg != 0, f.decimals);
@@ -190,6 +282,7 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
   const bool trim = csc->sp == 1;
   if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
   const bool ibmSigns = cs.ibmSigns == 1;
+  if (!cs.signsRead) ReadSigns(cs);
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -230,7 +323,7 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(f, rec, line + p, ibmSigns);
+        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(cs, f, rec, line + p, ibmSigns);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
