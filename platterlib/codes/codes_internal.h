@@ -43,7 +43,14 @@ inline const uint16_t* ToSjisPairsBlanked(int16_t kind) {
   return MakeToSjisPairsBlanked(kind);
 }
 // Shift-JIS pair -> office pair as kstmxfm (direction 1), else kstm_fromsj, give it.
-const uint16_t* FromSjisPairs(int16_t kind);
+const uint16_t* MakeFromSjisPairs(int16_t kind);
+inline const uint16_t* FromSjisPairs(int16_t kind) {
+  const State& st = St();
+  if (kind >= 2 && kind <= 10 && st.fromSjis[kind].generation == st.generation &&
+      st.fromSjis[kind].table)
+    return st.fromSjis[kind].table.get();
+  return MakeFromSjisPairs(kind);
+}
 // Record byte -> PC byte as i_a2 gives it, with bytes below 0x20 made blanks.
 const uint8_t* MakeSingleToPcBlanked();
 inline const uint8_t* SingleToPcBlanked() {

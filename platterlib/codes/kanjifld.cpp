@@ -507,7 +507,8 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
       }
       if (end || i >= t) break;
       if (w + inLen + 2 + outLen > f) break;
-      std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+      if (inLen == 1) field[w] = sc.in[0];
+      else std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
       w += inLen;
       const int32_t room = f - outLen;  // the shift-out always fits behind the run
       while (i < t && cp932::IsLead(s[i])) {
@@ -519,7 +520,8 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
         w += 2;
         i += 2;
       }
-      std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
+      if (outLen == 1) field[w] = sc.out[0];
+      else std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
       w += outLen;
       if (end) break;
     }

@@ -524,18 +524,30 @@ struct PlainNumber {
   int fracLen;
 };
 inline bool IsDigit(char c) { return unsigned(c - '0') < 10u; }
+// Past the digits from i, eight at a time while eight bytes of the text remain.
+inline int SkipDigits(const char* t, int i, int n) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull,
+                     kSix = 0x0606060606060606ull;
+  for (uint64_t x; i + 8 <= n; i += 8) {
+    std::memcpy(&x, t + i, sizeof x);
+    // Every byte 0x30-0x39: high nibble 3, and adding 6 keeps it (no carry between bytes).
+    if ((x & kHigh) != kZeros || ((x + kSix) & kHigh) != kZeros) break;
+  }
+  while (i < n && IsDigit(t[i])) ++i;
+  return i;
+}
 bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
   int i = 0;
   v->neg = n > 0 && t[0] == '-';
   i += v->neg ? 1 : 0;
   const int w0 = i;
-  while (i < n && IsDigit(t[i])) ++i;
+  i = SkipDigits(t, i, n);
   if (i == w0) return false;
   const int w1 = i;
   int f0 = i;
   if (i < n && t[i] == '.') {
     f0 = ++i;
-    while (i < n && IsDigit(t[i])) ++i;
+    i = SkipDigits(t, i, n);
   }
   if (i != n) return false;
   int w = w0;
@@ -645,15 +657,16 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
                int16_t(prm->lanfile));
       }
     } else if (f.cls == FieldClass::kNumber) {
-      if (std::memchr(v, 0x22, size_t(len))) {
-        std::memcpy(text, v, size_t(len));
-        for (int k = 0; k < len; ++k) {
-          if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
-          else if (text[k] == 0x22) text[k] = ' ';
+      // A plain text (no quote in it) goes straight to the field's routine.
+      if (select || (s = PlanNumberFromText(f, rec, v, len)) < 0) {
+        if (std::memchr(v, 0x22, size_t(len))) {
+          std::memcpy(text, v, size_t(len));
+          for (int k = 0; k < len; ++k) {
+            if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
+            else if (text[k] == 0x22) text[k] = ' ';
+          }
+          v = text;
         }
-        v = text;
-        s = SetNumberText(rec, f.index, v, len, select);
-      } else if (select || (s = PlanNumberFromText(f, rec, v, len)) < 0) {
         s = SetNumberText(rec, f.index, v, len, select);
       }
     }
