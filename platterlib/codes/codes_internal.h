@@ -57,6 +57,15 @@ inline const uint8_t* SingleToPcBlanked() {
   const State& st = St();
   return st.singleToPcGen == st.generation ? st.singleToPc : MakeSingleToPcBlanked();
 }
+// Two record bytes -> two PC bytes through SingleToPcBlanked (index and entry: the first
+// byte low, the second high).
+const uint16_t* MakeSinglePairsToPc();
+inline const uint16_t* SinglePairsToPc() {
+  const State& st = St();
+  return st.singlePairsToPcGen == st.generation && st.singlePairsToPc
+             ? st.singlePairsToPc.get()
+             : MakeSinglePairsToPc();
+}
 // PC byte -> record byte as a_i2 gives it.
 const uint8_t* SingleFromPc();
 

@@ -36,11 +36,13 @@ inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
 
 // 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
 // one 16-byte store through the stack stall on the store forwarding).
-inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single) {
+// Two bytes a lookup through single2 (SinglePairsToPc) where the words are little-endian.
+inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single, const uint16_t* single2) {
   if constexpr (std::endian::native == std::endian::little) {
     for (int half = 0; half < 16; half += 8) {
       uint64_t v = 0;
-      for (int k = 7; k >= 0; --k) v = v << 8 | single[p[half + k]];
+      for (int k = 6; k >= 0; k -= 2)
+        v = v << 16 | single2[p[half + k] | p[half + k + 1] << 8];
       std::memcpy(q + half, &v, 8);  // byte k of v is output byte k
     }
   } else {
@@ -199,6 +201,7 @@ inline uint32_t Mask16(const uint8_t* p, uint8_t c) {
 // position and the run state, to the byte-exact walk. Bytes written beyond the kept ones lie
 // before n and are overwritten by what follows or by the blank fill.
 void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const uint8_t* single,
+                 const uint16_t* single2,
                  const uint16_t* pairs, uint8_t in0, uint8_t out0, int32_t* pi, int32_t* pw,
                  bool* inRun) {
   int32_t i = *pi, w = *pw;
@@ -211,7 +214,7 @@ void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const 
         const uint8_t* p = field + i;
         uint8_t* q = o8 + w;
         const uint32_t mask = Mask16(p, in0);
-        Singles16(q, p, single);
+        Singles16(q, p, single, single2);
         if (mask != 0) {
           const int32_t k = __builtin_ctz(mask);
           i += k + 1;  // past the shift-in
@@ -259,6 +262,7 @@ int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
   return w;
 }
 int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                   const uint16_t* single2,
                    const uint16_t* pairs, uint8_t in0, uint8_t out0) {
   uint8_t src[kWholeField + 32], dst[kWholeField + 32];
   std::memcpy(src, field, static_cast<size_t>(m));
@@ -280,7 +284,7 @@ int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* 
         continue;
       }
       const uint32_t mask = Mask16(p, in0);
-      Singles16(q, p, single);
+      Singles16(q, p, single, single2);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
         if (i + k >= m) return Finish(o8, dst, w + m - i, m);
@@ -348,11 +352,12 @@ int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, i
   bool inRun = false;
   // One-byte shift codes: whole 16-byte windows first, while both field and output have them.
   if (L == 1) {
+    const uint16_t* single2 = codes::SinglePairsToPc();
     if (o >= m && m <= kWholeField) {
       *filled = m;
-      return WholeField(o8, field, m, single, pairs, in0, out0);
+      return WholeField(o8, field, m, single, single2, pairs, in0, out0);
     }
-    FastWindows(o8, field, m, std::min(m, o), single, pairs, in0, out0, &i, &w, &inRun);
+    FastWindows(o8, field, m, std::min(m, o), single, single2, pairs, in0, out0, &i, &w, &inRun);
   }
   for (;;) {
     if (!inRun) {
