@@ -716,3 +716,32 @@ void jpCodetojCode(uint8_t* buf, int16_t n) {
 }
 
 }  // extern "C"
+
+void codes::FieldToSjis::Prepare(int16_t kind) {
+  generation_ = St().generation;
+  kind_ = kind;
+  windows_ = false;
+  if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
+  const ShiftBytes sc = Shift(kind);
+  if (sc.len != 1) return;
+  single_ = SingleToPcBlanked();
+  pairs_ = ToSjisPairsBlanked(kind);
+  single2_ = SinglePairsToPc();
+  in0_ = sc.in[0];
+  out0_ = sc.out[0];
+  // Making a table may start no new generation, but take the one now in force.
+  generation_ = St().generation;
+  windows_ = single_ && pairs_ && single2_;
+}
+
+int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
+                                    int16_t outLen, int16_t kind) {
+  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  // The case IbToSjShifted gives to WholeField: the whole field fits the output.
+  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
+    WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,
+               out0_);
+    return fieldLen;
+  }
+  return ibtosj(out, field, fieldLen, outLen, kind);
+}

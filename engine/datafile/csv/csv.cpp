@@ -53,6 +53,7 @@ struct CscState {
   // The field routines' sign rules of the run, read at its first record: which zones of a
   // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
   // when the readers check no digits, so digits become text straight from the nibbles.
+  codes::FieldToSjis toSjis;  // the export's text fields
   bool signsRead = false;
   bool digitsDirect = false;
   bool minusZone[16] = {};
@@ -299,8 +300,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           // Quoted text converted in place after its opening quote; only a quote inside
           // makes it go through the text buffer to be doubled.
           char* q = line + p + 1;
-          ibtosj(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
           if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
           if (!std::memchr(q, 0x22, size_t(w))) {
             line[p] = 0x22;
@@ -313,8 +314,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           break;
         }
         if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
-          ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          cs.toSjis.Convert(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
           return XR_FLDTOOBIG;
         }
