@@ -68,5 +68,13 @@ inline const uint16_t* SinglePairsToPc() {
 }
 // PC byte -> record byte as a_i2 gives it.
 const uint8_t* SingleFromPc();
+// Two PC bytes -> two record bytes through SingleFromPc, as SinglePairsToPc.
+const uint16_t* MakeSinglePairsFromPc();
+inline const uint16_t* SinglePairsFromPc() {
+  const State& st = St();
+  return st.singlePairsFromPcGen == st.generation && st.singlePairsFromPc
+             ? st.singlePairsFromPc.get()
+             : MakeSinglePairsFromPc();
+}
 
 }  // namespace codes

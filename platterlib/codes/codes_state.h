@@ -54,6 +54,9 @@ struct State {
   // as first | second << 8 (65,536 entries, made on first use in each generation).
   std::unique_ptr<uint16_t[]> singlePairsToPc;
   uint32_t singlePairsToPcGen = 0;
+  // singleFromPc the same way.
+  std::unique_ptr<uint16_t[]> singlePairsFromPc;
+  uint32_t singlePairsFromPcGen = 0;
 };
 
 extern State g_state;

@@ -745,3 +745,74 @@ int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fie
   }
   return ibtosj(out, field, fieldLen, outLen, kind);
 }
+
+void codes::FieldFromSjis::Prepare(int16_t kind) {
+  kind_ = kind;
+  oneByte_ = false;
+  generation_ = St().generation;
+  if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
+  const ShiftBytes sc = Shift(kind);
+  if (sc.len != 1) return;
+  single_ = SingleFromPc();
+  pairs_ = FromSjisPairs(kind);
+  single2_ = SinglePairsFromPc();
+  in0_ = sc.in[0];
+  out0_ = sc.out[0];
+  generation_ = St().generation;
+  oneByte_ = single_ && pairs_ && single2_;
+}
+
+// SjToIb's walk for one-byte shift codes (not counted, NUL ends the text), single bytes
+// two a lookup.
+int16_t codes::FieldFromSjis::Convert(uint8_t* field, const char* text, int16_t t, int16_t f,
+                                      int16_t kind) {
+  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  if (!oneByte_ || !field || !text || t < 0 || f < 0) return sjtoib(field, text, t, f, kind);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const int32_t n = std::min<int32_t>(t, f);
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int32_t w = 0, i = 0;
+  while (i < t) {
+    bool end = false;
+    while (std::endian::native == std::endian::little && i + 8 <= t && w + 8 <= f) {
+      uint64_t x;
+      std::memcpy(&x, s + i, sizeof(x));
+      if ((x & kHigh) || ((x - kOnes) & ~x & kHigh)) break;  // a lead byte or a NUL
+      uint64_t v = 0;
+      for (int k = 6; k >= 0; k -= 2) v = v << 16 | single2_[s[i + k] | s[i + k + 1] << 8];
+      std::memcpy(field + w, &v, sizeof(v));
+      i += 8;
+      w += 8;
+    }
+    while (i < t) {
+      const uint8_t c = s[i];
+      if (cp932::IsLead(c)) break;
+      if (c == 0 || w >= f) {
+        end = true;
+        break;
+      }
+      field[w++] = single_[c];
+      ++i;
+    }
+    if (end || i >= t) break;
+    if (w + 4 > f) break;  // shift-in, a pair, shift-out
+    field[w++] = in0_;
+    const int32_t room = f - 1;  // the shift-out always fits behind the run
+    while (i < t && cp932::IsLead(s[i])) {
+      if (w + 2 > room || i + 1 >= t) {
+        end = true;
+        break;
+      }
+      PutPair(field + w, pairs_, s[i], s[i + 1]);
+      w += 2;
+      i += 2;
+    }
+    field[w++] = out0_;
+    if (end) break;
+  }
+  if (w < n) {
+    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
+    return static_cast<int16_t>(n);
+  }
+  return static_cast<int16_t>(w);
+}

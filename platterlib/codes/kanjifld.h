@@ -60,4 +60,21 @@ class FieldToSjis {
   uint8_t in0_ = 0, out0_ = 0;
 };
 
+// sjtoib the same way.
+class FieldFromSjis {
+ public:
+  int16_t Convert(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen,
+                  int16_t kind);
+
+ private:
+  void Prepare(int16_t kind);
+  uint32_t generation_ = 0;
+  int16_t kind_ = -1;
+  bool oneByte_ = false;  // a kind with one-byte shift codes, not counted, its tables there
+  const uint8_t* single_ = nullptr;
+  const uint16_t* single2_ = nullptr;
+  const uint16_t* pairs_ = nullptr;
+  uint8_t in0_ = 0, out0_ = 0;
+};
+
 }  // namespace codes

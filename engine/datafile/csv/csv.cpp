@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/datafile/csv/bytefind.h"
 #include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/csvread.h"
 #include "engine/datafile/csv/csvtkn.h"
@@ -53,7 +54,8 @@ struct CscState {
   // The field routines' sign rules of the run, read at its first record: which zones of a
   // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
   // when the readers check no digits, so digits become text straight from the nibbles.
-  codes::FieldToSjis toSjis;  // the export's text fields
+  codes::FieldToSjis toSjis;      // the export's text fields
+  codes::FieldFromSjis fromSjis;  // the import's
   bool signsRead = false;
   bool digitsDirect = false;
   bool minusZone[16] = {};
@@ -303,7 +305,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                             int16_t(f.attr == FA_NK ? 0 : kanji));
           if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
-          if (!std::memchr(q, 0x22, size_t(w))) {
+          const uint8_t* q8 = reinterpret_cast<const uint8_t*>(q);
+          if (FindByte(q8, q8 + w, 0x22) == q8 + w) {
             line[p] = 0x22;
             q[w] = 0x22;
             p += w + 2;
@@ -651,7 +654,8 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
     int16_t s = 0;
     if (f.cls == FieldClass::kText) {
       if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
-        sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
+        cs.fromSjis.Convert(rec + f.offset, v, len, int16_t(f.ibmlen),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
       } else {
         int skip = KanjiLead(get_tblptr()->ent[f.index], v, len, kanji);
         s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),

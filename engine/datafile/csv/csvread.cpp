@@ -1,6 +1,8 @@
 // Splitting a PC file into CSV records.
 #include "engine/datafile/csv/csvread.h"
 
+#include "engine/datafile/csv/bytefind.h"
+
 #include <cstring>
 
 namespace datafile {
@@ -82,23 +84,16 @@ int CsvRecordReader::Next(int mode, char sep, char* line, size_t cap, int* outLe
     while (q < e) {
       if (st == kQuoted) {
         // Everything up to the next quote belongs to the field, line breaks included.
-        const void* z = std::memchr(q, 0x22, size_t(e - q));
-        if (!z) {
-          q = e;
-          break;
-        }
-        q = static_cast<const uint8_t*>(z) + 1;
+        q = FindByte(q, e, 0x22);
+        if (q == e) break;
+        ++q;
         st = kQuoteInQuoted;
         continue;
       }
       // Outside a quoted run only a quote can keep the next line feed from ending the
       // record: up to the earlier of the two at once, the state from the bytes between.
-      if (!nl || nl < q) {
-        const void* z = std::memchr(q, '\n', size_t(e - q));
-        nl = z ? static_cast<const uint8_t*>(z) : e;
-      }
-      const void* z = std::memchr(q, 0x22, size_t(nl - q));
-      const uint8_t* stop = z ? static_cast<const uint8_t*>(z) : nl;
+      if (!nl || nl < q) nl = FindByte(q, e, '\n');
+      const uint8_t* stop = FindByte(q, nl, 0x22);
       st = StateAfter(st, q, stop, mode, sp);
       q = stop;
       if (q == e) break;

@@ -1,5 +1,7 @@
 #include "engine/datafile/csv/csvtkn.h"
 
+#include "engine/datafile/csv/bytefind.h"
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -338,9 +340,9 @@ bool CsvSplitter::SplitPlain(const uint8_t* s, int32_t length, uint8_t sep) {
       // Up to the closing quote; its body walked byte by byte only where a byte may be a
       // control byte or begin a double-byte pair.
       const int32_t start = pos + 1;
-      const void* q = std::memchr(s + start, 0x22, size_t(length - start));
-      if (!q) return false;
-      const int32_t at = int32_t(static_cast<const uint8_t*>(q) - s);
+      const uint8_t* q = FindByte(s + start, s + length, 0x22);
+      if (q == s + length) return false;
+      const int32_t at = int32_t(q - s);
       int32_t i = start;
       while (i + 8 <= at && !Unusual(s + i)) i += 8;
       while (i < at) {
