@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/datafile/csv/bytefind.h"
 #include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/csvread.h"
 #include "engine/datafile/csv/csvtkn.h"
@@ -305,8 +304,7 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
                             int16_t(f.attr == FA_NK ? 0 : kanji));
           if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
-          const uint8_t* q8 = reinterpret_cast<const uint8_t*>(q);
-          if (FindByte(q8, q8 + w, 0x22) == q8 + w) {
+          if (!std::memchr(q, 0x22, size_t(w))) {
             line[p] = 0x22;
             q[w] = 0x22;
             p += w + 2;
