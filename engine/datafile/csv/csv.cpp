@@ -59,6 +59,11 @@ struct CscState {
   bool digitsDirect = false;
   bool minusZone[16] = {};
   bool minusNibble[16] = {};
+  // The import's zoned and packed writers: the zones and sign nibbles u_mix / p_mix put
+  // for the run's settings, asked of them at its first record.
+  bool writersRead = false;
+  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
+  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
   size_t outLen = 0;
 };
 // The run's converter state.
@@ -561,24 +566,98 @@ bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
   return true;
 }
 
+void ReadWriters(CscState& cs) {
+  uint8_t b = 0;
+  u_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
+  cs.zoneDigit = b & 0xF0;
+  u_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
+  cs.zonePlus = b & 0xF0;
+  u_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
+  cs.zoneMinus = b & 0xF0;
+  p_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
+  cs.nibbleNone = b & 0x0F;
+  p_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
+  cs.nibblePlus = b & 0x0F;
+  p_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
+  cs.nibbleMinus = b & 0x0F;
+  cs.writersRead = true;
+}
+
+// The value scaled to `decimals` places, rounded half up at the next digit, as u_mix and
+// p_mix scale it in 64 bits; false past 19 digits (theirs to do).
+bool ScaledUnits(const PlainNumber& v, int decimals, uint64_t* q) {
+  if (v.wholeLen + decimals > 19) return false;
+  uint64_t x = 0;
+  for (int i = 0; i < v.wholeLen; ++i) x = x * 10 + unsigned(v.whole[i] - '0');
+  const int given = std::min(decimals, v.fracLen);
+  for (int i = 0; i < given; ++i) x = x * 10 + unsigned(v.frac[i] - '0');
+  for (int i = given; i < decimals; ++i) x *= 10;
+  if (decimals < v.fracLen && v.frac[decimals] >= '5') ++x;
+  *q = x;
+  return true;
+}
+
+// u_mix / p_mix's field and result for the plan's field, by the zones read for the run;
+// -1 where they must decide (more than 18 digits, more than 19 scaled, a value past the
+// field: their result 0 and its fill).
+int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const PlainNumber& v) {
+  static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+      1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+      1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
+      10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+      10000000000000000000ull};
+  const int n = f.digits;
+  uint64_t q;
+  if (n < 1 || n > 18 || !ScaledUnits(v, f.decimals, &q)) return -1;
+  const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
+  const int digits = zoned ? n : (n | 1);
+  if (q >= kPow10[digits]) return -1;
+  const bool minus = v.neg && q != 0;
+  if (zoned) {
+    for (int i = n - 1; i >= 0; --i) {
+      o[i] = uint8_t(cs.zoneDigit | unsigned(q % 10));
+      q /= 10;
+    }
+    if (f.attr == FA_SU)
+      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? cs.zoneMinus : cs.zonePlus));
+    return n;
+  }
+  const int bytes = digits / 2 + 1;
+  const uint8_t nib = f.attr == FA_NP ? cs.nibbleNone : minus ? cs.nibbleMinus : cs.nibblePlus;
+  o[bytes - 1] = uint8_t(unsigned(q % 10) << 4 | nib);
+  q /= 10;
+  for (int j = bytes - 2; j >= 0; --j) {
+    const unsigned r = unsigned(q % 100);
+    q /= 100;
+    o[j] = uint8_t((r / 10) << 4 | (r % 10));
+  }
+  return bytes;
+}
+
 // SetNumberText for a zoned, packed or binary field of the plan (no selector pass) where
-// the text is plain: the same field bytes and result by the same routines, without the
-// table lookups and the general parse. -1 where SetNumberText has to read it.
-int16_t PlanNumberFromText(const PlanField& f, uint8_t* rec, const char* text, int len) {
+// the text is plain: the same field bytes and result, without the table lookups and the
+// general parse. -1 where SetNumberText has to read it.
+int16_t PlanNumberFromText(CscState& cs, const PlanField& f, uint8_t* rec, const char* text,
+                           int len) {
   PlainNumber v;
   if (!ReadPlainNumber(text, len, &v)) return -1;
   int written;
   switch (f.attr) {
     case FA_NU: case FA_SU:
-      written = u_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen), v.frac,
-                      int16_t(v.fracLen), int16_t(f.digits), int16_t(f.decimals),
-                      int16_t(f.attr == FA_SU));
+    case FA_NP: case FA_SP: {
+      if (!cs.writersRead) ReadWriters(cs);
+      written = WriteDecimal(cs, f, rec + f.offset, v);
+      if (written >= 0) break;
+      const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
+      const int16_t sign = int16_t(f.attr == FA_SU || f.attr == FA_SP);
+      written = zoned ? u_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen),
+                              v.frac, int16_t(v.fracLen), int16_t(f.digits),
+                              int16_t(f.decimals), sign)
+                      : p_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen),
+                              v.frac, int16_t(v.fracLen), int16_t(f.digits),
+                              int16_t(f.decimals), sign);
       break;
-    case FA_NP: case FA_SP:
-      written = p_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen), v.frac,
-                      int16_t(v.fracLen), int16_t(f.digits), int16_t(f.decimals),
-                      int16_t(f.attr == FA_SP));
-      break;
+    }
     default: {
       if (f.attr < FA_B1 || f.attr > FA_I3 || v.wholeLen > 15) return -1;
       for (int i = 0; i < v.fracLen; ++i)
@@ -661,7 +740,7 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
       }
     } else if (f.cls == FieldClass::kNumber) {
       // A plain text (no quote in it) goes straight to the field's routine.
-      if (select || (s = PlanNumberFromText(f, rec, v, len)) < 0) {
+      if (select || (s = PlanNumberFromText(cs, f, rec, v, len)) < 0) {
         if (std::memchr(v, 0x22, size_t(len))) {
           std::memcpy(text, v, size_t(len));
           for (int k = 0; k < len; ++k) {
