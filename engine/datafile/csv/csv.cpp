@@ -614,10 +614,22 @@ int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const Plain
   if (q >= kPow10[digits]) return -1;
   const bool minus = v.neg && q != 0;
   if (zoned) {
-    for (int i = n - 1; i >= 0; --i) {
-      o[i] = uint8_t(cs.zoneDigit | unsigned(q % 10));
-      q /= 10;
+    // Two digits a step, in 32 bits once the rest fits.
+    int i = n - 1;
+    for (; i > 0 && q > 0xFFFFFFFFu; i -= 2) {
+      const unsigned r = unsigned(q % 100);
+      q /= 100;
+      o[i] = uint8_t(cs.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
     }
+    uint32_t low = uint32_t(q);
+    for (; i > 0; i -= 2) {
+      const unsigned r = low % 100;
+      low /= 100;
+      o[i] = uint8_t(cs.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+    }
+    if (i == 0) o[0] = uint8_t(cs.zoneDigit | (low % 10));
     if (f.attr == FA_SU)
       o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? cs.zoneMinus : cs.zonePlus));
     return n;
@@ -626,9 +638,16 @@ int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const Plain
   const uint8_t nib = f.attr == FA_NP ? cs.nibbleNone : minus ? cs.nibbleMinus : cs.nibblePlus;
   o[bytes - 1] = uint8_t(unsigned(q % 10) << 4 | nib);
   q /= 10;
-  for (int j = bytes - 2; j >= 0; --j) {
+  int j = bytes - 2;
+  for (; j >= 0 && q > 0xFFFFFFFFu; --j) {
     const unsigned r = unsigned(q % 100);
     q /= 100;
+    o[j] = uint8_t((r / 10) << 4 | (r % 10));
+  }
+  uint32_t low = uint32_t(q);
+  for (; j >= 0; --j) {
+    const unsigned r = low % 100;
+    low /= 100;
     o[j] = uint8_t((r / 10) << 4 | (r % 10));
   }
   return bytes;
