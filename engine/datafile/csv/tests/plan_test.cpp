@@ -310,7 +310,9 @@ TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
     datafile::FieldPlan plan;
     EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), c.entry ? 0 : -1);
     e.pclen = 60001;  // a width past what the digits give is never taken
-    if (e.attr > 0) EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    if (e.attr > 0) {
+      EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    }
     if (c.entry && e.attr >= FA_NU && e.attr <= FA_SP) {
       e.pclen = r.pclen;
       e.ibmlen = uint16_t(r.ibmlen - 1);  // one byte short of its digits
