@@ -423,9 +423,12 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
     return names;
   };
   const std::vector<std::string> backupsBefore = backups();
+  const std::string temp = win + "\\~ZQTEMP.INI";
+  const bool tempBefore = GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES;
   // The Windows folder as it was at the end, however the test ends: SYSTEM.INI, no new
-  // backups, no VxD.
+  // backups, no VxD, no temporary file left by a run that did not end well.
   Finally restoreWindows{[&] {
+    if (!tempBefore) DeleteFileA(temp.c_str());
     for (const std::string& b : backups())
       if (std::find(backupsBefore.begin(), backupsBefore.end(), b) == backupsBefore.end()) DeleteFileA(b.c_str());
     testsupport::WriteFileBytes(systemIni, std::vector<uint8_t>(iniBefore.begin(), iniBefore.end()));
@@ -536,7 +539,7 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
         if (std::find(backupsAtStart.begin(), backupsAtStart.end(), b) == backupsAtStart.end()) added.push_back(b);
       ASSERT_EQ(added.size(), 1u);
       EXPECT_EQ(ReadAll(added[0]), iniAtStart);
-      EXPECT_EQ(GetFileAttributesA((win + "\\~ZQTEMP.INI").c_str()), INVALID_FILE_ATTRIBUTES);
+      EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
     } else if (c.vxdLine) {
       // Added in front of [386Enh]'s other lines, in place (only a removal keeps a SYSTEM.nnn).
       const std::vector<std::string> enh = Enh386(ReadAll(systemIni));
