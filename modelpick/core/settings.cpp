@@ -198,7 +198,11 @@ int16_t Settings::RemoveSystemIniDevice(const std::string& value) {
   for (int n = 0; n < 1000 && !saved; ++n) {
     std::snprintf(num, sizeof num, ".%03d", n);
     backup = stem + num;
+    // A name that is taken gives way to the next; a rename onto a free name that fails
+    // cannot move SYSTEM.INI at all, and every further name would fail the same way.
+    if (host_->Look(backup) != sysroster::Host::kNone) continue;
     saved = files_->Rename(systemIni_, backup);
+    if (!saved) break;
   }
   if (!saved) {
     // Without a backup the old file stays as it was.

@@ -220,7 +220,9 @@ struct ModeCase {
   // floppy VxD ZQ14VF.VXD, QZRVER.MNU naming release 14.00 (the VxD's name).
   std::vector<const char*> files = {};
   std::vector<std::pair<const char*, const char*>> env = {};  // for the stubs
-  bool vxdLine = false;  // the VxD copied and its device= line in [386Enh]; else SYSTEM.INI unchanged
+  // 1: the VxD copied and its device= line in [386Enh]; -1: both gone, the old SYSTEM.INI
+  // kept as a new SYSTEM.nnn; 0: SYSTEM.INI unchanged.
+  int vxdLine = 0;
   const char* fdcType = nullptr;  // the Flpydisk service key made first (FDCType 99): FDCType after
                                   // (field 17 of the type's #TYPE row)
   bool drivers = false;           // the driver files named by devices.ini in System32\DRIVERS
@@ -384,6 +386,14 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
         {kDev, 1029, "", nullptr, -1, kNext},
         {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
        0, {{"OmachineType", "1"}}, false, {"QZRVER.MNU", "ZQ14VF.VXD"}, {}, true},
+      {"1/9 on 98 after the row above: type 0, the VxD's SYSTEM.INI line removed, the old file kept as SYSTEM.nnn, the VxD gone",
+       "1/9", k98, {{"OmachineAuto", "0"}},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "0"}}, false, {"QZRVER.MNU", "ZQ14VF.VXD"}, {}, -1},
       {"1 keeping release 12 on NT 5 with an older driver (24): the installer asked for and run, FDCType written",
        "1", kOldDriver, {},
        {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
@@ -413,9 +423,12 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
     return names;
   };
   const std::vector<std::string> backupsBefore = backups();
+  const std::string temp = win + "\\~ZQTEMP.INI";
+  const bool tempBefore = GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES;
   // The Windows folder as it was at the end, however the test ends: SYSTEM.INI, no new
-  // backups, no VxD.
+  // backups, no VxD, no temporary file left by a run that did not end well.
   Finally restoreWindows{[&] {
+    if (!tempBefore) DeleteFileA(temp.c_str());
     for (const std::string& b : backups())
       if (std::find(backupsBefore.begin(), backupsBefore.end(), b) == backupsBefore.end()) DeleteFileA(b.c_str());
     testsupport::WriteFileBytes(systemIni, std::vector<uint8_t>(iniBefore.begin(), iniBefore.end()));
@@ -477,6 +490,7 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
       DeleteFileA("C:\\FDCREG.SYS");
     }};
     const std::string iniAtStart = ReadAll(systemIni);
+    const std::vector<std::string> backupsAtStart = backups();
     std::string args = c.args;
     if (auto at = args.find("CALLER"); at != std::string::npos) args.replace(at, 6, "\"" + caller_ + "\"");
     if (auto at = args.find("PATH"); at != std::string::npos) args.replace(at, 4, caller_);
@@ -512,7 +526,21 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
     } else {
       EXPECT_EQ(ReadAll(log_), "");
     }
-    if (c.vxdLine) {
+    if (c.vxdLine < 0) {
+      // The line goes with a backup of the file it was in; the VxD goes too.
+      const std::string now = ReadAll(systemIni);
+      const std::vector<std::string> enh = Enh386(now);
+      EXPECT_EQ(std::find(enh.begin(), enh.end(), line), enh.end()) << now;
+      const std::vector<std::string> enhAtStart = Enh386(iniAtStart);
+      EXPECT_NE(std::find(enhAtStart.begin(), enhAtStart.end(), line), enhAtStart.end()) << iniAtStart;
+      EXPECT_EQ(GetFileAttributesA(vxd.c_str()), INVALID_FILE_ATTRIBUTES) << vxd;
+      std::vector<std::string> added;
+      for (const std::string& b : backups())
+        if (std::find(backupsAtStart.begin(), backupsAtStart.end(), b) == backupsAtStart.end()) added.push_back(b);
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(ReadAll(added[0]), iniAtStart);
+      EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+    } else if (c.vxdLine) {
       // Added in front of [386Enh]'s other lines, in place (only a removal keeps a SYSTEM.nnn).
       const std::vector<std::string> enh = Enh386(ReadAll(systemIni));
       EXPECT_NE(std::find(enh.begin(), enh.end(), line), enh.end()) << ReadAll(systemIni);

@@ -253,6 +253,26 @@ TEST_F(SettingsTest, SystemIniBackupsAndFailures) {
   s3.InitNames();
   EXPECT_EQ(s3.RemoveSystemIniDevice("C:\\V.VXD"), 2);
 
+  // SYSTEM.INI cannot be moved (locked, no right to delete it): one try, not one per
+  // backup name; the old file and the backups stay, the temporary file goes.
+  struct Stuck : HostFiles {
+    using HostFiles::HostFiles;
+    int tries = 0;
+    bool Rename(const std::string& from, const std::string& to) override {
+      if (from.find("SYSTEM.INI") != std::string::npos) return ++tries, false;
+      return HostFiles::Rename(from, to);
+    }
+  } stuck(&host_);
+  Write("SYSTEM.INI", ini);
+  Settings s4(&host_, &reg_, &stuck, &env_);
+  s4.InitNames();
+  EXPECT_EQ(s4.RemoveSystemIniDevice("C:\\V.VXD"), 1);
+  EXPECT_EQ(stuck.tries, 1);
+  EXPECT_EQ(Read("SYSTEM.INI"), ini);
+  EXPECT_EQ(Read("SYSTEM.011"), ini);  // left by the case above
+  EXPECT_EQ(host_.Look(host_.windowsDir + "\\SYSTEM.012"), sysroster::Host::kNone);
+  EXPECT_EQ(host_.Look(host_.windowsDir + "\\~ZQTEMP.INI"), sysroster::Host::kNone);
+
   settings_.AddSystemIniDevice("C:\\W.VXD");
   EXPECT_EQ(host_.ProfileString(settings_.systemIni(), "386Enh", "device", "", 260), "C:\\W.VXD");
 }
