@@ -103,7 +103,7 @@ class WinHost : public Host {
     CloseHandle(h);
     if (!ok || put != data.size() ||
         !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      DeleteFileA(tmp.c_str());
+      ::DeleteFileA(tmp.c_str());
       return false;
     }
     return true;
@@ -141,7 +141,7 @@ class WinHost : public Host {
   }
   bool DeleteFile(const std::string& path) override {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) != 0;
+    return ::DeleteFileA(path.c_str()) != 0;
   }
 
   bool StartProgram(const std::string& app, const std::string& commandLine) override {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sysroster/host.h"
 #include "sysroster/tests/test_env.h"
 
 namespace sysroster_test {
@@ -40,6 +41,27 @@ std::string RealIni(const char* section, const char* key) {
   GetPrivateProfileStringA(section, key, "<none>", b, sizeof b,
                            (std::string(w) + "\\ZQLIB.INI").c_str());
   return b;
+}
+
+// The system's file calls behind the host: a read-only file is deleted, a second delete
+// fails, and a new file that cannot take its name leaves no temporary file behind.
+TEST(HostFiles, DeleteAndAFailedWrite) {
+  sysroster::Host& h = sysroster::GetHost();
+  char t[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, t);
+  const std::string dir = std::string(t) + "sysroster_host_files";
+  const std::string file = dir + "\\A.TXT", sub = dir + "\\SUB";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  CreateDirectoryA(sub.c_str(), nullptr);
+  ASSERT_TRUE(h.WriteFile(file, "x"));
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(h.DeleteFile(file));
+  EXPECT_EQ(h.Look(file), sysroster::Host::kNone);
+  EXPECT_FALSE(h.DeleteFile(file));
+  EXPECT_FALSE(h.WriteFile(sub, "x"));
+  EXPECT_EQ(h.Look(sub + ".new"), sysroster::Host::kNone);
+  RemoveDirectoryA(sub.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 TEST(SharedTable, TwoProcessesShareOneDetection) {
