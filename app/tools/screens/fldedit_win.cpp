@@ -61,7 +61,7 @@ class CFldEditDlg : public CToolDlg {
       return TRUE;
     }
     const char* heads[] = {"項目№", "項目名", "属性", "桁数", "小数点以下", "ﾚﾍﾞﾙ", "繰返", "IBM桁数", "DOS桁数", "2000",
-                           nullptr};
+                           nullptr, nullptr};
     GridTextsRecord h{GridCellWord(0, 0), heads};
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETTEXTS, 0, reinterpret_cast<LPARAM>(&h));
     ColumnAttrs();

@@ -77,7 +77,7 @@ class CLfDirEditDlg : public CToolDlg {
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETLIST, 0x200, reinterpret_cast<LPARAM>(masks));
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETLIST, 0x300, reinterpret_cast<LPARAM>(colours));
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETLIST, 0x400, reinterpret_cast<LPARAM>(positions));
-    const char* heads[] = {"No", "項目名", "属性", "桁数", "小数点以下桁数", "数値編集", "カラー", "表示位置", nullptr};
+    const char* heads[] = {"No", "項目名", "属性", "桁数", "小数点以下桁数", "数値編集", "カラー", "表示位置", nullptr, nullptr};
     GridTextsRecord h{GridCellWord(0, 0), heads};
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETTEXTS, 0, reinterpret_cast<LPARAM>(&h));
     ClearAll();
@@ -279,6 +279,7 @@ class CLfDirEditDlg : public CToolDlg {
             GridSetCode(m_hWnd, kGrid, 5, row, "O");
           }
           for (int c : {3, 4, 7}) Label(c, row, true);
+          ShowRecordLength();  // the digits are fixed: no entry will show the length
         } else if (a == "NU" || a == "NP") {
           r.position = 'S';
           GridSetCode(m_hWnd, kGrid, 7, row, "S");
@@ -353,7 +354,23 @@ class CLfDirEditDlg : public CToolDlg {
           break;
         }
         const int key = LastKey();
-        if ((key == VK_RETURN || key == VK_DOWN) && Validate(kGrid, col, row - 1)) Refuse();
+        if (key != VK_RETURN && key != VK_DOWN) break;
+        if (Validate(kGrid, col, row - 1)) {
+          Refuse();
+          break;
+        }
+        // The blank label row after the last item becomes the new row, as at the table's
+        // last row.
+        const int used = CountRows();
+        if (toRow == used + 1 && toRow > 1 && IsLabel(1, toRow)) {
+          if (used >= lfdisk::kMaxItems) {
+            Refuse();
+            break;
+          }
+          Editable(toRow, 1, 7);
+          newRow_ = toRow;
+          Current(1, toRow);
+        }
         break;
       }
       case GRN_CHANGED: {
@@ -362,6 +379,7 @@ class CLfDirEditDlg : public CToolDlg {
         if (col >= 5 && col <= 7 && !IsLabel(col, row) && CellCode(col, row).empty()) {
           const char c[2] = {kDefaults[col - 5], 0};
           GridSetCode(m_hWnd, kGrid, col, row, c);
+          StoreCell(col, row - 1);  // the buffer holds what the cell shows
         }
         break;
       }

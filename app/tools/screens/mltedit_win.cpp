@@ -46,7 +46,7 @@ class CMltEditDlg : public CToolDlg {
       ShowMessage(62);
       return TRUE;
     }
-    const char* heads[] = {"№", "コード", "フィールドファイル名", nullptr};
+    const char* heads[] = {"№", "コード", "フィールドファイル名", nullptr, nullptr};
     GridTextsRecord h{GridCellWord(0, 0), heads};
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETTEXTS, 0, reinterpret_cast<LPARAM>(&h));
     ColumnAttrs();
@@ -116,6 +116,8 @@ class CMltEditDlg : public CToolDlg {
     ToolSetAttrs(m_hWnd, kGrid, 0x1000, 1, 1, -1, 0x100021, kDefaultColour, kDefaultColour);
     ToolSetAttrs(m_hWnd, kGrid, 0x1000, 2, 1, -1, 0x100001, kDefaultColour, kDefaultColour);
     ToolSetAttrs(m_hWnd, kGrid, 0x2000, 0, 0, -1, 0x100060, 0x64FFFF, kDefaultColour);
+    // The file name takes 255 characters in its 40 shown.
+    for (int r = 1; r < Rows(); ++r) GridSetLength(m_hWnd, kGrid, 2, r, 255);
   }
   void Number() {
     for (int r = 1; r < Rows(); ++r) GridSetText(m_hWnd, kGrid, 0, r, std::to_string(r).c_str());
@@ -280,6 +282,7 @@ class CMltEditDlg : public CToolDlg {
 
   void ClearRow(int row) {
     ToolSetAttrs(m_hWnd, kGrid, 0x1000, 1, row, 1, 0x100021, kDefaultColour, kDefaultColour);
+    GridSetLength(m_hWnd, kGrid, 2, row, 255);
     GridSetText(m_hWnd, kGrid, 1, row, "");
     GridSetText(m_hWnd, kGrid, 2, row, "");
     for (int c = 0; c <= 2; ++c) GridSelect(m_hWnd, kGrid, c, row, 0);

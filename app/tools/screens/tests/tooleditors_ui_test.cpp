@@ -15,7 +15,6 @@
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/grid/gridclient.h"
 #include "app/tools/screens/toolscreens.h"
-#include "common/osfile_fault.h"
 #include "engine/core/prmblock.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
@@ -35,10 +34,13 @@ std::string Title(HWND h) {
   GetWindowTextA(h, b, sizeof b);
   return b;
 }
+// A cell's text without its trailing blanks.
 std::string GridCell(HWND d, int id, int col, int row) {
   char b[400] = {};
   GridGetText(d, id, col, row, b);
-  return b;
+  std::string t(b);
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
 }
 
 // The cell (col, row) made current, `text` typed into it and Enter pressed.
@@ -170,6 +172,7 @@ TEST_F(Editors, FieldEditorTypedLayoutSavesAsTheSampleLayout) {
       Enter(d, kFldGrid, 3, row, std::to_string(f.digits));
       if (f.attr[0] == 'S') Enter(d, kFldGrid, 4, row, "0");
       Enter(d, kFldGrid, 5, row, "1");
+      Enter(d, kFldGrid, 6, row, "");
       ++row;
     }
     widths = GridCell(d, kFldGrid, 7, 4) + " " + GridCell(d, kFldGrid, 8, 4);
@@ -225,8 +228,7 @@ TEST_F(Editors, TwoFieldEditorsKeepTheirOwnRecords) {
   savePath = dir.file("again.fld");
   EXPECT_TRUE(PressAnswering(ph, 10506, {}).empty());
   EXPECT_EQ(Loaded(savePath), Loaded(a));
-  page->DestroyWindow();
-  delete page;
+  page->DestroyWindow();  // a modeless page deletes itself
   EXPECT_EQ(get_fldptr(), nullptr);
   EXPECT_EQ(get_tblptr(), nullptr);
 }
@@ -259,10 +261,10 @@ TEST_F(Editors, FieldEditorRefusalsAndFailedSave) {
     loadBoxes = PressAnswering(d, 10505, {{"読込", IDYES}, {"Message", IDOK}});
     savePath = a;
     Enter(d, kFldGrid, 1, 5, "QTY");
-    {
-      osfile::fault::Scope fail(osfile::kOpWrite, 1);
-      saveBoxes = PressAnswering(d, 10506, {{"Message", IDOK}});
-    }
+    // The engine's writer cannot make its new file beside the old one.
+    CreateDirectoryA((a + ".new").c_str(), nullptr);
+    saveBoxes = PressAnswering(d, 10506, {{"Message", IDOK}});
+    RemoveDirectoryA((a + ".new").c_str());
     closeBoxes = PressAnswering(d, 7008, {{"保存", IDOK}});
   });
   EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
@@ -338,10 +340,9 @@ TEST_F(Editors, MultiLayoutRefusalsKeepTheQuestion) {
     code = PressAnswering(d, 10607, {{"Message", IDOK}});
     GridSetText(d, kMltGrid, 1, 1, "1F");
     savePath = mlt;
-    {
-      osfile::fault::Scope fail(osfile::kOpWrite, 1);
-      failed = PressAnswering(d, 10607, {{"Message", IDOK}});
-    }
+    CreateDirectoryA((mlt + ".new").c_str(), nullptr);
+    failed = PressAnswering(d, 10607, {{"Message", IDOK}});
+    RemoveDirectoryA((mlt + ".new").c_str());
     closeBoxes = PressAnswering(d, 7008, {{"保存", IDYES}});
   });
   EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
@@ -368,6 +369,10 @@ TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
     Enter(d, kLfGrid, 1, 1, "CODE");
     Enter(d, kLfGrid, 2, 1, "A ");
     Enter(d, kLfGrid, 3, 1, "5");
+    // Down from the last item opens the row after it.
+    GridSetCurCell(d, kLfGrid, 1, 1);
+    testsupport::PostKey(VK_DOWN);
+    uitest::Pump(20, 1000);
     Enter(d, kLfGrid, 1, 2, "QTY");
     Enter(d, kLfGrid, 2, 2, "B2");
     digits = GridCell(d, kLfGrid, 3, 2);
