@@ -160,8 +160,11 @@ constexpr int kFldGrid = 10501, kMltGrid = 10602, kLfGrid = 11702;
 // The CUSTMAST layout typed cell by cell with Enter: the widths come from the engine, the
 // total shows the record length, and the saved file loads as the sample media's layout;
 // the screen then closes without a question, and with the last editor the tables go.
+// With VELMORA_FLDEDIT_OUT set (fldedit_roundtrip.sh) the layout is saved there, for a
+// conversion of the sample diskette through it.
 TEST_F(Editors, FieldEditorTypedLayoutSavesAsTheSampleLayout) {
-  savePath = dir.file("custmast.fld");
+  const char* out = std::getenv("VELMORA_FLDEDIT_OUT");
+  savePath = out && *out ? std::string(out) : dir.file("custmast.fld");
   std::string total, widths;
   std::vector<int> saveBoxes, closeBoxes;
   uitest::OnDialog("フィールド情報設定", [&](HWND d) {
