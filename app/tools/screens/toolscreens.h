@@ -89,3 +89,28 @@ void SetToolPrintDlgFn(ToolPrintDlgFn fn);
 
 // The column-0 texts of GRID rows `from` to `to` (inclusive; clipped to the GRID's rows).
 std::vector<std::string> GridColumnTexts(HWND dlg, int gridId, int from, int to);
+
+// ---- The LANFILE directory, field-information and multi-layout editors ----------------
+
+CToolDlg* NewLfDirEdit(CWnd* parent);
+CToolDlg* NewFldEdit(CWnd* parent);
+CToolDlg* NewMltEdit(CWnd* parent);
+// The engine's field set and conversion table, allocated when missing: 0, or 62 (message
+// shown) when they cannot be.
+int FldEngineTables();
+
+// The field and multi-layout editors' file dialogs (open or save; a .fld, or a .mlt when
+// `mlt`), starting from `start`; true with *path set when the user chose a file. Tests
+// replace it; null puts the system's dialogs back.
+using LayoutPathFn = bool (*)(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
+void SetLayoutPathFn(LayoutPathFn fn);
+bool LayoutPath(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
+
+// One GRM_SETATTRS record (mode 0x1000 down a column, 0x2000 along a row) and the end word.
+void ToolSetAttrs(HWND dlg, int id, int32_t mode, int32_t col, int32_t row, int32_t count, uint32_t attr,
+                  uint32_t background, uint32_t text);
+// The editors' cells: the row-number cell of the current row and the heading of the current
+// column filled with `lit` and written in yellow; label cells outside columns 0 and
+// `plainFrom` onward struck through with `strike` when given; the highlighted heading cells
+// redrawn when the current cell moved.
+void ToolDrawEditorCell(HWND dlg, int id, const DRAWITEMSTRUCT& d, HBRUSH lit, HPEN strike, int plainFrom);

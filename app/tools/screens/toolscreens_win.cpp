@@ -15,30 +15,79 @@
 #include "common/codetbl.h"
 #include "common/pathutil.h"
 #include "engine/core/prmblock.h"
+#include "app/tools/grid/gridclient.h"
+#include "platform/classlib/commdlg.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/diskette/diskette.h"
 #include "platterlib/record/record.h"
 
+
+// ---- The LANFILE directory, field-information and multi-layout editors ----------------
+
+void ToolSetAttrs(HWND dlg, int id, int32_t mode, int32_t col, int32_t row, int32_t count, uint32_t attr,
+                  uint32_t background, uint32_t text) {
+  const uint32_t words[8] = {static_cast<uint32_t>(mode), static_cast<uint32_t>(col), static_cast<uint32_t>(row),
+                             static_cast<uint32_t>(count), attr, background, text, 0};
+  ::SendDlgItemMessageA(dlg, id, GRM_SETATTRS, 0, reinterpret_cast<LPARAM>(words));
+}
+
+void ToolDrawEditorCell(HWND dlg, int id, const DRAWITEMSTRUCT& d, HBRUSH lit, HPEN strike, int plainFrom) {
+  auto* info = reinterpret_cast<GridDrawInfo*>(d.itemData);
+  if (!info) return;
+  const bool on = (info->col == 0 && info->row == info->curRow && info->row > 0) ||
+                  (info->row == 0 && info->col == info->curCol);
+  HBRUSH back = on ? lit : info->background;
+  if (back) ::FillRect(d.hDC, &d.rcItem, back);
+  ::SetBkMode(d.hDC, TRANSPARENT);
+  if (on) ::SetTextColor(d.hDC, RGB(255, 255, 0));
+  const char* t = info->text[0] ? info->text[0] : "";
+  ::ExtTextOutA(d.hDC, info->textX, info->textY, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
+                nullptr);
+  if (strike && (info->attr & 0x40) && info->row > 0 && info->col > 0 && info->col < plainFrom) {
+    HGDIOBJ old = ::SelectObject(d.hDC, strike);
+    const int y = (d.rcItem.top + d.rcItem.bottom) / 2;
+    ::MoveToEx(d.hDC, d.rcItem.left + 5, y, nullptr);
+    ::LineTo(d.hDC, d.rcItem.right - 5, y);
+    ::SelectObject(d.hDC, old);
+  }
+  if (info->previousRecorded) {
+    info->previousRecorded = 0;
+    if (info->curCol != info->prevCol) {
+      GridRedrawCell(dlg, id, info->curCol, 0);
+      GridRedrawCell(dlg, id, info->prevCol, 0);
+    }
+    if (info->curRow != info->prevRow) {
+      GridRedrawCell(dlg, id, 0, info->curRow);
+      GridRedrawCell(dlg, id, 0, info->prevRow);
+    }
+  }
+}
+
+namespace {
+const char kFldFilter[] = "ﾌｨｰﾙﾄﾞ情報(*.fld)|*.fld|全てのﾌｧｲﾙ(*.*)|*.*||";
+const char kMltFilter[] = "ﾏﾙﾁﾚｲｱｳﾄ情報(*.mlt)|*.mlt|全てのﾌｧｲﾙ(*.*)|*.*||";
+
+bool SystemLayoutPath(HWND owner, bool save, bool mlt, const std::string& start, std::string* path) {
+  CFileDialog dlg(save ? FALSE : TRUE, mlt ? "*.mlt" : "*.fld", start.c_str(),
+                  OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST), mlt ? kMltFilter : kFldFilter,
+                  nullptr);
+  dlg.m_ofn.hwndOwner = owner;
+  dlg.m_ofn.lpstrTitle = mlt ? "ﾏﾙﾁﾚｲｱｳﾄ情報設定" : "ﾌｨｰﾙﾄﾞ情報設定";
+  if (dlg.DoModal() != IDOK) return false;
+  *path = dlg.GetPathName();
+  return true;
+}
+LayoutPathFn g_layoutPathFn = &SystemLayoutPath;
+}  // namespace
+
+void SetLayoutPathFn(LayoutPathFn fn) { g_layoutPathFn = fn ? fn : &SystemLayoutPath; }
+bool LayoutPath(HWND owner, bool save, bool mlt, const std::string& start, std::string* path) {
+  return g_layoutPathFn(owner, save, mlt, start, path);
+}
+
 namespace {
 
 constexpr uint32_t kListRunCode = 0x19000000u;
-
-class CLfDirEditDlg : public CToolDlg {
- public:
-  explicit CLfDirEditDlg(CWnd* parent) : CToolDlg(IDD_LFDIREDIT, parent) {
-    ibm_SingleSecterRead_init();
-  }
-};
-
-class CFldEditDlg : public CToolDlg {
- public:
-  explicit CFldEditDlg(CWnd* parent) : CToolDlg(IDD_FLDEDIT, parent) {}
-};
-
-class CMltEditDlg : public CToolDlg {
- public:
-  explicit CMltEditDlg(CWnd* parent) : CToolDlg(IDD_MLTEDIT, parent) {}
-};
 
 // With a parent the screen runs modally and is deleted; without one the caller gets it.
 INT_PTR RunOrAnswer(CDialog* dlg, CWnd* parent, bool answerModal) {
@@ -136,12 +185,19 @@ INT_PTR LaunchLfDirList(CWnd* parent) {
   return RunOrAnswer(NewLfDirList(parent, sel, single), parent, true);
 }
 
-INT_PTR LaunchLfDirEdit(CWnd* parent) { return RunOrAnswer(new CLfDirEditDlg(parent), parent, false); }
-INT_PTR LfDirEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CLfDirEditDlg(parent)); }
-INT_PTR LaunchFldEdit(CWnd* parent) { return RunOrAnswer(new CFldEditDlg(parent), parent, false); }
-INT_PTR FldEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CFldEditDlg(parent)); }
-INT_PTR LaunchMltEdit(CWnd* parent) { return RunOrAnswer(new CMltEditDlg(parent), parent, false); }
-INT_PTR MltEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(new CMltEditDlg(parent)); }
+INT_PTR LaunchLfDirEdit(CWnd* parent) { return RunOrAnswer(NewLfDirEdit(parent), parent, false); }
+INT_PTR LfDirEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(NewLfDirEdit(parent)); }
+// The field editor's engine tables come first: without them there is no editor (62).
+INT_PTR LaunchFldEdit(CWnd* parent) {
+  if (FldEngineTables() != 0) return 62;
+  return RunOrAnswer(NewFldEdit(parent), parent, false);
+}
+INT_PTR FldEditPage(CWnd* parent) {
+  if (FldEngineTables() != 0) return 0;  // no page
+  return reinterpret_cast<INT_PTR>(NewFldEdit(parent));
+}
+INT_PTR LaunchMltEdit(CWnd* parent) { return RunOrAnswer(NewMltEdit(parent), parent, false); }
+INT_PTR MltEditPage(CWnd* parent) { return reinterpret_cast<INT_PTR>(NewMltEdit(parent)); }
 INT_PTR KanjiEditLaunch(CWnd* parent) { return RunOrAnswer(NewKanjiEdit(parent), parent, false); }
 INT_PTR KanjiEditPageLaunch(CWnd* parent) { return reinterpret_cast<INT_PTR>(NewKanjiEdit(parent)); }
 

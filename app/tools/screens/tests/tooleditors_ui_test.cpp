@@ -1,0 +1,398 @@
+// The LANFILE directory, field-information and multi-layout editors in this process: driven
+// by keys and buttons, their files read back through the engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/framework/dlgbase.h"
+#include "app/shell/startup/launcher.h"
+#include "app/shell/store/prmstore.h"
+#include "app/shell/tests/framework_test.h"
+#include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/toolscreens.h"
+#include "engine/core/prmblock.h"
+#include "engine/datafile/fldfile.h"
+#include "engine/datafile/fldtbl.h"
+#include "testsupport/gui/guidrive.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+struct EditorParent {
+  EditorParent() { wnd.CreateEx(0, "STATIC", "editors parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+  ~EditorParent() { wnd.DestroyWindow(); }
+  CWnd wnd;
+};
+
+std::string Title(HWND h) {
+  char b[300] = {};
+  GetWindowTextA(h, b, sizeof b);
+  return b;
+}
+// A cell's text without its trailing blanks.
+std::string GridCell(HWND d, int id, int col, int row) {
+  char b[400] = {};
+  GridGetText(d, id, col, row, b);
+  std::string t(b);
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+// The cell (col, row) made current, `text` typed into it and Enter pressed.
+void Enter(HWND d, int id, int col, int row, const std::string& text) {
+  GridSetCurCell(d, id, col, row);
+  SetFocus(GetDlgItem(d, id));
+  uitest::Pump(20, 500);
+  for (char c : text) {
+    PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    uitest::Pump(10, 300);
+  }
+  testsupport::PostKey(VK_RETURN);
+  uitest::Pump(20, 1000);
+}
+
+// Presses `button` and answers the message boxes it shows, in order; the boxes' numbers.
+using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
+std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+  auto seen = std::make_shared<std::vector<int>>();
+  auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
+  auto step = std::make_shared<std::function<void()>>();
+  *step = [seen, rest, step] {
+    if (rest->empty()) return;
+    uitest::OnDialog(std::string(rest->front().first) + " (", [seen, rest, step](HWND b) {
+      const std::string title = Title(b);
+      seen->push_back(std::atoi(title.c_str() + title.rfind('(') + 1));
+      const int id = rest->front().second;
+      rest->erase(rest->begin());
+      (*step)();
+      if (HWND btn = GetDlgItem(b, id)) SetFocus(btn);
+      PostMessageA(b, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    });
+  };
+  (*step)();
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  uitest::Pump(30, 1000);
+  return *seen;
+}
+
+void SetFf(const std::string& s) {
+  std::memset(PrmMain(0)->FF, 0, sizeof PrmMain(0)->FF);
+  std::memcpy(PrmMain(0)->FF, s.data(), s.size());
+}
+std::string Ff() { return std::string(PrmMain(0)->FF, strnlen(PrmMain(0)->FF, sizeof PrmMain(0)->FF)); }
+
+// The CUSTMAST layout of the sample media (samples/macros/make-fld): name, attribute,
+// digits, decimals, bytes in the record, characters on the PC side.
+struct Field {
+  const char* name;
+  const char* attr;
+  int digits, decimals, ibm, pc;
+};
+const Field kCustmast[] = {
+    {"CUSTNO", "SU", 6, 0, 6, 7}, {"NAME", "AK", 20, 0, 20, 20}, {"KNAME", "N1", 8, 0, 8, 8}, {"BALANCE", "SP", 9, 0, 5, 10}};
+
+// A "V30" field file of `fields`, as make-fld writes them.
+std::string FieldFile(const std::vector<Field>& fields) {
+  std::string out = "V30";
+  out += static_cast<char>(fields.size());
+  out += '\0';
+  for (const Field& f : fields) {
+    std::string name(f.name);
+    name.resize(10, ' ');
+    out += name + f.attr;
+    const uint16_t w[] = {static_cast<uint16_t>(f.digits), static_cast<uint16_t>(f.decimals)};
+    for (uint16_t v : w) out += std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out += '\1';
+    out += '\1';
+    out += std::string{static_cast<char>(f.ibm & 0xFF), static_cast<char>(f.ibm >> 8)};
+    out += std::string{static_cast<char>(f.pc & 0xFF), static_cast<char>(f.pc >> 8)};
+    out += '\0';
+  }
+  return out;
+}
+
+// The records of a field file as the engine loads it ("name/attr/digits.decimals/level
+// repeat/ibm pc" each), through a table of the test's own.
+std::vector<std::string> Loaded(const std::string& path) {
+  const bool had = get_fldptr() != nullptr;
+  if (!had) fldinit();
+  std::vector<std::string> out;
+  if (fldlod(path.c_str(), 1) == 0) {
+    const fldset_s* s = get_fldptr();
+    for (int i = 0; i < s->count; ++i) {
+      const fldrec_s& r = s->rec[i];
+      out.push_back(std::string(r.name, 10) + "/" + std::string(r.attr, 2) + "/" + std::to_string(r.digits) + "." +
+                    std::to_string(r.decimals) + "/" + std::to_string(r.level) + " " + std::to_string(r.repeat) +
+                    "/" + std::to_string(r.ibmlen) + " " + std::to_string(r.pclen));
+    }
+  }
+  if (!had) fldterm();
+  return out;
+}
+
+struct Editors : ::testing::Test {
+  static inline std::string openPath, savePath;
+  static bool Path(HWND, bool save, bool, const std::string&, std::string* path) {
+    *path = save ? savePath : openPath;
+    return !path->empty();
+  }
+  void SetUp() override {
+    SetLayoutPathFn(&Path);
+    openPath.clear();
+    savePath.clear();
+    SetFf("");
+  }
+  void TearDown() override {
+    SetLayoutPathFn(nullptr);
+    SetFf("");
+  }
+  testsupport::TempDir dir;
+  EditorParent p;
+};
+
+constexpr int kFldGrid = 10501, kMltGrid = 10602, kLfGrid = 11702;
+
+// The CUSTMAST layout typed cell by cell with Enter: the widths come from the engine, the
+// total shows the record length, and the saved file loads as the sample media's layout;
+// the screen then closes without a question, and with the last editor the tables go.
+// With VELMORA_FLDEDIT_OUT set (fldedit_roundtrip.sh) the layout is saved there, for a
+// conversion of the sample diskette through it.
+TEST_F(Editors, FieldEditorTypedLayoutSavesAsTheSampleLayout) {
+  const char* out = std::getenv("VELMORA_FLDEDIT_OUT");
+  savePath = out && *out ? std::string(out) : dir.file("custmast.fld");
+  std::string total, widths;
+  std::vector<int> saveBoxes, closeBoxes;
+  uitest::OnDialog("フィールド情報設定", [&](HWND d) {
+    int row = 1;
+    for (const Field& f : kCustmast) {
+      Enter(d, kFldGrid, 1, row, f.name);
+      Enter(d, kFldGrid, 2, row, f.attr);
+      Enter(d, kFldGrid, 3, row, std::to_string(f.digits));
+      if (f.attr[0] == 'S') Enter(d, kFldGrid, 4, row, "0");
+      Enter(d, kFldGrid, 5, row, "1");
+      Enter(d, kFldGrid, 6, row, "");
+      ++row;
+    }
+    widths = GridCell(d, kFldGrid, 7, 4) + " " + GridCell(d, kFldGrid, 8, 4);
+    total = testsupport::ControlText(d, 10508);
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_fldedit.png"));
+    saveBoxes = PressAnswering(d, 10506, {});
+    closeBoxes = PressAnswering(d, 7008, {});
+    if (IsWindow(d) && IsWindowVisible(d)) PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
+  EXPECT_EQ(widths, "5 10");
+  EXPECT_EQ(total, "39");
+  EXPECT_TRUE(saveBoxes.empty()) << saveBoxes.front();
+  EXPECT_TRUE(closeBoxes.empty());
+  EXPECT_EQ(Ff(), savePath);
+  const std::string sample = dir.file("sample.fld");
+  ASSERT_TRUE(testsupport::WriteFileBytes(sample, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  EXPECT_EQ(Loaded(savePath), Loaded(sample));
+  EXPECT_EQ(Loaded(savePath).size(), 4u);
+  EXPECT_EQ(get_fldptr(), nullptr);
+  EXPECT_EQ(get_tblptr(), nullptr);
+}
+
+// A page editor (the tools tab's) and a popup editor open at once: each shows its own file,
+// the popup's closing leaves the page its records and the engine's tables, the page still
+// saves its own layout, and the tables go with the last editor. The conversions' field set
+// is the same before and after the editors' engine calls.
+TEST_F(Editors, TwoFieldEditorsKeepTheirOwnRecords) {
+  const std::string a = dir.file("a.fld"), b = dir.file("b.fld");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  ASSERT_TRUE(testsupport::WriteFileBytes(b, FieldFile({{"ONLY", "NU", 3, 0, 3, 4}})));
+  SetFf(a);
+  auto* page = reinterpret_cast<CDlgBase*>(FindLauncher(0x20081u)(&p.wnd));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->CreateModeless(113, &p.wnd));
+  uitest::Pump(30, 1000);
+  const HWND ph = page->m_hWnd;
+  ShowWindow(ph, SW_HIDE);
+  const std::string conversions = std::string(get_fldptr()->rec[0].name, 10);
+  EXPECT_EQ(GridCell(ph, kFldGrid, 1, 1), "CUSTNO");
+  SetFf(b);
+  std::string popupFirst;
+  uitest::OnDialog("フィールド情報設定", [&](HWND d) {
+    popupFirst = GridCell(d, kFldGrid, 1, 1);
+    PressAnswering(d, IDCANCEL, {});
+  });
+  EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
+  EXPECT_EQ(popupFirst, "ONLY");
+  ASSERT_NE(get_fldptr(), nullptr);
+  ASSERT_NE(get_tblptr(), nullptr);
+  EXPECT_EQ(std::string(get_fldptr()->rec[0].name, 10), conversions);
+  EXPECT_EQ(GridCell(ph, kFldGrid, 1, 1), "CUSTNO");
+  savePath = dir.file("again.fld");
+  EXPECT_TRUE(PressAnswering(ph, 10506, {}).empty());
+  EXPECT_EQ(Loaded(savePath), Loaded(a));
+  page->DestroyWindow();  // a modeless page deletes itself
+  EXPECT_EQ(get_fldptr(), nullptr);
+  EXPECT_EQ(get_tblptr(), nullptr);
+}
+
+// Messages of the cell checks and the file operations: a blank attribute at the end (102),
+// a multi-layout file loaded here (27), a failed save (29) leaving the old file and the
+// close question (505).
+TEST_F(Editors, FieldEditorRefusalsAndFailedSave) {
+  const std::string a = dir.file("a.fld");
+  const std::string layout = FieldFile({std::begin(kCustmast), std::end(kCustmast)});
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, layout));
+  const std::string mlt = dir.file("two.mlt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, std::string("WM1\x01\x00\x01\x00", 7) + std::string("1\0\0", 3) +
+                                                   std::string("\x05\x00", 2) + "a.fld"));
+  SetFf(a);
+  std::vector<int> digitBoxes, loadBoxes, saveBoxes, closeBoxes;
+  uitest::OnDialog("フィールド情報設定", [&](HWND d) {
+    // NU with 37 digits: 96, the cursor stays.
+    Enter(d, kFldGrid, 2, 5, "NU");
+    auto seen = std::make_shared<int>(0);
+    uitest::OnDialog("Message (", [seen](HWND box) {
+      const std::string t = Title(box);
+      *seen = std::atoi(t.c_str() + t.rfind('(') + 1);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    Enter(d, kFldGrid, 3, 5, "37");
+    digitBoxes.push_back(*seen);
+    Enter(d, kFldGrid, 3, 5, "36");
+    openPath = mlt;
+    loadBoxes = PressAnswering(d, 10505, {{"読込", IDYES}, {"Message", IDOK}});
+    savePath = a;
+    Enter(d, kFldGrid, 1, 5, "QTY");
+    // The engine's writer cannot make its new file beside the old one.
+    CreateDirectoryA((a + ".new").c_str(), nullptr);
+    saveBoxes = PressAnswering(d, 10506, {{"Message", IDOK}});
+    RemoveDirectoryA((a + ".new").c_str());
+    closeBoxes = PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
+  EXPECT_EQ(digitBoxes, (std::vector<int>{96}));
+  EXPECT_EQ(loadBoxes, (std::vector<int>{508, 27}));
+  EXPECT_EQ(saveBoxes, (std::vector<int>{29}));
+  EXPECT_EQ(closeBoxes, (std::vector<int>{505}));
+  EXPECT_EQ(testsupport::ReadFileBytes(a), std::vector<uint8_t>(layout.begin(), layout.end()));
+  EXPECT_EQ(GetFileAttributesA((a + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Two layouts typed with their codes and field files: the saved .mlt loads with both; 作成
+// opens the field editor on the row's file and FF names the .mlt again afterwards; a
+// cancelled save keeps the table unsaved, so the close question comes.
+TEST_F(Editors, MultiLayoutEditorTwoLayoutsAndMake) {
+  const std::string a = dir.file("a.fld"), b = dir.file("b.fld"), mlt = dir.file("two.mlt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  ASSERT_TRUE(testsupport::WriteFileBytes(b, FieldFile({{"ONLY", "NU", 3, 0, 3, 4}})));
+  std::string madeOn, ffAfterMake, codeColour;
+  std::vector<int> cancelBoxes, badCode, closeBoxes;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    SetDlgItemTextA(d, 10601, "7");
+    Enter(d, kMltGrid, 1, 1, "1");
+    Enter(d, kMltGrid, 2, 1, a);
+    Enter(d, kMltGrid, 1, 2, "0A");
+    Enter(d, kMltGrid, 2, 2, b);
+    codeColour = std::to_string(GridGetAttr(d, kMltGrid, 1, 2));
+    // A cancelled save: the table stays unsaved.
+    savePath.clear();
+    cancelBoxes = PressAnswering(d, 10607, {});
+    savePath = mlt;
+    EXPECT_TRUE(PressAnswering(d, 10607, {}).empty());
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_mltedit.png"));
+    // 作成 on row 2: the field editor opens on b.fld.
+    GridSetCurCell(d, kMltGrid, 2, 2);
+    uitest::OnDialog("フィールド情報設定", [&](HWND f) {
+      madeOn = Ff() + "|" + GridCell(f, kFldGrid, 1, 1);
+      PressAnswering(f, IDCANCEL, {});
+    });
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(10610, BN_CLICKED), 0);
+    uitest::Pump(30, 1000);
+    ffAfterMake = Ff();
+    closeBoxes = PressAnswering(d, 7008, {{"保存", IDYES}});
+    if (IsWindow(d) && IsWindowVisible(d)) PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  EXPECT_TRUE(cancelBoxes.empty());
+  EXPECT_EQ(madeOn, b + "|ONLY");
+  EXPECT_EQ(ffAfterMake, mlt);
+  EXPECT_EQ(closeBoxes, (std::vector<int>{503}));  // 作成 counts as an edit
+  mltinf_s t{};
+  ASSERT_EQ(mltlod(mlt.c_str(), &t), 0);
+  EXPECT_EQ(t.count, 2);
+  EXPECT_EQ(t.selpos, 7);
+  EXPECT_STREQ(t.ent[0].sel, "1");
+  EXPECT_EQ(std::string(t.ent[0].path), a);
+  EXPECT_STREQ(t.ent[1].sel, "0A");
+  EXPECT_EQ(std::string(t.ent[1].path), b);
+}
+
+// The selector and code checks before a save (109, 111) and a failed save (29): nothing
+// written, and the close question still comes.
+TEST_F(Editors, MultiLayoutRefusalsKeepTheQuestion) {
+  const std::string mlt = dir.file("x.mlt");
+  std::vector<int> selector, code, failed, closeBoxes;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    SetDlgItemTextA(d, 10601, "0");
+    Enter(d, kMltGrid, 1, 1, "1");
+    Enter(d, kMltGrid, 2, 1, "a.fld");
+    selector = PressAnswering(d, 10607, {{"Message", IDOK}});
+    SetDlgItemTextA(d, 10601, "3");
+    GridSetText(d, kMltGrid, 1, 1, "1G");
+    code = PressAnswering(d, 10607, {{"Message", IDOK}});
+    GridSetText(d, kMltGrid, 1, 1, "1F");
+    savePath = mlt;
+    CreateDirectoryA((mlt + ".new").c_str(), nullptr);
+    failed = PressAnswering(d, 10607, {{"Message", IDOK}});
+    RemoveDirectoryA((mlt + ".new").c_str());
+    closeBoxes = PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  EXPECT_EQ(selector, (std::vector<int>{109}));
+  EXPECT_EQ(code, (std::vector<int>{111}));
+  EXPECT_EQ(failed, (std::vector<int>{29}));
+  EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
+  EXPECT_EQ(GetFileAttributesA(mlt.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The table of the LANFILE directory editor: B2 fixes its digits and position, the record
+// length follows; a directory drive that cannot hold SYS@DIR refuses the write (190) and
+// the changed state stays, so closing asks 503; an empty table closes without asking.
+TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
+  qbnprm_s* prm = PrmMain(0);
+  const uint16_t fd = prm->FD;
+  prm->FD = 0x50;  // no drive
+  std::string digits, position, length, noRows;
+  std::vector<int> writeBoxes, closeBoxes, emptyWrite;
+  uitest::OnDialog("LANFILEﾃﾞｨﾚｸﾄﾘ編集", [&](HWND d) {
+    emptyWrite = PressAnswering(d, 11703, {{"Message", IDOK}});
+    SetDlgItemTextA(d, 5101, "SALES");
+    SetDlgItemTextA(d, 11700, "LFSALES");
+    Enter(d, kLfGrid, 1, 1, "CODE");
+    Enter(d, kLfGrid, 2, 1, "A ");
+    Enter(d, kLfGrid, 3, 1, "5");
+    // Down from the last item opens the row after it.
+    GridSetCurCell(d, kLfGrid, 1, 1);
+    testsupport::PostKey(VK_DOWN);
+    uitest::Pump(20, 1000);
+    Enter(d, kLfGrid, 1, 2, "QTY");
+    Enter(d, kLfGrid, 2, 2, "B2");
+    digits = GridCell(d, kLfGrid, 3, 2);
+    position = GridCell(d, kLfGrid, 7, 2);
+    length = testsupport::ControlText(d, 11701);
+    testsupport::CaptureWindowPng(d, uitest::ScreenshotPath("tools_lfdiredit.png"));
+    writeBoxes = PressAnswering(d, 11703, {{"書込み", IDYES}, {"Message", IDOK}});
+    closeBoxes = PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x14000000u)(&p.wnd), 0);
+  prm->FD = fd;
+  EXPECT_EQ(emptyWrite, (std::vector<int>{92}));
+  EXPECT_EQ(digits.substr(digits.find_first_not_of(' ')), "5");
+  EXPECT_EQ(position.substr(0, 1), "S");
+  EXPECT_EQ(length, "[ 7 ]");
+  EXPECT_EQ(writeBoxes, (std::vector<int>{501, 190}));
+  EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
+}
+
+}  // namespace
