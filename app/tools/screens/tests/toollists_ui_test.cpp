@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,11 +17,13 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
+#include "app/tools/core/ktbtable.h"
 #include "app/tools/grid/gridclient.h"
 #include "app/tools/screens/tests/toolprint_test.h"
 #include "app/tools/screens/toolscreens.h"
 #include "common/codetbl.h"
 #include "engine/core/prmblock.h"
+#include "engine/core/xfm.h"
 #include "engine/document/lwdoc.h"
 #include "platterlib/driver/rawfddio.h"
 #include "platterlib/record/record.h"
@@ -446,4 +449,88 @@ TEST_F(ListMedia, DocumentListOfADisketteWithoutDocuments) {
   EXPECT_EQ(FindLauncher(0x11000000u)(&p.wnd), 0);
   EXPECT_EQ(box, "Message (18)");
   EXPECT_EQ(prm->PG, 0x8410000Au);
+}
+
+// ---- The special-kanji table in a real conversion ----------------------------------------
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+// A LANFILE job between the data `name` (its data file `file`, slot `slot` of SYS@DIR on
+// PTOS drive 3) and the CSV file `csv`, through the run launcher with messages off.
+int32_t LanfileCsvJob(uint32_t pg, const char* name, const char* file, int slot, const std::string& csv,
+                      uint8_t gc, const std::string& ktb) {
+  qbnprm_s* p = PrmMain(0);
+  GetInitPrm(p, PrmOpt(0));
+  optprm_s* o = PrmOpt(0);
+  o->IBMFLG = o->FATJIS = o->FAT256 = o->EOFWRT = '0';
+  o->DCOD = '2';
+  o->PTOS_HDD = '1';
+  o->HDD_NO = 0x0080;
+  o->MSG = 0;
+  p->PG = pg;
+  p->SR = 1;
+  p->ER = 999999;
+  p->DM = 1;
+  p->KC = 5;
+  p->MR = 80;
+  p->FD = p->PD = 3;
+  std::memset(p->DN, ' ', sizeof p->DN);
+  std::memcpy(p->DN, name, std::strlen(name));
+  SetField(p->MF, sizeof p->MF, csv.c_str());
+  p->GC = gc;
+  SetField(p->GF, sizeof p->GF, ktb.c_str());
+  lfselprm* sel = PrmLfSel();
+  std::memset(sel, 0, sizeof *sel);
+  sel->count = sel->selCount = 1;
+  std::memset(sel->ent[0].name, ' ', 8);
+  std::memcpy(sel->ent[0].name, name, std::strlen(name));
+  std::memset(sel->ent[0].name2, ' ', 8);
+  std::memcpy(sel->ent[0].name2, file, std::strlen(file));
+  sel->ent[0].kind = slot;
+  sel->ent[0].selected = 1;
+  Parent owner;
+  const int32_t r = static_cast<int32_t>(RunJob(&owner.wnd));
+  return r;
+}
+
+}  // namespace
+
+// Tables written as the special-kanji editor writes them pair 田 (JIS 4544) with the user
+// character F040. The export of the sales data (whose names are in the internal code) with
+// the table in the internal form gives F040 where the plain export gives 田; the import of
+// that CSV into SALESBK, with the pair in the JIS form (the form the import reads), gives
+// back the sales data's bytes: SALESBK exported plainly equals the plain export of SALES.
+TEST_F(ListMedia, SpecialKanjiTableInAnExportAndBack) {
+  PtosOn();
+  const std::string ktb = dir.file("SALES.KTB");
+  const ktb::Entry pair{0xF040, 0x4544};
+  ASSERT_EQ(ktb::WriteFile(ktb.c_str(), &pair, 1, ktb::kNecInternal, nullptr), 0);
+  const std::string plain = dir.file("plain.csv"), special = dir.file("special.csv");
+  ASSERT_EQ(LanfileCsvJob(0x82100005u, "SALES", "LFSALES", 0, plain, 0, ""), 84);
+  ASSERT_EQ(LanfileCsvJob(0x82100005u, "SALES", "LFSALES", 0, special, 1, ktb), 84);
+  const std::string a = Bytes(plain), b = Bytes(special);
+  const std::string den = "\x93\x63", user = "\xF0\x40";
+  ASSERT_NE(a.find(den), std::string::npos) << a;
+  std::string expected = a;
+  for (size_t at = expected.find(den); at != std::string::npos; at = expected.find(den, at + 2))
+    expected.replace(at, 2, user);
+  EXPECT_EQ(b, expected);
+  EXPECT_EQ(b.find(den), std::string::npos);
+
+  // The import takes the table's office code as JIS and makes the internal code of it: the
+  // same pair written in that form.
+  const std::string jisKtb = dir.file("SALESJIS.KTB");
+  ASSERT_EQ(ktb::WriteFile(jisKtb.c_str(), &pair, 1, ktb::kAsEntered, nullptr), 0);
+  ASSERT_EQ(LanfileCsvJob(0x82000005u, "SALESBK", "LFCOPY", 1, special, 1, jisKtb), 84);
+  EXPECT_EQ(PrmMain(0)->result, 84u);
+  ibm_drvmod_set(0, 1, 0x0080);
+  // The copy read back through the same table and without it.
+  const std::string back = dir.file("back.csv");
+  ASSERT_EQ(LanfileCsvJob(0x82100005u, "SALESBK", "LFCOPY", 1, back, 0, ""), 84);
+  EXPECT_EQ(Bytes(back), a);
 }
