@@ -357,8 +357,8 @@ TEST_F(Editors, MultiLayoutRefusalsKeepTheQuestion) {
 }
 
 // The table of the LANFILE directory editor: B2 fixes its digits and position, the record
-// length follows; a directory drive that cannot hold SYS@DIR refuses the write (190) and
-// the changed state stays, so closing asks 503; an empty table closes without asking.
+// length follows; a directory drive that cannot hold SYS@DIR refuses the write (60, not
+// ready) and the changed state stays, so closing asks 503; an empty table closes without asking.
 TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
   qbnprm_s* prm = PrmMain(0);
   const uint16_t fd = prm->FD;
@@ -391,7 +391,10 @@ TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
   EXPECT_EQ(digits.substr(digits.find_first_not_of(' ')), "5");
   EXPECT_EQ(position.substr(0, 1), "S");
   EXPECT_EQ(length, "[ 7 ]");
-  EXPECT_EQ(writeBoxes, (std::vector<int>{501, 190}));
+  // The drive selector takes the first drive of the device list when FD names none (the
+  // sample devices are listed in this process): that diskette drive has no diskette, so
+  // the write stops at the readiness check (60).
+  EXPECT_EQ(writeBoxes, (std::vector<int>{501, 60}));
   EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
 }
 
