@@ -35,6 +35,9 @@ HardDiskImage::~HardDiskImage() { Close(); }
 void HardDiskImage::Close() {
   if (file_) osfile::Close(file_);
   file_ = nullptr;
+  UnmapImageFile(view_, viewBytes_);
+  view_ = nullptr;
+  viewBytes_ = 0;
   ahead_.clear();
   ahead_.shrink_to_fit();
   aheadCount_ = 0;
@@ -103,6 +106,8 @@ ImageError HardDiskImage::Open(const std::string& path, const HddOpenOptions& op
   }
   geo_ = g;
   dataOffset_ = offset;
+  view_ = MapImageFile(path, size);
+  viewBytes_ = view_ ? size : 0;
   return ImageError::kOk;
 }
 
@@ -146,6 +151,11 @@ Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
   const bool inWindow = aheadCount_ > 0 && lba >= aheadLba_ && lba + count <= aheadLba_ + aheadCount_;
   if (!inWindow) {
+    if (lba == nextLba_ && view_ && dataOffset_ + (lba + count) * geo_.sectorSize <= viewBytes_) {
+      std::memcpy(buf, view_ + dataOffset_ + lba * geo_.sectorSize, static_cast<size_t>(bytes));
+      nextLba_ = lba + count;
+      return Status::kOk;
+    }
     if (lba != nextLba_ || bytes >= kDirectBytes) {
       // Out of order, or long enough to read in place: no read-ahead, no copy. The window
       // stays as it is (writes keep it current).

@@ -59,5 +59,9 @@ bool WriteFileAtomic(const std::string& path, const uint8_t* data, size_t size);
 // (Not ReplaceFile/RemoveFile: <windows.h> makes macros of those names.)
 bool RenameOver(const std::string& from, const std::string& to);
 bool DeleteImageFile(const std::string& path);
+// A read-only view of a whole file's bytes for serving reads by copying (null where the
+// system gives none: the caller then reads the file); ended by UnmapImageFile.
+const uint8_t* MapImageFile(const std::string& path, uint64_t bytes);
+void UnmapImageFile(const uint8_t* view, uint64_t bytes);
 
 }  // namespace media
