@@ -26,6 +26,11 @@ const uint8_t* MapImageFile(const std::string& path, uint64_t bytes) {
   return static_cast<const uint8_t*>(m);
 }
 
+void ReleaseImageView(const uint8_t* view, uint64_t from, uint64_t to) {
+  if (view && to > from)
+    ::madvise(const_cast<uint8_t*>(view) + from, size_t(to - from), MADV_DONTNEED);
+}
+
 void UnmapImageFile(const uint8_t* view, uint64_t bytes) {
   if (view) ::munmap(const_cast<uint8_t*>(view), size_t(bytes));
 }

@@ -20,6 +20,8 @@ constexpr uint64_t kAheadBytes = 256u << 10;
 // A run at least this long costs more to copy than its own call to the file: it goes
 // straight into the caller's buffer, the window untouched.
 constexpr uint64_t kDirectBytes = 32u << 10;
+// What a sequential read through the view leaves mapped behind it, at most.
+constexpr uint64_t kViewKeptBytes = 1u << 20;
 
 ImageError Fail(std::string* why, ImageError e, const std::string& text) {
   if (why) *why = text;
@@ -38,6 +40,7 @@ void HardDiskImage::Close() {
   UnmapImageFile(view_, viewBytes_);
   view_ = nullptr;
   viewBytes_ = 0;
+  viewKept_ = 0;
   ahead_.clear();
   ahead_.shrink_to_fit();
   aheadCount_ = 0;
@@ -152,8 +155,15 @@ Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   const bool inWindow = aheadCount_ > 0 && lba >= aheadLba_ && lba + count <= aheadLba_ + aheadCount_;
   if (!inWindow) {
     if (lba == nextLba_ && view_ && dataOffset_ + (lba + count) * geo_.sectorSize <= viewBytes_) {
-      std::memcpy(buf, view_ + dataOffset_ + lba * geo_.sectorSize, static_cast<size_t>(bytes));
+      const uint64_t at = dataOffset_ + lba * geo_.sectorSize, end = at + bytes;
+      std::memcpy(buf, view_ + at, static_cast<size_t>(bytes));
       nextLba_ = lba + count;
+      if (at < viewKept_) viewKept_ = at & ~(kViewKeptBytes - 1);  // read again from nearer the start
+      if (end >= viewKept_ + 2 * kViewKeptBytes) {
+        const uint64_t upTo = (end & ~(kViewKeptBytes - 1)) - kViewKeptBytes;
+        ReleaseImageView(view_, viewKept_, upTo);
+        viewKept_ = upTo;
+      }
       return Status::kOk;
     }
     if (lba != nextLba_ || bytes >= kDirectBytes) {

@@ -87,6 +87,7 @@ class HardDiskImage {
   // read ended are copied from it once (the window would copy them twice).
   const uint8_t* view_ = nullptr;
   uint64_t viewBytes_ = 0;
+  uint64_t viewKept_ = 0;  // bytes of the view before this are given back (the memory stays flat)
 
   osfile::Handle file_ = nullptr;
   std::string path_;
