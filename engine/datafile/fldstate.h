@@ -1,9 +1,12 @@
 // The run's storage of the field definitions, shared by the table and file layers.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/core/jobrun.h"
 #include "engine/datafile/fldtbl.h"
 
 namespace datafile {
@@ -41,6 +44,24 @@ struct FieldState {
 };
 
 FieldState& Fs();
+
+// The calling thread's last table found, for the field routines that look it up once a
+// field: kept for the run that was current (null: the thread's own run) while no field
+// state ended and no table was made or freed anywhere (each bumps the generation).
+struct TableCache {
+  xfm::JobRun* run = nullptr;
+  uint32_t gen = 0;  // 0: nothing kept
+  fldtbl_s* tbl = nullptr;
+};
+extern std::atomic<uint32_t> g_tableGen;
+extern thread_local constinit TableCache t_table;
+fldtbl_s* FindTable();  // looks the table up in the run and keeps it
+inline fldtbl_s* CurrentTable() {
+  const TableCache& c = t_table;
+  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed))
+    return c.tbl;
+  return FindTable();
+}
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
 // is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -3 (a bad record), -11

@@ -236,7 +236,26 @@ int16_t DeriveLengths(fldrec_s& r) {
 
 FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 
+std::atomic<uint32_t> g_tableGen{1};
+thread_local constinit TableCache t_table;
+
+namespace {
+void TablesMoved() {
+  uint32_t g = g_tableGen.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (g == 0) g_tableGen.fetch_add(1, std::memory_order_relaxed);  // 0 names an empty cache
+}
+}  // namespace
+
+fldtbl_s* FindTable() {
+  fldtbl_s* t = Fs().tbl;  // makes the run's field state: its end bumps the generation
+  t_table.run = xfm::runs::current;
+  t_table.gen = g_tableGen.load(std::memory_order_relaxed);
+  t_table.tbl = t;
+  return t;
+}
+
 FieldState::~FieldState() {
+  TablesMoved();
   delete set;
   delete tbl;
   delete[] work;
@@ -337,6 +356,7 @@ int16_t fldtblinit(void) {
   }
   std::memset(s.tbl, 0, sizeof(*s.tbl));
   std::memset(s.work, 0, kFldWorkSize);
+  datafile::TablesMoved();
   datafile::TableChanged();
   for (auto& k : s.kept) k.built = false;
   return 0;
@@ -348,10 +368,11 @@ int16_t fldtblterm(void) {
   delete[] s.work;
   s.tbl = nullptr;
   s.work = nullptr;
+  datafile::TablesMoved();
   return 0;
 }
 
-fldtbl_s* get_tblptr(void) { return Fs().tbl; }
+fldtbl_s* get_tblptr(void) { return datafile::CurrentTable(); }
 
 int16_t fldattr(const char* code) {
   if (!code) return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/datafile/fldstate.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/session.h"
 #include "platterlib/codes/ebcdic.h"
@@ -33,7 +34,7 @@ int KanjiLead(const fldent_s& e, const char* text, int len, int kanji) {
 namespace {
 
 const fldent_s* Entry(int16_t index) {
-  const fldtbl_s* t = get_tblptr();
+  const fldtbl_s* t = CurrentTable();
   if (!t || index < 0 || index >= t->count || index >= kFldEntMax) return nullptr;
   return &t->ent[index];
 }
@@ -228,7 +229,7 @@ using namespace datafile;
 extern "C" {
 
 int16_t ibrec_init(uint8_t* record, int16_t kanji) {
-  const fldtbl_s* t = get_tblptr();
+  const fldtbl_s* t = CurrentTable();
   if (!t || !record) return 0;
   int16_t first = 0;
   uint8_t blank = uint8_t(filchr_get());

@@ -12,4 +12,9 @@ bool RenameOver(const std::string& from, const std::string& to) {
 
 bool DeleteImageFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+// No view: reads go through the file and its read-ahead window.
+const uint8_t* MapImageFile(const std::string&, uint64_t) { return nullptr; }
+void UnmapImageFile(const uint8_t*, uint64_t) {}
+void ReleaseImageView(const uint8_t*, uint64_t, uint64_t) {}
+
 }  // namespace media

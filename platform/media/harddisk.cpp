@@ -20,6 +20,8 @@ constexpr uint64_t kAheadBytes = 256u << 10;
 // A run at least this long costs more to copy than its own call to the file: it goes
 // straight into the caller's buffer, the window untouched.
 constexpr uint64_t kDirectBytes = 32u << 10;
+// What a sequential read through the view leaves mapped behind it, at most.
+constexpr uint64_t kViewKeptBytes = 1u << 20;
 
 ImageError Fail(std::string* why, ImageError e, const std::string& text) {
   if (why) *why = text;
@@ -35,6 +37,10 @@ HardDiskImage::~HardDiskImage() { Close(); }
 void HardDiskImage::Close() {
   if (file_) osfile::Close(file_);
   file_ = nullptr;
+  UnmapImageFile(view_, viewBytes_);
+  view_ = nullptr;
+  viewBytes_ = 0;
+  viewKept_ = 0;
   ahead_.clear();
   ahead_.shrink_to_fit();
   aheadCount_ = 0;
@@ -103,6 +109,8 @@ ImageError HardDiskImage::Open(const std::string& path, const HddOpenOptions& op
   }
   geo_ = g;
   dataOffset_ = offset;
+  view_ = MapImageFile(path, size);
+  viewBytes_ = view_ ? size : 0;
   return ImageError::kOk;
 }
 
@@ -146,6 +154,18 @@ Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   const uint64_t bytes = static_cast<uint64_t>(count) * geo_.sectorSize;
   const bool inWindow = aheadCount_ > 0 && lba >= aheadLba_ && lba + count <= aheadLba_ + aheadCount_;
   if (!inWindow) {
+    if (lba == nextLba_ && view_ && dataOffset_ + (lba + count) * geo_.sectorSize <= viewBytes_) {
+      const uint64_t at = dataOffset_ + lba * geo_.sectorSize, end = at + bytes;
+      std::memcpy(buf, view_ + at, static_cast<size_t>(bytes));
+      nextLba_ = lba + count;
+      if (at < viewKept_) viewKept_ = at & ~(kViewKeptBytes - 1);  // read again from nearer the start
+      if (end >= viewKept_ + 2 * kViewKeptBytes) {
+        const uint64_t upTo = (end & ~(kViewKeptBytes - 1)) - kViewKeptBytes;
+        ReleaseImageView(view_, viewKept_, upTo);
+        viewKept_ = upTo;
+      }
+      return Status::kOk;
+    }
     if (lba != nextLba_ || bytes >= kDirectBytes) {
       // Out of order, or long enough to read in place: no read-ahead, no copy. The window
       // stays as it is (writes keep it current).

@@ -6,8 +6,10 @@
 //   bytes 16-19 offset of sector 0 (512)
 //   the rest of the 512-byte header is zero.
 // Sectors are read and written in place (a disk does not rewrite itself whole). Reads that
-// go on where the last one ended are served from a read-ahead window, as a disk's own cache
-// would; writes go through to the file at once and keep the window current.
+// go on where the last one ended are served from a view of the file where the system gives
+// one (one copy of each byte, however small the driver's pieces), else from a read-ahead
+// window, as a disk's own cache would; writes go through to the file at once (the view
+// shows them, the window is kept current).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -81,6 +83,11 @@ class HardDiskImage {
   uint64_t aheadLba_ = 0;
   uint32_t aheadCount_ = 0;
   uint64_t nextLba_ = UINT64_MAX;  // where the last read ended
+  // A view of the whole file, where the system gives one: pieces that go on where the last
+  // read ended are copied from it once (the window would copy them twice).
+  const uint8_t* view_ = nullptr;
+  uint64_t viewBytes_ = 0;
+  uint64_t viewKept_ = 0;  // bytes of the view before this are given back (the memory stays flat)
 
   osfile::Handle file_ = nullptr;
   std::string path_;

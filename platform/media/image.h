@@ -59,5 +59,12 @@ bool WriteFileAtomic(const std::string& path, const uint8_t* data, size_t size);
 // (Not ReplaceFile/RemoveFile: <windows.h> makes macros of those names.)
 bool RenameOver(const std::string& from, const std::string& to);
 bool DeleteImageFile(const std::string& path);
+// A read-only view of a whole file's bytes for serving reads by copying (null where the
+// system gives none: the caller then reads the file); ended by UnmapImageFile.
+const uint8_t* MapImageFile(const std::string& path, uint64_t bytes);
+void UnmapImageFile(const uint8_t* view, uint64_t bytes);
+// Gives back the memory of bytes from .. to of a view (both multiples of 1 MB), read
+// again from the file when next touched.
+void ReleaseImageView(const uint8_t* view, uint64_t from, uint64_t to);
 
 }  // namespace media

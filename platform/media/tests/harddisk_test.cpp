@@ -82,6 +82,42 @@ TEST(MediaHardDisk, ReadsGiveTheDiskAsWrittenWhateverTheirOrderAndLength) {
   EXPECT_EQ(hdd.Read(total - 1, 2, got.data()), Status::kBadRequest);
 }
 
+// A driver's 8 KB pieces through the whole disk, twice, with writes behind and ahead of the
+// reads between the passes: the memory given back behind a long read comes back as the disk
+// now holds it.
+TEST(MediaHardDisk, PiecesInOrderThroughTheWholeDiskTwice) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("disk.hdd");
+  const HddGeometry g{512, 64, 4, 32};  // 4 MB: several megabytes given back behind a pass
+  const uint32_t total = 64 * 4 * 32, piece = 16;
+  ASSERT_EQ(HardDiskImage::Create(path, g), ImageError::kOk);
+  HardDiskImage hdd;
+  ASSERT_EQ(hdd.Open(path), ImageError::kOk);
+  std::vector<uint8_t> disk(size_t(total) * 512);
+  for (size_t i = 0; i < disk.size(); ++i) disk[i] = static_cast<uint8_t>(i / 512 * 29 + i % 241);
+  ASSERT_EQ(hdd.Write(0, total, disk.data()), Status::kOk);
+  std::vector<uint8_t> got(size_t(piece) * 512);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (uint32_t lba = 0; lba < total; lba += piece) {
+      ASSERT_EQ(hdd.Read(lba, piece, got.data()), Status::kOk);
+      ASSERT_EQ(0, std::memcmp(got.data(), disk.data() + size_t(lba) * 512, got.size())) << lba;
+      if (pass == 1 && lba == 4096) {
+        // Behind the read (given back) and ahead of it.
+        for (uint32_t at : {100u, 6000u}) {
+          uint8_t* d = disk.data() + size_t(at) * 512;
+          for (size_t i = 0; i < 3 * 512; ++i) d[i] = static_cast<uint8_t>(d[i] ^ 0x5A);
+          ASSERT_EQ(hdd.Write(at, 3, d), Status::kOk);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(hdd.Read(96, piece, got.data()), Status::kOk);  // the write behind, read again
+  EXPECT_EQ(0, std::memcmp(got.data(), disk.data() + 96 * 512, got.size()));
+  ASSERT_EQ(hdd.Read(112, piece, got.data()), Status::kOk);
+  EXPECT_EQ(0, std::memcmp(got.data(), disk.data() + 112 * 512, got.size()));
+}
+
 TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {
   testsupport::TempDir dir;
   const std::string path = dir.file("disk.hdd");
