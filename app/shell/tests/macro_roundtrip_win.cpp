@@ -79,6 +79,24 @@ void Comm(Job& j) {
   SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
 }
 void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
+// A LANPLAN sheet of the sample diskette (drive A) or of PTOS volume 0 typed on the page, with
+// the cells of the start dialog (its preset, or what the user typed over it).
+void Plan(Job& j, bool ptos, const char* name, const char* first, const char* last) {
+  if (ptos) {
+    j.opt.PTOS_HDD = '1';
+    j.opt.HDD_NO = 0x0080;
+    j.prm.ID = NameToDevNo("HDD0");
+  } else {
+    j.prm.ID = NameToDevNo("FDD0");
+  }
+  SET(j.prm.IF, std::string(name));
+  SET(j.prm.SH, std::string(first));
+  SET(j.prm.SO, std::string(last));
+  std::memset(j.fil.name[0], ' ', 17);
+  std::memcpy(j.fil.name[0], name, std::strlen(name));
+  j.fil.sel[0] = '1';
+  j.fil.count = j.fil.selCount = 1;
+}
 void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
 
 const Case kCases[] = {
@@ -328,6 +346,117 @@ const Case kCases[] = {
        j.prm.KC = 5;
        SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
        Out(j, "fd-csv.csv");
+     }},
+    // LANPLAN: PLAN3 of the diskette (a LANPLAN 3 sheet) and PLAN5 of PTOS volume 0 (LANPLAN
+    // 5) out to both workbook kinds, 1-2-3 (the ruled-line merge on for PLAN5) and CSV.
+    {"fd-plan3-xls5", "fd-plan3-xls5.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.EV = 3;  // Excel 95
+       SET(j.prm.SN, std::string("PLAN3"));
+       Out(j, "fd-plan3-xls5.xls");
+     }},
+    {"hd-plan5-xls", "hd-plan5-xls.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, true, "PLAN5", "A1", "D130");
+       j.prm.EV = 5;  // Excel 97-2003
+       j.prm.KM = 2;
+       j.prm.MK = 2;
+       SET(j.prm.SN, std::string("PLAN5"));
+       Out(j, "hd-plan5-xls.xls");
+     }},
+    {"fd-plan3-wk1", "fd-plan3-wk1.wk1", [](Job& j) {
+       j.prm.PG = 0x83100001u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.WJ = 2;
+       Out(j, "fd-plan3-wk1.wk1");
+     }},
+    {"hd-plan5-wk3-merged", "hd-plan5-wk3-merged.wk3", [](Job& j) {
+       j.prm.PG = 0x83100001u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.WJ = 3;
+       j.prm.WD = 2;
+       j.prm.MK = 1;
+       Out(j, "hd-plan5-wk3-merged.wk3");
+     }},
+    {"fd-plan3-csv", "fd-plan3-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       Out(j, "fd-plan3-csv.csv");
+     }},
+    {"fd-plan3-csv-append", "fd-plan3-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.DM = 3;
+       Out(j, "fd-plan3-csv.csv");
+     }},
+    // Tabs, no quotes, blanks kept, rows 3 to 125 only.
+    {"hd-plan5-csv-tab", "hd-plan5-csv-tab.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.DQ = 2;
+       j.prm.SV = 2;
+       j.prm.SP = 2;
+       j.prm.SR = 3;
+       j.prm.ER = 125;
+       Out(j, "hd-plan5-csv-tab.csv");
+     }},
+    // And back into new sheets: the workbooks, the worksheet and the tab CSV file.
+    {"xls5-to-fd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000002u;
+       Plan(j, false, "PLANXL", "A1", "IV65536");
+       j.prm.PV = 1;  // LANPLAN 4 (the LANPLAN 3 layout)
+       SET(j.prm.SN, std::string("PLAN3"));
+       Out(j, "fd-plan3-xls5.xls");
+     }},
+    {"xls-to-hd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000002u;
+       Plan(j, true, "PLANXL8", "A1", "IV65536");
+       j.prm.PV = 2;
+       j.prm.MK = 2;
+       SET(j.prm.SN, std::string("PLAN5"));
+       Out(j, "hd-plan5-xls.xls");
+     }},
+    {"wk1-to-fd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000001u;
+       Plan(j, false, "PLANWK", "A1", "IV8192");
+       j.prm.PV = 1;
+       Out(j, "fd-plan3-wk1.wk1");
+     }},
+    {"csv-to-hd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000005u;
+       Plan(j, true, "PLANCSV", "A1", "");
+       j.prm.PV = 2;
+       j.prm.DQ = 2;
+       j.prm.SV = 2;
+       Out(j, "hd-plan5-csv-tab.csv");
+     }},
+    // The diskette's new sheets read out again.
+    {"fd-planxl-csv", "fd-planxl-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLANXL", "A1", "SR8192");
+       Out(j, "fd-planxl-csv.csv");
+     }},
+    {"fd-planwk-csv", "fd-planwk-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLANWK", "A1", "SR8192");
+       Out(j, "fd-planwk-csv.csv");
+     }},
+    // Two sheets of PTOS volume 0 of three (PLANXL8 left out), as two sheets of one workbook.
+    {"hd-plan-list-xls", "hd-plan-list-xls.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.EV = 5;
+       j.prm.multiFile = 1;
+       const char* names[] = {"PLAN5", "PLANXL8", "PLANCSV"};
+       for (int i = 0; i < 3; ++i) {
+         std::memset(j.fil.name[i], ' ', 17);
+         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
+         j.fil.sel[i] = i == 1 ? '0' : '1';
+       }
+       j.fil.count = 3;
+       j.fil.selCount = 2;
+       Out(j, "hd-plan-list-xls.xls");
      }},
     // A RERARID document of the diskette in drive B out as text and RTF, and the text back in
     // as a new document.
