@@ -22,13 +22,22 @@ CBufFile::~CBufFile() {
   delete[] m_pPages;
 }
 
+// Every slot empty. A slot's bytes are seen only once a page is loaded into it (GetPage
+// fills or clears all of them), so they are left as they are.
+void CBufFile::ForgetPages() {
+  for (int i = 0; i < kPageCount; ++i) {
+    m_pPages[i].flags = 0;
+    m_pPages[i].number = 0;
+  }
+}
+
 void CBufFile::Init() {
   m_dwLastError = 0;
   m_hFile = nullptr;
   m_bOpen = 0;
   m_nPages = kPageCount;
   if (!m_pPages) m_pPages = new Page[kPageCount];
-  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  ForgetPages();
   m_dwSize = 0;
   m_nVictim = 0;
   m_dwPos = 0;
@@ -40,7 +49,7 @@ int CBufFile::Open(const char* name, uint32_t disposition, uint32_t access) {
   m_dwSize = 0;
   m_nVictim = 0;
   m_dwPos = 0;
-  std::memset(m_pPages, 0, sizeof(Page) * kPageCount);
+  ForgetPages();
   m_hFile = osfile::Open(name, disposition, access);
   m_dwLastError = osfile::LastError();
   if (m_dwLastError == osfile::kErrAlreadyExists) m_dwLastError = 0;
@@ -181,6 +190,19 @@ uint32_t CBufFile::Write(const void* data, uint32_t n) {
     return 0;
   }
   if (n == 0xFFFFFFFFu) n = static_cast<uint32_t>(std::strlen(static_cast<const char*>(data)));
+  if (m_dwPos <= m_dwSize && m_nPages > 0) {
+    // Small writes in order: into the page loaded last while they fit in it.
+    Page& page = m_pPages[(m_nVictim + m_nPages - 1) % m_nPages];
+    const uint32_t off = m_dwPos & 0xFFFF;
+    if ((page.flags & kValid) && page.number == (m_dwPos >> 16) && n <= kPageSize - off) {
+      std::memcpy(page.data + off, data, n);
+      page.flags |= kDirty;
+      m_dwPos += n;
+      m_dwSize = std::max(m_dwSize, m_dwPos);
+      m_dwLastError = 0;
+      return n;
+    }
+  }
   if (m_dwPos > m_dwSize) {
     // The gap between the old end and the position is stored as zero bytes.
     uint32_t gap = m_dwPos - m_dwSize;
@@ -242,6 +264,11 @@ int CBufFile::ReadLine(char* buf, int size) {
 
 int CBufFile::GetPage(uint32_t pageNo) {
   int chosen = -1;
+  // Reads and writes in order stay on the page loaded last: asked first.
+  if (m_nPages > 0) {
+    const int last = (m_nVictim + m_nPages - 1) % m_nPages;
+    if ((m_pPages[last].flags & kValid) && m_pPages[last].number == pageNo) return last;
+  }
   for (int i = 0; i < m_nVictim; ++i)
     if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
   if (m_pPages[m_nVictim].flags & kValid) {
@@ -251,14 +278,24 @@ int CBufFile::GetPage(uint32_t pageNo) {
   chosen = m_nVictim;
   Page& page = m_pPages[chosen];
   if (!FlushPage(chosen)) return -1;
-  std::memset(page.data, 0, kPageSize);
   uint64_t start = static_cast<uint64_t>(pageNo) * kPageSize;
   uint64_t end = std::min<uint64_t>(m_dwSize, start + kPageSize);
+  uint32_t got = 0;
   if (end > start) {
     uint32_t length = static_cast<uint32_t>(end - start);
-    // Bytes a short read does not deliver stay zero.
-    if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) RawRead(page.data, length);
+    if (!m_pStream) {
+      // One positioned read, no seek call first (every raw transfer seeks for itself).
+      osfile::SetLastError(0);
+      if (!osfile::ReadAt(m_hFile, start, page.data, length, &got) || got > length) got = 0;
+      m_dwLastError = osfile::LastError();
+    } else if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) {
+      got = RawRead(page.data, length);
+      if (got == osfile::kInvalid || got > length) got = 0;
+    }
   }
+  // Bytes the read does not deliver (past the end, a short or failed read) are zero; a read
+  // that fills the page leaves nothing to clear.
+  std::memset(page.data + got, 0, kPageSize - got);
   page.flags = kValid;
   page.number = pageNo;
   m_nVictim = (m_nVictim + 1) % m_nPages;

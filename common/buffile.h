@@ -61,6 +61,7 @@ class CBufFile {
   int ReadLine(char* buf, int size);
   int GetPage(uint32_t pageNo);
   int FlushPage(int slot);
+  void ForgetPages();
 
   bool IsOpen() const { return m_bOpen != 0; }
   uint32_t GetSize() const { return m_dwSize; }

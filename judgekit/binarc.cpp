@@ -18,17 +18,29 @@ int16_t ReadWhole(const char* path, std::vector<uint8_t>* out) {
   std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) return kBinNoFile;
   out->clear();
-  uint8_t buf[65536];
-  size_t got;
+  // Read straight into the answer, sized from the file's length; a file that grows while it
+  // is read is still read to its end and bounded.
+  long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) size = 0;
+  if (static_cast<unsigned long>(size) > kMaxInput) {
+    std::fclose(f);
+    return kBinFailed;
+  }
   int16_t r = kBinOk;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out->size() + got > kMaxInput) {
+  size_t have = 0;
+  out->resize(static_cast<size_t>(size) + 1);
+  for (;;) {
+    size_t got = std::fread(out->data() + have, 1, out->size() - have, f);
+    have += got;
+    if (have < out->size()) break;  // short: the end (or an error, told below)
+    if (have > kMaxInput) {
       r = kBinFailed;
       break;
     }
-    out->insert(out->end(), buf, buf + got);
+    out->resize(std::min(have + 65536, kMaxInput + 1));
   }
   if (r == kBinOk && std::ferror(f)) r = kBinIo;
+  out->resize(r == kBinOk ? have : 0);
   std::fclose(f);
   return r;
 }
@@ -55,7 +67,14 @@ int16_t WriteOver(const char* path, const uint8_t* p, size_t n) {
 
 std::vector<uint8_t> Encode(const uint8_t* p, size_t n) {
   std::vector<uint8_t> out;
-  out.reserve(n + n / 2 + 16);
+  EncodeOnto(p, n, &out);
+  return out;
+}
+
+void EncodeOnto(const uint8_t* p, size_t n, std::vector<uint8_t>* into) {
+  std::vector<uint8_t>& out = *into;
+  // The worst case: 8 bytes for every 5 (a four-byte run and one literal byte, repeated).
+  out.reserve(out.size() + n + n * 3 / 5 + 16);
   size_t lit = SIZE_MAX;  // offset of the open literal record's count
   auto put16 = [&](size_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -96,7 +115,6 @@ std::vector<uint8_t> Encode(const uint8_t* p, size_t n) {
       out[lit + 1] = static_cast<uint8_t>(count >> 8);
     }
   }
-  return out;
 }
 
 bool Decode(const uint8_t* p, size_t n, size_t limit, std::vector<uint8_t>* out) {
@@ -190,12 +208,12 @@ int16_t PlainImage(const char* path, std::vector<uint8_t>* img) {
 std::vector<uint8_t> Stored(const std::vector<uint8_t>& plain, int16_t version) {
   BinHead h;
   std::memcpy(&h, plain.data(), sizeof h);
-  std::vector<uint8_t> body = Encode(plain.data() + binhead::kSize, plain.size() - binhead::kSize);
-  if (version == 2) ScrambleBody(h, body.data(), body.size());
+  // The body is encoded straight after the header, in the one buffer that is written.
+  std::vector<uint8_t> out(plain.begin(), plain.begin() + binhead::kSize);
+  EncodeOnto(plain.data() + binhead::kSize, plain.size() - binhead::kSize, &out);
+  if (version == 2) ScrambleBody(h, out.data() + binhead::kSize, out.size() - binhead::kSize);
   h.arcVer = version;
-  std::vector<uint8_t> out(binhead::kSize);
   std::memcpy(out.data(), &h, sizeof h);
-  out.insert(out.end(), body.begin(), body.end());
   return out;
 }
 
@@ -313,9 +331,14 @@ int16_t binFileUnCommpress(const char* path) {
   if (!path) return kBinFailed;
   char tmp[300] = {};
   makeTmpFileName(3000, 0, 1, tmp);
-  if (binFileExpand(path, tmp) != kBinOk) return kBinFailed;
+  // The expansion goes into the temporary file (which stays) and, from the same bytes in
+  // memory, over the image: nothing is read back.
+  BinHead h;
+  if (getBinFileInfo(path, &h) != kBinOk) return kBinFailed;
   std::vector<uint8_t> img;
-  if (ReadWhole(tmp, &img) != kBinOk) return kBinFailed;
+  if (h.arcVer == 0 ? ReadWhole(path, &img) != kBinOk : PlainImage(path, &img) != kBinOk)
+    return kBinFailed;
+  if (WriteOver(tmp, img.data(), img.size()) != kBinOk) return kBinFailed;
   return WriteOver(path, img.data(), img.size()) == kBinOk ? kBinOk : kBinFailed;
 }
 

@@ -21,6 +21,8 @@ constexpr size_t kMaxInput = 3300000;
 int16_t ReadWhole(const char* path, std::vector<uint8_t>* out);
 int16_t WriteOver(const char* path, const uint8_t* p, size_t n);
 std::vector<uint8_t> Encode(const uint8_t* p, size_t n);
+// Encode, appending to what `into` holds.
+void EncodeOnto(const uint8_t* p, size_t n, std::vector<uint8_t>* into);
 // False when a record overruns the input, its kind is unknown, or the output would pass limit.
 bool Decode(const uint8_t* p, size_t n, size_t limit, std::vector<uint8_t>* out);
 void DateTimeNums(const char* date, const char* time, int16_t nums[6]);

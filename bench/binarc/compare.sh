@@ -2,7 +2,12 @@
 # Image compression beside gzip -1, gzip -6 and xz -1 on the same files, in the same run: the
 # special-format images our writers made (expanded from the fuzz seeds), a full 1.44 MB FAT
 # floppy of text and a full PC-98 1.25 MB floppy, each as a plain image. Prints sizes, MB/s of
-# compression and expansion (median of ROUNDS) and the ratios to gzip -1 / gunzip.
+# compression and expansion and the ratios to gzip -1 / gunzip, whole processes timed by
+# farm-bench (ours and the yardstick in turn, the median of ROUNDS pairs), wall and CPU time.
+# Ours makes every output durable before it replaces the file (one fdatasync of the file, then
+# the rename); gzip -c does neither, so the same pair is also timed against gzip writing its
+# file with --synchronous (an fsync of the output), the durable yardstick. A line for process
+# start alone (our tool with no work against gzip --version) comes first.
 #   bench/binarc/compare.sh BUILD_DIR [ROUNDS]
 set -eu
 build=$(cd "$1" && pwd)
@@ -59,42 +64,55 @@ for i in range(0, len(a), 6):
 PY
 python3 - "$tool" "$rounds" tjw2-2dd.bin tct-2hd.bin f1dc-2hd.bin tbt-2hd.bin tbj.bin tct-sys-2dd.bin \
   tct-sys-2hd.bin mac.bin toa-2hd.bin toa-2dd.bin f144.bin f125.bin <<'PY'
-import os, resource, statistics, subprocess, sys, time
+import os, re, shlex, subprocess, sys
 tool, rounds, files = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-cpu = {}
-def timed(cmd, out=None):
-    t, c = [], []
-    for _ in range(rounds):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        s = time.perf_counter()
-        if out:
-            with open(out, "wb") as f:
-                subprocess.run(cmd, check=True, stdout=f)
-        else:
-            subprocess.run(cmd, check=True)
-        t.append(time.perf_counter() - s)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        c.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
-    cpu[tuple(cmd)] = statistics.median(c)
-    return statistics.median(t)
+
+def pair(a, b):
+    """farm-bench over A and B in turn: medians of A's wall and CPU seconds and of A/B (wall, cpu)."""
+    out = subprocess.run(["farm-bench", "-n", str(rounds), "--timeout", "600", "--vs", b, "--", "sh", "-c", a],
+                         check=True, capture_output=True, text=True).stdout
+    med = {}
+    for line in out.splitlines():
+        m = re.match(r"(A/B wall|A/B cpu|A wall s|A cpu s|B wall s)\s+\S+\s+(\S+)", line)
+        if m:
+            med[m.group(1)] = float(m.group(2))
+    if "A/B wall" not in med:
+        sys.exit("farm-bench gave no ratio:\n" + out)
+    return med
+
+def sh(cmd):
+    return "sh -c " + shlex.quote(cmd)
+
+q = shlex.quote
+start = pair("exec %s" % q(tool), sh("exec gzip --version"))
+print("process start: ours %.1f ms, gzip %.1f ms (ratio %.2f)"
+      % (start["A wall s"] * 1e3, start["B wall s"] * 1e3, start["A/B wall"]))
 for f in files:
     size = os.path.getsize(f)
     mb = size / 1e6
-    ours_c = timed([tool, "compress", f, f + ".v1", "1"])
-    ours_x = timed([tool, "expand", f + ".v1", f + ".x"])
+    ours_c = "exec %s compress %s %s 1" % (q(tool), q(f), q(f + ".v1"))
+    ours_x = "exec %s expand %s %s" % (q(tool), q(f + ".v1"), q(f + ".x"))
+    subprocess.run(["sh", "-c", ours_c], check=True)
+    subprocess.run(["sh", "-c", ours_x], check=True)
     assert open(f, "rb").read() == open(f + ".x", "rb").read()
-    g1 = timed(["gzip", "-1", "-c", f], f + ".g1")
-    g6 = timed(["gzip", "-6", "-c", f], f + ".g6")
-    x1 = timed(["xz", "-1", "-c", f], f + ".xz")
-    gx = timed(["gzip", "-d", "-c", f + ".g1"], f + ".gx")
-    print("%-13s %8d bytes | ours %8d (%.2f%%) %6.1f MB/s, expand %6.1f MB/s | gzip -1 %8d %6.1f MB/s"
-          " | gzip -6 %8d | xz -1 %8d | gunzip %6.1f MB/s | compress ratio %.2f, expand ratio %.2f"
+    for level, ext in (("-1", ".g1"), ("-6", ".g6")):
+        subprocess.run(["sh", "-c", "exec gzip %s -c %s > %s" % (level, q(f), q(f + ext))], check=True)
+    subprocess.run(["sh", "-c", "exec xz -1 -c %s > %s" % (q(f), q(f + ".xz"))], check=True)
+    # The durable yardsticks work on copies of their own: gzip -k -f --synchronous writes NAME.gz
+    # (from NAME) or NAME (from NAME.gz) and fsyncs it.
+    for src, dst in ((f, "s-" + f), (f + ".g1", "s-" + f + ".gz")):
+        subprocess.run(["cp", src, dst], check=True)
+    c_plain = pair(ours_c, sh("exec gzip -1 -c %s > %s" % (q(f), q(f + ".g1x"))))
+    x_plain = pair(ours_x, sh("exec gzip -d -c %s > %s" % (q(f + ".g1"), q(f + ".gx"))))
+    c_sync = pair(ours_c, sh("exec gzip -1 -k -f --synchronous %s" % q("s-" + f)))
+    x_sync = pair(ours_x, sh("exec gzip -d -k -f --synchronous %s" % q("s-" + f + ".gz")))
+    print("%-13s %8d bytes | ours %8d (%.2f%%) %6.1f MB/s, expand %6.1f MB/s | gzip -1 %8d | gzip -6 %8d"
+          " | xz -1 %8d"
           % (f, size, os.path.getsize(f + ".v1"), 100.0 * os.path.getsize(f + ".v1") / size,
-             mb / ours_c, mb / ours_x, os.path.getsize(f + ".g1"), mb / g1,
-             os.path.getsize(f + ".g6"), os.path.getsize(f + ".xz"), mb / gx, ours_c / g1, ours_x / gx))
-    # CPU time (user + system) of the same runs: ours flushes each output to the disk before
-    # renaming it over its target, which the wall time includes and gzip does not do.
-    cc = cpu[(tool, "compress", f, f + ".v1", "1")] / max(cpu[("gzip", "-1", "-c", f)], 1e-6)
-    cx = cpu[(tool, "expand", f + ".v1", f + ".x")] / max(cpu[("gzip", "-d", "-c", f + ".g1")], 1e-6)
-    print("%-13s cpu: compress ratio %.2f, expand ratio %.2f" % (f, cc, cx))
+             mb / c_plain["A wall s"], mb / x_plain["A wall s"], os.path.getsize(f + ".g1"),
+             os.path.getsize(f + ".g6"), os.path.getsize(f + ".xz")))
+    print("%-13s   vs gzip -1 -c / gunzip -c:     wall compress %.2f, expand %.2f | cpu compress %.2f, expand %.2f"
+          % (f, c_plain["A/B wall"], x_plain["A/B wall"], c_plain["A/B cpu"], x_plain["A/B cpu"]))
+    print("%-13s   vs the same with --synchronous: wall compress %.2f, expand %.2f | cpu compress %.2f, expand %.2f"
+          % (f, c_sync["A/B wall"], x_sync["A/B wall"], c_sync["A/B cpu"], x_sync["A/B cpu"]))
 PY

@@ -125,6 +125,8 @@ int Convert(const char* way, const char* in, const char* out) {
   if (ofd < 0) return 1;
   constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
   std::vector<uint8_t> src(kChunk), dst(kChunk);
+  codes::FieldToSjis toSj;
+  codes::FieldFromSjis fromSj;
   for (;;) {
     size_t got = 0;
     while (got < kChunk) {
@@ -134,12 +136,15 @@ int Convert(const char* way, const char* in, const char* out) {
       got += size_t(k);
     }
     const size_t whole = got / kRecLen * kRecLen;
+    // The record loops' converters, which the CSV, SDF and text converters run (the same
+    // bytes as ibtosj and sjtoib).
     for (size_t at = 0; at < whole; at += kRecLen) {
       if (toSjis)
-        ibtosj(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen, KC_IBM);
+        toSj.Convert(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen,
+                     KC_IBM);
       else
-        sjtoib(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen, kRecLen,
-               KC_IBM);
+        fromSj.Convert(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen,
+                       kRecLen, KC_IBM);
     }
     for (size_t at = 0; at < whole;) {
       ssize_t k = write(ofd, dst.data() + at, whole - at);

@@ -23,10 +23,15 @@ RUNS = 5
 REC_LEN = 120
 
 
-def run_once(argv, stdin=None, stdout=None):
+def run_once(argv, stdin=None, stdout=None, fresh=()):
     """(wall s, processor s, peak KiB) of one run of argv as a whole process: wall and
     processor time from the process's own accounting, the peak from GNU time (that of the
-    largest process of the run)."""
+    largest process of the run). The files in `fresh`, which the command writes, are
+    removed before the clock starts, as the output given on stdout is opened (emptied)
+    before it: no command is timed freeing the blocks of the run before."""
+    for path in fresh:
+        if os.path.exists(path):
+            os.remove(path)
     fin = open(stdin, "rb") if stdin else subprocess.DEVNULL
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
     with tempfile.NamedTemporaryFile("r") as rep:
@@ -49,14 +54,14 @@ def run_once(argv, stdin=None, stdout=None):
 
 
 def medians(cmds):
-    """Each command of cmds ({name: (argv, stdin, stdout)}) warmed up, then run RUNS times in
-    turn; {name: (median wall, median processor, median peak KiB)}."""
+    """Each command of cmds ({name: (argv, stdin, stdout, files it writes)}) warmed up, then
+    run RUNS times in turn; {name: (median wall, median processor, median peak KiB)}."""
     got = {name: [] for name in cmds}
-    for name, (argv, i, o) in cmds.items():
-        run_once(argv, i, o)
+    for name, (argv, i, o, w) in cmds.items():
+        run_once(argv, i, o, w)
     for _ in range(RUNS):
-        for name, (argv, i, o) in cmds.items():
-            got[name].append(run_once(argv, i, o))
+        for name, (argv, i, o, w) in cmds.items():
+            got[name].append(run_once(argv, i, o, w))
     return {name: tuple(statistics.median(r[k] for r in runs) for k in range(3))
             for name, runs in got.items()}
 
@@ -102,14 +107,17 @@ def main():
             subprocess.run([exe, "--make", tmp, str(n)], check=True)
             records = os.path.join(tmp, "records.ebc")
             cob = cobol_exe(tmp)
+            out = os.path.join(tmp, "out.csv")
             cmds = {
-                "export": ([exe, "--export", tmp], None, None),
-                "import": ([exe, "--import", tmp], None, None),
+                # Run in this order each round: the import reads the CSV just exported.
+                "export": ([exe, "--export", tmp], None, None, (out,)),
+                "import": ([exe, "--import", tmp], None, None, (os.path.join(tmp, "back.ebc"),)),
                 "iconv | mawk": (["sh", "-c", "iconv -f IBM037 -t UTF-8 | mawk '%s'" % MAWK],
-                                 records, os.path.join(tmp, "peer.txt")),
+                                 records, os.path.join(tmp, "peer.txt"), ()),
             }
             if cob:
-                cmds["GnuCOBOL"] = ([cob, records, os.path.join(tmp, "cobol.txt")], None, None)
+                cobol = os.path.join(tmp, "cobol.txt")
+                cmds["GnuCOBOL"] = ([cob, records, cobol], None, None, (cobol,))
             m = medians(cmds)
             count, text, numbers, back = compare(tmp, cob)
             rows.append((n, m))

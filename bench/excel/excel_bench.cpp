@@ -1,6 +1,7 @@
 // excel_bench gen OUT ROWS SPOOL   writes the benchmark sheet the way the export job does:
 //                                  rows spooled to a file, the workbook made, the spool copied
 // excel_bench read IN              reads every row back; prints cells and a checksum
+// excel_bench dump IN              reads every row back; prints every cell (row,column,value)
 // excel_bench cells ROWS           prints the cells as CSV (UTF-8 is not needed: ASCII and
 //                                  Shift-JIS as the peers are given them)
 #include <cstdio>
@@ -96,7 +97,9 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   return 0;
 }
 
-int Read(const char* in) {
+// dump: every cell as "row,column,value" (numbers with two decimals), row by row, as
+// run_vs_peers.py has xlrd print them.
+int Read(const char* in, bool dump = false) {
   if (XL_Open(in, &g_row, 0)) return 2;
   char name[64];
   if (GetSheet(0, name)) return 3;
@@ -108,19 +111,23 @@ int Read(const char* in) {
   for (uint32_t n = 1; !g_row.end && n <= 65535; ++n) {
     g_row.row = static_cast<uint32_t>(n);
     if (XL_Read(&g_row, name)) return 5;
-    for (const auto& c : g_row.cells) {
+    for (int col = 0; col < 256; ++col) {
+      const XlCell& c = g_row.cells[col];
       if (c.type == 0) continue;
       ++cells;
       if (c.type == 2) {
         double v;
         std::memcpy(&v, c.data, 8);
         sum += v;
+        if (dump) std::printf("%u,%d,%.2f\n", n - 1, col, v);
       } else {
         textBytes += static_cast<uint64_t>(c.length);
+        if (dump) std::printf("%u,%d,%.*s\n", n - 1, col, int(c.length), c.data);
       }
     }
   }
   XL_Close(&g_row);
+  if (dump) return 0;
   std::printf("cells %llu sum %.2f textbytes %llu\n", static_cast<unsigned long long>(cells), sum,
               static_cast<unsigned long long>(textBytes));
   return 0;
@@ -140,8 +147,9 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "gen") == 0)
     return Gen(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)), argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Read(argv[2], true);
   if (argc == 3 && std::strcmp(argv[1], "cells") == 0)
     return Cells(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
-  std::fprintf(stderr, "usage: excel_bench gen OUT ROWS SPOOL | read IN | cells ROWS\n");
+  std::fprintf(stderr, "usage: excel_bench gen OUT ROWS SPOOL | read IN | dump IN | cells ROWS\n");
   return 2;
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """65,000 rows by 10 columns (five numbers, five texts, a third of the rows with repeated
-texts) to a BIFF8 workbook: our workbook layer beside python3-xlwt and ssconvert writing the
-same cells, in the same run; then the workbook read back by our layer and by xlrd. Prints
-times, peak memory of each writer (its own process) and checks that xlrd, ssconvert and our
-reader agree on the cells.
+texts) to a BIFF8 workbook: our workbook layer beside python3-xlwt writing the same cells, in
+the same run, five runs of each in turn after a warm-up (medians of processor and wall time,
+the ratio of the medians, peak memory of each writer's own process), at 65,000 rows and a
+tenth of that. Then the workbook read back by our layer and by xlrd: every cell printed by
+both must be the same, and ssconvert (written once beside them, and reading ours back) must
+agree on the cells.
 
 usage: bench/excel/run_vs_peers.py [BUILD_DIR]   (default build/bench)
 """
+import hashlib
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -46,6 +50,17 @@ for r in range(s.nrows):
 print("cells %d sum %.2f textbytes %d" % (cells, total, tb))
 '''
 
+# Every cell as excel_bench dump prints it.
+XLRD_DUMP = r'''
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+out = sys.stdout
+for r in range(s.nrows):
+    for c, v in enumerate(s.row_values(r)):
+        if v == "": continue
+        out.write("%d,%d,%s\n" % (r, c, ("%.2f" % v) if isinstance(v, float) else v))
+'''
+
 
 def run_rss(cmd):
     """CPU seconds (user + system; steadier than wall time on a shared machine), wall
@@ -78,50 +93,89 @@ def stats_from_csv(path):
     return "cells %d sum %.2f textbytes %d" % (cells, total, tb)
 
 
+def digest(cmd):
+    """SHA-256 of what a command prints (the cell dumps are large)."""
+    h = hashlib.sha256()
+    with subprocess.Popen(cmd, stdout=subprocess.PIPE) as p:
+        for chunk in iter(lambda: p.stdout.read(1 << 20), b""):
+            h.update(chunk)
+    if p.returncode != 0:
+        sys.exit("%s failed" % cmd[0])
+    return h.hexdigest()
+
+
+def peak_mb(cmd):
+    """Peak memory of the command itself as GNU time reports it (a child's own ru_maxrss
+    starts from the size of the Python process it was forked from)."""
+    with tempfile.NamedTemporaryFile("r") as f:
+        subprocess.run(["/usr/bin/time", "-q", "-o", f.name, "-f", "%M"] + cmd,
+                       stdout=subprocess.DEVNULL, check=True)
+        return int(f.read().split()[-1]) / 1024.0
+
+
+def side_by_side(ours, peer, runs=5):
+    """Both in turn after a warm-up of each: medians of processor and wall time, peaks."""
+    run_rss(ours), run_rss(peer)
+    a, b = [], []
+    for _ in range(runs):
+        a.append(run_rss(ours))
+        b.append(run_rss(peer))
+    med = lambda v, k: statistics.median(x[k] for x in v)
+    return ([med(a, 0), med(a, 1), peak_mb(ours)], [med(b, 0), med(b, 1), peak_mb(peer)])
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bench")
     exe = os.path.join(build, "bin", "excel_bench")
     py = "/usr/bin/python3"
+    status = 0
+    rows_out = []
     with tempfile.TemporaryDirectory() as tmp:
         ours = os.path.join(tmp, "ours.xls")
-        w_ours = run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
-        w_xlwt = run_rss([py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(ROWS)])
+        for rows in (ROWS, ROWS // 10):
+            o, x = side_by_side([exe, "gen", ours, str(rows), os.path.join(tmp, "spool")],
+                                [py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(rows)])
+            rows_out.append((rows, o, x, os.path.getsize(ours)))
+        # The last workbook written is the small one: the large one again for the checks.
+        run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
         csv = os.path.join(tmp, "cells.csv")
         with open(csv, "w") as f:
             subprocess.run([exe, "cells", str(ROWS)], stdout=f, check=True)
         w_ss = run_rss(["ssconvert", "-T", "Gnumeric_Excel:excel_biff8", csv, os.path.join(tmp, "ss.xls")])
         r_ours = run_rss([exe, "read", ours])
         r_xlrd = run_rss([py, "-c", XLRD, ours])
+        same_cells = digest([exe, "dump", ours]) == digest([py, "-c", XLRD_DUMP, ours])
         back = os.path.join(tmp, "back.csv")
         subprocess.run(["ssconvert", ours, back], check=True, capture_output=True)
         ss_stats = stats_from_csv(back)
         want = stats_from_csv(csv)
-        size = os.path.getsize(ours)
+    print("rows x 10 cells to BIFF8, ours beside xlwt: medians of 5 runs in turn")
+    print("%7s %6s %10s %10s %10s %10s %7s %7s %8s %8s" % (
+        "rows", "MB", "ours cpu", "ours wall", "xlwt cpu", "xlwt wall", "cpu x", "wall x", "ours MB",
+        "xlwt MB"))
+    for rows, o, x, size in rows_out:
+        print("%7d %6.1f %9.3fs %9.3fs %9.3fs %9.3fs %6.1fx %6.1fx %8.1f %8.1f" % (
+            rows, size / 1e6, o[0], o[1], x[0], x[1], x[0] / o[0], x[1] / o[1], o[2], x[2]))
+    big, small = rows_out[0], rows_out[1]
+    print("ours: %.2f us of processor time a row at %d rows, %.2f at %d" % (
+        1e6 * big[1][0] / big[0], big[0], 1e6 * small[1][0] / small[0], small[0]))
+    print("write ssconvert  %6.2f s cpu (%5.2f s wall)  peak %6.1f MB (once)" % (w_ss[0], w_ss[1], w_ss[2]))
+    print("read ours        %6.2f s cpu (%5.2f s wall)  peak %6.1f MB" % (r_ours[0], r_ours[1], r_ours[2]))
+    print("read xlrd        %6.2f s cpu (%5.2f s wall)  peak %6.1f MB  %5.1fx ours" % (
+        r_xlrd[0], r_xlrd[1], r_xlrd[2], r_xlrd[0] / r_ours[0]))
     ours_stats, xlrd_stats = r_ours[3].strip(), r_xlrd[3].strip()
-    print("%d rows x 10 cells to BIFF8 (%.1f MB workbook); CPU seconds (wall), peak memory"
-          % (ROWS, size / 1e6))
-
-    def line(what, m, base=None):
-        ratio = "" if base is None else "  %5.1fx ours" % (m[0] / base[0])
-        print("%-16s %6.2f s (%5.2f s)  peak %6.1f MB%s" % (what, m[0], m[1], m[2], ratio))
-    line("write ours", w_ours)
-    line("write xlwt", w_xlwt, w_ours)
-    line("write ssconvert", w_ss, w_ours)
-    line("read ours", r_ours)
-    line("read xlrd", r_xlrd, r_ours)
     print("cells  expected  %s" % want)
     print("       ours      %s" % ours_stats)
     print("       xlrd      %s" % xlrd_stats)
     print("       ssconvert %s" % ss_stats)
-    t_ours, t_xlwt, m_ours = w_ours[0], w_xlwt[0], w_ours[2]
-    status = 0
-    if not (ours_stats == xlrd_stats == ss_stats == want):
+    print("every cell, ours against xlrd: %s" % ("same" if same_cells else "DIFFERENT"))
+    if not (ours_stats == xlrd_stats == ss_stats == want) or not same_cells:
         print("FAIL: the readers disagree")
         status = 1
-    if t_xlwt / t_ours < 10:
+    if big[2][0] / big[1][0] < 10:
         print("FAIL: less than 10 times faster than xlwt")
         status = 1
-    if m_ours > 64:
+    if big[1][2] > 64:
         print("FAIL: peak memory above 64 MB")
         status = 1
     sys.exit(status)

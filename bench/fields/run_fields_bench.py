@@ -167,7 +167,7 @@ def main():
     print("  ours, from memory:            %8.1f ms" % times["BM_DecodeMemory"])
     print("  ours, from the file (ms_read): %8.1f ms" % times["BM_DecodeFile"])
     print("  GnuCOBOL, from the file:       %8.1f ms (best of 3)" % best)
-    print("ratio GnuCOBOL / ours (file): %.1fx   (target at least 4x)" % (best / times["BM_DecodeFile"]))
+    print("ratio GnuCOBOL / ours (file): %.1fx   (aim: at least 40x)" % (best / times["BM_DecodeFile"]))
     return 0
 
 

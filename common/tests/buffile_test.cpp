@@ -335,4 +335,40 @@ TEST(BufFile, ReadReportsBytesCopiedBeforeAFailedPageLoad) {
   EXPECT_EQ(f.GetPos(), 3u * 65536 + 65536);
 }
 
+TEST(BufFile, BytesAShortOrFailedPageReadDoesNotDeliverAreZero) {
+  // The slot a page goes into held another page before: none of its bytes may show through
+  // where the read delivers less than the page (the file shrank behind the object, or the
+  // read failed after writing part of the buffer).
+  class FailingStream : public MemStream {
+   public:
+    bool fail = false;
+    int32_t Read(void* buf, uint32_t n, uint32_t* got) override {
+      if (!fail) return MemStream::Read(buf, n, got);
+      std::memset(buf, 0xEE, n / 2);
+      *got = n / 2;
+      return -1;
+    }
+  };
+  for (bool failed : {false, true}) {
+    FailingStream s;
+    s.bytes = Pattern(6 * 65536);
+    CBufFile f(&s);
+    std::vector<uint8_t> out(65536);
+    for (uint32_t p = 0; p < 4; ++p) {  // every slot holds a page of the pattern
+      f.Seek(p * 65536, 0);
+      ASSERT_EQ(f.Read(out.data(), 65536), 65536u);
+    }
+    if (failed)
+      s.fail = true;
+    else
+      s.bytes.resize(4 * 65536 + 100);  // page 4 now gives 100 bytes of its 65,536
+    f.Seek(4 * 65536, 0);
+    ASSERT_EQ(f.Read(out.data(), 65536), 65536u);
+    const std::vector<uint8_t> pattern = Pattern(4 * 65536 + 100);
+    const size_t kept = failed ? 0 : 100;
+    for (size_t i = 0; i < kept; ++i) ASSERT_EQ(out[i], pattern[4 * 65536 + i]) << i;
+    for (size_t i = kept; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+  }
+}
+
 }  // namespace

@@ -47,7 +47,10 @@ std::string Property(const front::SetupApi& api, void* set, front::DevInfoData* 
 }
 
 // The service's ImagePath made a file path: variables expanded, quotes or the first blank end
-// it, and a name that is not there is taken from the Windows folder.
+// it, and a name that is not there is taken from the Windows folder. A driver's ImagePath is a
+// file path, not a command line: an unquoted text with blanks that names a file as it stands
+// (or joined to the Windows folder) is kept whole, so a driver in a folder with blanks is found;
+// only a text naming no file is cut at its first blank.
 std::string ResolveImagePath(const std::string& service) {
   std::vector<uint8_t> v;
   if (service.empty() ||
@@ -62,7 +65,10 @@ std::string ResolveImagePath(const std::string& service) {
     text = text.substr(1, q == std::string::npos ? std::string::npos : q - 1);
   } else {
     size_t b = text.find(' ');
-    if (b != std::string::npos) text.resize(b);
+    front::System::FileFacts whole;
+    if (b != std::string::npos && !front::Sys().FindFile(text, &whole) &&
+        !front::Sys().FindFile(WithYen(front::Sys().WindowsDir()) + text, &whole))
+      text.resize(b);
   }
   front::System::FileFacts f;
   if (!front::Sys().FindFile(text, &f)) text = WithYen(front::Sys().WindowsDir()) + text;

@@ -205,6 +205,36 @@ TEST_F(DrvInfo, ControllerVxdFromTheInfOfItsClassRecord) {
   }
 }
 
+// A driver's ImagePath with blanks in it: kept whole when it names the file (as it stands or
+// under the Windows folder), so the regular driver in such a folder is still found and asked
+// for its version; a path followed by words that make it no file is cut at the first blank.
+TEST_F(DrvInfo, ImagePathsWithBlanks) {
+  File("Program Files\\Velmora\\zqflpy.sys", 10);
+  File("System32\\DRIVERS\\zqflpy.sys", 20);
+  struct Case {
+    std::string imagePath;
+    const char* size;  // the file found ("" : none)
+    int16_t version;   // getDrvSysV with minimum 0x200
+  } const cases[] = {
+      {host_.windowsDir + "\\Program Files\\Velmora\\zqflpy.sys", "10", 1},
+      {"Program Files\\Velmora\\zqflpy.sys", "10", 1},
+      {"System32\\DRIVERS\\zqflpy.sys /quiet", "20", 1},
+      {"Program Files\\Nowhere\\zqflpy.sys", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imagePath);
+    std::string ini = kNt5;
+    const size_t at = ini.find("floppyimagepath = ") + 18;
+    ini.replace(at, ini.find('\n', at) - at, c.imagePath);
+    UseIni(ini);
+    Info i = Get(2);
+    EXPECT_EQ(i.r, *c.size ? 0 : -1);
+    EXPECT_EQ(i.size, c.size);
+    EXPECT_EQ(i.name, *c.size ? "zqflpy.sys" : "Program");
+    EXPECT_EQ(getDrvSysV("zqflpy", 0x200), c.version);
+  }
+}
+
 TEST_F(DrvInfo, DriverVersionQuestion) {
   struct Case {
     const char* ini;

@@ -162,6 +162,14 @@ TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
     Put(dir + "devices.ini", ini + "[A]\nkind = floppy35\n");
     EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), c.out);
   }
+  // The regular driver kept in this folder, whose name has a blank, named by a full ImagePath:
+  // found whole, asked for its version, attached.
+  Put(dir + "zqflpy.sys", std::string(100, 'x'));
+  Put(dir + "devices.ini", "[system]\nos = nt5\nfloppydriver = zqflpy\ndriverversion = 0x50001\n"
+                           "floppydesc = Floppy\nfloppyservice = zqflpy\nfloppyimagepath = " + dir +
+                               "zqflpy.sys\nfdcdesc = Controller\nfdcservice = fdc\n"
+                               "fdcimagepath = System32\\DRIVERS\\fdc.sys\n[A]\nkind = floppy35\n");
+  EXPECT_EQ(testsupport::RunCaptured(dir + "floppyio_probe.exe"), "0 0\n") << "a full ImagePath with a blank";
   for (const std::string& f : made) DeleteFileA(f.c_str());
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", nullptr);
 }

@@ -2,8 +2,7 @@
 // simulated drive and judged by jud_exe_auto. Every row names its deciding mark: the same image
 // without that mark answers the row's fallback, so a right answer cannot come from the wrong
 // sector.
-#include "judgekit/tests/corpus_rows.h"
-#include "judgekit/tests/jk_env.h"
+#include "judgekit/tests/corpus_fixture.h"
 
 namespace jktest {
 namespace {
@@ -11,28 +10,7 @@ namespace {
 using jkcorpus::Row;
 using jkcorpus::kRows;
 
-class CorpusRow : public JudgeTest, public ::testing::WithParamInterface<Row> {
- protected:
-  void WriteDiskdefs() {
-    const std::string defs = jkcorpus::Diskdefs();
-    testsupport::WriteFileBytes(tmp_.file("diskdefs"),
-                                std::vector<uint8_t>(defs.begin(), defs.end()));
-    testsupport::WriteFileBytes(tmp_.file("hello.txt"), std::vector<uint8_t>{'h', 'i', '\n'});
-  }
-  std::string Image(const Row& row, bool marked) {
-    std::string desc = row.desc;
-    if (*row.tool) {
-      std::string raw = tmp_.file("raw.img");
-      std::remove(raw.c_str());
-      // The makers run in the test folder, beside our own CP/M disk definitions.
-      WriteDiskdefs();
-      std::string cmd = "cd " + Q(tmp_.path()) + " && " + row.tool;
-      EXPECT_TRUE(Sh(cmd)) << cmd;
-    }
-    desc += std::string("; ") + (marked ? row.mark : row.unmark);
-    return Mk(std::string(row.name) + (marked ? "" : "_off") + ".d88", desc);
-  }
-};
+class CorpusRow : public CorpusImages {};
 
 TEST_P(CorpusRow, JudgedWithAndWithoutItsMark) {
   const Row& row = GetParam();

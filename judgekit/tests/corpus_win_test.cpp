@@ -21,7 +21,10 @@
 
 namespace {
 
+using jkcorpus::CopyAnswer;
+using jkcorpus::FdTypeOf;
 using jkcorpus::Row;
+using jkcorpus::WpTypeOf;
 
 std::string BinDir() {
   char b[MAX_PATH];
@@ -54,46 +57,6 @@ std::string Quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-// The image header's types of a judgement: the floppy type of its medium, or for an unknown
-// medium (0) that of the judged zone-2 geometry (media 28: 5; 2HD codes 2; 2DD codes 3 for 9
-// sectors of 512 bytes, else 1), and the word-processor type of its judgement type (first
-// matching row; none: 0).
-int FdTypeOf(int medium, int media2, int n2, int spt2) {
-  static const int kFd[20] = {0, 6, 1, 2, 2, 7, 1, 2, 2, 1, 2, 2, 2, 1, 7, 2, 2, 1, 3, 5};
-  const int fd = medium >= 0 && medium < 20 ? kFd[medium] : 0;
-  if (fd != 0) return fd;
-  if (media2 == 28) return 5;
-  if (media2 == 1 || media2 == 5 || media2 == 9 || media2 == 13) return 2;
-  if (media2 == 0 || media2 == 4 || media2 == 8 || media2 == 12) return n2 == 2 && spt2 == 9 ? 3 : 1;
-  return 0;
-}
-
-// fdBinConv's answer for a corpus image: 7 for the medium that is no floppy; 1 where the
-// diskette lacks tracks the copy reads (head 1 of cylinder 0 unformatted; the NX/J 2HD type,
-// copied to cylinder 79, on a 77-cylinder image); 3 for the type-21 diskette, which no
-// further-format row allows here; else 0.
-int CopyAnswer(const Row& row) {
-  if (row.medium == 21) return 7;
-  const std::string name = row.name;
-  if (name == "row0_fallback" || name == "canoword_2hd_nx") return 1;
-  if (row.type == 21) return 3;
-  return 0;
-}
-int WpTypeOf(int type) {
-  static const int kWp[][2] = {
-      {0, 36},  {1, 1},   {2, 1},   {3, 1},   {4, 1},   {5, 1},   {6, 2},   {7, 2},   {8, 3},
-      {9, 3},   {10, 3},  {11, 7},  {12, 14}, {13, 8},  {14, 8},  {15, 9},  {16, 9},  {17, 9},
-      {18, 9},  {19, 9},  {20, 9},  {21, 5},  {22, 5},  {23, 6},  {24, 11}, {25, 11}, {26, 11},
-      {27, 11}, {28, 4},  {29, 4},  {30, 4},  {31, 4},  {32, 4},  {33, 4},  {34, 26}, {35, 26},
-      {36, 25}, {37, 25}, {38, 25}, {39, 10}, {40, 23}, {41, 24}, {42, 27}, {43, 30}, {44, 28},
-      {45, 31}, {46, 13}, {47, 13}, {48, 29}, {50, 1},  {51, 34}, {52, 6},  {53, 34}, {54, 15},
-      {55, 15}, {30, 4},  {57, 18}, {58, 13}, {59, 35}, {60, 17}, {61, 17}, {49, 32}, {62, 15},
-      {64, 36}};
-  for (const auto& r : kWp)
-    if (r[0] == type) return r[1];
-  return 0;
 }
 
 bool Put(const std::string& path, const std::string& text) {

@@ -6,7 +6,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "sysroster/zqini.h"
 #include "testsupport/gui/guidrive.h"
@@ -212,6 +216,15 @@ struct ModeCase {
   DWORD exit;
   std::vector<std::pair<const char*, const char*>> after;
   bool restarted;
+  // Put in Modelpick's folder for the run: the stubs CHK3MD32.EXE and FLPYDI.EXE, the
+  // floppy VxD ZQ14VF.VXD, QZRVER.MNU naming release 14.00 (the VxD's name).
+  std::vector<const char*> files = {};
+  std::vector<std::pair<const char*, const char*>> env = {};  // for the stubs
+  bool vxdLine = false;  // the VxD copied and its device= line in [386Enh]; else SYSTEM.INI unchanged
+  const char* fdcType = nullptr;  // the Flpydisk service key made first (FDCType 99): FDCType after
+                                  // (field 17 of the type's #TYPE row)
+  bool drivers = false;           // the driver files named by devices.ini in System32\DRIVERS
+  const char* installer = nullptr;  // the installer's line in the stubs' log, instead of a restart
 };
 
 const char kSet[] = "機種タイプ設定";
@@ -235,6 +248,41 @@ const char kNoDrive[] =
     "フロッピーディスクドライブが見つからないため、ハードウェア情報から機種タイプを検索することが"
     "できません。\n\nこのまま「次へ」ボタンを押してください。";
 const char kFloppyA[] = "[system]\nos = nt5\n[A]\nkind = floppy35\n";
+const char k98[] = "[system]\nos = 98\nkeyboard = at\n";
+const char k95[] = "[system]\nos = 95\nkeyboard = at\n";
+// NT 5 with the regular driver older than DISK.MNU asks (24).
+const char kOldDriver[] =
+    "[system]\nos = nt5\nfloppydriver = zqflpy\ndriverversion = 0x50000\nfloppydesc = Floppy\n"
+    "floppyservice = zqflpy\nfloppyimagepath = System32\\DRIVERS\\zqflpy.sys\nfdcdesc = Controller\n"
+    "fdcservice = fdc\nfdcimagepath = System32\\DRIVERS\\fdc.sys\n[A]\nkind = floppy35\n";
+
+// Runs its function when it goes out of scope.
+struct Finally {
+  std::function<void()> run;
+  ~Finally() { run(); }
+};
+
+std::string WindowsFolder() {
+  char b[MAX_PATH] = {};
+  GetWindowsDirectoryA(b, MAX_PATH);
+  return b;
+}
+
+// The [386Enh] lines of a SYSTEM.INI text, each without its line end.
+std::vector<std::string> Enh386(const std::string& text) {
+  std::vector<std::string> lines;
+  bool in = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '[') in = line == "[386Enh]";
+    else if (in) lines.push_back(line);
+  }
+  return lines;
+}
 
 class Modes : public Program {
  protected:
@@ -313,7 +361,68 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
         {kSet, 0xFFFF, kRnt, nullptr, -1, IDOK}},
        0, {{"OmachineType", "<none>"}, {"OmachineListCandidate", "2,61,1,"}}, false},
       {"7: the silent driver check", "7", "", {}, {}, 0, {}, false},
+      {"4 with a type set: the check utility's list, another row, the computer's restart asked for (no caller restart)",
+       "4CALLER", "", {{"OmachineType", "2"}, {"OmachineListCandidate", "2,1,"}},
+       {{kWiz, 1008, "", nullptr, 1, IDOK},
+        {kWiz, 1020, "機種タイプが変更されましたので、コンピュータを再起動する必要があります。\n"
+                     "すべてのアプリケーションを終了してコンピュータを再起動してください。", nullptr, -1, IDOK}},
+       0, {{"OmachineType", "1"}}, false},
+      {"1 on 98 with the checker: every page, CHK3MD32.EXE started, its type 2 recorded as found", "1", k98,
+       {}, {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+            {kCrit, 1002, "", nullptr, -1, kNext},
+            {kComp, 1018, "", nullptr, -1, kNext},
+            {kDev, 1029, "", nullptr, -1, kNext},
+            {kAuto, 1006, "", nullptr, -1, kNext},
+            {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "<none>"}, {"OmachineAutoType", "2"}, {"OmachineListCandidate", "2,61,1,"}}, false,
+       {"CHK3MD32.EXE"}, {{"VELMORA_CHK3MD32_RESULT", "2"}}},
+      {"1/9 on 95 (PC-98 class 1): type 1, the VxD copied and its SYSTEM.INI line added", "1/9", k95,
+       {{"OmachineAuto", "0"}},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kCrit, 1002, "", nullptr, -1, kNext},
+        {kComp, 1018, "", nullptr, -1, kNext},
+        {kDev, 1029, "", nullptr, -1, kNext},
+        {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK}},
+       0, {{"OmachineType", "1"}}, false, {"QZRVER.MNU", "ZQ14VF.VXD"}, {}, true},
+      {"1 keeping release 12 on NT 5 with an older driver (24): the installer asked for and run, FDCType written",
+       "1", kOldDriver, {},
+       {{kSet, 0xFFFF, kNotice, nullptr, -1, IDOK},
+        {kSet, 0xFFFF, "", nullptr, -1, IDYES},
+        {kSet, 0xFFFF, "", nullptr, -1, IDYES},
+        {kSet, 0xFFFF, kR9x, nullptr, -1, IDOK},
+        {kSet, 1020, "機種タイプが変更されましたので、コンピュータを再起動する必要があります。\n"
+                     "すべてのアプリケーションを終了してコンピュータを再起動してください。", nullptr, -1, IDOK},
+        {kSet, 0xFFFF, "すべてのアプリケーションを終了してコンピュータを再起動してください。", nullptr, -1, IDOK}},
+       0, {{"OmachineType", "2"}}, false, {"FLPYDI.EXE"}, {}, false, "22", true, "FLPYDI.EXE"},
   };
+  // What the 9x rows change in the Windows folder, put back at the end.
+  const std::string win = WindowsFolder();
+  const std::string systemIni = win + "\\SYSTEM.INI", iosubsys = win + "\\SYSTEM\\IOSUBSYS\\";
+  const std::string vxd = iosubsys + "ZQ14VF.VXD", line = "device=" + iosubsys + "ZQ14VF.VXD";
+  const std::string iniBefore = ReadAll(systemIni);
+  // A 9x Windows folder holds SYSTEM\IOSUBSYS; this prefix's may not.
+  const bool madeSystem = CreateDirectoryA((win + "\\SYSTEM").c_str(), nullptr) != FALSE;
+  const bool madeIosubsys = CreateDirectoryA(iosubsys.c_str(), nullptr) != FALSE;
+  auto backups = [&] {
+    std::vector<std::string> names;
+    for (int n = 0; n < 1000; ++n) {
+      char b[16];
+      std::snprintf(b, sizeof b, "SYSTEM.%03d", n);
+      if (GetFileAttributesA((win + "\\" + b).c_str()) != INVALID_FILE_ATTRIBUTES) names.push_back(win + "\\" + b);
+    }
+    return names;
+  };
+  const std::vector<std::string> backupsBefore = backups();
+  // The Windows folder as it was at the end, however the test ends: SYSTEM.INI, no new
+  // backups, no VxD.
+  Finally restoreWindows{[&] {
+    for (const std::string& b : backups())
+      if (std::find(backupsBefore.begin(), backupsBefore.end(), b) == backupsBefore.end()) DeleteFileA(b.c_str());
+    testsupport::WriteFileBytes(systemIni, std::vector<uint8_t>(iniBefore.begin(), iniBefore.end()));
+    DeleteFileA(vxd.c_str());
+    if (madeIosubsys) RemoveDirectoryA(iosubsys.c_str());
+    if (madeSystem) RemoveDirectoryA((win + "\\SYSTEM").c_str());
+  }};
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFileA(ini_);
@@ -330,12 +439,50 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
       ASSERT_TRUE(WritePrivateProfileStringA(section, "OmachineType", "2", old));
     }
     for (auto& kv : c.before) Store(kv.first, kv.second);
+    const std::string outside = Win(testsupport::SourceDir() + "/outside/modelpick/files/");
+    for (const char* f : c.files) {
+      if (std::string(f) == "QZRVER.MNU") {
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir_ + f, std::vector<uint8_t>{'1', '4', '.', '0', '0', '\r', '\n'}));
+        continue;
+      }
+      const std::string from = std::string(f) == "CHK3MD32.EXE" ? Bin() + "stubs\\chk3md32\\" + f
+                               : std::string(f) == "FLPYDI.EXE" ? Bin() + "stubs\\flpydi\\" + f
+                                                                : outside + f;
+      ASSERT_TRUE(CopyFileA(from.c_str(), (dir_ + f).c_str(), FALSE)) << f;
+    }
+    for (auto& kv : c.env) SetEnvironmentVariableA(kv.first, kv.second);
+    HKEY fdc = nullptr;
+    if (c.fdcType) {
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &fdc, nullptr), ERROR_SUCCESS);
+      const DWORD v = 99;
+      RegSetValueExA(fdc, "FDCType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    }
+    const std::string drivers = win + "\\System32\\DRIVERS\\";
+    std::vector<std::string> madeDrivers;
+    if (c.drivers)
+      for (const char* f : {"zqflpy.sys", "fdc.sys"})
+        if (GetFileAttributesA((drivers + f).c_str()) == INVALID_FILE_ATTRIBUTES &&
+            testsupport::WriteFileBytes(drivers + f, std::vector<uint8_t>(100, 'x')))
+          madeDrivers.push_back(drivers + f);
+    // What the case put in place goes again, however the case ends.
+    Finally undo{[&] {
+      if (fdc) {
+        RegCloseKey(fdc);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk");
+      }
+      for (const std::string& f : madeDrivers) DeleteFileA(f.c_str());
+      for (auto& kv : c.env) SetEnvironmentVariableA(kv.first, nullptr);
+      for (const char* f : c.files) DeleteFileA((dir_ + f).c_str());
+      DeleteFileA("C:\\FDCREG.SYS");
+    }};
+    const std::string iniAtStart = ReadAll(systemIni);
     std::string args = c.args;
     if (auto at = args.find("CALLER"); at != std::string::npos) args.replace(at, 6, "\"" + caller_ + "\"");
     if (auto at = args.find("PATH"); at != std::string::npos) args.replace(at, 4, caller_);
     pi_ = Start(args);
     for (const Step& s : c.steps) {
-      SCOPED_TRACE(s.caption);
+      SCOPED_TRACE(std::to_string(&s - c.steps.data()) + ": " + s.caption);
       HWND w = testsupport::WaitForDialog(pi_.hProcess, s.caption, s.id);
       ASSERT_NE(w, nullptr);
       testsupport::PumpMessages(w);
@@ -357,8 +504,28 @@ TEST_F(Modes, EveryModeAsAUserDrivesIt) {
     if (c.restarted) {
       const std::string log = LogWhenWritten();
       EXPECT_EQ(log.substr(0, log.find_first_of("\r\n")), "FLPYDI \"" + caller_ + "\"");
+    } else if (c.installer) {
+      // Started by its full path in Modelpick's folder, and waited for.
+      const std::string log = ReadAll(log_);
+      EXPECT_EQ(log.rfind("FLPYDI ", 0), 0u) << log;
+      EXPECT_NE(log.find(dir_ + c.installer), std::string::npos) << log;
     } else {
       EXPECT_EQ(ReadAll(log_), "");
+    }
+    if (c.vxdLine) {
+      // Added in front of [386Enh]'s other lines, in place (only a removal keeps a SYSTEM.nnn).
+      const std::vector<std::string> enh = Enh386(ReadAll(systemIni));
+      EXPECT_NE(std::find(enh.begin(), enh.end(), line), enh.end()) << ReadAll(systemIni);
+      EXPECT_NE(GetFileAttributesA(vxd.c_str()), INVALID_FILE_ATTRIBUTES) << vxd;
+      EXPECT_EQ(backups(), backupsBefore);
+    } else {
+      EXPECT_EQ(ReadAll(systemIni), iniAtStart) << "SYSTEM.INI changed";
+    }
+    if (c.fdcType) {
+      DWORD v = 0, type = 0, size = sizeof v;
+      EXPECT_EQ(RegQueryValueExA(fdc, "FDCType", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+      EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+      EXPECT_EQ(std::to_string(v), c.fdcType);
     }
     // A run that did not end would answer the next start as the running instance.
     if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);

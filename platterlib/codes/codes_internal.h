@@ -43,14 +43,38 @@ inline const uint16_t* ToSjisPairsBlanked(int16_t kind) {
   return MakeToSjisPairsBlanked(kind);
 }
 // Shift-JIS pair -> office pair as kstmxfm (direction 1), else kstm_fromsj, give it.
-const uint16_t* FromSjisPairs(int16_t kind);
+const uint16_t* MakeFromSjisPairs(int16_t kind);
+inline const uint16_t* FromSjisPairs(int16_t kind) {
+  const State& st = St();
+  if (kind >= 2 && kind <= 10 && st.fromSjis[kind].generation == st.generation &&
+      st.fromSjis[kind].table)
+    return st.fromSjis[kind].table.get();
+  return MakeFromSjisPairs(kind);
+}
 // Record byte -> PC byte as i_a2 gives it, with bytes below 0x20 made blanks.
 const uint8_t* MakeSingleToPcBlanked();
 inline const uint8_t* SingleToPcBlanked() {
   const State& st = St();
   return st.singleToPcGen == st.generation ? st.singleToPc : MakeSingleToPcBlanked();
 }
+// Two record bytes -> two PC bytes through SingleToPcBlanked (index and entry: the first
+// byte low, the second high).
+const uint16_t* MakeSinglePairsToPc();
+inline const uint16_t* SinglePairsToPc() {
+  const State& st = St();
+  return st.singlePairsToPcGen == st.generation && st.singlePairsToPc
+             ? st.singlePairsToPc.get()
+             : MakeSinglePairsToPc();
+}
 // PC byte -> record byte as a_i2 gives it.
 const uint8_t* SingleFromPc();
+// Two PC bytes -> two record bytes through SingleFromPc, as SinglePairsToPc.
+const uint16_t* MakeSinglePairsFromPc();
+inline const uint16_t* SinglePairsFromPc() {
+  const State& st = St();
+  return st.singlePairsFromPcGen == st.generation && st.singlePairsFromPc
+             ? st.singlePairsFromPc.get()
+             : MakeSinglePairsFromPc();
+}
 
 }  // namespace codes

@@ -6,7 +6,13 @@ namespace codes {
 
 constinit State g_state;
 
-void ResetState() { g_state = State(); }
+// The generation goes on counting, so that nothing made from the old tables is taken for
+// current.
+void ResetState() {
+  const uint32_t generation = g_state.generation;
+  g_state = State();
+  g_state.generation = generation + 1;
+}
 
 void TablesChanged() { ++g_state.generation; }
 

@@ -50,6 +50,13 @@ struct State {
   uint8_t singleToPc[256] = {};    // i_a2, bytes below 0x20 made blanks
   uint8_t singleFromPc[256] = {};  // a_i2
   uint32_t singleToPcGen = 0, singleFromPcGen = 0;
+  // singleToPc for two record bytes at once: index first | second << 8, the two PC bytes
+  // as first | second << 8 (65,536 entries, made on first use in each generation).
+  std::unique_ptr<uint16_t[]> singlePairsToPc;
+  uint32_t singlePairsToPcGen = 0;
+  // singleFromPc the same way.
+  std::unique_ptr<uint16_t[]> singlePairsFromPc;
+  uint32_t singlePairsFromPcGen = 0;
 };
 
 extern State g_state;

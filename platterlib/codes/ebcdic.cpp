@@ -114,6 +114,28 @@ const uint8_t* codes::MakeSingleToPcBlanked() {
   return st.singleToPc;
 }
 
+const uint16_t* codes::MakeSinglePairsToPc() {
+  const uint8_t* single = SingleToPcBlanked();
+  auto& st = St();
+  if (!st.singlePairsToPc) st.singlePairsToPc = std::make_unique<uint16_t[]>(65536);
+  uint16_t* t = st.singlePairsToPc.get();
+  for (int b = 0; b < 256; ++b)
+    for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(single[a] | single[b] << 8);
+  st.singlePairsToPcGen = st.generation;
+  return t;
+}
+
+const uint16_t* codes::MakeSinglePairsFromPc() {
+  const uint8_t* single = SingleFromPc();
+  auto& st = St();
+  if (!st.singlePairsFromPc) st.singlePairsFromPc = std::make_unique<uint16_t[]>(65536);
+  uint16_t* t = st.singlePairsFromPc.get();
+  for (int b = 0; b < 256; ++b)
+    for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(single[a] | single[b] << 8);
+  st.singlePairsFromPcGen = st.generation;
+  return t;
+}
+
 const uint8_t* codes::SingleFromPc() {
   auto& st = St();
   if (st.singleFromPcGen != st.generation) {

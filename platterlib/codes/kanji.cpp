@@ -275,7 +275,7 @@ const uint16_t* MakeToSjisPairsBlanked(int16_t kind) {
   return Cached(St().toSjisBlanked[kind], kind, 0, true);
 }
 
-const uint16_t* FromSjisPairs(int16_t kind) {
+const uint16_t* MakeFromSjisPairs(int16_t kind) {
   if (kind < 2 || kind > 10) return nullptr;
   return Cached(St().fromSjis[kind], kind, 1, false);
 }

@@ -36,11 +36,13 @@ inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
 
 // 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
 // one 16-byte store through the stack stall on the store forwarding).
-inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single) {
+// Two bytes a lookup through single2 (SinglePairsToPc) where the words are little-endian.
+inline void Singles16(uint8_t* q, const uint8_t* p, const uint8_t* single, const uint16_t* single2) {
   if constexpr (std::endian::native == std::endian::little) {
     for (int half = 0; half < 16; half += 8) {
       uint64_t v = 0;
-      for (int k = 7; k >= 0; --k) v = v << 8 | single[p[half + k]];
+      for (int k = 6; k >= 0; k -= 2)
+        v = v << 16 | single2[p[half + k] | p[half + k + 1] << 8];
       std::memcpy(q + half, &v, 8);  // byte k of v is output byte k
     }
   } else {
@@ -199,6 +201,7 @@ inline uint32_t Mask16(const uint8_t* p, uint8_t c) {
 // position and the run state, to the byte-exact walk. Bytes written beyond the kept ones lie
 // before n and are overwritten by what follows or by the blank fill.
 void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const uint8_t* single,
+                 const uint16_t* single2,
                  const uint16_t* pairs, uint8_t in0, uint8_t out0, int32_t* pi, int32_t* pw,
                  bool* inRun) {
   int32_t i = *pi, w = *pw;
@@ -211,7 +214,7 @@ void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const 
         const uint8_t* p = field + i;
         uint8_t* q = o8 + w;
         const uint32_t mask = Mask16(p, in0);
-        Singles16(q, p, single);
+        Singles16(q, p, single, single2);
         if (mask != 0) {
           const int32_t k = __builtin_ctz(mask);
           i += k + 1;  // past the shift-in
@@ -259,6 +262,7 @@ int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
   return w;
 }
 int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                   const uint16_t* single2,
                    const uint16_t* pairs, uint8_t in0, uint8_t out0) {
   uint8_t src[kWholeField + 32], dst[kWholeField + 32];
   std::memcpy(src, field, static_cast<size_t>(m));
@@ -280,7 +284,7 @@ int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* 
         continue;
       }
       const uint32_t mask = Mask16(p, in0);
-      Singles16(q, p, single);
+      Singles16(q, p, single, single2);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
         if (i + k >= m) return Finish(o8, dst, w + m - i, m);
@@ -348,11 +352,12 @@ int32_t IbToSjShifted(uint8_t* o8, const uint8_t* field, int32_t m, int32_t o, i
   bool inRun = false;
   // One-byte shift codes: whole 16-byte windows first, while both field and output have them.
   if (L == 1) {
+    const uint16_t* single2 = codes::SinglePairsToPc();
     if (o >= m && m <= kWholeField) {
       *filled = m;
-      return WholeField(o8, field, m, single, pairs, in0, out0);
+      return WholeField(o8, field, m, single, single2, pairs, in0, out0);
     }
-    FastWindows(o8, field, m, std::min(m, o), single, pairs, in0, out0, &i, &w, &inRun);
+    FastWindows(o8, field, m, std::min(m, o), single, single2, pairs, in0, out0, &i, &w, &inRun);
   }
   for (;;) {
     if (!inRun) {
@@ -507,7 +512,8 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
       }
       if (end || i >= t) break;
       if (w + inLen + 2 + outLen > f) break;
-      std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
+      if (inLen == 1) field[w] = sc.in[0];
+      else std::memcpy(field + w, sc.in, static_cast<size_t>(inLen));
       w += inLen;
       const int32_t room = f - outLen;  // the shift-out always fits behind the run
       while (i < t && cp932::IsLead(s[i])) {
@@ -519,7 +525,8 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
         w += 2;
         i += 2;
       }
-      std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
+      if (outLen == 1) field[w] = sc.out[0];
+      else std::memcpy(field + w, sc.out, static_cast<size_t>(outLen));
       w += outLen;
       if (end) break;
     }
@@ -709,3 +716,103 @@ void jpCodetojCode(uint8_t* buf, int16_t n) {
 }
 
 }  // extern "C"
+
+void codes::FieldToSjis::Prepare(int16_t kind) {
+  generation_ = St().generation;
+  kind_ = kind;
+  windows_ = false;
+  if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
+  const ShiftBytes sc = Shift(kind);
+  if (sc.len != 1) return;
+  single_ = SingleToPcBlanked();
+  pairs_ = ToSjisPairsBlanked(kind);
+  single2_ = SinglePairsToPc();
+  in0_ = sc.in[0];
+  out0_ = sc.out[0];
+  // Making a table may start no new generation, but take the one now in force.
+  generation_ = St().generation;
+  windows_ = single_ && pairs_ && single2_;
+}
+
+int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
+                                    int16_t outLen, int16_t kind) {
+  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  // The case IbToSjShifted gives to WholeField: the whole field fits the output.
+  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
+    WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,
+               out0_);
+    return fieldLen;
+  }
+  return ibtosj(out, field, fieldLen, outLen, kind);
+}
+
+void codes::FieldFromSjis::Prepare(int16_t kind) {
+  kind_ = kind;
+  oneByte_ = false;
+  generation_ = St().generation;
+  if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
+  const ShiftBytes sc = Shift(kind);
+  if (sc.len != 1) return;
+  single_ = SingleFromPc();
+  pairs_ = FromSjisPairs(kind);
+  single2_ = SinglePairsFromPc();
+  in0_ = sc.in[0];
+  out0_ = sc.out[0];
+  generation_ = St().generation;
+  oneByte_ = single_ && pairs_ && single2_;
+}
+
+// SjToIb's walk for one-byte shift codes (not counted, NUL ends the text), single bytes
+// two a lookup.
+int16_t codes::FieldFromSjis::Convert(uint8_t* field, const char* text, int16_t t, int16_t f,
+                                      int16_t kind) {
+  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  if (!oneByte_ || !field || !text || t < 0 || f < 0) return sjtoib(field, text, t, f, kind);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const int32_t n = std::min<int32_t>(t, f);
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int32_t w = 0, i = 0;
+  while (i < t) {
+    bool end = false;
+    while (std::endian::native == std::endian::little && i + 8 <= t && w + 8 <= f) {
+      uint64_t x;
+      std::memcpy(&x, s + i, sizeof(x));
+      if ((x & kHigh) || ((x - kOnes) & ~x & kHigh)) break;  // a lead byte or a NUL
+      uint64_t v = 0;
+      for (int k = 6; k >= 0; k -= 2) v = v << 16 | single2_[s[i + k] | s[i + k + 1] << 8];
+      std::memcpy(field + w, &v, sizeof(v));
+      i += 8;
+      w += 8;
+    }
+    while (i < t) {
+      const uint8_t c = s[i];
+      if (cp932::IsLead(c)) break;
+      if (c == 0 || w >= f) {
+        end = true;
+        break;
+      }
+      field[w++] = single_[c];
+      ++i;
+    }
+    if (end || i >= t) break;
+    if (w + 4 > f) break;  // shift-in, a pair, shift-out
+    field[w++] = in0_;
+    const int32_t room = f - 1;  // the shift-out always fits behind the run
+    while (i < t && cp932::IsLead(s[i])) {
+      if (w + 2 > room || i + 1 >= t) {
+        end = true;
+        break;
+      }
+      PutPair(field + w, pairs_, s[i], s[i + 1]);
+      w += 2;
+      i += 2;
+    }
+    field[w++] = out0_;
+    if (end) break;
+  }
+  if (w < n) {
+    std::memset(field + w, 0x40, static_cast<size_t>(n - w));
+    return static_cast<int16_t>(n);
+  }
+  return static_cast<int16_t>(w);
+}

@@ -39,3 +39,42 @@ void jCodetojpCode(uint8_t* buf, int16_t n);
 void jpCodetojCode(uint8_t* buf, int16_t n);
 
 }  // extern "C"
+
+namespace codes {
+
+// ibtosj for the fields of a record loop: the kind's tables are looked up once and again
+// only when a table or setting changes. Same bytes and result as ibtosj.
+class FieldToSjis {
+ public:
+  int16_t Convert(char* out, const uint8_t* field, int16_t fieldLen, int16_t outLen,
+                  int16_t kind);
+
+ private:
+  void Prepare(int16_t kind);
+  uint32_t generation_ = 0;  // of the tables held (0: none)
+  int16_t kind_ = -1;
+  bool windows_ = false;  // a kind with one-byte shift codes, its tables there
+  const uint8_t* single_ = nullptr;
+  const uint16_t* single2_ = nullptr;
+  const uint16_t* pairs_ = nullptr;
+  uint8_t in0_ = 0, out0_ = 0;
+};
+
+// sjtoib the same way.
+class FieldFromSjis {
+ public:
+  int16_t Convert(uint8_t* field, const char* text, int16_t textLen, int16_t fieldLen,
+                  int16_t kind);
+
+ private:
+  void Prepare(int16_t kind);
+  uint32_t generation_ = 0;
+  int16_t kind_ = -1;
+  bool oneByte_ = false;  // a kind with one-byte shift codes, not counted, its tables there
+  const uint8_t* single_ = nullptr;
+  const uint16_t* single2_ = nullptr;
+  const uint16_t* pairs_ = nullptr;
+  uint8_t in0_ = 0, out0_ = 0;
+};
+
+}  // namespace codes

@@ -36,6 +36,25 @@ bool ZonedByteOk(uint8_t byte, bool last) {
 
 bool PackedSignOk(uint8_t nib) { return nib == 0xF || nib == PlusNibble() || IsMinusNibble(nib); }
 
+// The packed sign nibbles of the current settings as bit masks (bit k: nibble k), set again
+// by every call that changes the settings, so the readers test a sign with one shift.
+struct SignMasks {
+  uint16_t minus = 0;      // IsMinusNibble
+  uint16_t ok = 0;         // PackedSignOk
+  uint16_t minusZone = 0;  // IsMinusZone, bit k for zone k << 4
+};
+SignMasks MasksOf() {
+  SignMasks m;
+  for (int k = 0; k < 16; ++k) {
+    if (IsMinusNibble(uint8_t(k))) m.minus |= uint16_t(1u << k);
+    if (PackedSignOk(uint8_t(k))) m.ok |= uint16_t(1u << k);
+    if (IsMinusZone(uint8_t(k << 4))) m.minusZone |= uint16_t(1u << k);
+  }
+  return m;
+}
+SignMasks gSigns = MasksOf();
+void Settled() { gSigns = MasksOf(); }
+
 constexpr int kMaxDigits = 18;
 
 // A digit nibble's value (modulo 10), and a byte of two digit nibbles as a number 0-99.
@@ -68,9 +87,19 @@ inline double WithSign(double v, bool neg) {
   return v;
 }
 
-double Scale(double v, int16_t decimals) {
-  for (int i = 0; i < decimals; ++i) v /= 10.0;
-  return v;
+// One division by ten a decimal, in turn (the value the readers have always given: one
+// division by 10^decimals rounds differently for many values).
+inline double Scale(double v, int16_t decimals) {
+  switch (decimals) {
+    case 4: v /= 10.0; [[fallthrough]];
+    case 3: v /= 10.0; [[fallthrough]];
+    case 2: v /= 10.0; [[fallthrough]];
+    case 1: v /= 10.0; [[fallthrough]];
+    case 0: return v;
+    default:
+      for (int i = 0; i < decimals; ++i) v /= 10.0;
+      return v;
+  }
 }
 
 // Values the office computer's numbers cannot hold: not finite, or 2^128 and more.
@@ -139,7 +168,10 @@ int HexNibble(char c) {
 
 namespace platter {
 const FieldSettings& CurrentFieldSettings() { return g; }
-void ResetFieldSettings() { g = FieldSettings{}; }
+void ResetFieldSettings() {
+  g = FieldSettings{};
+  Settled();
+}
 
 }  // namespace platter
 
@@ -187,6 +219,26 @@ bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128
   if (q >= limit) return false;
   *out = uint64_t(q);
   return true;
+}
+
+// The N digits of a zoned field (at most 15) as a double, through a signed integer.
+template <int N>
+inline double ZonedBelow2p53(const uint8_t* f) {
+  static_assert(N >= 1 && N <= 15, "15 digits at most");
+  uint64_t q = 0;
+  for (int i = 0; i < N; ++i) q = q * 10 + kDigit[f[i] & 0x0F];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
+// The 2 * B - 1 digits of a packed field of B bytes (at most 8) as a double, through a
+// signed integer: one conversion, no test of the top bit.
+template <int B>
+inline double PackedBelow2p53(const uint8_t* f) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  uint64_t q = 0;
+  for (int i = 0; i < B - 1; ++i) q = q * 100 + kPair[f[i]];
+  q = q * 10 + kDigit[f[B - 1] >> 4];
+  return static_cast<double>(static_cast<int64_t>(q));
 }
 
 unsigned __int128 Pow10(int n) {
@@ -292,6 +344,7 @@ extern "C" {
 void sign_init(int16_t plus, int16_t minus) {
   g.plus = plus >= 0 && plus < 16 ? static_cast<uint8_t>(plus) : 0;
   g.minus = minus >= 0 && minus < 16 ? static_cast<uint8_t>(minus) : 0;
+  Settled();
 }
 
 void lanf_init(int16_t flag) { g.lanfile = flag == 1 ? 1 : 0; }
@@ -301,6 +354,7 @@ int16_t fldxfm_init(int16_t codeSet, int16_t check) {
   if (codeSet != 0 && codeSet != 1) return -1;
   g.codeSet = codeSet;
   if (check >= 0) g.check = check;
+  Settled();
   return 0;
 }
 
@@ -309,6 +363,7 @@ int16_t fldxfm_init2(int16_t codeSet, int16_t check, int16_t lock) {
   if (codeSet != 0 && codeSet != 1) return -1;
   g.codeSet = codeSet;
   if (check >= 0) g.check = check;
+  Settled();
   return 0;
 }
 
@@ -319,41 +374,60 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
     for (int i = 0; i < n; ++i)
       if (!ZonedByteOk(field[i], i == n - 1)) return 8;
   double v;
-  if (n <= 15) {
-    // Below 2^53 every step of the double sum is exact: the integer gives the same value.
-    uint64_t q = 0;
-    for (int i = 0; i < n; ++i) q = q * 10 + kDigit[field[i] & 0x0F];
-    v = static_cast<double>(static_cast<int64_t>(q));
-  } else {
-    v = 0.0;
-    for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
+  // Below 2^53 (15 digits) every step of the double sum is exact: the integer gives the same
+  // value; a straight-line sum for each length.
+  switch (n) {
+    case 1: v = ZonedBelow2p53<1>(field); break;
+    case 2: v = ZonedBelow2p53<2>(field); break;
+    case 3: v = ZonedBelow2p53<3>(field); break;
+    case 4: v = ZonedBelow2p53<4>(field); break;
+    case 5: v = ZonedBelow2p53<5>(field); break;
+    case 6: v = ZonedBelow2p53<6>(field); break;
+    case 7: v = ZonedBelow2p53<7>(field); break;
+    case 8: v = ZonedBelow2p53<8>(field); break;
+    case 9: v = ZonedBelow2p53<9>(field); break;
+    case 10: v = ZonedBelow2p53<10>(field); break;
+    case 11: v = ZonedBelow2p53<11>(field); break;
+    case 12: v = ZonedBelow2p53<12>(field); break;
+    case 13: v = ZonedBelow2p53<13>(field); break;
+    case 14: v = ZonedBelow2p53<14>(field); break;
+    case 15: v = ZonedBelow2p53<15>(field); break;
+    default:
+      v = 0.0;
+      for (int i = 0; i < n; ++i) v = v * 10.0 + kDigit[field[i] & 0x0F];
   }
   v = Scale(v, decimals);
-  *out = WithSign(v, IsMinusZone(field[n - 1] & 0xF0));
+  *out = WithSign(v, gSigns.minusZone >> (field[n - 1] >> 4) & 1);
   return 8;
 }
 
 int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   *out = 0.0;
   if (n < 1 || n > kMaxDigits) return 0;
-  int bytes = n / 2 + 1;
-  uint8_t sign = field[bytes - 1] & 0x0F;
-  if (g.check && !PackedSignOk(sign)) return 8;
+  const int bytes = n / 2 + 1;
+  const uint8_t sign = field[bytes - 1] & 0x0F;
+  if (g.check && !(gSigns.ok >> sign & 1)) return 8;
   double v;
-  if (2 * bytes - 1 <= 15) {
-    uint64_t q = 0;  // exact below 2^53, as the double sum is
-    for (int i = 0; i < bytes - 1; ++i) q = q * 100 + kPair[field[i]];
-    q = q * 10 + kDigit[field[bytes - 1] >> 4];
-    v = static_cast<double>(static_cast<int64_t>(q));  // signed: one conversion, no test of the top bit
-  } else {
-    v = 0.0;
-    for (int i = 0; i < bytes; ++i) {
-      v = v * 10.0 + kDigit[field[i] >> 4];
-      if (i < bytes - 1) v = v * 10.0 + kDigit[field[i] & 0x0F];
-    }
+  // Up to 15 digits (8 bytes) the digits are summed as an integer, exact below 2^53 as the
+  // double sum is; a straight-line sum for each length.
+  switch (bytes) {
+    case 1: v = PackedBelow2p53<1>(field); break;
+    case 2: v = PackedBelow2p53<2>(field); break;
+    case 3: v = PackedBelow2p53<3>(field); break;
+    case 4: v = PackedBelow2p53<4>(field); break;
+    case 5: v = PackedBelow2p53<5>(field); break;
+    case 6: v = PackedBelow2p53<6>(field); break;
+    case 7: v = PackedBelow2p53<7>(field); break;
+    case 8: v = PackedBelow2p53<8>(field); break;
+    default:
+      v = 0.0;
+      for (int i = 0; i < bytes; ++i) {
+        v = v * 10.0 + kDigit[field[i] >> 4];
+        if (i < bytes - 1) v = v * 10.0 + kDigit[field[i] & 0x0F];
+      }
   }
   v = Scale(v, decimals);
-  *out = WithSign(v, IsMinusNibble(sign));
+  *out = WithSign(v, gSigns.minus >> sign & 1);
   return 8;
 }
 

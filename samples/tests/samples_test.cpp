@@ -55,7 +55,7 @@ TEST_F(Samples, DevicesAndListings) {
   std::vector<uint16_t> devices;
   for (int i = 0; list[i]; ++i) devices.push_back(list[i]);
   EXPECT_EQ(devices, (std::vector<uint16_t>{uint16_t('A' << 8 | 0x90), uint16_t('B' << 8 | 0x91),
-                                             0x0080, 0x0180}));
+                                             uint16_t('C' << 8 | 0x92), 0x0080, 0x0180}));
 
   ibmhdl_s h;
   ASSERT_EQ(ibm_drv_init(0x90, &h, 65535), 1);

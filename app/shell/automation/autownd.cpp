@@ -78,7 +78,27 @@ void ShowRequest(HWND hwnd, uint32_t request, int32_t number) {
 }  // namespace
 
 bool AutoCodeAllowed(uint32_t code) {
-  return code == 0x21000000 || code == 0x22000000 || code == 0x24000000 || code == 0x19000000;
+  switch (code) {
+    case 0x21000000u:  // the input screens
+    case 0x22000000u:
+    case 0x24000000u:
+    case 0x19000000u:  // a macro's job in the progress dialog
+    case 0x81u:        // the field, multi-layout and special-kanji editors (a macro's file)
+    case 0x82u:
+    case 0x83u:
+    case 0x14000000u:  // the LANFILE directory editor
+    case 0x26000000u:  // the dump of a PC file
+    case 0x06000021u:  // the catalogues
+    case 0x06000041u:
+    case 0x06000061u:
+    case 0x06000022u:  // the type views
+    case 0x06000042u:
+    case 0x06000062u:
+    case 0x06000023u:  // the dump of an office-computer file
+      return true;
+    default:
+      return false;
+  }
 }
 
 void AutoSetStarter(HANDLE process) { g_starter = process; }

@@ -12,9 +12,12 @@
 // has grown, which needs no number in the request.
 //
 // Only the input screens (0x21000000, 0x22000000, 0x24000000), the run of a macro's job in
-// the progress dialog (0x19000000), messages (0x1701) and Plan progress steps (0x1704) are
-// served, and only while the process that started the program
-// is still running; anything else is answered with result 247 and shows nothing.
+// the progress dialog (0x19000000), the tool screens a macro starts (the editors 0x81-0x83
+// that a macro's .FLD, .MLT or .KTB file opens, the LANFILE directory editor 0x14000000,
+// the PC-file dump 0x26000000, the catalogues 0x06000021/41/61, the type views
+// 0x06000022/42/62 and the dump 0x06000023), messages (0x1701) and Plan progress steps
+// (0x1704) are served, and only while the process that started the program is still
+// running; anything else is answered with result 247 and shows nothing.
 #pragma once
 #include <cstdint>
 

@@ -190,7 +190,12 @@ TEST_F(Automation, InteractiveWindowAnswersNothing) {
   EXPECT_EQ(::SendMessageA(AutoWnd->m_hWnd, kAutoPlanStep, 1, 0), 239);
   EXPECT_TRUE(AutoCodeAllowed(0x24000000));
   EXPECT_TRUE(AutoCodeAllowed(0x19000000));  // a macro's run shown in the progress dialog
-  for (uint32_t code : {0x10000000u, 0x27000000u, 0x28000000u, 0x93u, 0x06000024u})
+  // The tool screens a macro starts, not their page variants nor the lists.
+  for (uint32_t code : {0x81u, 0x82u, 0x83u, 0x14000000u, 0x26000000u, 0x06000021u, 0x06000041u, 0x06000061u,
+                        0x06000022u, 0x06000042u, 0x06000062u, 0x06000023u})
+    EXPECT_TRUE(AutoCodeAllowed(code)) << std::hex << code;
+  for (uint32_t code : {0x10000000u, 0x27000000u, 0x28000000u, 0x93u, 0x06000024u, 0x20081u, 0x20083u, 0x14020000u,
+                        0x84u, 0x80u, 0x11000000u, 0x12000000u, 0x13000000u, 0x06000025u})
     EXPECT_FALSE(AutoCodeAllowed(code)) << std::hex << code;
 }
 

@@ -130,4 +130,50 @@ std::string PtosRow(int n, const FileRecord& f) {
                     long(f.dtcnt), long(f.alcnt), long(f.sccnt));
 }
 
+std::vector<std::string> SulCatalogue(const char* libName, const libdir_s& dir, int* members) {
+  const std::string dash(55, '-');
+  char lib[9] = {};
+  std::snprintf(lib, sizeof(lib), "%.8s", libName ? libName : "");
+  std::vector<std::string> rows = {Printf("SUL/JML CATALOGUE LIST       LIBRARY-NAME:%-8.8s", lib), dash,
+                                   "SEQ  MEMBER-NAME  STEP-COUNT  BLK-COUNT  MEMBER-ADDRESS", dash};
+  int n = dir.loaded < 0 ? 0 : (dir.loaded > kLibMembers ? kLibMembers : dir.loaded);
+  for (int i = 0; i < n; ++i) {
+    const libmeb_s& m = dir.meb[i];
+    char name[9];
+    for (int k = 0; k < 8; ++k) name[k] = Shown(char(m.name[k]));
+    name[8] = 0;
+    rows.push_back(Printf("%04d    %-8.8s      %06d     %06d   %05u - %05u", i + 1, name, int(m.lines),
+                          int(m.records), unsigned(m.first), unsigned(m.last)));
+  }
+  rows.push_back(dash);
+  rows.push_back(Printf("LAST DATA ADDRESS = %5u   UNUSED SECTOR COUNT = %5u", unsigned(dir.lowest),
+                        uint32_t(dir.lowest) - uint32_t(uint16_t(dir.dirrecs))));
+  rows.push_back(dash);
+  if (members) *members = n;
+  return rows;
+}
+
+std::vector<std::string> BasCatalogue(const basctlg_s& cat, int* files) {
+  const std::string dash(75, '-');
+  std::vector<std::string> rows = {
+      Printf("BASIC FILE LIST DRIVE=%1c: FILE_TYPE:%s_TYPE", Shown(cat.drive), cat.type ? "NEW" : "OLD"), dash,
+      "SEQ  FILE-NAME  FILE-ATTR  BLOCK-CNT   CREATE    UPDATE   COMMENT", dash};
+  const int n = cat.count > kBasEntries ? kBasEntries : cat.count;
+  for (int i = 0; i < n; ++i) {
+    const basmeb_s& m = cat.meb[i];
+    char name[9], comment[17];
+    for (int k = 0; k < 8; ++k) name[k] = Shown(m.name[k]);
+    name[8] = 0;
+    for (int k = 0; k < 16; ++k) comment[k] = Shown(m.comment[k]);
+    comment[16] = 0;
+    const uint8_t kind = m.type & 0xF0, protect = m.type & 0x0F;
+    rows.push_back(Printf("%3d  %-8.8s   %s %s     %5u    %02X/%02X/%02X  %02X/%02X/%02X  %-16.16s", i + 1, name,
+                          kind == 0x80 ? "BINARY" : kind == 0x40 ? "TEXT  " : "DATA  ",
+                          protect == 1 ? "P" : protect == 2 ? "R" : " ", unsigned(m.records), m.created[0],
+                          m.created[1], m.created[2], m.updated[0], m.updated[1], m.updated[2], comment));
+  }
+  if (files) *files = n;
+  return rows;
+}
+
 }  // namespace catalogue

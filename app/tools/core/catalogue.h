@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/libraries/sullib.h"
+#include "engine/libraries/sysbas.h"
+
+struct ptfil_s;
+
 namespace catalogue {
 
 // One file of the listing.
@@ -51,12 +56,24 @@ struct Listing {
   int Files() const { return static_cast<int>(names.size()); }
 };
 
+// The file record of a PTOS directory entry as get_ptosf read it, with its mark.
+FileRecord FromPtosFile(const ptfil_s& f, char mark);
+
 // The file record of a label in memory form (ASCII, the name already Shift-JIS).
 FileRecord FromHdr1Text(const char* label);
 
-// The directory of the device `dev`: an IBM-format diskette (0x90-0x93) through the volume
-// library; record counts from each file's context. 0, or the message to show: 36 not
-// ready, 35 unreadable, 82 not a diskette, 62 no memory.
+// The directory of the device `dev`: an IBM-format diskette (0x90-0x93) or a PTOS volume
+// (0-3) through the volume library; record counts from each file's context. 0, or the
+// message to show: 36 not ready, 35 unreadable, 82 not a diskette or volume, 62 no memory.
 int ListDiskette(uint16_t dev, Listing* out);
+
+// The member catalogue of a SUL/JML library from what SulCtlg fills: the four heading rows,
+// one row per loaded member (at most 1,000), then a dash line, the free-area line (the
+// lowest member record as the last data address, the lowest record less the directory
+// records as the unused count) and a dash line. `members` gets the member rows' count.
+std::vector<std::string> SulCatalogue(const char* libName, const libdir_s& dir, int* members);
+// The file catalogue of the BASIC library from what BasCtlg fills: four heading rows, one
+// row per file (at most 256), no footer.
+std::vector<std::string> BasCatalogue(const basctlg_s& cat, int* files);
 
 }  // namespace catalogue

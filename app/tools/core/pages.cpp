@@ -185,4 +185,52 @@ int KanjiPages(LineSink& s, int16_t paper, int inputCode, const std::string& fil
       });
 }
 
+namespace {
+
+// Keeps each page's texts and hands the page on `copies` times at its end.
+class RepeatedPages : public LineSink {
+ public:
+  RepeatedPages(LineSink& out, int copies) : out_(out), copies_(copies) {}
+  bool StartPage() override {
+    texts_.clear();
+    return true;
+  }
+  void Text(int32_t x, int32_t y, const std::string& text) override { texts_.push_back({x, y, text}); }
+  bool EndPage() override {
+    for (int c = 0; c < copies_; ++c) {
+      if (!out_.StartPage()) return false;
+      for (const Placed& t : texts_) out_.Text(t.x, t.y, t.text);
+      if (!out_.EndPage()) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Placed {
+    int32_t x, y;
+    std::string text;
+  };
+  LineSink& out_;
+  int copies_;
+  std::vector<Placed> texts_;
+};
+
+}  // namespace
+
+int PrintCopies(LineSink& s, int copies, bool collate, const std::function<int(LineSink&)>& pages) {
+  if (copies < 1) copies = 1;
+  if (!collate && copies > 1) {
+    RepeatedPages each(s, copies);
+    const int n = pages(each);
+    return n < 0 ? -1 : n * copies;
+  }
+  int total = 0;
+  for (int c = 0; c < copies; ++c) {
+    const int n = pages(s);
+    if (n < 0) return -1;
+    total += n;
+  }
+  return total;
+}
+
 }  // namespace toolprint

@@ -3,6 +3,7 @@
 // screens hand in what their GRID shows; the Windows frame turns the sink into GDI calls.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,11 @@ int MultiLayoutPages(LineSink& s, int16_t paper, const std::string& fileName,
 // rows: columns 0, 1, 2 and 4 of rows 1 to the entry row; inputCode '1', '2' or '3'.
 int KanjiPages(LineSink& s, int16_t paper, int inputCode, const std::string& fileName,
                const std::vector<std::vector<std::string>>& rows);
+
+// The copies the printer dialog asked the program for: collated, the whole print again for
+// each copy; otherwise every page `copies` times before the next. `pages` is one of the
+// routines above over the sink it is given. Returns the pages printed in all, or -1 as soon
+// as the sink stopped the print.
+int PrintCopies(LineSink& s, int copies, bool collate, const std::function<int(LineSink&)>& pages);
 
 }  // namespace toolprint

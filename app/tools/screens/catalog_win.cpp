@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "app/shell/framework/msgdlg.h"
 #include "app/shell/store/prmstore.h"
@@ -12,6 +15,8 @@
 #include "app/tools/grid/gridclient.h"
 #include "app/tools/screens/toolids.h"
 #include "app/tools/screens/toolscreens.h"
+#include "engine/libraries/sullib.h"
+#include "engine/libraries/sysbas.h"
 #include "platterlib/record/record.h"
 
 namespace {
@@ -26,7 +31,13 @@ class CCatalogDlg : public CToolDlg {
   BOOL OnInitDialog() override {
     CToolDlg::OnInitDialog();
     kind_ = static_cast<int>(PrmMain(0)->PG & 0xFFu);
-    if (kind_ == 0x41 || kind_ == 0x61) return TRUE;  // the library catalogues: not listed yet
+    if (kind_ == 0x41 || kind_ == 0x61) {
+      HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+      if (kind_ == 0x41) SulCatalogue();
+      else BasCatalogue();
+      ::SetCursor(old);
+      return TRUE;
+    }
     if (kind_ != 0x21) {
       ShowMessage(82);
       PostMessage(WM_CLOSE);
@@ -61,19 +72,7 @@ class CCatalogDlg : public CToolDlg {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kCatGrid) {
-      const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      const auto* info = reinterpret_cast<const GridDrawInfo*>(d.itemData);
-      if (!info) return TRUE;
-      if (info->background) ::FillRect(d.hDC, &d.rcItem, info->background);
-      ::SetBkMode(d.hDC, TRANSPARENT);
-      SIZE x{};
-      ::GetTextExtentPoint32A(d.hDC, "X", 1, &x);
-      int y = info->textY;
-      for (int i = 0; i < info->lines && i < kMaxLines; ++i, y += x.cy) {
-        const char* t = info->text[i] ? info->text[i] : "";
-        ::ExtTextOutA(d.hDC, info->textX, y, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
-                      nullptr);
-      }
+      DrawGridCellLines(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     }
     return CToolDlg::WindowProc(message, wParam, lParam);
@@ -82,6 +81,120 @@ class CCatalogDlg : public CToolDlg {
   int ListedRows() const { return listedRows_; }
 
  private:
+  // The library catalogues' GRID: one column of `rows` read-only label-like lines.
+  bool DefineList(int rows, int width, bool startCell) {
+    std::vector<GridTag> tags = {GT_NOP, GT_FIXED, 0, 4};
+    if (startCell) tags.insert(tags.end(), {GT_STARTCELL, 0, 4});
+    tags.insert(tags.end(), {GT_ATTR, 0x400000, GT_DEFWIDTH, static_cast<GridTag>(width), GT_GRIDPEN, kNullPen, 1, 0,
+                             GT_CURSORPEN, kNullPen, 1, 0, GT_SAVEDPEN, kNullPen, 1, 0, GT_MARGINS, 10, 2,
+                             GT_TABLEAVES, 1, GT_TEXTCOLOR, 0, GT_BKCOLOR, 0xDCFFFF, GT_WINDOWCOLOR, 0xDCFFFF});
+    return DefineGrid(kCatGrid, 1, rows, tags);
+  }
+
+  // A failed catalogue: an empty GRID and its message; the screen closes unless `stay`.
+  void Fail(int msg, bool stay) {
+    const bool empty = DefineGrid(kCatGrid, 1, 1, {GT_NOP});
+    ShowMessage(msg);
+    if (!stay || !empty) PostMessage(WM_CLOSE);
+  }
+
+  // The GRID narrowed to `chars` characters, the buttons and the window's right edge with it.
+  void Narrow(int chars) {
+    HWND g = Grid() ? Grid() : ::GetDlgItem(m_hWnd, kCatGrid);
+    RECT rc{};
+    ::GetClientRect(g, &rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    const int u = w / 86;
+    // The widths are the GRID's client widths: its frame and scroll bar come on top, so
+    // the narrowed lines fit beside the scroll bar.
+    RECT gr{};
+    ::GetWindowRect(g, &gr);
+    const int frame = (gr.right - gr.left) - w;
+    ::MoveWindow(g, 10, 10, u * chars + 20 + frame, h + 5, TRUE);
+    const int s = w - u * chars - 20;
+    const int ids[3] = {11601, 7003, 7005}, xs[3] = {305, 390, 475};
+    for (int i = 0; i < 3; ++i) {
+      HWND b = ::GetDlgItem(m_hWnd, ids[i]);
+      RECT br{};
+      ::GetWindowRect(b, &br);
+      ::MoveWindow(b, xs[i] - s, 280, br.right - br.left, br.bottom - br.top, TRUE);
+    }
+    RECT wr{};
+    ::GetWindowRect(m_hWnd, &wr);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, wr.right - wr.left - (s + 5), wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER);
+  }
+
+  void FillRows(const std::vector<std::string>& rows) {
+    for (size_t r = 0; r < rows.size(); ++r) GridSetText(m_hWnd, kCatGrid, 0, static_cast<int>(r), rows[r].c_str());
+  }
+
+  void SulCatalogue() {
+    qbnprm_s* p = PrmMain(0);
+    char lib[9] = {};
+    std::memcpy(lib, p->SF, strnlen(p->SF, 8));
+    ::SetWindowTextA(m_hWnd, (std::string("SUL/JML ﾒﾝﾊﾞ ｶﾀﾛｸﾞ : ﾌｧｲﾙ名 [ ") + lib + " ]").c_str());
+    Narrow(59);
+    listedRows_ = 4;
+    std::unique_ptr<libdir_s> dir(new (std::nothrow) libdir_s);
+    if (!dir) return Fail(62, true);
+    std::memset(dir.get(), 0, sizeof(libdir_s));
+    const int16_t r = SulCtlg(p->ID, lib, dir.get());
+    if (r != 0) {
+      const int msg = r == -1 ? 62 : r == -2 ? 35 : r == -3 ? 82 : (r == -4 || r == -5) ? 65 : 54;
+      return Fail(msg, false);
+    }
+    int members = 0;
+    const std::vector<std::string> rows = catalogue::SulCatalogue(lib, *dir, &members);
+    if (!DefineList(members + 7, 57, false)) {
+      ShowMessage(62);
+      PostMessage(WM_CLOSE);
+      return;
+    }
+    FillRows(rows);
+    listedRows_ += members;
+  }
+
+  void BasCatalogue() {
+    ::SetWindowTextA(m_hWnd, "BASIC ﾌｧｲﾙ ｶﾀﾛｸﾞ");
+    Narrow(77);
+    listedRows_ = 4;
+    std::unique_ptr<basctlg_s> cat(new (std::nothrow) basctlg_s);
+    std::unique_ptr<uint8_t[]> prm(new (std::nothrow) uint8_t[1333]);
+    if (!cat || !prm) return Fail(62, true);
+    std::memset(cat.get(), 0, sizeof(basctlg_s));
+    std::memset(prm.get(), 0, 1333);
+    const uint16_t dev = PrmMain(0)->ID;
+    std::memcpy(prm.get(), &dev, sizeof dev);
+    const int16_t r = BasCtlg(prm.get(), cat.get());
+    if (r != 0) {
+      const int msg = r == 1751 || r == 1756 ? 62 : r == 1752 ? 2 : r == 1753 ? 187 : r == 1754 ? 1
+                      : r == 1755 ? 36 : r == 1757 ? 3 : 54;
+      return Fail(msg, false);
+    }
+    int files = 0;
+    const std::vector<std::string> rows = catalogue::BasCatalogue(*cat, &files);
+    if (!DefineList(files + 4, 77, true)) {
+      ShowMessage(62);
+      PostMessage(WM_CLOSE);
+      return;
+    }
+    FillRows(rows);
+    listedRows_ += files;
+  }
+
+  // 印刷: rows 0 to 3 head every page, the listing lines follow from row 4 up to the listed
+  // rows (the file rows and the footer of a directory).
+  bool OnButton(int id) override {
+    if (id != 11601) return false;
+    const std::vector<std::string> heading = GridColumnTexts(m_hWnd, kCatGrid, 0, 3);
+    const std::vector<std::string> rows = GridColumnTexts(m_hWnd, kCatGrid, 4, listedRows_ - 1);
+    RunToolPrint(m_hWnd, Grid(), ViewPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+                   return toolprint::CataloguePages(s, paper, heading, rows);
+                 }));
+    return true;
+  }
+
   int Rows() { return static_cast<int>(GridGetSize(m_hWnd, kCatGrid).row); }
 
   void Fill(const catalogue::Listing& l) {

@@ -90,19 +90,7 @@ class CDumpDlg : public CToolDlg {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kDumpGrid) {
-      const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      const auto* info = reinterpret_cast<const GridDrawInfo*>(d.itemData);
-      if (!info) return TRUE;
-      if (info->background) ::FillRect(d.hDC, &d.rcItem, info->background);
-      ::SetBkMode(d.hDC, TRANSPARENT);
-      SIZE x{};
-      ::GetTextExtentPoint32A(d.hDC, "X", 1, &x);
-      int y = info->textY;
-      for (int i = 0; i < info->lines && i < kMaxLines; ++i, y += x.cy) {
-        const char* t = info->text[i] ? info->text[i] : "";
-        ::ExtTextOutA(d.hDC, info->textX, y, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
-                      nullptr);
-      }
+      DrawGridCellLines(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     }
     if (message == WM_VSCROLL) {
@@ -132,6 +120,23 @@ class CDumpDlg : public CToolDlg {
   }
 
  private:
+  // 印刷: the number field read again names the block in the heading; the two heading rows
+  // and the lines shown follow.
+  bool OnButton(int id) override {
+    if (id != 11104) return false;
+    char text[11] = {};
+    GetDlgItemTextA(m_hWnd, 11102, text, sizeof text);
+    toolprint::DumpHead head{mode_, prm_->DC == 1, prm_->DD == 1,
+                             mode_ == 1 ? Field(prm_->MF, sizeof prm_->MF) : Field(prm_->IF, sizeof prm_->IF),
+                             static_cast<int32_t>(std::strtol(text, nullptr, 10)) - 1};
+    const std::vector<std::string> heading = GridColumnTexts(m_hWnd, kDumpGrid, 0, 1);
+    const std::vector<std::string> rows = GridColumnTexts(m_hWnd, kDumpGrid, 2, nextRow_ - 1);
+    RunToolPrint(m_hWnd, Grid(), ViewPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::DumpPages(s, paper, head, heading, rows);
+                 }));
+    return true;
+  }
+
   void OnGrid(int code) override {
     if (code == GRN_DRAGSTART) GridSelect(m_hWnd, kDumpGrid, kGridCurrent, kGridCurrent, 0);
   }

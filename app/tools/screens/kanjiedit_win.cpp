@@ -319,6 +319,7 @@ class CKanjiEditDlg : public CToolDlg {
       case 10908: DeleteRows(); return true;
       case 10909: Read(); return true;
       case 10910: Write(); return true;
+      case 10911: Print(); return true;
       case 10900:
       case 10901: ::SetFocus(Grid()); return true;
       case 10902:
@@ -331,6 +332,32 @@ class CKanjiEditDlg : public CToolDlg {
       case 10914: ::CheckDlgButton(m_hWnd, 10913, BST_UNCHECKED); return true;
       default: return false;
     }
+  }
+
+  // A cell's text without its trailing half-width and full-width blanks.
+  std::string Trimmed(int col, int row) const {
+    char text[300] = {};
+    GridGetText(m_hWnd, kGrid, col, row, text);
+    std::string t(text);
+    for (;;) {
+      if (!t.empty() && t.back() == ' ') t.pop_back();
+      else if (t.size() >= 2 && static_cast<uint8_t>(t[t.size() - 2]) == 0x81 && t.back() == 0x40) t.resize(t.size() - 2);
+      else break;
+    }
+    return t;
+  }
+
+  // 印刷: rows 1 to the entry row (number, character, DOS code, office code), the DOS input
+  // code and GF; the driver makes no copies, the frame prints those asked for.
+  void Print() {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= entryRow_ && r < Rows(); ++r)
+      rows.push_back({Trimmed(0, r), Trimmed(1, r), Trimmed(2, r), Trimmed(4, r)});
+    const std::string gf = Gf();
+    const int code = input_;
+    RunToolPrint(m_hWnd, Grid(), EditorPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::KanjiPages(s, paper, code, gf, rows);
+                 }, false));
   }
 
   void SetInputCode(int code) {

@@ -2,12 +2,16 @@
 // Windows build only.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <windows.h>
+#include <commdlg.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/shell/pages/prmdlg.h"
+#include "app/tools/core/pages.h"
 #include "app/tools/grid/grid.h"
 #include "engine/core/prmblock.h"
 
@@ -47,3 +51,41 @@ CToolDlg* NewKanjiEdit(CWnd* parent);
 // the system's dialogs back.
 using KanjiPathFn = bool (*)(HWND owner, bool save, bool text, const std::string& start, std::string* path);
 void SetKanjiPathFn(KanjiPathFn fn);
+
+// ---- Drawing and printing, shared by the screens ----------------------------------------
+
+// An owner-drawn cell of a GRID (WM_DRAWITEM with the cell's GridDrawInfo): the item filled
+// with the cell's background, each text line at the cell's text place, clipped to its clip
+// rectangle, one height of "X" below the one before.
+void DrawGridCellLines(const DRAWITEMSTRUCT& d);
+
+// The two frames of the tool prints: the views' (type view, catalogue, dump) and the
+// editors' (field information, multi-layout: the driver makes the copies; special kanji).
+struct ToolPrint {
+  const char* docName;  // "VUDUVU32-Doc" or "DIRORE-Doc"
+  DWORD dialogFlags;    // PD_RETURNDC, or PD_RETURNDC with PD_NOSELECTION,
+                        // PD_USEDEVMODECOPIESANDCOLLATE and PD_HIDEPRINTTOFILE
+  int glyphWidth;       // 0.01 mm: 192 the views, 175 the editors
+  bool editor;          // the focus goes back to `grid` after the dialog
+  // The page routine over the sink with the paper size of the chosen printer (DEVMODE
+  // paper code, 0 when there is none): the pages printed, or -1 when the sink stopped.
+  std::function<int(toolprint::LineSink&, int16_t paper)> pages;
+};
+constexpr DWORD kViewPrintFlags = PD_RETURNDC;
+constexpr DWORD kEditorPrintFlags = PD_RETURNDC | PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+ToolPrint ViewPrint(std::function<int(toolprint::LineSink&, int16_t)> pages);
+// The field-information and multi-layout prints (kanji: false gives the special-kanji print's
+// PD_RETURNDC alone).
+ToolPrint EditorPrint(std::function<int(toolprint::LineSink&, int16_t)> pages, bool driverCopies = true);
+
+// The frame: the printer dialog, the print job, the copies the dialog asks of the program
+// (with PD_RETURNDC alone), the device cleaned up. A failing StartDoc, StartPage, EndPage
+// or EndDoc stops the job and shows message 138. Answers 1 printed, 0 cancelled, -1 failed.
+int RunToolPrint(HWND owner, HWND grid, const ToolPrint& job);
+
+// The printer dialog the frame runs (PrintDlgA); tests replace it, null puts it back.
+using ToolPrintDlgFn = BOOL(WINAPI*)(LPPRINTDLGA);
+void SetToolPrintDlgFn(ToolPrintDlgFn fn);
+
+// The column-0 texts of GRID rows `from` to `to` (inclusive; clipped to the GRID's rows).
+std::vector<std::string> GridColumnTexts(HWND dlg, int gridId, int from, int to);

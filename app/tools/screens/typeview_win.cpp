@@ -96,19 +96,7 @@ class CTypeViewDlg : public CToolDlg {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kTypeGrid) {
-      const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      const auto* info = reinterpret_cast<const GridDrawInfo*>(d.itemData);
-      if (!info) return TRUE;
-      if (info->background) ::FillRect(d.hDC, &d.rcItem, info->background);
-      ::SetBkMode(d.hDC, TRANSPARENT);
-      SIZE x{};
-      ::GetTextExtentPoint32A(d.hDC, "X", 1, &x);
-      int y = info->textY;
-      for (int i = 0; i < info->lines && i < kMaxLines; ++i, y += x.cy) {
-        const char* t = info->text[i] ? info->text[i] : "";
-        ::ExtTextOutA(d.hDC, info->textX, y, ETO_CLIPPED, &info->textRect, t, static_cast<UINT>(std::strlen(t)),
-                      nullptr);
-      }
+      DrawGridCellLines(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     }
     if (message == WM_DESTROY) End();
@@ -240,6 +228,14 @@ class CTypeViewDlg : public CToolDlg {
   }
 
   bool OnButton(int id) override {
+    if (id == 11201) {  // 印刷: every row shown, under the office-computer file's name
+      const std::vector<std::string> rows = GridColumnTexts(m_hWnd, kTypeGrid, 0, used_ - 1);
+      const std::string file = Field(prm_->IF, sizeof prm_->IF);
+      RunToolPrint(m_hWnd, Grid(), ViewPrint([&](toolprint::LineSink& s, int16_t paper) {
+                     return toolprint::TypeViewPages(s, paper, file, rows);
+                   }));
+      return true;
+    }
     if (id != 11202) return false;
     if (records_) {
       HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));

@@ -49,6 +49,21 @@ struct CscState {
   std::vector<char> out;   // the export's block of records
   OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
+  int8_t ibmSigns = -1;    // What_IBM() == 1, read at the run's first record
+  // The field routines' sign rules of the run, read at its first record: which zones of a
+  // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
+  // when the readers check no digits, so digits become text straight from the nibbles.
+  codes::FieldToSjis toSjis;      // the export's text fields
+  codes::FieldFromSjis fromSjis;  // the import's
+  bool signsRead = false;
+  bool digitsDirect = false;
+  bool minusZone[16] = {};
+  bool minusNibble[16] = {};
+  // The import's zoned and packed writers: the zones and sign nibbles u_mix / p_mix put
+  // for the run's settings, asked of them at its first record.
+  bool writersRead = false;
+  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
+  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
   size_t outLen = 0;
 };
 // The run's converter state.
@@ -149,10 +164,91 @@ int PutDigits(char* out, uint64_t mag, bool neg, int dec) {
   return len;
 }
 
+// The sign rules of u_imx / p_imx for the run, asked of them one byte at a time.
+void ReadSigns(CscState& cs) {
+  cs.signsRead = true;
+  cs.digitsDirect = platter::CurrentFieldSettings().check == 0;
+  for (int k = 0; k < 16; ++k) {
+    uint64_t mag;
+    int16_t neg = 0;
+    const uint8_t zoned = uint8_t(k << 4 | 1), packed = uint8_t(0x10 | k);
+    u_imx(&mag, &neg, &zoned, 1);
+    cs.minusZone[k] = neg != 0;
+    neg = 0;
+    p_imx(&mag, &neg, &packed, 1);
+    cs.minusNibble[k] = neg != 0;
+  }
+}
+
+// PutDigits of the d digits at dg (d of 1 to 19, most significant first, 24 bytes readable
+// past any of them): the whole digits without their leading zeros (one kept), the last dec
+// (0 to 19) after the point.
+int DigitsText(char* out, const char* dg, int d, bool neg, int dec) {
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  int len = 0;
+  out[0] = '-';
+  len += neg ? 1 : 0;
+  if (d <= dec) {
+    out[len++] = '0';
+    out[len++] = '.';
+    std::memset(out + len, '0', size_t(dec - d));
+    len += dec - d;
+    std::memcpy(out + len, dg, 24);
+    return len + d;
+  }
+  const int whole = d - dec;
+  int k = 0;
+  for (uint64_t x; k + 8 < whole; k += 8) {
+    std::memcpy(&x, dg + k, sizeof x);
+    if (x != kZeros) break;
+  }
+  while (k < whole - 1 && dg[k] == '0') ++k;
+  std::memcpy(out + len, dg + k, 24);  // at most 19 digits
+  len += whole - k;
+  if (dec > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, dg + whole, 24);
+    len += dec;
+  }
+  return len;
+}
+
+// Zoned and packed digits straight to text, by the sign rules read for the run (no digit
+// check): the text PutDigits gives for u_imx / p_imx's digits and sign. Nibbles above 9
+// read as their value modulo 10, as the readers take them.
+int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* field, char* out) {
+  static const char kChar[] = "0123456789012345";
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kSix = 0x0606060606060606ull,
+                     kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+  char dg[24 + 24];
+  const int n = f.digits;
+  if (f.form == NumberForm::kZoned) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, field + i, sizeof x);
+      x &= kLow;
+      if ((x + kSix) & kHigh) break;  // a nibble above 9
+      x |= kZeros;
+      std::memcpy(dg + i, &x, sizeof x);
+    }
+    for (; i < n; ++i) dg[i] = kChar[field[i] & 0x0F];
+    return DigitsText(out, dg, n, cs.minusZone[field[n - 1] >> 4], f.decimals);
+  }
+  const int bytes = n / 2 + 1;
+  for (int i = 0; i < bytes - 1; ++i) {
+    dg[2 * i] = kChar[field[i] >> 4];
+    dg[2 * i + 1] = kChar[field[i] & 0x0F];
+  }
+  dg[2 * bytes - 2] = kChar[field[bytes - 1] >> 4];
+  return DigitsText(out, dg, 2 * bytes - 1, cs.minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+}
+
 // NumberText for the plan's field, zoned and packed digits read straight from the record
 // with FieldDigitsOf's rules (the overpunched sign of a signed zoned field turned into its
 // zone in place when ibmSigns, the digit check and sign rules of u_imx / p_imx).
-int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
+int PlanNumberText(const CscState& cs, const PlanField& f, uint8_t* rec, char* out,
+                   bool ibmSigns) {
   if (f.y2k || f.decimals > 19) return NumberText(f, rec, out);
   if (f.form == NumberForm::kBinary && f.decimals == 0) {
     // Whole numbers of at most 32 bits: the digits as they are.
@@ -174,8 +270,12 @@ int PlanNumberText(const PlanField& f, uint8_t* rec, char* out, bool ibmSigns) {
       else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
       else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
     }
+    if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
+      return DirectNumberText(cs, f, field, out);
     u_imx(&mag, &neg, field, int16_t(f.digits));
   } else {
+    if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
+      return DirectNumberText(cs, f, field, out);
     p_imx(&mag, &neg, field, int16_t(f.digits));
   }
   return PutDigits(out, mag, neg != 0, f.decimals);
@@ -187,7 +287,9 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
-  const bool ibmSigns = What_IBM() == 1;
+  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
+  const bool ibmSigns = cs.ibmSigns == 1;
+  if (!cs.signsRead) ReadSigns(cs);
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -204,8 +306,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           // Quoted text converted in place after its opening quote; only a quote inside
           // makes it go through the text buffer to be doubled.
           char* q = line + p + 1;
-          ibtosj(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
           if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
           if (!std::memchr(q, 0x22, size_t(w))) {
             line[p] = 0x22;
@@ -218,8 +320,8 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
           break;
         }
         if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
-          ibtosj(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                 int16_t(f.attr == FA_NK ? 0 : kanji));
+          cs.toSjis.Convert(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
         } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
           return XR_FLDTOOBIG;
         }
@@ -228,7 +330,7 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(f, rec, line + p, ibmSigns);
+        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(cs, f, rec, line + p, ibmSigns);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
@@ -417,6 +519,176 @@ int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;
 }
 
+// A number's text of the plain form the export writes, [-]digits[.digits] over all n bytes
+// with a digit before any point: the whole digits past their leading zeros and the
+// decimals, as ParseDecimal finds them. False for any other text (blanks, a plus sign, an
+// exponent, a NUL, nothing), which SetNumberText reads.
+struct PlainNumber {
+  bool neg;
+  const char* whole;
+  int wholeLen;
+  const char* frac;
+  int fracLen;
+};
+inline bool IsDigit(char c) { return unsigned(c - '0') < 10u; }
+// Past the digits from i, eight at a time while eight bytes of the text remain.
+inline int SkipDigits(const char* t, int i, int n) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull,
+                     kSix = 0x0606060606060606ull;
+  for (uint64_t x; i + 8 <= n; i += 8) {
+    std::memcpy(&x, t + i, sizeof x);
+    // Every byte 0x30-0x39: high nibble 3, and adding 6 keeps it (no carry between bytes).
+    if ((x & kHigh) != kZeros || ((x + kSix) & kHigh) != kZeros) break;
+  }
+  while (i < n && IsDigit(t[i])) ++i;
+  return i;
+}
+bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
+  int i = 0;
+  v->neg = n > 0 && t[0] == '-';
+  i += v->neg ? 1 : 0;
+  const int w0 = i;
+  i = SkipDigits(t, i, n);
+  if (i == w0) return false;
+  const int w1 = i;
+  int f0 = i;
+  if (i < n && t[i] == '.') {
+    f0 = ++i;
+    i = SkipDigits(t, i, n);
+  }
+  if (i != n) return false;
+  int w = w0;
+  while (w < w1 && t[w] == '0') ++w;
+  v->whole = t + w;
+  v->wholeLen = w1 - w;
+  v->frac = t + f0;
+  v->fracLen = n - f0;
+  return true;
+}
+
+void ReadWriters(CscState& cs) {
+  uint8_t b = 0;
+  u_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
+  cs.zoneDigit = b & 0xF0;
+  u_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
+  cs.zonePlus = b & 0xF0;
+  u_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
+  cs.zoneMinus = b & 0xF0;
+  p_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
+  cs.nibbleNone = b & 0x0F;
+  p_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
+  cs.nibblePlus = b & 0x0F;
+  p_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
+  cs.nibbleMinus = b & 0x0F;
+  cs.writersRead = true;
+}
+
+// The value scaled to `decimals` places, rounded half up at the next digit, as u_mix and
+// p_mix scale it in 64 bits; false past 19 digits (theirs to do).
+bool ScaledUnits(const PlainNumber& v, int decimals, uint64_t* q) {
+  if (v.wholeLen + decimals > 19) return false;
+  uint64_t x = 0;
+  for (int i = 0; i < v.wholeLen; ++i) x = x * 10 + unsigned(v.whole[i] - '0');
+  const int given = std::min(decimals, v.fracLen);
+  for (int i = 0; i < given; ++i) x = x * 10 + unsigned(v.frac[i] - '0');
+  for (int i = given; i < decimals; ++i) x *= 10;
+  if (decimals < v.fracLen && v.frac[decimals] >= '5') ++x;
+  *q = x;
+  return true;
+}
+
+// u_mix / p_mix's field and result for the plan's field, by the zones read for the run;
+// -1 where they must decide (more than 18 digits, more than 19 scaled, a value past the
+// field: their result 0 and its fill).
+int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const PlainNumber& v) {
+  static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+      1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+      1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
+      10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+      10000000000000000000ull};
+  const int n = f.digits;
+  uint64_t q;
+  if (n < 1 || n > 18 || !ScaledUnits(v, f.decimals, &q)) return -1;
+  const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
+  const int digits = zoned ? n : (n | 1);
+  if (q >= kPow10[digits]) return -1;
+  const bool minus = v.neg && q != 0;
+  if (zoned) {
+    // Two digits a step, in 32 bits once the rest fits.
+    int i = n - 1;
+    for (; i > 0 && q > 0xFFFFFFFFu; i -= 2) {
+      const unsigned r = unsigned(q % 100);
+      q /= 100;
+      o[i] = uint8_t(cs.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+    }
+    uint32_t low = uint32_t(q);
+    for (; i > 0; i -= 2) {
+      const unsigned r = low % 100;
+      low /= 100;
+      o[i] = uint8_t(cs.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+    }
+    if (i == 0) o[0] = uint8_t(cs.zoneDigit | (low % 10));
+    if (f.attr == FA_SU)
+      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? cs.zoneMinus : cs.zonePlus));
+    return n;
+  }
+  const int bytes = digits / 2 + 1;
+  const uint8_t nib = f.attr == FA_NP ? cs.nibbleNone : minus ? cs.nibbleMinus : cs.nibblePlus;
+  o[bytes - 1] = uint8_t(unsigned(q % 10) << 4 | nib);
+  q /= 10;
+  int j = bytes - 2;
+  for (; j >= 0 && q > 0xFFFFFFFFu; --j) {
+    const unsigned r = unsigned(q % 100);
+    q /= 100;
+    o[j] = uint8_t((r / 10) << 4 | (r % 10));
+  }
+  uint32_t low = uint32_t(q);
+  for (; j >= 0; --j) {
+    const unsigned r = low % 100;
+    low /= 100;
+    o[j] = uint8_t((r / 10) << 4 | (r % 10));
+  }
+  return bytes;
+}
+
+// SetNumberText for a zoned, packed or binary field of the plan (no selector pass) where
+// the text is plain: the same field bytes and result, without the table lookups and the
+// general parse. -1 where SetNumberText has to read it.
+int16_t PlanNumberFromText(CscState& cs, const PlanField& f, uint8_t* rec, const char* text,
+                           int len) {
+  PlainNumber v;
+  if (!ReadPlainNumber(text, len, &v)) return -1;
+  int written;
+  switch (f.attr) {
+    case FA_NU: case FA_SU:
+    case FA_NP: case FA_SP: {
+      if (!cs.writersRead) ReadWriters(cs);
+      written = WriteDecimal(cs, f, rec + f.offset, v);
+      if (written >= 0) break;
+      const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
+      const int16_t sign = int16_t(f.attr == FA_SU || f.attr == FA_SP);
+      written = zoned ? u_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen),
+                              v.frac, int16_t(v.fracLen), int16_t(f.digits),
+                              int16_t(f.decimals), sign)
+                      : p_mix(rec + f.offset, int16_t(v.neg), v.whole, int16_t(v.wholeLen),
+                              v.frac, int16_t(v.fracLen), int16_t(f.digits),
+                              int16_t(f.decimals), sign);
+      break;
+    }
+    default: {
+      if (f.attr < FA_B1 || f.attr > FA_I3 || v.wholeLen > 15) return -1;
+      for (int i = 0; i < v.fracLen; ++i)
+        if (v.frac[i] != '0') return -1;
+      int64_t w = 0;
+      for (int i = 0; i < v.wholeLen; ++i) w = w * 10 + (v.whole[i] - '0');
+      return ibrec_numset(rec, f.index, double(v.neg ? -w : w));
+    }
+  }
+  return written == f.ibmlen ? 0 : int16_t(f.index + 1);
+}
+
 typedef int16_t (*StrSetFn)(uint8_t*, int16_t, const char*, int16_t, int16_t, int16_t);
 
 // The same through tkn_get and the field setters, field by field.
@@ -478,22 +750,26 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
     int16_t s = 0;
     if (f.cls == FieldClass::kText) {
       if (!select && (f.attr == FA_AK || f.attr == FA_NK)) {
-        sjtoib(rec + f.offset, v, len, int16_t(f.ibmlen), int16_t(f.attr == FA_NK ? 0 : kanji));
+        cs.fromSjis.Convert(rec + f.offset, v, len, int16_t(f.ibmlen),
+                            int16_t(f.attr == FA_NK ? 0 : kanji));
       } else {
         int skip = KanjiLead(get_tblptr()->ent[f.index], v, len, kanji);
         s = ss(rec, f.index, v + skip, int16_t(len - skip), int16_t(f.noKanji ? 0 : kanji),
                int16_t(prm->lanfile));
       }
     } else if (f.cls == FieldClass::kNumber) {
-      if (std::memchr(v, 0x22, size_t(len))) {
-        std::memcpy(text, v, size_t(len));
-        for (int k = 0; k < len; ++k) {
-          if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
-          else if (text[k] == 0x22) text[k] = ' ';
+      // A plain text (no quote in it) goes straight to the field's routine.
+      if (select || (s = PlanNumberFromText(cs, f, rec, v, len)) < 0) {
+        if (std::memchr(v, 0x22, size_t(len))) {
+          std::memcpy(text, v, size_t(len));
+          for (int k = 0; k < len; ++k) {
+            if (SjisLead(uint8_t(text[k])) && k + 1 < len) ++k;
+            else if (text[k] == 0x22) text[k] = ' ';
+          }
+          v = text;
         }
-        v = text;
+        s = SetNumberText(rec, f.index, v, len, select);
       }
-      s = SetNumberText(rec, f.index, v, len, select);
     }
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;

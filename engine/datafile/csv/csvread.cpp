@@ -1,6 +1,8 @@
 // Splitting a PC file into CSV records.
 #include "engine/datafile/csv/csvread.h"
 
+#include "engine/datafile/csv/bytefind.h"
+
 #include <cstring>
 
 namespace datafile {
@@ -24,6 +26,24 @@ inline State Step(State st, uint8_t c, int mode, uint8_t sep) {
       return c == 0x22 ? kQuoteInQuoted : kQuoted;
   }
   return st;
+}
+
+// The state after the bytes [a, b), which hold no quote and no line feed, from st (not
+// kQuoted): only the bytes after the last separator can matter, since a separator outside a
+// quoted run always leads back to a field's start.
+inline State StateAfter(State st, const uint8_t* a, const uint8_t* b, int mode, uint8_t sep) {
+  if (a == b) return st;
+  const uint8_t* r = b;
+  while (r > a && r[-1] != sep) --r;
+  if (r > a) {
+    st = kStart;
+    a = r;
+  } else if (st != kStart) {
+    return kPlain;  // a byte other than a quote or a separator ends kQuoteInQuoted too
+  }
+  if (mode == 2) return a < b ? kPlain : kStart;
+  while (a < b && *a == ' ') ++a;
+  return a < b ? kPlain : kStart;
 }
 
 }  // namespace
@@ -59,29 +79,29 @@ int CsvRecordReader::Next(int mode, char sep, char* line, size_t cap, int* outLe
     }
     any = true;
     const uint8_t* q = p;
+    // The first line feed at or after q (e when the block holds none), found once.
+    const uint8_t* nl = nullptr;
     while (q < e) {
       if (st == kQuoted) {
         // Everything up to the next quote belongs to the field, line breaks included.
-        const void* z = std::memchr(q, 0x22, size_t(e - q));
-        if (!z) {
-          q = e;
-          break;
-        }
-        q = static_cast<const uint8_t*>(z) + 1;
+        q = FindByte(q, e, 0x22);
+        if (q == e) break;
+        ++q;
         st = kQuoteInQuoted;
         continue;
       }
-      if (st == kPlain) {
-        // Inside a plain field only the separator and the line end change anything.
-        while (q < e && *q != sp && *q != '\n') ++q;
-        if (q == e) break;
-      }
-      const uint8_t c = *q++;
-      if (c == '\n') {
+      // Outside a quoted run only a quote can keep the next line feed from ending the
+      // record: up to the earlier of the two at once, the state from the bytes between.
+      if (!nl || nl < q) nl = FindByte(q, e, '\n');
+      const uint8_t* stop = FindByte(q, nl, 0x22);
+      st = StateAfter(st, q, stop, mode, sp);
+      q = stop;
+      if (q == e) break;
+      if (*q++ == '\n') {
         done = true;
         break;
       }
-      st = Step(st, c, mode, sp);
+      st = Step(st, 0x22, mode, sp);
     }
     size_t take = size_t(q - p) - (done ? 1 : 0);
     size_t room = n < cap ? cap - n : 0;

@@ -1,5 +1,8 @@
 #include "engine/datafile/csv/csvtkn.h"
 
+#include "engine/datafile/csv/bytefind.h"
+
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -320,7 +323,70 @@ bool HasHigh(const uint8_t* s, int32_t n) {
   return (acc & kHigh) != 0;
 }
 
+// Bytes of 8 at p: a nonzero answer where any may be below 0x20 or above 0x7F (exact for
+// none: the byte walk decides).
+inline uint64_t Unusual(const uint8_t* p) {
+  const uint64_t x = Word(p);
+  return ((x - kOnes * 0x20) | x) & kHigh;
+}
+
 }  // namespace
+
+bool CsvSplitter::SplitPlain(const uint8_t* s, int32_t length, uint8_t sep) {
+  if (length > 32767) return false;
+  int32_t pos = 0;
+  for (;;) {
+    if (s[pos] == 0x22) {
+      // Up to the closing quote; its body walked byte by byte only where a byte may be a
+      // control byte or begin a double-byte pair.
+      const int32_t start = pos + 1;
+      const uint8_t* q = FindByte(s + start, s + length, 0x22);
+      if (q == s + length) return false;
+      const int32_t at = int32_t(q - s);
+      int32_t i = start;
+      while (i + 8 <= at && !Unusual(s + i)) i += 8;
+      while (i < at) {
+        const uint8_t c = s[i];
+        if (c < 0x20) return false;
+        if (SjisLead(c)) {
+          if (s[i + 1] < 0x20) return false;
+          i += 2;
+        } else {
+          ++i;
+        }
+      }
+      if (i > at) return false;  // the quote is the second byte of a pair
+      spans_.push_back({reinterpret_cast<const char*>(s) + start, int16_t(at - start), 1});
+      pos = at + 1;
+    } else {
+      const int32_t start = pos;
+      // Eight bytes a step up to the first that is the separator or no plain byte (a
+      // blank, quote, control byte or one above 0x7F); the first flagged byte is exact.
+      const uint64_t seps = kOnes * sep;
+      while (std::endian::native == std::endian::little && pos + 8 <= length) {
+        const uint64_t x = Word(s + pos), y = x ^ seps;
+        const uint64_t m = (((x - kOnes * 0x23) & ~x) | x | ((y - kOnes) & ~y)) & kHigh;
+        if (m) {
+          pos += int32_t(__builtin_ctzll(m) >> 3);
+          break;
+        }
+        pos += 8;
+      }
+      for (;;) {
+        const uint8_t c = s[pos];
+        if (pos >= length || c == sep) break;
+        if (c <= 0x22 || c >= 0x80) return false;  // blanks, quotes, controls, high bytes
+        ++pos;
+      }
+      spans_.push_back({reinterpret_cast<const char*>(s) + start, int16_t(pos - start), 0});
+    }
+    if (pos >= length) break;
+    if (s[pos] != sep) return false;
+    if (++pos >= length) break;
+  }
+  spans_.push_back({nullptr, 0, -2});
+  return true;
+}
 
 void CsvSplitter::Split(const char* line, int32_t length, int mode, char separator) {
   spans_.clear();
@@ -331,6 +397,8 @@ void CsvSplitter::Split(const char* line, int32_t length, int mode, char separat
     spans_.push_back({nullptr, 0, -2});
     return;
   }
+  if ((sep == ',' || sep == '\t') && SplitPlain(s, length, sep)) return;
+  spans_.clear();
   // Without control bytes (the usual line) the whole line is usable; with them the walk
   // that follows the quotes decides.
   int32_t usable = HasControl(s, length) ? UsableLength(s) : length;

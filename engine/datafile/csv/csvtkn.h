@@ -47,6 +47,10 @@ class CsvSplitter {
   const std::vector<CsvSpan>& spans() const { return spans_; }
 
  private:
+  // The usual line in one pass: fields plain (no blank, quote, control or byte above 0x7F)
+  // or quoted without a doubled quote, each followed at once by the separator or the
+  // line's end, no control byte anywhere. False (nothing kept) for any other line.
+  bool SplitPlain(const uint8_t* s, int32_t length, uint8_t sep);
   std::vector<CsvSpan> spans_;
   std::vector<char> scratch_;
   uint8_t stop_[256] = {};

@@ -870,7 +870,15 @@ int16_t XL_Read(XlRow* row, const char* sheet) try {
 void XlXfmCls(XlRow* row) try {
   if (!row) return;
   row->count = 0;
-  for (auto& c : row->cells) delete[] c.data;
+  // Rows hold a few cells of their 256: eight cells at a time are passed over when none
+  // holds data.
+  for (int g = 0; g < 256; g += 8) {
+    XlCell* c = row->cells + g;
+    uintptr_t any = 0;
+    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<uintptr_t>(c[k].data);
+    if (!any) continue;
+    for (int k = 0; k < 8; ++k) delete[] c[k].data;
+  }
   std::memset(row->cells, 0, sizeof row->cells);
 } catch (...) {
 }
@@ -1069,11 +1077,17 @@ int16_t XL_Write(XlRow* row) try {
   const int32_t lastRow = row->flavour == 5 ? kXlLastRow5 : kXlLastRow8;
   const int32_t index = static_cast<int32_t>(row->row) - 1;
   if (index < 0 || index > lastRow) return -2;
-  for (int c = 0; c < 256; ++c) {
-    if (row->cells[c].type == 0) continue;
-    int16_t r = XL_WriteSel(static_cast<int16_t>(c), index, &row->cells[c],
-                            static_cast<int16_t>(row->flavour));
-    if (r) return -1;
+  for (int g = 0; g < 256; g += 8) {
+    // Eight empty cells at a time are passed over.
+    uint8_t types = 0;
+    for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
+    if (!types) continue;
+    for (int c = g; c < g + 8; ++c) {
+      if (row->cells[c].type == 0) continue;
+      int16_t r = XL_WriteSel(static_cast<int16_t>(c), index, &row->cells[c],
+                              static_cast<int16_t>(row->flavour));
+      if (r) return -1;
+    }
   }
   return 0;
 } catch (...) {

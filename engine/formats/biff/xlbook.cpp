@@ -229,9 +229,14 @@ int XlBook::WriteU16(uint16_t v) {
 }
 
 int XlBook::WriteRecord(uint16_t type, uint16_t length, const void* data) {
-  uint8_t h[4];
+  // Short records (every cell) go out with their header in one write.
+  uint8_t h[4 + 256];
   byteorder::PutLe16(h, type);
   byteorder::PutLe16(h + 2, length);
+  if (length && length <= 256) {
+    std::memcpy(h + 4, data, length);
+    return Write(h, 4u + length) == 4u + length ? 0 : -1;
+  }
   if (Write(h, 4) != 4) return -1;
   if (length && Write(data, length) != length) return -1;
   return 0;

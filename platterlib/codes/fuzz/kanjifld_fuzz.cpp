@@ -30,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(body) + n);
   std::vector<char> out(static_cast<size_t>(outLen) + 1);
   if (ibtosj(out.data(), field.data(), n, outLen, kind) > outLen) __builtin_trap();
+  // The record loops' converters give what ibtosj and sjtoib give, bytes and result (the
+  // same object again: its tables held from the call before).
+  static codes::FieldToSjis toSjis;
+  static codes::FieldFromSjis fromSjis;
+  {
+    std::vector<char> a(static_cast<size_t>(outLen) + 1, 'x'), b(a);
+    const int16_t ra = ibtosj(a.data(), field.data(), n, outLen, kind);
+    if (toSjis.Convert(b.data(), field.data(), n, outLen, kind) != ra || a != b) __builtin_trap();
+    std::vector<uint8_t> c(static_cast<size_t>(outLen) + 1, 0x11), d(c);
+    const int16_t rc = sjtoib(c.data(), text.data(), n, outLen, kind);
+    if (fromSjis.Convert(d.data(), text.data(), n, outLen, kind) != rc || c != d) __builtin_trap();
+  }
   std::vector<char> outF(static_cast<size_t>(outLen) + 2 * kiolen(kind) + 1);
   ibtosj_f(outF.data(), field.data(), outLen, n, kind, layout);
   std::vector<uint8_t> office(static_cast<size_t>(outLen) + 1);

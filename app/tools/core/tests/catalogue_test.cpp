@@ -126,9 +126,76 @@ TEST_F(CatalogueMedia, DisketteListingFromTheVolume) {
   EXPECT_NE(l.rows[4].find(" 128   256 "), std::string::npos) << l.rows[4];
   EXPECT_NE(l.rows[5].find("   64    64 "), std::string::npos) << l.rows[5];
   EXPECT_NE(l.rows[4].find("    40"), std::string::npos) << l.rows[4];
-  // A PTOS drive is not a diskette; a drive with no unit is not ready or unreadable.
-  EXPECT_EQ(ListDiskette(dftest::kPtos, &l), 82);
+  // A PTOS drive lists its volume's directory under the PTOS frame; a drive with no unit
+  // is not ready or unreadable; any other device is no volume.
+  ASSERT_EQ(ListDiskette(dftest::kPtos, &l), 0);
+  EXPECT_EQ(l.rows[0].substr(0, 9), "DRIVE=D" + std::to_string(dftest::kPtos) + ":");
+  EXPECT_EQ(l.rows[2].substr(0, 20), "No :FILE-ID    Rsiz ");
+  EXPECT_EQ(l.rows.size(), 7u + l.names.size());
   EXPECT_NE(ListDiskette(0x93, &l), 0);
+  EXPECT_EQ(ListDiskette(0x42, &l), 82);
+}
+
+// The library catalogues as SulCtlg and BasCtlg fill their blocks: three members give ten
+// rows and the free-area footer; a new-type BASIC library says NEW, dates show as hex bytes.
+TEST(Catalogue, LibraryCatalogues) {
+  static libdir_s dir;
+  std::memset(&dir, 0, sizeof dir);
+  dir.count = 3;
+  dir.loaded = 3;
+  dir.lowest = 900;
+  dir.dirrecs = 2;
+  const char* names[] = {"ALPHA   ", "BETA    ", "売上    "};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(dir.meb[i].name, names[i], 8);
+    dir.meb[i].first = static_cast<uint16_t>(999 - i * 10);
+    dir.meb[i].last = static_cast<uint16_t>(990 - i * 10);
+    dir.meb[i].records = 10;
+    dir.meb[i].lines = static_cast<uint16_t>(120 + i);
+  }
+  int n = 0;
+  std::vector<std::string> rows = catalogue::SulCatalogue("PAYLIB", dir, &n);
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0], "SUL/JML CATALOGUE LIST       LIBRARY-NAME:PAYLIB  ");
+  EXPECT_EQ(rows[1], std::string(55, '-'));
+  EXPECT_EQ(rows[4], "0001    ALPHA         000120     000010   00999 - 00990");
+  EXPECT_EQ(rows[6], "0003    売上          000122     000010   00979 - 00970");
+  EXPECT_EQ(rows[8], "LAST DATA ADDRESS =   900   UNUSED SECTOR COUNT =   898");
+  dir.loaded = 1200;  // never past the block's 1,000 members
+  dir.dirrecs = 901;  // the difference is unsigned
+  rows = catalogue::SulCatalogue("PAYLIB", dir, &n);
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(rows.size(), 1007u);
+  EXPECT_EQ(rows[1005], "LAST DATA ADDRESS =   900   UNUSED SECTOR COUNT = 4294967295");
+
+  static basctlg_s cat;
+  std::memset(&cat, 0, sizeof cat);
+  cat.drive = 'A';
+  cat.type = 1;
+  cat.count = 2;
+  std::memcpy(cat.meb[0].name, "PROG1   ", 8);
+  cat.meb[0].type = 0x81;
+  cat.meb[0].records = 12;
+  const uint8_t created[3] = {0x98, 0x07, 0x15}, updated[3] = {0x99, 0x12, 0x31};
+  std::memcpy(cat.meb[0].created, created, 3);
+  std::memcpy(cat.meb[0].updated, updated, 3);
+  std::memcpy(cat.meb[0].comment, "PAYROLL MAIN    ", 16);
+  std::memcpy(cat.meb[1].name, "DATA1   ", 8);
+  cat.meb[1].type = 0x02;
+  rows = catalogue::BasCatalogue(cat, &n);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0], "BASIC FILE LIST DRIVE=A: FILE_TYPE:NEW_TYPE");
+  EXPECT_EQ(rows[1], std::string(75, '-'));
+  EXPECT_EQ(rows[4], "  1  PROG1      BINARY P        12    98/07/15  99/12/31  PAYROLL MAIN    ");
+  EXPECT_EQ(rows[5].substr(0, 28), "  2  DATA1      DATA   R    ");
+  cat.type = 0;
+  cat.count = 300;
+  rows = catalogue::BasCatalogue(cat, &n);
+  EXPECT_EQ(rows[0], "BASIC FILE LIST DRIVE=A: FILE_TYPE:OLD_TYPE");
+  EXPECT_EQ(n, 256);
 }
 
 }  // namespace
+

@@ -151,4 +151,32 @@ TEST(ToolPrint, FailingPrinterStops) {
   EXPECT_EQ(r.pages, 2);
 }
 
+// Copies asked of the program: collated the print repeats whole, else each page repeats;
+// a printer failing in a copy stops there.
+TEST(ToolPrint, CopiesCollatedOrPageByPage) {
+  auto print = [](LineSink& s) { return TypeViewPages(s, 1, "X", Lines(50)); };  // 2 pages
+  auto firstRows = [](const Recorder& r) {
+    std::vector<std::string> v;
+    for (int p = 1; p <= r.pages; ++p) v.push_back(r.At(p, 1400, 2500).at(0));
+    return v;
+  };
+  Recorder collated;
+  EXPECT_EQ(PrintCopies(collated, 3, true, print), 6);
+  EXPECT_EQ(firstRows(collated), (std::vector<std::string>{"L0", "L40", "L0", "L40", "L0", "L40"}));
+  Recorder each;
+  EXPECT_EQ(PrintCopies(each, 2, false, print), 4);
+  EXPECT_EQ(firstRows(each), (std::vector<std::string>{"L0", "L0", "L40", "L40"}));
+  EXPECT_EQ(each.OnPage(2), each.OnPage(1));
+  EXPECT_EQ(each.At(2, 1200, 1000), each.At(1, 1200, 1000));  // the page number of the page copied
+  Recorder one;
+  EXPECT_EQ(PrintCopies(one, 0, false, print), 2);
+  for (bool collate : {true, false}) {
+    Recorder failing;
+    failing.failPage = 3;
+    EXPECT_EQ(PrintCopies(failing, 2, collate, print), -1) << collate;
+    EXPECT_EQ(failing.pages, 3) << collate;
+  }
+}
+
 }  // namespace
+

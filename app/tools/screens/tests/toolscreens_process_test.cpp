@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tools/screens/tests/toolprint_test.h"
 #include "common/clock.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
@@ -152,4 +153,57 @@ TEST_F(ToolScreensProcess, EveryCodeOpensItsScreen) {
   EXPECT_EQ(std::fclose(list), 0);
 }
 
+// Zelk32 forDUMP:LLLL FILE, printed through the program's own printer dialog (OK on this
+// test's file printer): the whole file (0000) and each 16-byte record (0016, the scroll
+// bar's up arrow going on) as tests/media_peer.py compares with xxd of the file.
+TEST_F(ToolScreensProcess, ForDumpPrintsTheFile) {
+  const std::string folder = toolprinttest::Backslashed(testsupport::BinaryDir() + "/toolmedia");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string file = folder + "\\fordump.bin";
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += static_cast<char>(i * 7 + 30);
+  data += "SALES 2026 ｱｲｳ";
+  ASSERT_TRUE(testsupport::WriteFileBytes(file, data));
+  const int records = static_cast<int>((data.size() + 15) / 16);
+  toolprinttest::FilePrinter printer;
+  const std::string port = toolprinttest::OutFolder() + "\\fordump.ps";
+  ASSERT_TRUE(printer.Install(port));
+  ASSERT_TRUE(printer.MakeDefault());
+  auto printOnce = [&](HWND dump, const std::string& name) {
+    DeleteFileA(port.c_str());
+    PostMessageA(dump, WM_COMMAND, MAKEWPARAM(11104, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dump, 11104)));
+    // The print dialog: a window of the program with OK that is not the dump.
+    HWND dialog = nullptr;
+    const DWORD start = GetTickCount();
+    while (!dialog && GetTickCount() - start < 20000) {
+      Found f{pi_.dwProcessId, {}};
+      EnumWindows(Each, reinterpret_cast<LPARAM>(&f));
+      for (const auto& [w, t] : f.windows)
+        if (w != dump && GetDlgItem(w, IDOK)) dialog = w;
+      if (!dialog) sysclock::Pause(50);
+    }
+    ASSERT_NE(dialog, nullptr) << name;
+    PostMessageA(dialog, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    const std::string ps = toolprinttest::WaitPostScript(port);
+    ASSERT_FALSE(ps.empty()) << name;
+    EXPECT_TRUE(toolprinttest::KeepPrint(port, name, toolprinttest::PagesOf(ps), {})) << name;
+  };
+  for (const char* length : {"0000", "0016"}) {
+    ASSERT_TRUE(Start(std::string("forDUMP:") + length + " \"" + file + "\""));
+    std::string title;
+    HWND dump = Wait({"DOS ﾌｧｲﾙ ﾀﾞﾝﾌﾟ"}, &title);
+    ASSERT_NE(dump, nullptr) << length;
+    const int blocks = std::string(length) == "0000" ? 1 : records;
+    for (int b = 1; b <= blocks; ++b) {
+      printOnce(dump, std::string("fordump-") + length + "-" + std::to_string(b));
+      if (b < blocks)
+        PostMessageA(dump, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(GetDlgItem(dump, 11103)));
+    }
+    PostMessageA(dump, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+    EXPECT_EQ(ExitCode(), 0u) << length;
+    Close();
+  }
+}
+
 }  // namespace
+

@@ -90,8 +90,6 @@ TEST(ToolLaunchers, ToolScreensRunModallyAndAnswerZero) {
       {0x81u, "フィールド情報設定", IDCANCEL, 10506, "書込(&W)"},
       {0x82u, "マルチレイアウト設定", IDCANCEL, 10610, "作成(&M)"},
       {0x83u, "特殊漢字設定", IDCANCEL, 10902, "シフトＪＩＳ"},
-      {0x06000041u, "ﾌｧｲﾙ一覧", 7003, 7005, "ﾍﾙﾌﾟ(&H)"},
-      {0x06000061u, "ﾌｧｲﾙ一覧", 7003, 7003, "戻る(&B)"},
   };
   std::memset(PrmMain(0)->IF, 0, sizeof PrmMain(0)->IF);
   PrmMain(0)->DC = 2;

@@ -17,6 +17,7 @@
 #include "engine/datafile/recfld.h"
 #include "engine/core/jobrun.h"
 #include "platterlib/codes/kanji.h"
+#include "platterlib/fields/fldxfm.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
   if (size < 2 + 3 * size_t(count)) return 0;
   xfm::JobRun::EndThreadRun();
+  // The field routines' settings as a job leaves them by default, for the check of the
+  // exact numbers against the doubles below.
+  fldxfm_init(0, 0);
+  sign_init(0, 0);
+  lanf_init(0);
   if (fldinit() != 0 || fldtblinit() != 0) return 0;
   fldset_s* s = get_fldptr();
   std::memset(s, 0, sizeof(*s));
@@ -72,6 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int b = datafile::FormatDouble(ref, v, f.decimals);
     Check(a == b && std::memcmp(exact, ref, size_t(a)) == 0);
   }
+
+  // The paths compared under the settings the input's last byte picks: code set, digit
+  // check, the user's sign nibbles and the LANFILE zone rule (the converter reads the sign
+  // rules once per run).
+  const uint8_t set = data[size - 1];
+  static const int16_t kPlus[] = {0, 0xC, 0xF, 0xA}, kMinus[] = {0, 0xD, 0xB, 0x7};
+  fldxfm_init(int16_t(set & 1), int16_t(set >> 1 & 1));
+  sign_init(kPlus[set >> 2 & 3], kMinus[set >> 4 & 3]);
+  lanf_init(int16_t(set >> 6 & 1));
 
   csvprm_s c{};
   c.mode = int16_t(1 + form % 3);

@@ -10,6 +10,7 @@
 #include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldstate.h"
 #include "engine/datafile/recfld.h"
+#include "platterlib/fields/fldxfm.h"
 #include "engine/datafile/tests/dftest.h"
 #include "engine/core/jobrun.h"
 
@@ -179,6 +180,44 @@ TEST_F(RecordForms, EighteenDigitsBothWays) {
 }
 
 // A blank column is quotable: trimmed it is empty, and a trailing run of them is cut.
+// The converter reads the field routines' sign rules once per run and writes plain numbers
+// itself: under every code set, digit check, sign nibble and LANFILE setting it gives the
+// records and lines of the plain paths, for rounding, overflow, negative zero and texts the
+// general parser takes.
+TEST_F(RecordForms, NumbersMatchThePlainPathsUnderEverySetting) {
+  std::vector<uint8_t> rec0 = Use({{{"SU", "SU", 7, 2}, "F0F0F0F0F0F0C0"},
+                                   {{"SP", "SP", 7, 2}, "0000000C"},
+                                   {{"NU", "NU", 5}, "F0F0F0F0F0"},
+                                   {{"NP", "NP", 4}, "00000F"}});
+  const char* kTexts[] = {"0", "-0", "1.5", "-12345.675", "99999.995", "123", "-7",
+                          "000042.10", "1e2", " 12", "+3", "12345678"};
+  const csvprm_s c = Csc(1);
+  for (int set = 0; set < 32; ++set) {
+    fldxfm_init(int16_t(set & 1), int16_t(set >> 1 & 1));
+    sign_init(set & 4 ? 0xF : 0, set & 8 ? 0xB : 0);
+    lanf_init(int16_t(set >> 4 & 1));
+    for (const char* t : kTexts) {
+      const std::string line = std::string(t) + "," + t + "," + t + "," + t;
+      std::vector<uint8_t> fast(rec0.size() + 8, 0x40), plain(fast);
+      const int16_t rf = datafile::CscRecordFromLine(c, line.data(), int(line.size()),
+                                                     fast.data(), 0);
+      const int16_t rp = datafile::CscRecordFromLine(c, line.data(), int(line.size()),
+                                                     plain.data(), 0, true);
+      ASSERT_EQ(rf, rp) << set << " " << t;
+      ASSERT_EQ(fast, plain) << set << " " << t;
+      std::vector<char> a, b;
+      std::vector<uint8_t> copy = fast;
+      ASSERT_EQ(datafile::CscLineFromRecord(c, fast.data(), 0, &a),
+                datafile::CscLineFromRecord(c, copy.data(), 0, &b, true));
+      EXPECT_EQ(std::string(a.begin(), a.end()), std::string(b.begin(), b.end()))
+          << set << " " << t;
+    }
+  }
+  fldxfm_init(0, 0);
+  sign_init(0, 0);
+  lanf_init(0);
+}
+
 TEST_F(RecordForms, BlankColumnsAndTrailingEmptyFields) {
   std::vector<uint8_t> rec = Use({{{"AK", "AK", 2}, "C1C2"},
                                   {{"BK", "BK", 20}, "4040404040404040404040404040404040404040"},
@@ -271,7 +310,9 @@ TEST_F(RecordForms, DefinitionsBeyondTheirAttributeAreRefused) {
     datafile::FieldPlan plan;
     EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), c.entry ? 0 : -1);
     e.pclen = 60001;  // a width past what the digits give is never taken
-    if (e.attr > 0) EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    if (e.attr > 0) {
+      EXPECT_EQ(datafile::CompilePlan(t, 0, &plan), -1);
+    }
     if (c.entry && e.attr >= FA_NU && e.attr <= FA_SP) {
       e.pclen = r.pclen;
       e.ibmlen = uint16_t(r.ibmlen - 1);  // one byte short of its digits
