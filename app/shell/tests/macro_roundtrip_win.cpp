@@ -79,6 +79,16 @@ void Comm(Job& j) {
   SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
 }
 void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
+// A SUL library (SF) member (SM) or a BASIC member (BF) of the library diskette in drive C.
+void SulMember(Job& j, const char* library, const char* member) {
+  j.prm.ID = NameToDevNo("FDD2");
+  SET(j.prm.SF, std::string(library));
+  SET(j.prm.SM, std::string(member));
+}
+void BasMember(Job& j, const char* member) {
+  j.prm.ID = NameToDevNo("FDD2");
+  SET(j.prm.BF, std::string(member));
+}
 // A LANPLAN sheet of the sample diskette (drive A) or of PTOS volume 0 typed on the page, with
 // the cells of the start dialog (its preset, or what the user typed over it).
 void Plan(Job& j, bool ptos, const char* name, const char* first, const char* last) {
@@ -495,6 +505,70 @@ const Case kCases[] = {
        j.prm.PL = 30;
        j.prm.WV = 1;
        Out(j, "lw-text.txt");
+     }},
+    // The library diskette (drive C): SUL library SRCLIB's members and SYS@BAS's programs out
+    // as text, text back in as new members, each read out again.
+    {"sul-text", "sul-text.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "PAYROLL");
+       Out(j, "sul-text.txt");
+     }},
+    {"sul-text-report", "sul-text-report.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "REPORT");
+       Out(j, "sul-text-report.txt");
+     }},
+    {"bas-text", "bas-text.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "PROG");
+       Out(j, "bas-text.txt");
+     }},
+    {"bas-text-table", "bas-text-table.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "TABLE");
+       Out(j, "bas-text-table.txt");
+     }},
+    {"text-to-sul", "-", [](Job& j) {
+       j.prm.PG = 0x8500000du;
+       SulMember(j, "SRCLIB", "PAYNEW");
+       j.prm.KC = 1;  // INTERNAL
+       j.prm.TT = 1;  // CBL
+       Out(j, "sul-text-report.txt");
+     }},
+    {"text-to-bas", "-", [](Job& j) {
+       j.prm.PG = 0x8500000eu;
+       BasMember(j, "PROGNEW");
+       Out(j, "bas-text.txt");
+     }},
+    {"sul-text-new", "sul-text-new.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "PAYNEW");
+       Out(j, "sul-text-new.txt");
+     }},
+    {"bas-text-new", "bas-text-new.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "PROGNEW");
+       Out(j, "bas-text-new.txt");
+     }},
+    // The library utilities: a member and a program deleted, a new SUL library allocated and
+    // initialised.
+    {"sul-delete", "-", [](Job& j) {
+       j.prm.PG = 0x06000043u;
+       SulMember(j, "SRCLIB", "REPORT");
+     }},
+    {"bas-delete", "-", [](Job& j) {
+       j.prm.PG = 0x06000063u;
+       BasMember(j, "TABLE");
+     }},
+    {"sul-allocate", "-", [](Job& j) {
+       j.prm.PG = 0x06000045u;
+       SulMember(j, "NEWLIB", "");
+       j.prm.FT = 1;  // SUL
+       j.prm.SC = 26;
+     }},
+    {"sul-init", "-", [](Job& j) {
+       j.prm.PG = 0x06000044u;
+       SulMember(j, "NEWLIB", "");
      }},
     // Utilities on the office side: a new file, a copy and its rename.
     {"allocate-hd", "-", [](Job& j) {
