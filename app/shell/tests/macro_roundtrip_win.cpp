@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,21 @@ void Text(char* field, size_t size, const std::string& v) {
 void Out(Job& j, const char* file) { SET(j.prm.MF, j.results + file); }
 
 // One office file of the sample diskette (drive A) or of PTOS volume 0, chosen on the page.
-void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const char* fld) {
+// The file list of the page: `names`, each chosen but the one at `skipped` (-1: none).
+void FileList(Job& j, std::initializer_list<const char*> names, int skipped = -1) {
+  int i = 0;
+  for (const char* n : names) {
+    std::memset(j.fil.name[i], ' ', 17);
+    std::memcpy(j.fil.name[i], n, std::strlen(n));
+    j.fil.sel[i] = i == skipped ? '0' : '1';
+    ++i;
+  }
+  j.fil.count = i;
+  j.fil.selCount = skipped >= 0 && skipped < i ? i - 1 : i;
+  if (j.fil.selCount > 1) j.prm.multiFile = 1;
+}
+// Drive A or PTOS volume 0, and the name typed for it.
+void Medium(Job& j, bool ptos, const char* name) {
   if (ptos) {
     j.opt.PTOS_HDD = '1';
     j.opt.HDD_NO = 0x0080;
@@ -48,14 +63,14 @@ void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const
     j.prm.ID = NameToDevNo("FDD0");
   }
   SET(j.prm.IF, std::string(name));
+  FileList(j, {name});
+}
+void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const char* fld) {
+  Medium(j, ptos, name);
   j.prm.IR = rec;
   j.prm.IB = blk;
   j.prm.KC = 5;  // JEF(12P)
   if (fld) SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\") + fld);
-  std::memset(j.fil.name[0], ' ', 17);
-  std::memcpy(j.fil.name[0], name, std::strlen(name));
-  j.fil.sel[0] = '1';
-  j.fil.count = j.fil.selCount = 1;
 }
 // The LANFILE data of PTOS volume 0 (drive 3) named on the page.
 void Lanfile(Job& j, const char* name) {
@@ -92,20 +107,9 @@ void BasMember(Job& j, const char* member) {
 // A LANPLAN sheet of the sample diskette (drive A) or of PTOS volume 0 typed on the page, with
 // the cells of the start dialog (its preset, or what the user typed over it).
 void Plan(Job& j, bool ptos, const char* name, const char* first, const char* last) {
-  if (ptos) {
-    j.opt.PTOS_HDD = '1';
-    j.opt.HDD_NO = 0x0080;
-    j.prm.ID = NameToDevNo("HDD0");
-  } else {
-    j.prm.ID = NameToDevNo("FDD0");
-  }
-  SET(j.prm.IF, std::string(name));
+  Medium(j, ptos, name);
   SET(j.prm.SH, std::string(first));
   SET(j.prm.SO, std::string(last));
-  std::memset(j.fil.name[0], ' ', 17);
-  std::memcpy(j.fil.name[0], name, std::strlen(name));
-  j.fil.sel[0] = '1';
-  j.fil.count = j.fil.selCount = 1;
 }
 void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
 
@@ -250,30 +254,14 @@ const Case kCases[] = {
     {"hd-list-csv", "list/", [](Job& j) {
        j.prm.PG = 0x81100005u;
        HdCust(j);
-       j.prm.multiFile = 1;
-       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
-       for (int i = 0; i < 3; ++i) {
-         std::memset(j.fil.name[i], ' ', 17);
-         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
-         j.fil.sel[i] = i == 1 ? '0' : '1';
-       }
-       j.fil.count = 3;
-       j.fil.selCount = 2;
+       FileList(j, {"CUSTMAST", "PRICE", "CSVIN"}, 1);
        Out(j, "list\\");
      }},
     // The same two files as two sheets of one workbook (the export's two passes).
     {"hd-list-xls", "hd-list-xls.xls", [](Job& j) {
        j.prm.PG = 0x81100002u;
        HdCust(j);
-       j.prm.multiFile = 1;
-       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
-       for (int i = 0; i < 3; ++i) {
-         std::memset(j.fil.name[i], ' ', 17);
-         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
-         j.fil.sel[i] = i == 1 ? '0' : '1';
-       }
-       j.fil.count = 3;
-       j.fil.selCount = 2;
+       FileList(j, {"CUSTMAST", "PRICE", "CSVIN"}, 1);
        Out(j, "hd-list-xls.xls");
      }},
     {"dos-to-fd", "-", [](Job& j) {
@@ -457,15 +445,7 @@ const Case kCases[] = {
        j.prm.PG = 0x83100002u;
        Plan(j, true, "PLAN5", "A1", "SR8192");
        j.prm.EV = 5;
-       j.prm.multiFile = 1;
-       const char* names[] = {"PLAN5", "PLANXL8", "PLANCSV"};
-       for (int i = 0; i < 3; ++i) {
-         std::memset(j.fil.name[i], ' ', 17);
-         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
-         j.fil.sel[i] = i == 1 ? '0' : '1';
-       }
-       j.fil.count = 3;
-       j.fil.selCount = 2;
+       FileList(j, {"PLAN5", "PLANXL8", "PLANCSV"}, 1);
        Out(j, "hd-plan-list-xls.xls");
      }},
     // A RERARID document of the diskette in drive B out as text and RTF, and the text back in
