@@ -215,7 +215,27 @@ OutsideCommand MacroRunnerCommand(const std::string& zelkPath, const std::string
 }
 
 OutsideCommand EditorCommand(const std::string& editorPath, const std::string& macroFile) {
-  return {editorPath, QuoteArg(editorPath) + " " + QuoteArg(macroFile)};
+  // The editor's text is its association's command without the file: a program path, quoted
+  // or not, and the arguments that came before the file.
+  std::string text = editorPath;
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::string program = text, args;
+  if (!text.empty() && text[0] == '"') {
+    size_t close = text.find('"', 1);
+    program = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    if (close != std::string::npos) args = text.substr(close + 1);
+  } else {
+    std::string up = text;
+    for (char& c : up)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (size_t at = up.find(".EXE "); at != std::string::npos; at = std::string::npos) {
+      program = text.substr(0, at + 4);
+      args = text.substr(at + 4);
+    }
+  }
+  while (!args.empty() && args.front() == ' ') args.erase(0, 1);
+  return {program, QuoteArg(program) + (args.empty() ? "" : " " + args) + " " + QuoteArg(macroFile)};
 }
 
 std::optional<OutsideCommand> DaoSetupCommand(const std::string& installFolder) {

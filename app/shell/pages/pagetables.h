@@ -49,7 +49,8 @@ struct OutsideCommand {
 };
 // The macro runner beside the program, on the macro file.
 OutsideCommand MacroRunnerCommand(const std::string& zelkPath, const std::string& macroFile);
-// The text editor (viewer kind 6) on the macro file.
+// The text editor (viewer kind 6) on the macro file; `editorPath` is the engine's text for
+// the editor (a program path, quoted or not, maybe with arguments before the file).
 OutsideCommand EditorCommand(const std::string& editorPath, const std::string& macroFile);
 // Setup.exe of the installation folder with the argument DAO; nothing when the folder is
 // empty (the program answers 239 then).

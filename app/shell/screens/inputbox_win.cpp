@@ -41,10 +41,41 @@ std::string ControlFilePath() {
   return p + "\\Zelk32.~CTL";
 }
 
-class CInputBoxDlg : public CPrmDlg {
+// What the three screens share: the hint window, and their answer in the blocks' result:
+// 1 after OK once the fields pass their checks (and `Confirmed`), 2 on Esc, Cancel and the
+// close box. IDOK and IDCANCEL reach OnOK and OnCancel only.
+class CInputDlg : public CPrmDlg {
  public:
-  explicit CInputBoxDlg(CWnd* parent) : CPrmDlg(kDlgInputBox, parent) {}
-  ~CInputBoxDlg() override { delete hint_; }
+  using CPrmDlg::CPrmDlg;
+  ~CInputDlg() override { delete hint_; }
+
+  void OnOK() override {
+    RefreshFocus();  // the focused field stores its value
+    if (CheckPages()) return;  // the page showed the fault and focused its field
+    if (!Confirmed()) return;
+    m_pPrm->result = 1;
+    EndTopDialog(1);
+  }
+  void OnCancel() override {
+    m_pPrm->result = 2;
+    EndTopDialog(2);
+  }
+  void OnCtlCommand(int id, int code) override {
+    if (id == IDOK || id == IDCANCEL) return;
+    CPrmDlg::OnCtlCommand(id, code);
+  }
+
+ protected:
+  virtual bool Confirmed() { return true; }
+  void ShowHints() { hint_ = new CHintWnd(this); }
+
+ private:
+  CHintWnd* hint_ = nullptr;
+};
+
+class CInputBoxDlg : public CInputDlg {
+ public:
+  explicit CInputBoxDlg(CWnd* parent) : CInputDlg(kDlgInputBox, parent) {}
 
   BOOL OnInitDialog() override {
     HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
@@ -78,40 +109,20 @@ class CInputBoxDlg : public CPrmDlg {
                    SWP_NOZORDER | SWP_NOACTIVATE);
 
     ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
-    hint_ = new CHintWnd(this);
+    ShowHints();
     JobCaption(m_hWnd);
     return TRUE;
   }
-
-  // Enter and the OK button come here; Esc, Cancel and the close box through OnCancel.
-  void OnOK() override {
-    RefreshFocus();  // the focused field stores its value
-    if (CheckPages()) return;
-    m_pPrm->result = 1;
-    EndTopDialog(1);
-  }
-  void OnCancel() override {
-    m_pPrm->result = 2;
-    EndTopDialog(2);
-  }
-  void OnCtlCommand(int id, int code) override {
-    if (id == IDOK || id == IDCANCEL) return;  // OnOK and OnCancel answer them
-    CPrmDlg::OnCtlCommand(id, code);
-  }
-
- private:
-  CHintWnd* hint_ = nullptr;
 };
 
-class CTextInputDlg : public CPrmDlg {
+class CTextInputDlg : public CInputDlg {
  public:
-  explicit CTextInputDlg(CWnd* parent) : CPrmDlg(kDlgTextInput, parent) {}
-  ~CTextInputDlg() override { delete hint_; }
+  explicit CTextInputDlg(CWnd* parent) : CInputDlg(kDlgTextInput, parent) {}
 
   BOOL OnInitDialog() override {
     CPrmDlg::OnInitDialog();
     ibm_drvmod_set(1, m_pOpt->PTOS_HDD == '1' ? 1 : 0, m_pOpt->HDD_NO);
-    hint_ = new CHintWnd(this);
+    ShowHints();
     host_ = new CPageHost(this, 10800);
     const uint32_t page = inputbox::TextInputPage(m_pPrm->PG, m_pOpt->IBMFLG);
     if (!page) {
@@ -135,32 +146,16 @@ class CTextInputDlg : public CPrmDlg {
     CWnd* parent = CWnd::FromHandlePermanent(requester);
     return new CLanPageDlg(dialogId, parent ? parent : this);
   }
-  void OnOK() override {
-    RefreshFocus();
-    if (CheckPages()) return;  // the page showed the fault and focused its field
-    m_pPrm->result = 1;
-    EndTopDialog(1);
-  }
-  void OnCancel() override {
-    m_pPrm->result = 2;
-    EndTopDialog(2);
-  }
-  void OnCtlCommand(int id, int code) override {
-    if (id == IDOK || id == IDCANCEL) return;
-    CPrmDlg::OnCtlCommand(id, code);
-  }
 
  private:
-  CHintWnd* hint_ = nullptr;
   CPageHost* host_ = nullptr;  // deletes itself with its window
 };
 
 // The parameter input: the source of the macro's cell reader (PTOS sequential file, LANFILE
 // or LANPLAN with its range), kept between requests in ZelkaddIn in the Windows folder.
-class CPrmInputDlg : public CPrmDlg {
+class CPrmInputDlg : public CInputDlg {
  public:
-  explicit CPrmInputDlg(CWnd* parent) : CPrmDlg(kDlgPrmInput, parent) {}
-  ~CPrmInputDlg() override { delete hint_; }
+  explicit CPrmInputDlg(CWnd* parent) : CInputDlg(kDlgPrmInput, parent) {}
 
   BOOL OnInitDialog() override {
     PrmLoad(kAddInFile);  // the last request's values, when there was one
@@ -170,7 +165,7 @@ class CPrmInputDlg : public CPrmDlg {
     if (m_pPrm->MF[0] == '\0') m_pPrm->MF[0] = 'a';
     if (m_pPrm->SN[0] == '\0') m_pPrm->SN[0] = 'a';
     m_pOpt->MSG = 1;
-    hint_ = new CHintWnd(this);
+    ShowHints();
     host_ = new CPageHost(this, 11900);
     host_->AddPage(nullptr, 2600, 0);
     host_->AddPage(nullptr, 2601, 0);
@@ -180,17 +175,6 @@ class CPrmInputDlg : public CPrmDlg {
   CDlgBase* CreateSubPage(UINT dialogId, HWND requester) override {
     CWnd* parent = CWnd::FromHandlePermanent(requester);
     return new CLanPageDlg(dialogId, parent ? parent : this);
-  }
-  void OnOK() override {
-    RefreshFocus();
-    if (CheckPages()) return;
-    if (ShowMessage(515) != IDYES) return;  // the screen stays open with what was entered
-    m_pPrm->result = 1;
-    EndTopDialog(1);
-  }
-  void OnCancel() override {
-    m_pPrm->result = 2;
-    EndTopDialog(2);
   }
   void OnCtlCommand(int id, int code) override {
     if (id == IDOK || id == IDCANCEL) return;
@@ -219,30 +203,16 @@ class CPrmInputDlg : public CPrmDlg {
 
  private:
   static constexpr int kRun = 7006, kSpecialKanji = 11901, kOptions = 10807;
+  bool Confirmed() override { return ShowMessage(515) == IDYES; }  // No: stays open as entered
   void ShowSources() { host_->SelectPageById(m_pOpt->IBMFLG == '1' ? 2601 : 2600, 0); }
 
-  CHintWnd* hint_ = nullptr;
   CPageHost* host_ = nullptr;  // deletes itself with its window
 };
 
-INT_PTR PrmInputLauncher(CWnd* parent) {
-  auto* dlg = new CPrmInputDlg(parent);
-  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
-  dlg->DoModal();
-  delete dlg;
-  return 0;
-}
-
-INT_PTR TextInputLauncher(CWnd* parent) {
-  auto* dlg = new CTextInputDlg(parent);
-  if (!parent) return reinterpret_cast<INT_PTR>(dlg);
-  dlg->DoModal();
-  delete dlg;
-  return 0;
-}
-
-INT_PTR InputBoxLauncher(CWnd* parent) {
-  auto* dlg = new CInputBoxDlg(parent);
+// Without a parent the screen itself, for its caller to run; with one it runs here.
+template <class Dlg>
+INT_PTR Launch(CWnd* parent) {
+  auto* dlg = new Dlg(parent);
   if (!parent) return reinterpret_cast<INT_PTR>(dlg);
   dlg->DoModal();
   delete dlg;
@@ -250,9 +220,9 @@ INT_PTR InputBoxLauncher(CWnd* parent) {
 }
 
 void RegisterInputScreens() {
-  CodeTblAdd(0x21000000u, &InputBoxLauncher);
-  CodeTblAdd(0x22000000u, &TextInputLauncher);
-  CodeTblAdd(0x24000000u, &PrmInputLauncher);
+  CodeTblAdd(0x21000000u, &Launch<CInputBoxDlg>);
+  CodeTblAdd(0x22000000u, &Launch<CTextInputDlg>);
+  CodeTblAdd(0x24000000u, &Launch<CPrmInputDlg>);
 }
 CCodeTblReg g_register(RegisterInputScreens);
 

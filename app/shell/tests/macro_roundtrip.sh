@@ -16,10 +16,12 @@ cp -f "$bin/macro_roundtrip_win.exe" "$out/program/"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 for side in direct macro; do
   mkdir -p "$out/media-$side"
-  cp -f "$out/media/ibmdisk.d88" "$out/media/rerarid.d88" "$out/media/ptos.hdd" "$out/media-$side/"
-  printf '[fd0]\r\nletter = A\r\nimage = %s\r\n[fd1]\r\nletter = B\r\nimage = %s\r\n[hd0]\r\nimage = %s\r\n' \
+  cp -f "$out/media/ibmdisk.d88" "$out/media/rerarid.d88" "$out/media/libdisk.d88" "$out/media/ptos.hdd" \
+    "$out/media-$side/"
+  printf '[fd0]\r\nletter = A\r\nimage = %s\r\n[fd1]\r\nletter = B\r\nimage = %s\r\n[fd2]\r\nletter = C\r\nimage = %s\r\n[hd0]\r\nimage = %s\r\n' \
     "$(winpath "$out/media-$side/ibmdisk.d88")" "$(winpath "$out/media-$side/rerarid.d88")" \
-    "$(winpath "$out/media-$side/ptos.hdd")" > "$out/media-$side/rawfdd.ini"
+    "$(winpath "$out/media-$side/libdisk.d88")" "$(winpath "$out/media-$side/ptos.hdd")" \
+    > "$out/media-$side/rawfdd.ini"
 done
 # The communication data: the records of PTOS CUSTMAST as one PC file; the field file of
 # DUEDATES with its date flagged for the year-2000 jobs.

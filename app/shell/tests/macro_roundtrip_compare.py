@@ -75,7 +75,7 @@ def main(out):
         else:
             pairs.append((a, b))
     pairs += [(os.path.join(out, "media-direct", n), os.path.join(out, "media-macro", n))
-              for n in ("ibmdisk.d88", "rerarid.d88", "ptos.hdd")]
+              for n in ("ibmdisk.d88", "rerarid.d88", "libdisk.d88", "ptos.hdd")]
     for a, b in pairs:
         name = os.path.relpath(b, out)
         if not os.path.exists(a) or not os.path.exists(b):
@@ -98,7 +98,7 @@ def main(out):
         else:
             print(f"{name}: same ({how}, {os.path.getsize(b)} bytes)")
     # Every medium took an import, so neither side may have left it as it was.
-    for n in ("ibmdisk.d88", "rerarid.d88", "ptos.hdd"):
+    for n in ("ibmdisk.d88", "rerarid.d88", "libdisk.d88", "ptos.hdd"):
         with open(os.path.join(out, "media", n), "rb") as f, \
                 open(os.path.join(out, "media-macro", n), "rb") as g:
             if f.read() == g.read():

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,21 @@ void Text(char* field, size_t size, const std::string& v) {
 void Out(Job& j, const char* file) { SET(j.prm.MF, j.results + file); }
 
 // One office file of the sample diskette (drive A) or of PTOS volume 0, chosen on the page.
-void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const char* fld) {
+// The file list of the page: `names`, each chosen but the one at `skipped` (-1: none).
+void FileList(Job& j, std::initializer_list<const char*> names, int skipped = -1) {
+  int i = 0;
+  for (const char* n : names) {
+    std::memset(j.fil.name[i], ' ', 17);
+    std::memcpy(j.fil.name[i], n, std::strlen(n));
+    j.fil.sel[i] = i == skipped ? '0' : '1';
+    ++i;
+  }
+  j.fil.count = i;
+  j.fil.selCount = skipped >= 0 && skipped < i ? i - 1 : i;
+  if (j.fil.selCount > 1) j.prm.multiFile = 1;
+}
+// Drive A or PTOS volume 0, and the name typed for it.
+void Medium(Job& j, bool ptos, const char* name) {
   if (ptos) {
     j.opt.PTOS_HDD = '1';
     j.opt.HDD_NO = 0x0080;
@@ -48,14 +63,14 @@ void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const
     j.prm.ID = NameToDevNo("FDD0");
   }
   SET(j.prm.IF, std::string(name));
+  FileList(j, {name});
+}
+void Office(Job& j, bool ptos, const char* name, int16_t rec, int16_t blk, const char* fld) {
+  Medium(j, ptos, name);
   j.prm.IR = rec;
   j.prm.IB = blk;
   j.prm.KC = 5;  // JEF(12P)
   if (fld) SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\") + fld);
-  std::memset(j.fil.name[0], ' ', 17);
-  std::memcpy(j.fil.name[0], name, std::strlen(name));
-  j.fil.sel[0] = '1';
-  j.fil.count = j.fil.selCount = 1;
 }
 // The LANFILE data of PTOS volume 0 (drive 3) named on the page.
 void Lanfile(Job& j, const char* name) {
@@ -79,6 +94,23 @@ void Comm(Job& j) {
   SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
 }
 void FdCust(Job& j) { Office(j, false, "CUSTMAST", 80, 240, "fd-custmast.fld"); }
+// A SUL library (SF) member (SM) or a BASIC member (BF) of the library diskette in drive C.
+void SulMember(Job& j, const char* library, const char* member) {
+  j.prm.ID = NameToDevNo("FDD2");
+  SET(j.prm.SF, std::string(library));
+  SET(j.prm.SM, std::string(member));
+}
+void BasMember(Job& j, const char* member) {
+  j.prm.ID = NameToDevNo("FDD2");
+  SET(j.prm.BF, std::string(member));
+}
+// A LANPLAN sheet of the sample diskette (drive A) or of PTOS volume 0 typed on the page, with
+// the cells of the start dialog (its preset, or what the user typed over it).
+void Plan(Job& j, bool ptos, const char* name, const char* first, const char* last) {
+  Medium(j, ptos, name);
+  SET(j.prm.SH, std::string(first));
+  SET(j.prm.SO, std::string(last));
+}
 void HdCust(Job& j) { Office(j, true, "CUSTMAST", 120, 1200, "hd-custmast.fld"); }
 
 const Case kCases[] = {
@@ -222,30 +254,14 @@ const Case kCases[] = {
     {"hd-list-csv", "list/", [](Job& j) {
        j.prm.PG = 0x81100005u;
        HdCust(j);
-       j.prm.multiFile = 1;
-       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
-       for (int i = 0; i < 3; ++i) {
-         std::memset(j.fil.name[i], ' ', 17);
-         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
-         j.fil.sel[i] = i == 1 ? '0' : '1';
-       }
-       j.fil.count = 3;
-       j.fil.selCount = 2;
+       FileList(j, {"CUSTMAST", "PRICE", "CSVIN"}, 1);
        Out(j, "list\\");
      }},
     // The same two files as two sheets of one workbook (the export's two passes).
     {"hd-list-xls", "hd-list-xls.xls", [](Job& j) {
        j.prm.PG = 0x81100002u;
        HdCust(j);
-       j.prm.multiFile = 1;
-       const char* names[] = {"CUSTMAST", "PRICE", "CSVIN"};
-       for (int i = 0; i < 3; ++i) {
-         std::memset(j.fil.name[i], ' ', 17);
-         std::memcpy(j.fil.name[i], names[i], std::strlen(names[i]));
-         j.fil.sel[i] = i == 1 ? '0' : '1';
-       }
-       j.fil.count = 3;
-       j.fil.selCount = 2;
+       FileList(j, {"CUSTMAST", "PRICE", "CSVIN"}, 1);
        Out(j, "hd-list-xls.xls");
      }},
     {"dos-to-fd", "-", [](Job& j) {
@@ -329,6 +345,109 @@ const Case kCases[] = {
        SET(j.prm.FF, std::string("C:\\VelmoraSamples\\macros\\hd-custmast.fld"));
        Out(j, "fd-csv.csv");
      }},
+    // LANPLAN: PLAN3 of the diskette (a LANPLAN 3 sheet) and PLAN5 of PTOS volume 0 (LANPLAN
+    // 5) out to both workbook kinds, 1-2-3 (the ruled-line merge on for PLAN5) and CSV.
+    {"fd-plan3-xls5", "fd-plan3-xls5.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.EV = 3;  // Excel 95
+       SET(j.prm.SN, std::string("PLAN3"));
+       Out(j, "fd-plan3-xls5.xls");
+     }},
+    {"hd-plan5-xls", "hd-plan5-xls.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, true, "PLAN5", "A1", "D130");
+       j.prm.EV = 5;  // Excel 97-2003
+       j.prm.KM = 2;
+       j.prm.MK = 2;
+       SET(j.prm.SN, std::string("PLAN5"));
+       Out(j, "hd-plan5-xls.xls");
+     }},
+    {"fd-plan3-wk1", "fd-plan3-wk1.wk1", [](Job& j) {
+       j.prm.PG = 0x83100001u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.WJ = 2;
+       Out(j, "fd-plan3-wk1.wk1");
+     }},
+    {"hd-plan5-wk3-merged", "hd-plan5-wk3-merged.wk3", [](Job& j) {
+       j.prm.PG = 0x83100001u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.WJ = 3;
+       j.prm.WD = 2;
+       j.prm.MK = 1;
+       Out(j, "hd-plan5-wk3-merged.wk3");
+     }},
+    {"fd-plan3-csv", "fd-plan3-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       Out(j, "fd-plan3-csv.csv");
+     }},
+    {"fd-plan3-csv-append", "fd-plan3-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLAN3", "A1", "SR8192");
+       j.prm.DM = 3;
+       Out(j, "fd-plan3-csv.csv");
+     }},
+    // Tabs, no quotes, blanks kept, rows 3 to 125 only.
+    {"hd-plan5-csv-tab", "hd-plan5-csv-tab.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.DQ = 2;
+       j.prm.SV = 2;
+       j.prm.SP = 2;
+       j.prm.SR = 3;
+       j.prm.ER = 125;
+       Out(j, "hd-plan5-csv-tab.csv");
+     }},
+    // And back into new sheets: the workbooks, the worksheet and the tab CSV file.
+    {"xls5-to-fd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000002u;
+       Plan(j, false, "PLANXL", "A1", "IV65536");
+       j.prm.PV = 1;  // LANPLAN 4 (the LANPLAN 3 layout)
+       SET(j.prm.SN, std::string("PLAN3"));
+       Out(j, "fd-plan3-xls5.xls");
+     }},
+    {"xls-to-hd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000002u;
+       Plan(j, true, "PLANXL8", "A1", "IV65536");
+       j.prm.PV = 2;
+       j.prm.MK = 2;
+       SET(j.prm.SN, std::string("PLAN5"));
+       Out(j, "hd-plan5-xls.xls");
+     }},
+    {"wk1-to-fd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000001u;
+       Plan(j, false, "PLANWK", "A1", "IV8192");
+       j.prm.PV = 1;
+       Out(j, "fd-plan3-wk1.wk1");
+     }},
+    {"csv-to-hd-plan", "-", [](Job& j) {
+       j.prm.PG = 0x83000005u;
+       Plan(j, true, "PLANCSV", "A1", "");
+       j.prm.PV = 2;
+       j.prm.DQ = 2;
+       j.prm.SV = 2;
+       Out(j, "hd-plan5-csv-tab.csv");
+     }},
+    // The diskette's new sheets read out again.
+    {"fd-planxl-csv", "fd-planxl-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLANXL", "A1", "SR8192");
+       Out(j, "fd-planxl-csv.csv");
+     }},
+    {"fd-planwk-csv", "fd-planwk-csv.csv", [](Job& j) {
+       j.prm.PG = 0x83100005u;
+       Plan(j, false, "PLANWK", "A1", "SR8192");
+       Out(j, "fd-planwk-csv.csv");
+     }},
+    // Two sheets of PTOS volume 0 of three (PLANXL8 left out), as two sheets of one workbook.
+    {"hd-plan-list-xls", "hd-plan-list-xls.xls", [](Job& j) {
+       j.prm.PG = 0x83100002u;
+       Plan(j, true, "PLAN5", "A1", "SR8192");
+       j.prm.EV = 5;
+       FileList(j, {"PLAN5", "PLANXL8", "PLANCSV"}, 1);
+       Out(j, "hd-plan-list-xls.xls");
+     }},
     // A RERARID document of the diskette in drive B out as text and RTF, and the text back in
     // as a new document.
     {"lw-text", "lw-text.txt", [](Job& j) {
@@ -366,6 +485,70 @@ const Case kCases[] = {
        j.prm.PL = 30;
        j.prm.WV = 1;
        Out(j, "lw-text.txt");
+     }},
+    // The library diskette (drive C): SUL library SRCLIB's members and SYS@BAS's programs out
+    // as text, text back in as new members, each read out again.
+    {"sul-text", "sul-text.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "PAYROLL");
+       Out(j, "sul-text.txt");
+     }},
+    {"sul-text-report", "sul-text-report.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "REPORT");
+       Out(j, "sul-text-report.txt");
+     }},
+    {"bas-text", "bas-text.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "PROG");
+       Out(j, "bas-text.txt");
+     }},
+    {"bas-text-table", "bas-text-table.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "TABLE");
+       Out(j, "bas-text-table.txt");
+     }},
+    {"text-to-sul", "-", [](Job& j) {
+       j.prm.PG = 0x8500000du;
+       SulMember(j, "SRCLIB", "PAYNEW");
+       j.prm.KC = 1;  // INTERNAL
+       j.prm.TT = 1;  // CBL
+       Out(j, "sul-text-report.txt");
+     }},
+    {"text-to-bas", "-", [](Job& j) {
+       j.prm.PG = 0x8500000eu;
+       BasMember(j, "PROGNEW");
+       Out(j, "bas-text.txt");
+     }},
+    {"sul-text-new", "sul-text-new.txt", [](Job& j) {
+       j.prm.PG = 0x8510000du;
+       SulMember(j, "SRCLIB", "PAYNEW");
+       Out(j, "sul-text-new.txt");
+     }},
+    {"bas-text-new", "bas-text-new.txt", [](Job& j) {
+       j.prm.PG = 0x8510000eu;
+       BasMember(j, "PROGNEW");
+       Out(j, "bas-text-new.txt");
+     }},
+    // The library utilities: a member and a program deleted, a new SUL library allocated and
+    // initialised.
+    {"sul-delete", "-", [](Job& j) {
+       j.prm.PG = 0x06000043u;
+       SulMember(j, "SRCLIB", "REPORT");
+     }},
+    {"bas-delete", "-", [](Job& j) {
+       j.prm.PG = 0x06000063u;
+       BasMember(j, "TABLE");
+     }},
+    {"sul-allocate", "-", [](Job& j) {
+       j.prm.PG = 0x06000045u;
+       SulMember(j, "NEWLIB", "");
+       j.prm.FT = 1;  // SUL
+       j.prm.SC = 26;
+     }},
+    {"sul-init", "-", [](Job& j) {
+       j.prm.PG = 0x06000044u;
+       SulMember(j, "NEWLIB", "");
      }},
     // Utilities on the office side: a new file, a copy and its rename.
     {"allocate-hd", "-", [](Job& j) {

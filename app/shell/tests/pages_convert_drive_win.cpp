@@ -782,8 +782,8 @@ int main(int argc, char** argv) {
       {"fd-custmast.mdb", 0x81100003u, kDiskette, "CUSTMAST", nullptr, 1},
       {"hd-custmast.csv", 0x81100005u, kPtos, "CUSTMAST", nullptr, 1},
       {"hd-sales.xls", 0x82100002u, kLanfile, "SALES", nullptr, 1},
-      // LANPLAN: the page checks and starts; CUSTMAST is a record file, not a sheet (16).
-      {"fd-lanplan.csv", 0x83100005u, kDiskette, "CUSTMAST", nullptr, 1, 16},
+      // LANPLAN: the sheet PLAN3 of drive A (a LANPLAN 3 sheet) to CSV.
+      {"fd-lanplan.csv", 0x83100005u, kDiskette, "PLAN3", nullptr, 1},
       // RERARID: a document of drive A (the page gives the target its .jbw); the job runs, and
       // drive A holds no SYS@DOC: "no RERARID volume" (18).
       {"fd-rerarid.jbw", 0x8410000Au, kRerarid, "DOC 000001", nullptr, 1, 18},

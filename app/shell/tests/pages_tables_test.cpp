@@ -282,8 +282,25 @@ TEST(OutsidePrograms, QuotedCommandLines) {
   OutsideCommand m = MacroRunnerCommand("C:\\Program Files\\Velmora", "C:\\My Macros\\a b.mcr");
   EXPECT_EQ(m.program, "C:\\Program Files\\Velmora\\ZelkMCR.exe");
   EXPECT_EQ(m.commandLine, "\"C:\\Program Files\\Velmora\\ZelkMCR.exe\" \"C:\\My Macros\\a b.mcr\"");
-  OutsideCommand e = EditorCommand("C:\\Windows\\notepad.exe", "C:\\M\\x.mcr");
-  EXPECT_EQ(e.commandLine, "\"C:\\Windows\\notepad.exe\" \"C:\\M\\x.mcr\"");
+  // The editor as the engine gives it: a bare path, a quoted one (the program must not keep
+  // its quotes), one with arguments before the file.
+  struct Editor {
+    const char* text;
+    const char* program;
+    const char* line;
+  } editors[] = {
+      {"C:\\Windows\\notepad.exe", "C:\\Windows\\notepad.exe", "\"C:\\Windows\\notepad.exe\" \"C:\\M\\x.mcr\""},
+      {"\"C:\\Program Files\\Ed\\ed.exe\"", "C:\\Program Files\\Ed\\ed.exe",
+       "\"C:\\Program Files\\Ed\\ed.exe\" \"C:\\M\\x.mcr\""},
+      {"\"C:\\Program Files\\Ed\\ed.exe\" /n", "C:\\Program Files\\Ed\\ed.exe",
+       "\"C:\\Program Files\\Ed\\ed.exe\" /n \"C:\\M\\x.mcr\""},
+      {"C:\\Windows\\NOTEPAD.EXE /a", "C:\\Windows\\NOTEPAD.EXE", "\"C:\\Windows\\NOTEPAD.EXE\" /a \"C:\\M\\x.mcr\""},
+  };
+  for (const Editor& t : editors) {
+    OutsideCommand e = EditorCommand(t.text, "C:\\M\\x.mcr");
+    EXPECT_EQ(e.program, t.program) << t.text;
+    EXPECT_EQ(e.commandLine, t.line) << t.text;
+  }
   EXPECT_FALSE(DaoSetupCommand("").has_value());
   auto s = DaoSetupCommand("D:\\Install Disk\\");
   ASSERT_TRUE(s.has_value());

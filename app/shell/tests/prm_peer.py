@@ -71,17 +71,17 @@ def expected(name):
     if name.startswith("fd-rerarid."):  # drive A holds no SYS@DOC: "no RERARID volume", 18
         return {"BD": 0x90, "BN": "DOC 000001", "MF": "C:\\VelmoraSamples\\results\\" + name,
                 "PG": 0x8410000A, "result": 18, "DM": 2, "SHELL": 0, "IBMFLG": "0"}
-    lanplan = "-lanplan." in name  # CUSTMAST is a record file, not a sheet: 16 stored
+    lanplan = "-lanplan." in name  # the sheet PLAN3 of drive A
     want = {
         "SR": 1,  # the start dialog's rows, whatever an earlier run stored
         "ER": 999999,
         "ID": 0x90 if medium == "fd" else 0,
-        "IF": "CUSTMAST",
+        "IF": "PLAN3" if lanplan else "CUSTMAST",
         "KC": 5,
         "MF": "C:\\VelmoraSamples\\results\\" + name,
         "FF": "C:\\VelmoraSamples\\macros\\%s-custmast.fld" % medium,
         "PG": (LANPLAN_JOBS if lanplan else JOBS)[ext],
-        "result": 16 if lanplan else 84,
+        "result": 84,
         "DM": 2,
         "SHELL": 0,
         "extensions": EXTENSIONS,

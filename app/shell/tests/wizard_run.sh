@@ -2,17 +2,21 @@
 # wizard_run.sh BIN OUT: the sample CSV export set up on Zelk32's page, its macro button, the
 # wizard with a macro name holding blanks and "ﾃｽﾄする": the macro runner runs the macro the
 # wizard wrote, in the same Wine prefix, and Python's csv reads the export back against the
-# sample records.
+# sample records. Then "確認する": the stub viewer, made the prefix's editor of .txt files,
+# must be started on the macro and read it whole (its log, editor.log).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 bin=$1
 . "$here/sample_prefix.sh"
 sample_prefix wizard_run "$bin" "${2:-}" wizard_run_watch.exe
+[ -f "$bin/stubs/stubview.exe" ] || { echo "wizard_run: $bin/stubs/stubview.exe is missing" >&2; exit 1; }
+cp -f "$bin/stubs/stubview.exe" "$out/program/stub viewer.exe"
 set +e
 (cd "$out/program" && timeout --kill-after=10 200 "$root/tools/wine-run" --prefix "$prefix" \
    "$bin/wizard_run_watch.exe" "$winout\\program\\Zelk32.exe" 'C:\VelmoraSamples\macros\my job.mcr' \
-   'C:\VelmoraSamples\results\wizard run.csv') 2>/dev/null | tr -d '\r' | iconv -c -f CP932 -t UTF-8 | tee "$out/watch.log"
+   'C:\VelmoraSamples\results\wizard run.csv' 'C:\VelmoraSamples\program\stub viewer.exe' \
+   'C:\VelmoraSamples\editor.log') 2>/dev/null | tr -d '\r' | iconv -c -f CP932 -t UTF-8 | tee "$out/watch.log"
 rc=${PIPESTATUS[0]}
 set -e
 echo "wizard_run: watcher and macro ended with $rc"

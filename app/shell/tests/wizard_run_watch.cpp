@@ -1,8 +1,10 @@
-// wizard_run_watch ZELK32 MACRO RESULT: the sample CSV export set up in Zelk32's main dialog
-// (its parameter file written here first), the page's macro button, the wizard given the
-// macro name MACRO, Next twice and "ﾃｽﾄする": the macro runner the wizard starts runs the
-// written macro, whose export must reach RESULT. Answers the end messages on the way; exits
-// with the runner's exit code (100 and up: a step the watcher did not see).
+// wizard_run_watch ZELK32 MACRO RESULT EDITOR EDITORLOG: the sample CSV export set up in
+// Zelk32's main dialog (its parameter file written here first), the page's macro button, the
+// wizard given the macro name MACRO, Next twice and "ﾃｽﾄする": the macro runner the wizard
+// starts runs the written macro, whose export must reach RESULT. Then "確認する": the text
+// editor (EDITOR, a stub viewer made the prefix's program for .txt files) must be started on
+// the macro and find it there whole, as its log EDITORLOG tells. Answers the end messages on
+// the way; exits with the runner's exit code (100 and up: a step the watcher did not see).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -75,6 +77,34 @@ void Press(HWND button) {
                reinterpret_cast<LPARAM>(button));
 }
 
+// Makes EDITOR the program that opens .txt files (the wizard's editor).
+bool SetTextEditor(const std::string& editor) {
+  const std::string command = "\"" + editor + "\" \"%1\"";
+  HKEY k = nullptr;
+  if (RegCreateKeyA(HKEY_CLASSES_ROOT, ".txt", &k) != ERROR_SUCCESS) return false;
+  LONG r = RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("VelmoraStubText"), 16);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS) return false;
+  if (RegCreateKeyA(HKEY_CLASSES_ROOT, "VelmoraStubText\\shell\\Open\\command", &k) != ERROR_SUCCESS)
+    return false;
+  r = RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                     DWORD(command.size() + 1));
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+
+std::string ReadAll(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::string out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+  CloseHandle(h);
+  return out;
+}
+
 DWORD FindRunner() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32 e{sizeof e};
@@ -88,10 +118,14 @@ DWORD FindRunner() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: wizard_run_watch ZELK32 MACRO RESULT\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: wizard_run_watch ZELK32 MACRO RESULT EDITOR EDITORLOG\n");
     return 2;
   }
+  const std::string editorLog = argv[5];
+  DeleteFileA(editorLog.c_str());
+  if (!SetTextEditor(argv[4])) return 110;
+  SetEnvironmentVariableA("VELMORA_STUB_LOG", editorLog.c_str());  // Zelk32 passes it on
   setvbuf(stdout, nullptr, _IONBF, 0);
   PrmSet set{};
   GetInitPrm(&set.prm, &set.opt);
@@ -162,6 +196,24 @@ int main(int argc, char** argv) {
       CloseHandle(runner);
     }
     std::printf("macro runner: exit code %lu\n", code);
+  }
+  // 確認する: the editor gets the macro's name quoted, and finds the macro as it was written.
+  if (!rc && wizard && IsWindow(wizard)) {
+    HWND edit = Item(wizard, 11319);
+    if (step(edit != nullptr, "editor button", 111)) {
+      Press(edit);
+      std::string log;
+      DWORD asked = GetTickCount();
+      while ((log = ReadAll(editorLog)).find("\r\n") == std::string::npos && GetTickCount() - asked < 20000)
+        Sleep(20);
+      std::printf("editor log: %s", log.empty() ? "(none)\n" : log.c_str());
+      const std::string line = std::string("view \"") + argv[4] + "\" \"" + argv[2] + "\"\r\n";
+      step(log.compare(0, line.size(), line) == 0, "editor started on the macro", 112);
+      const std::string macro = ReadAll(argv[2]);
+      const std::string first = macro.substr(0, macro.find_first_of("\r\n"));
+      const std::string saw = "file " + std::to_string(macro.size()) + " " + first + "\r\n";
+      step(!macro.empty() && log.find(saw) != std::string::npos, "editor found the macro whole", 113);
+    }
   }
   if (wizard && IsWindow(wizard)) {
     Press(GetDlgItem(wizard, 11310));  // 終了: the wizard removes its backup copy
