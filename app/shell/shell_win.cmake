@@ -53,7 +53,10 @@ velmora_add_test(shell_options_ui_tests
 set_target_properties(shell_options_ui_tests PROPERTIES WIN32_EXECUTABLE OFF)
 set_source_files_properties(tests/options_test.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/screens/screens.rc;${CMAKE_CURRENT_SOURCE_DIR}/pages/pages.rc")
-set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE)
+# It reads the product settings tools/wine-install writes into the build prefix (without them
+# a registry message waits for an answer).
+set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_display RUN_SERIAL TRUE
+                     FIXTURES_REQUIRED velmora_installed)
 # Their screenshots, and those of the input screens, read by PIL.
 add_test(NAME shell_input_screens_pictures_peer
   COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
