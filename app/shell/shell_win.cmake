@@ -122,7 +122,7 @@ set_tests_properties(shell_macro_input_mf PROPERTIES LABELS peer TIMEOUT 300 RES
 # wizard starts runs the written macro over the sample diskette (wizard_run.sh).
 add_executable(wizard_run_watch tests/wizard_run_watch.cpp ${PROJECT_SOURCE_DIR}/engine/core/prmfile.cpp)
 target_include_directories(wizard_run_watch PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(wizard_run_watch PRIVATE XFM common)
+target_link_libraries(wizard_run_watch PRIVATE XFM common guidrive)
 add_dependencies(wizard_run_watch Zelk32 zelkmcr stubview)
 add_test(NAME shell_wizard_run
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
