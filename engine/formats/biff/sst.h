@@ -35,7 +35,13 @@ class SstTable {
   uint32_t total_ = 0;
   size_t cursor_ = 0;
   // The text being written: its prepared characters and how many bytes of them are out.
+  // Single-byte texts are written from the text area (at charsAt_), others from chars_.
+  static constexpr size_t kInChars = ~size_t{0};
+  const uint8_t* Chars() const {
+    return charsAt_ == kInChars ? chars_.data() : reinterpret_cast<const uint8_t*>(arena_.data()) + charsAt_;
+  }
   std::vector<uint8_t> chars_;
+  size_t charsAt_ = kInChars, charsLen_ = 0;
   uint8_t option_ = 0;
   uint32_t units_ = 0;
   size_t charsDone_ = 0;
