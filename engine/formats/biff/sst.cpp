@@ -94,11 +94,14 @@ void SstTable::Grow() {
 
 int32_t SstTable::Add(const char* text) { return text ? Add(text, std::strlen(text)) : -1; }
 
-int32_t SstTable::Add(const char* text, size_t n) {
+uint32_t SstTable::HashOf(const char* text, size_t n) { return Hash(text, n); }
+
+int32_t SstTable::Add(const char* text, size_t n) { return text ? Add(text, n, Hash(text, n)) : -1; }
+
+int32_t SstTable::Add(const char* text, size_t n, uint32_t h) {
   if (!text || n == 0) return -1;
   ++total_;
   if ((Count() + 1) * 2 > slots_.size()) Grow();
-  uint32_t h = Hash(text, n);
   size_t i = Slot(text, n, h);
   if (slots_[i]) return static_cast<int32_t>(static_cast<uint32_t>(slots_[i]) - 1);
   arena_.append(text, n);

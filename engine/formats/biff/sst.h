@@ -14,6 +14,14 @@ class SstTable {
   // -1 for a null or empty text; else the text's index (an equal text keeps its first index).
   int32_t Add(const char* text);
   int32_t Add(const char* text, size_t n);  // n bytes (no NUL inside)
+  // The same with the text's HashOf given.
+  int32_t Add(const char* text, size_t n, uint32_t hash);
+  static uint32_t HashOf(const char* text, size_t n);
+  // Asks for the table's place of a hash ahead of its Add, so that the look-ups of several
+  // texts wait on memory together (the table is larger than the caches).
+  void Prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+  }
   int32_t Find(const char* text) const;
   // Fills the record buffer with the next record: 1 when more follow, 0 for the last.
   int NextRecord(int continuing, uint16_t* type, uint16_t* length);

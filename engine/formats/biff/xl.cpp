@@ -540,7 +540,20 @@ int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
 }
 
 // The record (or records) of one cell of a checked row and column.
-int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour) {
+// The bytes of a text cell that go into the shared strings: up to a NUL inside it.
+size_t WholeText(const XlCell* c) {
+  const char* data = c->data ? c->data : "";
+  return static_cast<size_t>(std::find(data, data + c->length, '\0') - data);
+}
+
+// The shared-string length and hash of a BIFF8 text cell, when the caller has them.
+struct TextKey {
+  size_t whole;
+  uint32_t hash;
+};
+
+int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
+                  const TextKey* key = nullptr) {
   uint8_t rec[32];
   byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
   byteorder::PutLe16(rec + 2, static_cast<uint32_t>(column));
@@ -556,8 +569,8 @@ int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_
       int16_t n = nospclen(data, cell->length);
       if (flavour == 7 && n > 0) {
         // The whole text, up to a NUL inside it.
-        size_t whole = static_cast<size_t>(std::find(data, data + cell->length, '\0') - data);
-        int32_t idx = j.sst->Add(data, whole);
+        const size_t whole = key ? key->whole : WholeText(cell);
+        int32_t idx = key ? j.sst->Add(data, whole, key->hash) : j.sst->Add(data, whole);
         if (idx < 0) return -1;
         for (int i = 0; i < 4; ++i) rec[6 + i] = static_cast<uint8_t>(idx >> (8 * i));
         return EmitRecord(j, 0x00FD, 10, rec);
@@ -1112,11 +1125,28 @@ int16_t XL_Write(XlRow* row) try {
     uint8_t types = 0;
     for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
     if (!types) continue;
+    // BIFF8 texts: their shared-string places are asked for first, so that the table's
+    // cache misses of the eight cells overlap.
+    TextKey keys[8];
+    uint8_t hashed = 0;
+    if (flavour == 7 && j.sst) {
+      for (int k = 0; k < 8; ++k) {
+        const XlCell& cell = row->cells[g + k];
+        if ((cell.type != 1 && cell.type != 5) || cell.length <= 0) continue;
+        keys[k].whole = WholeText(&cell);
+        keys[k].hash = SstTable::HashOf(cell.data ? cell.data : "", keys[k].whole);
+        j.sst->Prefetch(keys[k].hash);
+        hashed |= static_cast<uint8_t>(1u << k);
+      }
+    }
     for (int c = g; c < g + 8; ++c) {
       if (row->cells[c].type == 0) continue;
       if (!any) g_highRow = std::max(g_highRow, index);
       any = true;
-      if (WriteCell(j, static_cast<int16_t>(c), index, &row->cells[c], flavour)) return -1;
+      const int k = c - g;
+      if (WriteCell(j, static_cast<int16_t>(c), index, &row->cells[c], flavour,
+                    hashed & (1u << k) ? &keys[k] : nullptr))
+        return -1;
     }
   }
   return 0;
