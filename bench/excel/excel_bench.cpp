@@ -44,14 +44,25 @@ int16_t Spool(uint16_t type, uint16_t length, const void* data) {
 double Number(uint32_t r, int c) { return r * 10.0 + c + 0.25; }
 // The decimal digits of v at p; the end.
 char* Digits(char* p, uint32_t v) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char tmp[10];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = tmp[--n];
-  return p;
+  int n = 10;
+  while (v >= 100) {
+    n -= 2;
+    std::memcpy(tmp + n, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    n -= 2;
+    std::memcpy(tmp + n, kPairs + 2 * v, 2);
+  } else {
+    tmp[--n] = static_cast<char>('0' + v);
+  }
+  std::memcpy(p, tmp + n, static_cast<size_t>(10 - n));
+  return p + (10 - n);
 }
 // The text of a cell into out (at least 32 bytes); its length.
 size_t Text(uint32_t r, int c, char* out) {

@@ -96,6 +96,14 @@ int32_t SstTable::Add(const char* text) { return text ? Add(text, std::strlen(te
 
 uint32_t SstTable::HashOf(const char* text, size_t n) { return Hash(text, n); }
 
+uint32_t SstTable::HashToNul(const char* text, size_t max, size_t* n) {
+  uint32_t h = 2166136261u;  // as Hash
+  size_t i = 0;
+  for (; i < max && text[i]; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
+  *n = i;
+  return h;
+}
+
 int32_t SstTable::Add(const char* text, size_t n) { return text ? Add(text, n, Hash(text, n)) : -1; }
 
 int32_t SstTable::Add(const char* text, size_t n, uint32_t h) {

@@ -17,6 +17,8 @@ class SstTable {
   // The same with the text's HashOf given.
   int32_t Add(const char* text, size_t n, uint32_t hash);
   static uint32_t HashOf(const char* text, size_t n);
+  // The hash of the text's bytes up to a NUL or max bytes, their count in *n (one pass).
+  static uint32_t HashToNul(const char* text, size_t max, size_t* n);
   // Asks for the table's place of a hash ahead of its Add, so that the look-ups of several
   // texts wait on memory together (the table is larger than the caches).
   void Prefetch(uint32_t hash) const {

@@ -1133,8 +1133,8 @@ int16_t XL_Write(XlRow* row) try {
       for (int k = 0; k < 8; ++k) {
         const XlCell& cell = row->cells[g + k];
         if ((cell.type != 1 && cell.type != 5) || cell.length <= 0) continue;
-        keys[k].whole = WholeText(&cell);
-        keys[k].hash = SstTable::HashOf(cell.data ? cell.data : "", keys[k].whole);
+        keys[k].hash = SstTable::HashToNul(cell.data ? cell.data : "", static_cast<size_t>(cell.length),
+                                           &keys[k].whole);
         j.sst->Prefetch(keys[k].hash);
         hashed |= static_cast<uint8_t>(1u << k);
       }
