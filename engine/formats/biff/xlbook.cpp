@@ -171,7 +171,7 @@ int XlBook::Create(const char* path, const char* const* sheetNames, int flavour)
   }
   stream_ = s;
   // Written through a buffer of our own: records go in whole, the stream gets large writes.
-  out_ = std::make_unique<uint8_t[]>(kOutBuffer);
+  out_.reset(new uint8_t[kOutBuffer]);  // not cleared: only what was put in goes out
   outStart_ = outLen_ = 0;
   writeFailed_ = false;
   sheetCount_ = 0;
