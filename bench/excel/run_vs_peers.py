@@ -157,6 +157,11 @@ def main():
         print("%7d %6.1f %9.3fs %9.3fs %9.3fs %9.3fs %6.1fx %6.1fx %8.1f %8.1f" % (
             rows, size / 1e6, o[0], o[1], x[0], x[1], x[0] / o[0], x[1] / o[1], o[2], x[2]))
     big, small = rows_out[0], rows_out[1]
+    cpu_x, wall_x = big[2][0] / big[1][0], big[2][1] / big[1][1]
+    print("aim at %d rows: at least 25x xlwt in processor and wall time (%s, %s), at most 16 MB "
+          "(%s)" % (big[0], "cpu met" if cpu_x >= 25 else "cpu not met",
+                    "wall met" if wall_x >= 25 else "wall not met",
+                    "met" if big[1][2] <= 16 else "not met"))
     print("ours: %.2f us of processor time a row at %d rows, %.2f at %d" % (
         1e6 * big[1][0] / big[0], big[0], 1e6 * small[1][0] / small[0], small[0]))
     print("write ssconvert  %6.2f s cpu (%5.2f s wall)  peak %6.1f MB (once)" % (w_ss[0], w_ss[1], w_ss[2]))
