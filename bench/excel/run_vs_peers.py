@@ -113,12 +113,23 @@ def peak_mb(cmd):
         return int(f.read().split()[-1]) / 1024.0
 
 
-def side_by_side(ours, peer, runs=5):
+def fresh(path):
+    """Removes a workbook an earlier run left, before the clock starts: replacing it would
+    time the file system freeing the old file's blocks (both sides write a new file)."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+def side_by_side(ours, peer, ours_out, peer_out, runs=5):
     """Both in turn after a warm-up of each: medians of processor and wall time, peaks."""
     run_rss(ours), run_rss(peer)
     a, b = [], []
     for _ in range(runs):
+        fresh(ours_out)
         a.append(run_rss(ours))
+        fresh(peer_out)
         b.append(run_rss(peer))
     med = lambda v, k: statistics.median(x[k] for x in v)
     return ([med(a, 0), med(a, 1), peak_mb(ours)], [med(b, 0), med(b, 1), peak_mb(peer)])
@@ -134,7 +145,8 @@ def main():
         ours = os.path.join(tmp, "ours.xls")
         for rows in (ROWS, ROWS // 10):
             o, x = side_by_side([exe, "gen", ours, str(rows), os.path.join(tmp, "spool")],
-                                [py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(rows)])
+                                [py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(rows)],
+                                ours, os.path.join(tmp, "xlwt.xls"))
             rows_out.append((rows, o, x, os.path.getsize(ours)))
         # The last workbook written is the small one: the large one again for the checks.
         run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
