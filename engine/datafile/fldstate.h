@@ -27,6 +27,15 @@ struct KeptLayout {
   std::vector<fldent_s> ents;
 };
 
+// A field's number reading compiled from its entry (recfld.cpp): kept per run and field
+// index, and used while the entry holds the bytes it was compiled from (attribute to offset).
+struct FieldOp {
+  uint64_t key[2] = {~uint64_t(0), ~uint64_t(0)};  // entry bytes 0-7 and 3-10
+  double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
+  uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
+  bool overpunch = false;  // signed zoned: the communication data's sign first
+};
+
 struct FieldState {
   fldset_s* set = nullptr;
   fldtbl_s* tbl = nullptr;
@@ -37,6 +46,7 @@ struct FieldState {
   uint32_t serial = 1;       // names the live table's contents (TableSerial)
   uint32_t nextSerial = 1;
   KeptLayout kept[kMltMax];
+  std::vector<FieldOp> ops;  // by field index, kFldEntMax of them once a table is looked up
   FieldState() = default;
   FieldState(const FieldState&) = delete;
   FieldState& operator=(const FieldState&) = delete;
@@ -52,6 +62,8 @@ struct TableCache {
   xfm::JobRun* run = nullptr;
   uint32_t gen = 0;  // 0: nothing kept
   fldtbl_s* tbl = nullptr;
+  FieldOp* ops = nullptr;  // the run's compiled fields
+  int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
 };
 extern std::atomic<uint32_t> g_tableGen;
 extern thread_local constinit TableCache t_table;
@@ -62,6 +74,9 @@ inline fldtbl_s* CurrentTable() {
     return c.tbl;
   return FindTable();
 }
+// What the cache keeps is stale: the tables, or the session rules the compiled fields read
+// once (What_IBM), moved.
+void TablesMoved();
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
 // is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -3 (a bad record), -11

@@ -239,18 +239,20 @@ FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 std::atomic<uint32_t> g_tableGen{1};
 thread_local constinit TableCache t_table;
 
-namespace {
 void TablesMoved() {
   uint32_t g = g_tableGen.fetch_add(1, std::memory_order_relaxed) + 1;
   if (g == 0) g_tableGen.fetch_add(1, std::memory_order_relaxed);  // 0 names an empty cache
 }
-}  // namespace
 
 fldtbl_s* FindTable() {
-  fldtbl_s* t = Fs().tbl;  // makes the run's field state: its end bumps the generation
+  FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
+  if (s.ops.empty()) s.ops.resize(kFldEntMax);
+  fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
   t_table.gen = g_tableGen.load(std::memory_order_relaxed);
   t_table.tbl = t;
+  t_table.ops = s.ops.data();
+  t_table.ibm = -1;
   return t;
 }
 
