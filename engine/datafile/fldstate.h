@@ -77,6 +77,12 @@ inline fldtbl_s* CurrentTable() {
 // What the cache keeps is stale: the tables, or the session rules the compiled fields read
 // once (What_IBM), moved.
 void TablesMoved();
+// The kept table while the cache holds, else null (the caller's slow path looks it up).
+inline fldtbl_s* CachedTable() {
+  const TableCache& c = t_table;
+  return c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) ? c.tbl
+                                                                                             : nullptr;
+}
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
 // is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -3 (a bad record), -11

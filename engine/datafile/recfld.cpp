@@ -313,6 +313,10 @@ int16_t SetNumberText(uint8_t* record, int16_t index, const char* text, int16_t 
 
 using namespace datafile;
 
+namespace {
+int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji);
+}  // namespace
+
 extern "C" {
 
 int16_t ibrec_init(uint8_t* record, int16_t kanji) {
@@ -371,6 +375,24 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 }
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
+  // The usual text field, the table kept: one call of the code routine and nothing saved.
+  const fldtbl_s* t = CachedTable();
+  if (t && out && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
+    const fldent_s& e = t->ent[index];
+    if (e.attr == FA_AK) {
+      ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
+      return 0;
+    }
+  }
+  return TextOut(out, index, record, kanji);
+}
+
+}  // extern "C"
+
+namespace {
+
+// msrec_strset's whole path.
+[[gnu::noinline]] int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
   const fldent_s* e = Entry(index);
   if (!e || !record || !out) return int16_t(index + 1);
   const uint8_t* f = record + e->offset;
@@ -406,12 +428,16 @@ int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t ka
   }
 }
 
+}  // namespace
+
+extern "C" {
+
 int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   if (!out) return 0;
   *out = 0.0;
   // The usual field, a compiled reader and no sign to rewrite (or What_IBM known to be 0):
-  // one call and nothing saved.
-  const fldtbl_s* t = CurrentTable();
+  // one call and nothing saved. Anything else, and a table not kept, take the whole path.
+  const fldtbl_s* t = CachedTable();
   if (t && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
     const fldent_s& e = t->ent[index];
     const FieldOp& op = t_table.ops[index];
