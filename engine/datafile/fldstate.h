@@ -11,6 +11,15 @@
 
 namespace datafile {
 
+// A field's number reading compiled from its entry (recfld.cpp): kept per run and field
+// index, and used while the entry holds the bytes it was compiled from (attribute to offset).
+struct FieldOp {
+  uint64_t key[2] = {~uint64_t(0), ~uint64_t(0)};  // entry bytes 0-7 and 3-10
+  double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
+  uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
+  bool overpunch = false;  // signed zoned: the communication data's sign first
+};
+
 // A layout of the loaded multi-layout table as parsed once in this session: its field set
 // and, for the last kanji kind and SK flag asked, its flattened table.
 struct KeptLayout {
@@ -25,15 +34,7 @@ struct KeptLayout {
   uint32_t serial = 0;  // of the table it built
   int16_t setCount = 0;  // the set's record count (fldcnt_get) as built
   std::vector<fldent_s> ents;
-};
-
-// A field's number reading compiled from its entry (recfld.cpp): kept per run and field
-// index, and used while the entry holds the bytes it was compiled from (attribute to offset).
-struct FieldOp {
-  uint64_t key[2] = {~uint64_t(0), ~uint64_t(0)};  // entry bytes 0-7 and 3-10
-  double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
-  uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
-  bool overpunch = false;  // signed zoned: the communication data's sign first
+  std::vector<FieldOp> ops;  // its fields compiled (kFldEntMax once read through)
 };
 
 struct FieldState {
@@ -46,7 +47,13 @@ struct FieldState {
   uint32_t serial = 1;       // names the live table's contents (TableSerial)
   uint32_t nextSerial = 1;
   KeptLayout kept[kMltMax];
-  std::vector<FieldOp> ops;  // by field index, kFldEntMax of them once a table is looked up
+  // The compiled fields by index (kFldEntMax of them): `ops` for a table of its own, a kept
+  // layout's while that layout is installed, so alternating layouts keep theirs. Each
+  // field is checked against its entry, so whichever is live only decides what is reused.
+  std::vector<FieldOp> ops;
+  int liveKept = -1;         // the installed layout, or -1
+  FieldOp* live = nullptr;   // the live table's, once LiveOps made them
+  FieldOp* LiveOps();
   FieldState() = default;
   FieldState(const FieldState&) = delete;
   FieldState& operator=(const FieldState&) = delete;
@@ -62,7 +69,7 @@ struct TableCache {
   xfm::JobRun* run = nullptr;
   uint32_t gen = 0;  // 0: nothing kept
   fldtbl_s* tbl = nullptr;
-  FieldOp* ops = nullptr;  // the run's compiled fields
+  FieldState* state = nullptr;  // the run's field state (LiveOps)
   int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
 };
 extern std::atomic<uint32_t> g_tableGen;

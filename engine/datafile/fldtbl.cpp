@@ -205,6 +205,15 @@ uint32_t TableSerial() { return Fs().serial; }
 void TableChanged() {
   FieldState& s = Fs();
   s.serial = ++s.nextSerial;
+  s.liveKept = -1;
+  s.live = nullptr;
+}
+
+FieldOp* FieldState::LiveOps() {
+  if (live) return live;
+  std::vector<FieldOp>& v = liveKept >= 0 && liveKept < kMltMax ? kept[liveKept].ops : ops;
+  if (v.empty()) v.resize(kFldEntMax);
+  return live = v.data();
 }
 
 int16_t DeriveLengths(fldrec_s& r) {
@@ -246,12 +255,11 @@ void TablesMoved() {
 
 fldtbl_s* FindTable() {
   FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
-  if (s.ops.empty()) s.ops.resize(kFldEntMax);
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
   t_table.gen = g_tableGen.load(std::memory_order_relaxed);
   t_table.tbl = t;
-  t_table.ops = s.ops.data();
+  t_table.state = &s;
   t_table.ibm = -1;
   return t;
 }
@@ -269,7 +277,10 @@ mltinf_s* MultiLayout() { return Fs().mlt; }
 int16_t& CurrentLayout() { return Fs().cur; }
 
 void ForgetLayouts() {
-  for (auto& k : Fs().kept) k = KeptLayout();
+  FieldState& s = Fs();
+  s.live = nullptr;  // a kept layout's compiled fields go with it
+  s.liveKept = -1;
+  for (auto& k : s.kept) k = KeptLayout();
 }
 
 int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
@@ -303,6 +314,7 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
     k.kanji = kanji;
     k.skflag = skflag;
     k.built = true;
+    k.ops.clear();  // compiled again as read
   } else {
     s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
     int16_t old = s.tbl->count;
@@ -313,6 +325,8 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
       std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
     s.serial = k.serial;
   }
+  s.liveKept = i;
+  s.live = k.ops.empty() ? nullptr : k.ops.data();
   return k.result < 0 ? -2 : 0;
 }
 

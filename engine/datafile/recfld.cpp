@@ -229,7 +229,7 @@ inline bool Compiled(const FieldOp& op, const fldent_s& e) {
 inline const FieldOp& OpOf(int16_t index, const fldent_s& e) {
   uint64_t key[2];
   KeyOf(e, key);
-  FieldOp& op = t_table.ops[index];
+  FieldOp& op = t_table.state->LiveOps()[index];
   if (op.key[0] != key[0] || op.key[1] != key[1]) [[unlikely]]
     Compile(op, e, key);
   return op;
@@ -440,10 +440,12 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   const fldtbl_s* t = CachedTable();
   if (t && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
     const fldent_s& e = t->ent[index];
-    const FieldOp& op = t_table.ops[index];
-    if (op.kind == 1 && (!op.overpunch || t_table.ibm == 0) && Compiled(op, e)) [[likely]] {
-      *out = op.read(record + e.offset);
-      return 0;
+    if (const FieldOp* ops = t_table.state->live) [[likely]] {
+      const FieldOp& op = ops[index];
+      if (op.kind == 1 && (!op.overpunch || t_table.ibm == 0) && Compiled(op, e)) [[likely]] {
+        *out = op.read(record + e.offset);
+        return 0;
+      }
     }
   }
   return NumberOut(out, index, record);
