@@ -474,12 +474,6 @@ int16_t fldxfm_init2(int16_t codeSet, int16_t check, int16_t lock) {
 int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   *out = 0.0;
   if (n < 1 || n > kMaxDigits) return 0;
-  // The compiled reader of the length and decimals where there is one (it calls back here
-  // under the digit check).
-  if (!g.check && n <= 15 && decimals >= 0 && decimals < kReaderDecimals) {
-    *out = kZonedReaders[size_t(n - 1)][size_t(decimals)](field);
-    return 8;
-  }
   if (g.check)
     for (int i = 0; i < n; ++i)
       if (!ZonedByteOk(field[i], i == n - 1)) return 8;
@@ -514,10 +508,6 @@ int16_t u_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
 int16_t p_im(double* out, const uint8_t* field, int16_t n, int16_t decimals) {
   *out = 0.0;
   if (n < 1 || n > kMaxDigits) return 0;
-  if (n <= 15 && decimals >= 0 && decimals < kReaderDecimals) {
-    *out = kPackedReaders[size_t(n / 2)][size_t(decimals)](field);
-    return 8;
-  }
   const int bytes = n / 2 + 1;
   const uint8_t sign = field[bytes - 1] & 0x0F;
   if (g.check && !(gSigns.ok >> sign & 1)) return 8;
