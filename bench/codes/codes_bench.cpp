@@ -139,7 +139,7 @@ void BM_Field(benchmark::State& state) {
 void BM_FieldToSjis(benchmark::State& state) { BM_Field<true>(state); }
 void BM_FieldFromSjis(benchmark::State& state) { BM_Field<false>(state); }
 
-BENCHMARK(BM_FieldToSjis)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FieldToSjis)->Arg(4)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FieldFromSjis)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);

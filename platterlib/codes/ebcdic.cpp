@@ -1,7 +1,9 @@
 #include "platterlib/codes/ebcdic.h"
 
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/buffile.h"
@@ -68,15 +70,26 @@ bool PairsFit(const void* dst, const void* src, int16_t n) {
   const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
   return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
 }
+// Made on first use (out of line, so the callers' usual way saves no registers for it).
+std::atomic<const uint16_t*> g_etoaPairs{nullptr}, g_atoePairs{nullptr};
+[[gnu::noinline]] const uint16_t* MakeBuiltInPairs(std::atomic<const uint16_t*>& slot,
+                                                     const uint8_t* table) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (const uint16_t* t = slot.load(std::memory_order_acquire)) return t;
+  const uint16_t* t = MakePairs(table).release();  // kept for the life of the process
+  slot.store(t, std::memory_order_release);
+  return t;
+}
+inline const uint16_t* BuiltInPairs(std::atomic<const uint16_t*>& slot, const uint8_t* table) {
+  const uint16_t* t = slot.load(std::memory_order_acquire);
+  return t ? t : MakeBuiltInPairs(slot, table);
+}
 const uint16_t* EtoaPairs(const void* dst, const void* src, int16_t n) {
-  if (!PairsFit(dst, src, n)) return nullptr;
-  static const std::unique_ptr<uint16_t[]> t = MakePairs(codes::kEbcdicToAscii);
-  return t.get();
+  return PairsFit(dst, src, n) ? BuiltInPairs(g_etoaPairs, codes::kEbcdicToAscii) : nullptr;
 }
 const uint16_t* AtoePairs(const void* dst, const void* src, int16_t n) {
-  if (!PairsFit(dst, src, n)) return nullptr;
-  static const std::unique_ptr<uint16_t[]> t = MakePairs(codes::kAsciiToEbcdic);
-  return t.get();
+  return PairsFit(dst, src, n) ? BuiltInPairs(g_atoePairs, codes::kAsciiToEbcdic) : nullptr;
 }
 
 void Run(void* dst, const void* src, int16_t n, const uint8_t* table,

@@ -591,6 +591,16 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
   return w;
 }
 
+// ibtosj for every kind, apart from its short way (so that way saves no registers for it).
+[[gnu::noinline]] int16_t IbToSjPadded(char* out, const uint8_t* field, int16_t m, int16_t o,
+                                       int16_t kind) {
+  int32_t w = IbToSj(out, field, m, o, kind, nullptr);
+  if (w < 0) return 0;
+  const int32_t n = std::min(m, o);
+  if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
+  return static_cast<int16_t>(n);
+}
+
 }  // namespace
 
 extern "C" {
@@ -604,11 +614,7 @@ int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t ki
                         pairs ? codes::SinglePairsToPc() : nullptr);
     return static_cast<int16_t>(n);
   }
-  int32_t w = IbToSj(out, field, m, o, kind, nullptr);
-  if (w < 0) return 0;
-  const int32_t n = std::min(m, o);
-  if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
-  return static_cast<int16_t>(n);
+  return IbToSjPadded(out, field, m, o, kind);
 }
 
 int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
