@@ -1,6 +1,8 @@
 // IBM kanji (kind 3) records to Shift-JIS and back: a generated stream of 120-byte records
 // mixing single-byte EBCDIC with kanji runs (64 MB unless told).
-//   codes_bench [benchmark options]            in-process throughput (Google Benchmark)
+//   codes_bench [benchmark options]            in-process throughput (Google Benchmark): ibtosj
+//                                              and sjtoib over the stream, the record loops'
+//                                              converters over its first 128 KB and over all of it
 //   codes_bench --dump DIR [MB]                writes the stream (records.ebc) and its
 //                                              Shift-JIS form (records.sjis)
 //   codes_bench --convert ibm2sj|sj2ibm IN OUT one whole run over a file of records, as a
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,34 @@ void BM_SjisToIbm(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * d.sjis.size());
 }
 
+// The record loops' converters over the first records only (range(0) KB of them, kept in
+// the cache) and over the whole stream: the gap between the two is the memory traffic.
+template <bool kToSjis>
+void BM_Field(benchmark::State& state) {
+  const Streams& d = Data();
+  const size_t records =
+      state.range(0) ? std::min(g_records, size_t(state.range(0)) * 1024 / kRecLen) : g_records;
+  std::vector<uint8_t> out(records * kRecLen);
+  codes::FieldToSjis toSj;
+  codes::FieldFromSjis fromSj;
+  for (auto _ : state) {
+    for (size_t r = 0; r < records; ++r) {
+      if (kToSjis)
+        toSj.Convert(reinterpret_cast<char*>(out.data() + r * kRecLen), d.ebcdic.data() + r * kRecLen,
+                     kRecLen, kRecLen, KC_IBM);
+      else
+        fromSj.Convert(out.data() + r * kRecLen, d.sjis.data() + r * kRecLen, kRecLen, kRecLen,
+                       KC_IBM);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records * kRecLen));
+}
+void BM_FieldToSjis(benchmark::State& state) { BM_Field<true>(state); }
+void BM_FieldFromSjis(benchmark::State& state) { BM_Field<false>(state); }
+
+BENCHMARK(BM_FieldToSjis)->Arg(4)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FieldFromSjis)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,6 +1,9 @@
 #include "platterlib/codes/ebcdic.h"
 
 #include <cstring>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/buffile.h"
@@ -54,11 +57,46 @@ using codes::St;
 
 namespace {
 
-void Run(void* dst, const void* src, int16_t n, const uint8_t* table) {
+// A built-in table for two bytes at once (made on first use), for runs of at least 8 bytes
+// where that gives what a walk byte by byte gives: the output does not begin inside the input
+// after its first byte.
+std::unique_ptr<uint16_t[]> MakePairs(const uint8_t* table) {
+  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
+  for (int b = 0; b < 256; ++b)
+    for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(table[a] | table[b] << 8);
+  return t;
+}
+bool PairsFit(const void* dst, const void* src, int16_t n) {
+  const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
+  return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
+}
+// Made on first use (out of line, so the callers' usual way saves no registers for it).
+std::atomic<const uint16_t*> g_etoaPairs{nullptr}, g_atoePairs{nullptr};
+[[gnu::noinline]] const uint16_t* MakeBuiltInPairs(std::atomic<const uint16_t*>& slot,
+                                                     const uint8_t* table) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (const uint16_t* t = slot.load(std::memory_order_acquire)) return t;
+  const uint16_t* t = MakePairs(table).release();  // kept for the life of the process
+  slot.store(t, std::memory_order_release);
+  return t;
+}
+inline const uint16_t* BuiltInPairs(std::atomic<const uint16_t*>& slot, const uint8_t* table) {
+  const uint16_t* t = slot.load(std::memory_order_acquire);
+  return t ? t : MakeBuiltInPairs(slot, table);
+}
+const uint16_t* EtoaPairs(const void* dst, const void* src, int16_t n) {
+  return PairsFit(dst, src, n) ? BuiltInPairs(g_etoaPairs, codes::kEbcdicToAscii) : nullptr;
+}
+const uint16_t* AtoePairs(const void* dst, const void* src, int16_t n) {
+  return PairsFit(dst, src, n) ? BuiltInPairs(g_atoePairs, codes::kAsciiToEbcdic) : nullptr;
+}
+
+void Run(void* dst, const void* src, int16_t n, const uint8_t* table,
+         const uint16_t* pairs = nullptr) {
   if (n <= 0 || !dst || !src) return;
-  auto* d = static_cast<uint8_t*>(dst);
-  auto* s = static_cast<const uint8_t*>(src);
-  for (int i = 0; i < n; ++i) d[i] = table[s[i]];
+  codes::TranslateRun(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), n, table,
+                      pairs);
 }
 
 void Copy(void* dst, const void* src, int16_t n) {
@@ -165,20 +203,24 @@ uint8_t i_a(uint8_t c) { return St().codeKind == 0 ? codes::kEbcdicToAscii[c] : 
 
 void atoen(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kAsciiToEbcdic);
+    Run(dst, src, n, codes::kAsciiToEbcdic, AtoePairs(dst, src, n));
   else
     Copy(dst, src, n);
 }
 
 void etoan(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kEbcdicToAscii);
+    Run(dst, src, n, codes::kEbcdicToAscii, EtoaPairs(dst, src, n));
   else
     Copy(dst, src, n);
 }
 
-void _atoen(void* dst, const void* src, int16_t n) { Run(dst, src, n, codes::kAsciiToEbcdic); }
-void _etoan(void* dst, const void* src, int16_t n) { Run(dst, src, n, codes::kEbcdicToAscii); }
+void _atoen(void* dst, const void* src, int16_t n) {
+  Run(dst, src, n, codes::kAsciiToEbcdic, AtoePairs(dst, src, n));
+}
+void _etoan(void* dst, const void* src, int16_t n) {
+  Run(dst, src, n, codes::kEbcdicToAscii, EtoaPairs(dst, src, n));
+}
 
 uint8_t a_i2(uint8_t c) { return St().codeKind == 0 ? AtoeTable2()[c] : c; }
 uint8_t i_a2(uint8_t c) { return St().codeKind == 0 ? EtoaTable2()[c] : c; }

@@ -222,7 +222,7 @@ const uint16_t* Base(int16_t kind, int direction, bool blanked) {
   if (slot.table && slot.generation == st.kanGeneration) return slot.table.get();
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   for (int c = 0; c < 65536; ++c) {
-    const uint8_t in[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+    const uint8_t in[2] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)};
     uint8_t out[2];
     if (direction == 0)
       kstm_tosj(out, in, kind);
@@ -239,8 +239,8 @@ const uint16_t* Base(int16_t kind, int direction, bool blanked) {
 std::unique_ptr<uint16_t[]> Make(int16_t kind, int direction, bool blanked) {
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   std::memcpy(t.get(), Base(kind, direction, blanked), 65536 * sizeof(uint16_t));
-  auto put = [&](uint16_t key, const uint8_t* code) {
-    t[key] = blanked ? Blanked(Stored(code)) : Stored(code);
+  auto put = [&](uint16_t key, const uint8_t* code) {  // key: first byte high
+    t[(key >> 8) | (key & 0xFF) << 8] = blanked ? Blanked(Stored(code)) : Stored(code);
   };
   size_t n;
   const SpecialPair* sp = SpecialTable(kind, &n);

@@ -31,7 +31,23 @@ void BlankControls(char* out, int32_t n) {
 }
 
 inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
-  std::memcpy(out, table + (a << 8 | b), 2);
+  std::memcpy(out, table + (a | b << 8), 2);
+}
+
+// The pair at p through the table: on little-endian machines its index is one 16-bit load.
+inline void PutPairAt(uint8_t* out, const uint16_t* table, const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t index;
+    std::memcpy(&index, p, 2);
+    std::memcpy(out, table + index, 2);
+  } else {
+    PutPair(out, table, p[0], p[1]);
+  }
+}
+
+// 8 pairs at p through the table.
+inline void Pairs16(uint8_t* q, const uint8_t* p, const uint16_t* pairs) {
+  for (int k = 0; k < 16; k += 2) PutPairAt(q + k, pairs, p + k);
 }
 
 // 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
@@ -231,7 +247,7 @@ void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const 
       const uint8_t* p = field + i;
       uint8_t* q = o8 + w;
       const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
-      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      Pairs16(q, p, pairs);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
         i += k + 1;  // past the shift-out
@@ -251,66 +267,99 @@ done:
 
 // The same for a whole field whose output takes all of it (at most kWholeField bytes):
 // copied behind sentinels (a shift-in at its end, shift-outs after it), every step converts a
-// whole window up to the field's end and no byte-exact walk is left. The output gets the
-// converted bytes and blanks up to m; the result is the count of converted bytes.
+// whole window up to the field's end and no byte-exact walk is left. The windows write into a
+// scratch output (a window's bytes past what it keeps are overwritten by what follows), which
+// gets blanks up to m and goes to the output; the result is the count of converted bytes.
 constexpr int32_t kWholeField = 1024;
 
-// Blanks from w up to m in a buffer with 16 bytes to spare, then m bytes to the output.
-int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
-  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
-  std::memcpy(o8, dst, static_cast<size_t>(m));
-  return w;
+// n bytes (n >= 16) from src to dst, 16 a step, the last step ending at n.
+inline void Copy16s(uint8_t* dst, const uint8_t* src, int32_t n) {
+#if defined(__SSE2__)
+  auto copy = [](uint8_t* d, const uint8_t* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  };
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16) copy(dst + k, src + k);
+  if (k < n) copy(dst + n - 16, src + n - 16);
+#else
+  std::memcpy(dst, src, static_cast<size_t>(n));
+#endif
 }
-int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
-                   const uint16_t* single2,
-                   const uint16_t* pairs, uint8_t in0, uint8_t out0) {
-  uint8_t src[kWholeField + 32], dst[kWholeField + 32];
-  std::memcpy(src, field, static_cast<size_t>(m));
-  std::memset(src + m, out0, 32);
-  src[m] = in0;
-  int32_t i = 0, w = 0;
-  // Windows of office blanks only (the usual end of a text field) in one store.
-  const bool blanks = in0 != 0x40;
+
+inline void CopyField(uint8_t* dst, const uint8_t* src, int32_t n) {
+  if (n >= 16) Copy16s(dst, src, n);
+  else std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
+// 16 single bytes through the table, two a lookup and two a store (little-endian), or one
+// by one.
+inline void SinglesWindow(uint8_t* q, const uint8_t* p, const uint8_t* single,
+                          const uint16_t* single2) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int k = 0; k < 16; k += 2) PutPairAt(q + k, single2, p + k);
+  } else {
+    for (int k = 0; k < 16; ++k) q[k] = single[p[k]];
+  }
+}
+
+// kBlanks: office blanks (0x40) are no shift-in, so windows of them only (the usual end of a
+// text field) go in one store.
+template <bool kBlanks>
+int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m, const uint8_t* single,
+                     const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  const uint8_t* p = src;
+  const uint8_t* const end = src + m;
+  uint8_t* q = dst;
   uint8_t blank16[16];
   std::memset(blank16, single[0x40], sizeof blank16);
   for (;;) {
     for (;;) {
-      const uint8_t* p = src + i;
-      uint8_t* q = dst + w;
-      if (blanks && Mask16(p, 0x40) == 0xFFFF) {
+      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) {
         std::memcpy(q, blank16, 16);
-        i += 16;
-        w += 16;
+        p += 16;
+        q += 16;
         continue;
       }
       const uint32_t mask = Mask16(p, in0);
-      Singles16(q, p, single, single2);
+      SinglesWindow(q, p, single, single2);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
-        if (i + k >= m) return Finish(o8, dst, w + m - i, m);
-        i += k + 1;  // past the shift-in
-        w += k;
+        if (p + k >= end) return static_cast<int32_t>(q - dst + (end - p));
+        p += k + 1;  // past the shift-in
+        q += k;
         break;
       }
-      i += 16;
-      w += 16;
+      p += 16;
+      q += 16;
     }
     for (;;) {
-      const uint8_t* p = src + i;
-      uint8_t* q = dst + w;
       const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
-      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      Pairs16(q, p, pairs);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
-        if (i + k >= m) return Finish(o8, dst, w + ((m - i) & ~1), m);  // a last byte alone is no pair
-        i += k + 1;  // past the shift-out
-        w += k;
+        if (p + k >= end) return static_cast<int32_t>(q - dst + ((end - p) & ~1));  // a last byte alone is no pair
+        p += k + 1;  // past the shift-out
+        q += k;
         break;
       }
-      i += 16;
-      w += 16;
+      p += 16;
+      q += 16;
     }
   }
+}
+
+int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                   const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  alignas(16) uint8_t src[kWholeField + 32], dst[kWholeField + 32];
+  CopyField(src, field, m);
+  std::memset(src + m, out0, 32);
+  src[m] = in0;
+  const int32_t w = in0 != 0x40
+                        ? WholeWindows<true>(dst, src, m, single, single2, pairs, in0, out0)
+                        : WholeWindows<false>(dst, src, m, single, single2, pairs, in0, out0);
+  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
+  CopyField(o8, dst, m);
+  return w;
 }
 
 // Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
@@ -413,9 +462,13 @@ int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t ki
   if (!out || !field || m < 0 || o < 0) return -1;
   const int32_t n = std::min(m, o);
   if (kind == KC_NO) {
-    const uint8_t* single = codes::SingleToPcBlanked();
+    // Whole 8-byte steps two bytes a lookup (a field shorter than that takes no pair table),
+    // unless the output begins inside the field after its first byte.
     auto* o8 = reinterpret_cast<uint8_t*>(out);
-    for (int32_t i = 0; i < n; ++i) o8[i] = single[field[i]];
+    const auto at = reinterpret_cast<uintptr_t>(o8), from = reinterpret_cast<uintptr_t>(field);
+    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
+    codes::TranslateRun(o8, field, n, codes::SingleToPcBlanked(),
+                        pairs ? codes::SinglePairsToPc() : nullptr);
     if (converted) *converted = n;
     return n;
   }
@@ -538,16 +591,30 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
   return w;
 }
 
-}  // namespace
-
-extern "C" {
-
-int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+// ibtosj for every kind, apart from its short way (so that way saves no registers for it).
+[[gnu::noinline]] int16_t IbToSjPadded(char* out, const uint8_t* field, int16_t m, int16_t o,
+                                       int16_t kind) {
   int32_t w = IbToSj(out, field, m, o, kind, nullptr);
   if (w < 0) return 0;
   const int32_t n = std::min(m, o);
   if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
   return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+  if (kind == KC_NO && out && field && m >= 0 && o >= 0) {  // the short way of text fields
+    const int32_t n = std::min(m, o);
+    const auto at = reinterpret_cast<uintptr_t>(out), from = reinterpret_cast<uintptr_t>(field);
+    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
+    codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, codes::SingleToPcBlanked(),
+                        pairs ? codes::SinglePairsToPc() : nullptr);
+    return static_cast<int16_t>(n);
+  }
+  return IbToSjPadded(out, field, m, o, kind);
 }
 
 int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
