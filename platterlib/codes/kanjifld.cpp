@@ -272,15 +272,23 @@ done:
 // gets blanks up to m and goes to the output; the result is the count of converted bytes.
 constexpr int32_t kWholeField = 1024;
 
-// n bytes (n >= 16) from src to dst, 16 a step, the last step ending at n.
+// n bytes (n >= 16) from src to dst, the last step ending at n.
 inline void Copy16s(uint8_t* dst, const uint8_t* src, int32_t n) {
 #if defined(__SSE2__)
   auto copy = [](uint8_t* d, const uint8_t* s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
   };
-  int32_t k = 0;
-  for (; k + 16 <= n; k += 16) copy(dst + k, src + k);
-  if (k < n) copy(dst + n - 16, src + n - 16);
+  // 32 bytes a step, then the last 16 (a loop of its own: a call to memcpy costs more for a
+  // field of this size).
+  const size_t len = static_cast<size_t>(n);
+  size_t k = 0;
+  for (; k + 32 <= len; k += 32) {
+    copy(dst + k, src + k);
+    copy(dst + k + 16, src + k + 16);
+    __asm__("" : "+r"(k));
+  }
+  if (k + 16 <= len) copy(dst + k, src + k);
+  copy(dst + len - 16, src + len - 16);
 #else
   std::memcpy(dst, src, static_cast<size_t>(n));
 #endif
@@ -348,8 +356,10 @@ int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m, const uint8_t*
   }
 }
 
-int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
-                   const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+[[gnu::always_inline]] inline int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                 const uint8_t* single, const uint16_t* single2,
+                                                 const uint16_t* pairs, uint8_t in0,
+                                                 uint8_t out0) {
   alignas(16) uint8_t src[kWholeField + 32], dst[kWholeField + 32];
   CopyField(src, field, m);
   std::memset(src + m, out0, 32);
