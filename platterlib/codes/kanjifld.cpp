@@ -311,32 +311,31 @@ inline void SinglesWindow(uint8_t* q, const uint8_t* p, const uint8_t* single,
 }
 
 // kBlanks: office blanks (0x40) are no shift-in, so windows of them only (the usual end of a
-// text field) go in one store.
+// text field) go in one store. The field lies in a copy behind sentinels (a shift-in at m).
 template <bool kBlanks>
-int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m, const uint8_t* single,
-                     const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+[[gnu::always_inline]] inline int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m,
+                                                   const uint8_t* single,
+                                                   const uint16_t* single2,
+                                                   const uint16_t* pairs, uint8_t in0,
+                                                   uint8_t out0) {
   const uint8_t* p = src;
   const uint8_t* const end = src + m;
   uint8_t* q = dst;
-  uint8_t blank16[16];
-  std::memset(blank16, single[0x40], sizeof blank16);
+  const uint8_t blank = single[0x40];
   for (;;) {
     for (;;) {
-      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) {
-        std::memcpy(q, blank16, 16);
-        p += 16;
-        q += 16;
-        continue;
-      }
       const uint32_t mask = Mask16(p, in0);
-      SinglesWindow(q, p, single, single2);
       if (mask != 0) {
+        SinglesWindow(q, p, single, single2);
         const int32_t k = __builtin_ctz(mask);
         if (p + k >= end) return static_cast<int32_t>(q - dst + (end - p));
         p += k + 1;  // past the shift-in
         q += k;
         break;
       }
+      // A whole window of single bytes; office blanks only go in one store.
+      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) std::memset(q, blank, 16);
+      else SinglesWindow(q, p, single, single2);
       p += 16;
       q += 16;
     }
