@@ -57,18 +57,12 @@ using codes::St;
 
 namespace {
 
-// A built-in table for two bytes at once (made on first use), for runs of at least 8 bytes
-// where that gives what a walk byte by byte gives: the output does not begin inside the input
-// after its first byte.
+// A built-in table for two bytes at once (made on first use), for runs where PairsFit.
 std::unique_ptr<uint16_t[]> MakePairs(const uint8_t* table) {
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   for (int b = 0; b < 256; ++b)
     for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(table[a] | table[b] << 8);
   return t;
-}
-bool PairsFit(const void* dst, const void* src, int16_t n) {
-  const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
-  return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
 }
 // Made on first use, out of line: the run that finds none yet is done there, so the usual
 // way keeps nothing across a call and saves no registers.
@@ -93,7 +87,7 @@ inline void Run(void* dst, const void* src, int16_t n, const uint8_t* table,
   auto* d = static_cast<uint8_t*>(dst);
   auto* s = static_cast<const uint8_t*>(src);
   const uint16_t* pairs = nullptr;
-  if (PairsFit(d, s, n)) {
+  if (codes::PairsFit(d, s, n)) {
     pairs = slot.load(std::memory_order_acquire);
     if (!pairs) return FirstRun(d, s, n, table, slot);
   }

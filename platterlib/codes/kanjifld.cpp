@@ -471,13 +471,10 @@ int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t ki
   if (!out || !field || m < 0 || o < 0) return -1;
   const int32_t n = std::min(m, o);
   if (kind == KC_NO) {
-    // Whole 8-byte steps two bytes a lookup (a field shorter than that takes no pair table),
-    // unless the output begins inside the field after its first byte.
+    // Two bytes a lookup where that fits (a short field takes no pair table).
     auto* o8 = reinterpret_cast<uint8_t*>(out);
-    const auto at = reinterpret_cast<uintptr_t>(o8), from = reinterpret_cast<uintptr_t>(field);
-    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
     codes::TranslateRun(o8, field, n, codes::SingleToPcBlanked(),
-                        pairs ? codes::SinglePairsToPc() : nullptr);
+                        codes::PairsFit(o8, field, n) ? codes::SinglePairsToPc() : nullptr);
     if (converted) *converted = n;
     return n;
   }
@@ -617,10 +614,8 @@ extern "C" {
 int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
   if (kind == KC_NO && out && field && m >= 0 && o >= 0) {  // the short way of text fields
     const int32_t n = std::min(m, o);
-    const auto at = reinterpret_cast<uintptr_t>(out), from = reinterpret_cast<uintptr_t>(field);
-    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
     codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, codes::SingleToPcBlanked(),
-                        pairs ? codes::SinglePairsToPc() : nullptr);
+                        codes::PairsFit(out, field, n) ? codes::SinglePairsToPc() : nullptr);
     return static_cast<int16_t>(n);
   }
   return IbToSjPadded(out, field, m, o, kind);
@@ -797,6 +792,14 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
   generation_ = St().generation;
   kind_ = kind;
   windows_ = false;
+  plain_ = false;
+  if (kind == KC_NO) {
+    single_ = SingleToPcBlanked();
+    single2_ = SinglePairsToPc();
+    generation_ = St().generation;
+    plain_ = single_ && single2_;
+    return;
+  }
   if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
   const ShiftBytes sc = Shift(kind);
   if (sc.len != 1) return;
@@ -813,6 +816,12 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
 int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
                                     int16_t outLen, int16_t kind) {
   if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0) {  // ibtosj's way for kind 0
+    const int32_t n = std::min(fieldLen, outLen);
+    TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single_,
+                 PairsFit(out, field, n) ? single2_ : nullptr);
+    return static_cast<int16_t>(n);
+  }
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
   if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
     WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,
