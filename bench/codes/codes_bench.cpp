@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,13 +156,13 @@ int Convert(const char* way, const char* in, const char* out) {
   int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ofd < 0) return 1;
   constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
-  std::vector<uint8_t> src(kChunk), dst(kChunk);
+  std::unique_ptr<uint8_t[]> src(new uint8_t[kChunk]), dst(new uint8_t[kChunk]);  // not cleared
   codes::FieldToSjis toSj;
   codes::FieldFromSjis fromSj;
   for (;;) {
     size_t got = 0;
     while (got < kChunk) {
-      ssize_t k = read(fd, src.data() + got, kChunk - got);
+      ssize_t k = read(fd, src.get() + got, kChunk - got);
       if (k < 0) return 1;
       if (k == 0) break;
       got += size_t(k);
@@ -171,14 +172,14 @@ int Convert(const char* way, const char* in, const char* out) {
     // bytes as ibtosj and sjtoib).
     for (size_t at = 0; at < whole; at += kRecLen) {
       if (toSjis)
-        toSj.Convert(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen,
+        toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src.get() + at, kRecLen, kRecLen,
                      KC_IBM);
       else
-        fromSj.Convert(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen,
+        fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src.get() + at), kRecLen,
                        kRecLen, KC_IBM);
     }
     for (size_t at = 0; at < whole;) {
-      ssize_t k = write(ofd, dst.data() + at, whole - at);
+      ssize_t k = write(ofd, dst.get() + at, whole - at);
       if (k <= 0) return 1;
       at += size_t(k);
     }

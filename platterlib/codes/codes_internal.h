@@ -72,6 +72,14 @@ inline const uint16_t* SinglePairsToPc() {
 // n bytes from src through a single-byte table into dst, where pairs (if not null) is the
 // same table for two bytes at once (index and entry: the first byte low, the second high).
 // dst may be src, or lie before it; the result is that of a byte-at-a-time walk.
+// Whether a run of n bytes may go two bytes a lookup: 8 bytes or more, and the output does
+// not begin inside the input after its first byte (where the walk byte by byte reads bytes
+// it has written).
+inline bool PairsFit(const void* dst, const void* src, int32_t n) {
+  const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
+  return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
+}
+
 inline void TranslateRun(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* single,
                          const uint16_t* pairs) {
   int32_t i = 0;

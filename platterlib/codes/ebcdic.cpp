@@ -57,23 +57,17 @@ using codes::St;
 
 namespace {
 
-// A built-in table for two bytes at once (made on first use), for runs of at least 8 bytes
-// where that gives what a walk byte by byte gives: the output does not begin inside the input
-// after its first byte.
+// A built-in table for two bytes at once (made on first use), for runs where PairsFit.
 std::unique_ptr<uint16_t[]> MakePairs(const uint8_t* table) {
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   for (int b = 0; b < 256; ++b)
     for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(table[a] | table[b] << 8);
   return t;
 }
-bool PairsFit(const void* dst, const void* src, int16_t n) {
-  const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
-  return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
-}
-// Made on first use (out of line, so the callers' usual way saves no registers for it).
+// Made on first use, out of line: the run that finds none yet is done there, so the usual
+// way keeps nothing across a call and saves no registers.
 std::atomic<const uint16_t*> g_etoaPairs{nullptr}, g_atoePairs{nullptr};
-[[gnu::noinline]] const uint16_t* MakeBuiltInPairs(std::atomic<const uint16_t*>& slot,
-                                                     const uint8_t* table) {
+const uint16_t* MakeBuiltInPairs(std::atomic<const uint16_t*>& slot, const uint8_t* table) {
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   if (const uint16_t* t = slot.load(std::memory_order_acquire)) return t;
@@ -81,22 +75,30 @@ std::atomic<const uint16_t*> g_etoaPairs{nullptr}, g_atoePairs{nullptr};
   slot.store(t, std::memory_order_release);
   return t;
 }
-inline const uint16_t* BuiltInPairs(std::atomic<const uint16_t*>& slot, const uint8_t* table) {
-  const uint16_t* t = slot.load(std::memory_order_acquire);
-  return t ? t : MakeBuiltInPairs(slot, table);
-}
-const uint16_t* EtoaPairs(const void* dst, const void* src, int16_t n) {
-  return PairsFit(dst, src, n) ? BuiltInPairs(g_etoaPairs, codes::kEbcdicToAscii) : nullptr;
-}
-const uint16_t* AtoePairs(const void* dst, const void* src, int16_t n) {
-  return PairsFit(dst, src, n) ? BuiltInPairs(g_atoePairs, codes::kAsciiToEbcdic) : nullptr;
+[[gnu::noinline]] void FirstRun(uint8_t* d, const uint8_t* s, int16_t n, const uint8_t* table,
+                                std::atomic<const uint16_t*>& slot) {
+  codes::TranslateRun(d, s, n, table, MakeBuiltInPairs(slot, table));
 }
 
-void Run(void* dst, const void* src, int16_t n, const uint8_t* table,
-         const uint16_t* pairs = nullptr) {
+// A run through a built-in table (its pair table in slot).
+inline void Run(void* dst, const void* src, int16_t n, const uint8_t* table,
+                std::atomic<const uint16_t*>& slot) {
+  if (n <= 0 || !dst || !src) return;
+  auto* d = static_cast<uint8_t*>(dst);
+  auto* s = static_cast<const uint8_t*>(src);
+  const uint16_t* pairs = nullptr;
+  if (codes::PairsFit(d, s, n)) {
+    pairs = slot.load(std::memory_order_acquire);
+    if (!pairs) return FirstRun(d, s, n, table, slot);
+  }
+  codes::TranslateRun(d, s, n, table, pairs);
+}
+
+// A run through a table loaded from a file, byte by byte.
+void Run(void* dst, const void* src, int16_t n, const uint8_t* table) {
   if (n <= 0 || !dst || !src) return;
   codes::TranslateRun(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), n, table,
-                      pairs);
+                      nullptr);
 }
 
 void Copy(void* dst, const void* src, int16_t n) {
@@ -203,23 +205,23 @@ uint8_t i_a(uint8_t c) { return St().codeKind == 0 ? codes::kEbcdicToAscii[c] : 
 
 void atoen(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kAsciiToEbcdic, AtoePairs(dst, src, n));
+    Run(dst, src, n, codes::kAsciiToEbcdic, g_atoePairs);
   else
     Copy(dst, src, n);
 }
 
 void etoan(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kEbcdicToAscii, EtoaPairs(dst, src, n));
+    Run(dst, src, n, codes::kEbcdicToAscii, g_etoaPairs);
   else
     Copy(dst, src, n);
 }
 
 void _atoen(void* dst, const void* src, int16_t n) {
-  Run(dst, src, n, codes::kAsciiToEbcdic, AtoePairs(dst, src, n));
+  Run(dst, src, n, codes::kAsciiToEbcdic, g_atoePairs);
 }
 void _etoan(void* dst, const void* src, int16_t n) {
-  Run(dst, src, n, codes::kEbcdicToAscii, EtoaPairs(dst, src, n));
+  Run(dst, src, n, codes::kEbcdicToAscii, g_etoaPairs);
 }
 
 uint8_t a_i2(uint8_t c) { return St().codeKind == 0 ? AtoeTable2()[c] : c; }

@@ -272,15 +272,23 @@ done:
 // gets blanks up to m and goes to the output; the result is the count of converted bytes.
 constexpr int32_t kWholeField = 1024;
 
-// n bytes (n >= 16) from src to dst, 16 a step, the last step ending at n.
+// n bytes (n >= 16) from src to dst, the last step ending at n.
 inline void Copy16s(uint8_t* dst, const uint8_t* src, int32_t n) {
 #if defined(__SSE2__)
   auto copy = [](uint8_t* d, const uint8_t* s) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
   };
-  int32_t k = 0;
-  for (; k + 16 <= n; k += 16) copy(dst + k, src + k);
-  if (k < n) copy(dst + n - 16, src + n - 16);
+  // 32 bytes a step, then the last 16 (a loop of its own: a call to memcpy costs more for a
+  // field of this size).
+  const size_t len = static_cast<size_t>(n);
+  size_t k = 0;
+  for (; k + 32 <= len; k += 32) {
+    copy(dst + k, src + k);
+    copy(dst + k + 16, src + k + 16);
+    __asm__("" : "+r"(k));
+  }
+  if (k + 16 <= len) copy(dst + k, src + k);
+  copy(dst + len - 16, src + len - 16);
 #else
   std::memcpy(dst, src, static_cast<size_t>(n));
 #endif
@@ -303,32 +311,31 @@ inline void SinglesWindow(uint8_t* q, const uint8_t* p, const uint8_t* single,
 }
 
 // kBlanks: office blanks (0x40) are no shift-in, so windows of them only (the usual end of a
-// text field) go in one store.
+// text field) go in one store. The field lies in a copy behind sentinels (a shift-in at m).
 template <bool kBlanks>
-int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m, const uint8_t* single,
-                     const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+[[gnu::always_inline]] inline int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m,
+                                                   const uint8_t* single,
+                                                   const uint16_t* single2,
+                                                   const uint16_t* pairs, uint8_t in0,
+                                                   uint8_t out0) {
   const uint8_t* p = src;
   const uint8_t* const end = src + m;
   uint8_t* q = dst;
-  uint8_t blank16[16];
-  std::memset(blank16, single[0x40], sizeof blank16);
+  const uint8_t blank = single[0x40];
   for (;;) {
     for (;;) {
-      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) {
-        std::memcpy(q, blank16, 16);
-        p += 16;
-        q += 16;
-        continue;
-      }
       const uint32_t mask = Mask16(p, in0);
-      SinglesWindow(q, p, single, single2);
       if (mask != 0) {
+        SinglesWindow(q, p, single, single2);
         const int32_t k = __builtin_ctz(mask);
         if (p + k >= end) return static_cast<int32_t>(q - dst + (end - p));
         p += k + 1;  // past the shift-in
         q += k;
         break;
       }
+      // A whole window of single bytes; office blanks only go in one store.
+      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) std::memset(q, blank, 16);
+      else SinglesWindow(q, p, single, single2);
       p += 16;
       q += 16;
     }
@@ -348,8 +355,10 @@ int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m, const uint8_t*
   }
 }
 
-int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
-                   const uint16_t* single2, const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+[[gnu::always_inline]] inline int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                 const uint8_t* single, const uint16_t* single2,
+                                                 const uint16_t* pairs, uint8_t in0,
+                                                 uint8_t out0) {
   alignas(16) uint8_t src[kWholeField + 32], dst[kWholeField + 32];
   CopyField(src, field, m);
   std::memset(src + m, out0, 32);
@@ -462,13 +471,10 @@ int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t ki
   if (!out || !field || m < 0 || o < 0) return -1;
   const int32_t n = std::min(m, o);
   if (kind == KC_NO) {
-    // Whole 8-byte steps two bytes a lookup (a field shorter than that takes no pair table),
-    // unless the output begins inside the field after its first byte.
+    // Two bytes a lookup where that fits (a short field takes no pair table).
     auto* o8 = reinterpret_cast<uint8_t*>(out);
-    const auto at = reinterpret_cast<uintptr_t>(o8), from = reinterpret_cast<uintptr_t>(field);
-    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
     codes::TranslateRun(o8, field, n, codes::SingleToPcBlanked(),
-                        pairs ? codes::SinglePairsToPc() : nullptr);
+                        codes::PairsFit(o8, field, n) ? codes::SinglePairsToPc() : nullptr);
     if (converted) *converted = n;
     return n;
   }
@@ -608,10 +614,8 @@ extern "C" {
 int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
   if (kind == KC_NO && out && field && m >= 0 && o >= 0) {  // the short way of text fields
     const int32_t n = std::min(m, o);
-    const auto at = reinterpret_cast<uintptr_t>(out), from = reinterpret_cast<uintptr_t>(field);
-    const bool pairs = n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
     codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, codes::SingleToPcBlanked(),
-                        pairs ? codes::SinglePairsToPc() : nullptr);
+                        codes::PairsFit(out, field, n) ? codes::SinglePairsToPc() : nullptr);
     return static_cast<int16_t>(n);
   }
   return IbToSjPadded(out, field, m, o, kind);
@@ -788,6 +792,14 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
   generation_ = St().generation;
   kind_ = kind;
   windows_ = false;
+  plain_ = false;
+  if (kind == KC_NO) {
+    single_ = SingleToPcBlanked();
+    single2_ = SinglePairsToPc();
+    generation_ = St().generation;
+    plain_ = single_ && single2_;
+    return;
+  }
   if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
   const ShiftBytes sc = Shift(kind);
   if (sc.len != 1) return;
@@ -804,6 +816,12 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
 int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
                                     int16_t outLen, int16_t kind) {
   if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0) {  // ibtosj's way for kind 0
+    const int32_t n = std::min(fieldLen, outLen);
+    TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single_,
+                 PairsFit(out, field, n) ? single2_ : nullptr);
+    return static_cast<int16_t>(n);
+  }
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
   if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
     WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,

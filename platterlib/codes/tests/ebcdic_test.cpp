@@ -164,6 +164,10 @@ TEST_F(EbcdicTest, RunsGiveWhatAByteByByteWalkGives) {
       {"ibtosj kind 0", [](void* d, const void* s, int16_t n) {
          ibtosj(static_cast<char*>(d), static_cast<const uint8_t*>(s), n, n, 0);
        }, blanked, 0},
+      {"FieldToSjis kind 0", [](void* d, const void* s, int16_t n) {
+         static codes::FieldToSjis conv;  // tables held across calls, as a record loop does
+         conv.Convert(static_cast<char*>(d), static_cast<const uint8_t*>(s), n, n, 0);
+       }, blanked, 0},
   };
   std::vector<uint8_t> bytes(64);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
