@@ -2,6 +2,11 @@
 // field by field through the loaded field table.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,9 +23,11 @@
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
+#include "platterlib/pcfile/msfile.h"
 #include "engine/core/jobrun.h"
 
 using namespace datafile;
@@ -29,6 +36,129 @@ namespace {
 
 constexpr int kLineMin = 8192;
 constexpr int kLineMax = 32000;   // what one PC write takes
+
+// One thread's tools for building lines: a text converter per routine (each keeps its
+// kind's tables), one field's text.
+struct Lane {
+  std::vector<codes::FieldToSjis> toSjis;
+  std::vector<char> text;
+};
+
+struct LineOp;
+// One field of a CSV line: the bytes written at out, -1 when the field cannot be given.
+typedef int (*PutFn)(const LineOp&, Lane&, uint8_t* rec, char* out);
+
+// The routine chosen for one field of the layout, with what it needs fixed when chosen.
+struct LineOp {
+  PutFn put = nullptr;
+  PlanField f;
+  int16_t kind = 0;   // kanji kind of a text field
+  int16_t slot = -1;  // its converter in each lane
+  char sep = ',';
+  int8_t mode = 0;    // quoting mode
+  bool trim = false;
+  bool ibmSigns = false;
+  const bool* minus = nullptr;  // the run's minus zones or sign nibbles (16)
+  int16_t (*binary)(double*, const uint8_t*) = nullptr;
+  std::vector<char> fixed;  // a blank column's bytes
+};
+
+// The CSV export's plan compiled for one layout and the run's options: one routine per
+// field. `parallel` when every routine reads only the record and the code tables, so a
+// lane may build lines on another thread.
+struct LineProgram {
+  const FieldPlan* plan = nullptr;
+  uint32_t serial = 0;
+  int lineCap = 0, kanji = -1;
+  char sep = 0;
+  int8_t mode = -1;
+  bool trim = false;
+  bool parallel = false;
+  std::vector<LineOp> ops;
+};
+
+// A second thread that builds the lines of part of a batch while the caller's thread
+// builds the rest.
+class LaneWorker {
+ public:
+  LaneWorker() : thread_([this] { Loop(); }) {}
+  ~LaneWorker() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void Start(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      job_ = std::move(job);
+      busy_ = true;
+    }
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [this] { return !busy_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      cv_.wait(g, [this] { return quit_ || (busy_ && job_); });
+      if (quit_) return;
+      std::function<void()> job = std::move(job_);
+      job_ = nullptr;
+      g.unlock();
+      job();
+      g.lock();
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::function<void()> job_;
+  bool busy_ = false, quit_ = false;
+  std::thread thread_;  // last: started once the rest is made
+};
+
+// Records read ahead by the CSV export and their lines, handed out one a call.
+struct ExportBatch {
+  int stride = 0;     // bytes a record slot
+  int count = 0;      // records read
+  int next = 0;       // the next to hand out
+  int split = 0;      // records from here are built by the second lane
+  bool ended = false; // the read after the last record gave endResult
+  int16_t endResult = 0;
+  int32_t endCount = 0;
+  std::vector<uint8_t> recs;
+  std::vector<int32_t> counts;   // prm->reccount after each record's read
+  std::vector<int16_t> results;  // each record's line: 0 or its error
+  std::vector<size_t> ends;      // where each line ends in its lane's block
+  std::vector<char> out[2];      // the two lanes' lines
+};
+
+// The CSV export read ahead, in three stages: the batch whose lines are handed out, the
+// next one, whose second part the worker builds meanwhile, and the one after, read. All
+// the worker touches is here, and it is waited for before any of it goes.
+struct ExportPipe {
+  LineProgram program;  // the line program of the run, taken when the pipe starts
+  Lane lanes[2];
+  ExportBatch slots[3];
+  ExportBatch* deliver = nullptr;
+  ExportBatch* building = nullptr;
+  ExportBatch* read = nullptr;
+  bool inflight = false;               // the worker is building part of `building`
+  std::unique_ptr<LaneWorker> worker;  // last: stopped before the rest goes
+  bool noWorker = false;               // no second thread could be made
+  ~ExportPipe() {
+    if (inflight) worker->Wait();
+  }
+  bool Empty() const { return !deliver && !building && !read; }
+};
 
 struct CscState {
   int16_t readMode = 0;  // 0 text lines, 2 fixed-length records
@@ -53,7 +183,6 @@ struct CscState {
   // The field routines' sign rules of the run, read at its first record: which zones of a
   // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
   // when the readers check no digits, so digits become text straight from the nibbles.
-  codes::FieldToSjis toSjis;      // the export's text fields
   codes::FieldFromSjis fromSjis;  // the import's
   bool signsRead = false;
   bool digitsDirect = false;
@@ -65,6 +194,9 @@ struct CscState {
   uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
   uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
   size_t outLen = 0;
+  LineProgram program;             // the export's compiled line
+  Lane lanes[2];
+  std::unique_ptr<ExportPipe> pipe;  // the CSV export read ahead
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -216,7 +348,8 @@ int DigitsText(char* out, const char* dg, int d, bool neg, int dec) {
 // Zoned and packed digits straight to text, by the sign rules read for the run (no digit
 // check): the text PutDigits gives for u_imx / p_imx's digits and sign. Nibbles above 9
 // read as their value modulo 10, as the readers take them.
-int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* field, char* out) {
+int DirectNumberText(const bool* minusZone, const bool* minusNibble, const PlanField& f,
+                     const uint8_t* field, char* out) {
   static const char kChar[] = "0123456789012345";
   constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kSix = 0x0606060606060606ull,
                      kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
@@ -233,7 +366,7 @@ int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* fiel
       std::memcpy(dg + i, &x, sizeof x);
     }
     for (; i < n; ++i) dg[i] = kChar[field[i] & 0x0F];
-    return DigitsText(out, dg, n, cs.minusZone[field[n - 1] >> 4], f.decimals);
+    return DigitsText(out, dg, n, minusZone[field[n - 1] >> 4], f.decimals);
   }
   const int bytes = n / 2 + 1;
   for (int i = 0; i < bytes - 1; ++i) {
@@ -241,7 +374,15 @@ int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* fiel
     dg[2 * i + 1] = kChar[field[i] & 0x0F];
   }
   dg[2 * bytes - 2] = kChar[field[bytes - 1] >> 4];
-  return DigitsText(out, dg, 2 * bytes - 1, cs.minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+  return DigitsText(out, dg, 2 * bytes - 1, minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+}
+
+// The overpunched sign of a signed zoned field's last byte turned into its zone.
+inline void Overpunch(uint8_t& c) {
+  if (c == 0x7B) c = 0x30;
+  else if (c == 0x7D) c = 0x70;
+  else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+  else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
 }
 
 // NumberText for the plan's field, zoned and packed digits read straight from the record
@@ -263,33 +404,222 @@ int PlanNumberText(const CscState& cs, const PlanField& f, uint8_t* rec, char* o
   uint64_t mag;
   int16_t neg;
   if (f.form == NumberForm::kZoned) {
-    if (f.sign && ibmSigns && f.ibmlen != 0) {
-      uint8_t& c = field[f.ibmlen - 1];
-      if (c == 0x7B) c = 0x30;
-      else if (c == 0x7D) c = 0x70;
-      else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
-      else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
-    }
+    if (f.sign && ibmSigns && f.ibmlen != 0) Overpunch(field[f.ibmlen - 1]);
     if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
-      return DirectNumberText(cs, f, field, out);
+      return DirectNumberText(cs.minusZone, cs.minusNibble, f, field, out);
     u_imx(&mag, &neg, field, int16_t(f.digits));
   } else {
     if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
-      return DirectNumberText(cs, f, field, out);
+      return DirectNumberText(cs.minusZone, cs.minusNibble, f, field, out);
     p_imx(&mag, &neg, field, int16_t(f.digits));
   }
   return PutDigits(out, mag, neg != 0, f.decimals);
 }
 
+// ---- The CSV export's routines, one per field ----
+
+// Text of a quotable AK or NK field in quoting mode 1 no wider than the office field:
+// converted in place after its opening quote; only a quote inside makes it go through the
+// text buffer to be doubled.
+int PutQuotedText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  int w = op.f.pcWidth;
+  char* q = out + 1;
+  lane.toSjis[size_t(op.slot)].Convert(q, rec + op.f.offset, int16_t(op.f.ibmlen), int16_t(w),
+                                       op.kind);
+  if (op.trim) w = nospclen(q, int16_t(BlankTail(q, w)));
+  if (!std::memchr(q, 0x22, size_t(w))) {
+    out[0] = 0x22;
+    q[w] = 0x22;
+    return w + 2;
+  }
+  std::memcpy(lane.text.data(), q, size_t(w));
+  return CsvPutField(out, lane.text.data(), w, true, op.mode, op.sep);
+}
+
+int PutTextOf(const LineOp& op, Lane& lane, int w, char* out) {
+  char* text = lane.text.data();
+  if (op.f.quotable && op.trim) w = nospclen(text, int16_t(BlankTail(text, w)));
+  return CsvPutField(out, text, w, op.mode == 1 && op.f.quotable, op.mode, op.sep);
+}
+
+// Other AK and NK text: converted into the text buffer.
+int PutConvertedText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  lane.toSjis[size_t(op.slot)].Convert(lane.text.data(), rec + op.f.offset,
+                                       int16_t(op.f.ibmlen), int16_t(op.f.pcWidth), op.kind);
+  return PutTextOf(op, lane, op.f.pcWidth, out);
+}
+
+// Any other text: through msrec_strset (the field table of the run: this thread only).
+int PutTableText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  if (msrec_strset(lane.text.data(), op.f.index, rec, op.kind) != 0) return -1;
+  return PutTextOf(op, lane, op.f.pcWidth, out);
+}
+
+int PutZoned(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return DirectNumberText(op.minus, op.minus, op.f, rec + op.f.offset, out);
+}
+int PutSignedZoned(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  uint8_t* field = rec + op.f.offset;
+  if (op.ibmSigns) Overpunch(field[op.f.ibmlen - 1]);
+  return DirectNumberText(op.minus, op.minus, op.f, field, out);
+}
+int PutPacked(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return DirectNumberText(op.minus, op.minus, op.f, rec + op.f.offset, out);
+}
+// Whole binary numbers of at most 32 bits: the digits as they are.
+int PutBinary(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  double v;
+  op.binary(&v, rec + op.f.offset);
+  const bool negative = v < 0;
+  return PutDigits(out, uint64_t(negative ? -v : v), negative, 0);
+}
+// Other numbers (year-2000 dates, the digit check, more than 18 digits): through the field
+// table of the run (this thread only).
+int PutTableNumber(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return PlanNumberText(C(), op.f, rec, out, op.ibmSigns);
+}
+int PutFixed(const LineOp& op, Lane&, uint8_t*, char* out) {
+  std::memcpy(out, op.fixed.data(), op.fixed.size());
+  return int(op.fixed.size());
+}
+int PutNothing(const LineOp&, Lane&, uint8_t*, char*) { return 0; }
+
+// Kinds whose text converter reads only its tables once they are made (kind 1 and the
+// counted kind 10 keep state of their own).
+bool LaneSafeKind(int kind) { return kind == KC_NO || (kind >= KC_JIPSE && kind <= KC_JIS); }
+
+int16_t (*BinaryReader(int attr))(double*, const uint8_t*) {
+  switch (attr) {
+    case FA_B1: return b1_im;
+    case FA_B2: return b2_im;
+    case FA_BI: return bi_im;
+    case FA_B4: return b4_im;
+    case FA_BL: return bl_im;
+    case FA_B3: return b3_im;
+    case FA_I3: return i3_im;
+    default: return nullptr;
+  }
+}
+
+// The line program for the plan in use and these options, compiled when either changes.
+const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
+  LineProgram& pg = cs.program;
+  const char sep = csc->sv == 1 ? ',' : '\t';
+  const int8_t mode = int8_t(csc->dq);
+  const bool trim = csc->sp == 1;
+  if (pg.plan == cs.plan && pg.serial == cs.planSerial && pg.lineCap == cs.lineCap &&
+      pg.kanji == kanji && pg.sep == sep && pg.mode == mode && pg.trim == trim)
+    return pg;
+  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
+  if (!cs.signsRead) ReadSigns(cs);
+  pg = LineProgram();
+  pg.plan = cs.plan;
+  pg.serial = cs.planSerial;
+  pg.lineCap = cs.lineCap;
+  pg.kanji = kanji;
+  pg.sep = sep;
+  pg.mode = mode;
+  pg.trim = trim;
+  pg.parallel = true;
+  int16_t slots = 0;
+  for (const PlanField& f : cs.plan->fields) {
+    LineOp op;
+    op.f = f;
+    op.sep = sep;
+    op.mode = mode;
+    op.trim = trim;
+    op.ibmSigns = cs.ibmSigns == 1;
+    switch (f.cls) {
+      case FieldClass::kText:
+        if (f.attr == FA_AK || f.attr == FA_NK) {
+          op.kind = int16_t(f.attr == FA_NK ? 0 : kanji);
+          op.slot = slots++;
+          op.put = mode == 1 && f.quotable && f.pcWidth <= f.ibmlen ? PutQuotedText
+                                                                    : PutConvertedText;
+          pg.parallel = pg.parallel && LaneSafeKind(op.kind);
+        } else {
+          op.kind = int16_t(f.noKanji ? 0 : kanji);
+          op.put = PutTableText;
+          pg.parallel = false;
+        }
+        break;
+      case FieldClass::kNumber: case FieldClass::kZeroFilled: {
+        const bool direct = !f.y2k && f.decimals <= 19 && cs.digitsDirect && f.digits >= 1 &&
+                            f.digits <= 18;
+        if (!f.y2k && f.form == NumberForm::kBinary && f.decimals == 0 &&
+            (op.binary = BinaryReader(f.attr))) {
+          op.put = PutBinary;
+        } else if (direct && f.form == NumberForm::kZoned) {
+          op.minus = cs.minusZone;
+          op.put = f.sign && f.ibmlen != 0 ? PutSignedZoned : PutZoned;
+        } else if (direct && f.form == NumberForm::kPacked) {
+          op.minus = cs.minusNibble;
+          op.put = PutPacked;
+        } else {
+          op.put = PutTableNumber;
+          pg.parallel = false;
+        }
+        break;
+      }
+      case FieldClass::kBlank: case FieldClass::kSkip: {
+        // A blank column is quotable text of blanks: trimmed, it is empty.
+        const int w = f.cls == FieldClass::kBlank && trim ? 0 : f.pcWidth;
+        std::vector<char> blanks(size_t(w) + 1, ' ');
+        op.fixed.resize(size_t(w) + 2);
+        op.fixed.resize(size_t(CsvPutField(op.fixed.data(), blanks.data(), w,
+                                           mode == 1 && f.cls == FieldClass::kBlank, mode, sep)));
+        op.put = PutFixed;
+        break;
+      }
+      case FieldClass::kNone: op.put = PutNothing; break;
+    }
+    pg.ops.push_back(std::move(op));
+  }
+  for (Lane& lane : cs.lanes) {
+    lane.toSjis.assign(size_t(slots), codes::FieldToSjis());
+    lane.text.assign(cs.text.size(), 0);
+  }
+  return pg;
+}
+
+// One CSV line by the compiled routines: separators, each field, and the line cut before
+// the run of empty fields that ends it (as csvedit would cut it); the line end.
+int16_t RunLine(const LineProgram& pg, Lane& lane, uint8_t* rec, char* line, int* outLen) {
+  int p = 0;
+  // The separator in front of the run of empty fields that ends the line so far (nothing,
+  // or two quotes in quoting mode 1).
+  int emptyRun = -1;
+  for (const LineOp& op : pg.ops) {
+    const int sepAt = p;
+    const bool later = op.f.index > 0;
+    if (later) line[p++] = pg.sep;
+    const int n = op.put(op, lane, rec, line + p);
+    if (n < 0) return XR_FLDTOOBIG;
+    const int start = p;
+    p += n;
+    if (p > pg.lineCap - 2) return XR_FLDTOOBIG;
+    if (later) {
+      const bool empty =
+          n == 0 || (pg.mode == 1 && n == 2 && line[start] == 0x22 && line[start + 1] == 0x22);
+      if (!empty) emptyRun = -1;
+      else if (emptyRun < 0) emptyRun = sepAt;
+    }
+  }
+  if (emptyRun >= 0) p = emptyRun;
+  line[p++] = '\r';
+  line[p++] = '\n';
+  *outLen = p;
+  return 0;
+}
+
+// The plain line: text through msrec_strset, numbers through NumberText.
 int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
+  if (!cs.plain) return RunLine(Program(cs, csc, kanji), cs.lanes[0], rec, line, outLen);
   const FieldPlan& plan = *cs.plan;
   char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
-  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
-  const bool ibmSigns = cs.ibmSigns == 1;
-  if (!cs.signsRead) ReadSigns(cs);
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -301,36 +631,14 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (!cs.plain && mode == 1 && f.quotable && (f.attr == FA_AK || f.attr == FA_NK) &&
-            f.pcWidth <= f.ibmlen) {
-          // Quoted text converted in place after its opening quote; only a quote inside
-          // makes it go through the text buffer to be doubled.
-          char* q = line + p + 1;
-          cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                            int16_t(f.attr == FA_NK ? 0 : kanji));
-          if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
-          if (!std::memchr(q, 0x22, size_t(w))) {
-            line[p] = 0x22;
-            q[w] = 0x22;
-            p += w + 2;
-            break;
-          }
-          std::memcpy(text, q, size_t(w));
-          p += CsvPutField(line + p, text, w, true, mode, sep);
-          break;
-        }
-        if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
-          cs.toSjis.Convert(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                            int16_t(f.attr == FA_NK ? 0 : kanji));
-        } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
+        if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0)
           return XR_FLDTOOBIG;
-        }
         if (f.quotable && trim) w = nospclen(text, int16_t(BlankTail(text, w)));
         p += CsvPutField(line + p, text, w, mode == 1 && f.quotable, mode, sep);
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(cs, f, rec, line + p, ibmSigns);
+        int n = NumberText(f, rec, line + p);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
@@ -464,15 +772,11 @@ constexpr size_t kOutBlock = size_t(1) << 20;
 
 int16_t FlushOut(CBufFile* file) {
   CscState& cs = C();
-  size_t done = 0;
-  int16_t r = 0;
-  while (done < cs.outLen && r == 0) {
-    const size_t n = std::min(cs.outLen - done, size_t(kLineMax));
-    r = dos_wrt(file, cs.out.data() + done, int16_t(n));
-    done += n;
-  }
+  // The block in one call: its whole line-buffer blocks go to the file together.
+  const int32_t n = int32_t(cs.outLen);
+  const bool written = n == 0 || ms_write_run(file, cs.out.data(), n) == n;
   cs.outLen = 0;
-  return r == 0 ? 0 : XR_PCWRITE;
+  return written ? 0 : XR_PCWRITE;
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
@@ -482,6 +786,152 @@ char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
   *err = 0;
   if (cs.out.size() - cs.outLen < need) *err = FlushOut(file);
   return cs.out.data() + cs.outLen;
+}
+
+// ---- the CSV export read ahead ----
+
+// Records read ahead at a time, and at most this many bytes of them; fewer records than
+// kLaneMin are built on one thread.
+constexpr int kBatchMax = 4096;
+constexpr size_t kBatchBytes = size_t(1) << 20;
+constexpr int kLaneMin = 256;
+
+// The lines of records [a, b) of the batch into out, each with room of the line buffer's
+// size behind it.
+void BuildLines(const LineProgram& pg, Lane& lane, ExportBatch& bt, int a, int b,
+                std::vector<char>& out, size_t room) {
+  size_t len = 0;
+  for (int k = a; k < b; ++k) {
+    if (out.size() < len + room) out.resize(std::max(out.size() * 2, len + room));
+    int n = 0;
+    const int16_t r =
+        RunLine(pg, lane, bt.recs.data() + size_t(k) * size_t(bt.stride), out.data() + len, &n);
+    bt.results[size_t(k)] = r;
+    if (r == 0) len += size_t(n);
+    bt.ends[size_t(k)] = len;
+  }
+}
+
+// The lane's converters take their tables here, on the caller's thread, so the other
+// thread only reads tables already made.
+void PrimeLane(const LineProgram& pg, Lane& lane) {
+  for (const LineOp& op : pg.ops) {
+    if (op.slot < 0) continue;
+    char out[4];
+    const uint8_t blank[1] = {0x40};
+    lane.toSjis[size_t(op.slot)].Convert(out, blank, 1, 1, op.kind);
+  }
+}
+
+// Reads the next records into bt, up to the first read that gives no record (kept as the
+// batch's end).
+void ReadBatch(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c, const LineProgram& pg,
+               ExportBatch& bt) {
+  const int32_t reclen = c->hdl.ireclen ? c->hdl.ireclen : c->hdl.reclen;  // OfficeRecLen()
+  int stride = reclen;
+  for (const PlanField& f : pg.plan->fields) stride = std::max(stride, f.offset + f.ibmlen);
+  stride = (stride + 7) & ~7;
+  const int cap = int(std::clamp<size_t>(kBatchBytes / size_t(std::max(stride, 1)), 1, kBatchMax));
+  if (bt.stride != stride || bt.counts.size() != size_t(cap)) {
+    bt.stride = stride;
+    bt.recs.assign(size_t(cap) * size_t(stride), 0);
+    bt.counts.assign(size_t(cap), 0);
+    bt.results.assign(size_t(cap), 0);
+    bt.ends.assign(size_t(cap), 0);
+  }
+  bt.count = bt.next = 0;
+  bt.ended = false;
+  const uint8_t fill = uint8_t(filchr_get());
+  while (bt.count < cap) {
+    uint8_t* rec = bt.recs.data() + size_t(bt.count) * size_t(stride);
+    if (cs.run.single || cs.run.reclen == 0) std::memset(rec, fill, size_t(stride));
+    int32_t got = 0;
+    const int16_t r = ReadOfficeRecord(prm, rec, 0, &cs.run, &got);
+    if (r != 1) {
+      bt.ended = true;
+      bt.endResult = r;
+      bt.endCount = Load(&prm->reccount);
+      break;
+    }
+    if (got < stride) std::memset(rec + got, fill, size_t(stride - got));
+    bt.counts[size_t(bt.count++)] = Load(&prm->reccount);
+  }
+}
+
+// Builds the lines of a batch read: most of them on the worker, which goes on while this
+// thread builds the rest and hands out the batch before.
+void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
+  bt.split = bt.count;
+  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
+    try {
+      pp.worker = std::make_unique<LaneWorker>();
+    } catch (const std::exception&) {
+      pp.noWorker = true;  // no second thread: all on this one
+    }
+  }
+  // This thread also reads the records and hands the lines out: the worker takes more.
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 4;
+  if (bt.split < bt.count) {
+    PrimeLane(pp.program, pp.lanes[1]);
+    pp.inflight = true;
+    pp.worker->Start([&pp, &bt, room] {
+      BuildLines(pp.program, pp.lanes[1], bt, bt.split, bt.count, bt.out[1], room);
+    });
+  }
+  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.split, bt.out[0], room);
+}
+
+// ibtocsc_xfm over records read ahead: each call hands out one record's line (or its
+// error), with the record count it was read at; after the last record of a batch whose
+// read ended, that read's result. Nothing is read past such a batch.
+int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
+  ExportPipe& pp = *cs.pipe;
+  const size_t room = cs.line.size();
+  for (;;) {
+    if (ExportBatch* d = pp.deliver) {
+      if (d->next < d->count) {
+        const int k = d->next++;
+        Store(&prm->reccount, d->counts[size_t(k)]);
+        if (int16_t r = d->results[size_t(k)]) return r;
+        const int lane = k < d->split ? 0 : 1;
+        const size_t begin = k == 0 || k == d->split ? 0 : d->ends[size_t(k - 1)];
+        const size_t len = d->ends[size_t(k)] - begin;
+        int16_t w;
+        char* line = OutRoom(cs, c->pcfile, &w);
+        if (w != 0) return w;
+        std::memcpy(line, d->out[lane].data() + begin, len);
+        cs.outLen += len;
+        Store(&prm->convcount, Load(&prm->convcount) + 1);
+        return 1;
+      }
+      pp.deliver = nullptr;
+      if (d->ended) {
+        // Only an ended batch's own lines were ahead of it: the pipe is empty now.
+        Store(&prm->reccount, d->endCount);
+        return d->endResult;
+      }
+    }
+    if (pp.building) {
+      if (pp.inflight) pp.worker->Wait();
+      pp.inflight = false;
+      pp.deliver = pp.building;
+      pp.building = nullptr;
+    }
+    if (pp.read) {
+      pp.building = pp.read;
+      pp.read = nullptr;
+      StartBuild(pp, *pp.building, room);
+    }
+    const bool endAhead =
+        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
+    if (!endAhead) {
+      ExportBatch* free = nullptr;
+      for (ExportBatch& b : pp.slots)
+        if (&b != pp.deliver && &b != pp.building) free = &b;
+      ReadBatch(prm, cs, c, pp.program, *free);
+      pp.read = free;
+    }
+  }
 }
 
 // ---- import ----
@@ -953,6 +1403,27 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
+  // A CSV export of one layout whose routines all read only the record goes by batches.
+  if (csc->mode == 1 && !cst.plain) {
+    if (cst.pipe && !cst.pipe->Empty()) return NextBatchedLine(prm, cst, c);
+    if (!MultiLayout()) {
+      if (!cst.plan)
+        if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
+      const LineProgram& pg = Program(cst, csc, c->kanji);
+      if (pg.parallel) {
+        if (!cst.pipe) cst.pipe = std::make_unique<ExportPipe>();
+        ExportPipe& pp = *cst.pipe;
+        // The pipe starts (the run's first record, or the first after an end) with the
+        // program in force.
+        pp.program = pg;
+        for (Lane& lane : pp.lanes) {
+          lane.toSjis.resize(cst.lanes[0].toSjis.size());
+          lane.text.resize(cst.text.size());
+        }
+        return NextBatchedLine(prm, cst, c);
+      }
+    }
+  }
   uint8_t* rec = c->recbuf;
   // The record's bytes, the rest of the record length fill; the buffer beyond it is never
   // looked at.
