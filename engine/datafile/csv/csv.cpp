@@ -160,6 +160,74 @@ struct ExportPipe {
   bool Empty() const { return !deliver && !building && !read; }
 };
 
+struct CscState;
+
+// One thread's tools for filling records: the line's splitter, a text converter per
+// routine.
+struct FillLane {
+  CsvSplitter splitter;
+  std::vector<codes::FieldFromSjis> fromSjis;
+};
+
+struct FillOp;
+// One field from its text: 0, the field error (positive), or kAsMainThread where the text
+// takes a routine of the run's own (SetNumberText, u_mix, p_mix): the record is filled
+// again on the caller's thread.
+typedef int16_t (*FillFn)(const FillOp&, FillLane&, uint8_t* rec, const char* text, int len);
+constexpr int16_t kAsMainThread = -100;
+
+struct FillOp {
+  FillFn fill = nullptr;
+  PlanField f;
+  int16_t kind = 0;
+  int16_t slot = -1;
+  const CscState* cs = nullptr;  // the run's writer zones, read before any lane runs
+  int16_t (*binary)(uint8_t*, double) = nullptr;
+};
+
+// The import's plan compiled for one layout: one routine per field; `parallel` when every
+// field has one that reads only its text and the tables.
+struct FillProgram {
+  bool parallel = false;
+  int16_t mode = 1;
+  char sep = ',';
+  std::vector<FillOp> ops;
+};
+
+// Lines read ahead and the records filled from them.
+struct ImportBatch {
+  int count = 0, next = 0, split = 0;
+  bool ended = false;
+  int16_t endResult = 0;
+  int32_t endCount = 0;
+  size_t reclen = 0;
+  std::vector<char> lines;       // the lines, each followed by a NUL
+  std::vector<size_t> starts;    // where each line starts
+  std::vector<int> lengths;
+  std::vector<int32_t> counts;   // prm->reccount after each read
+  std::vector<int16_t> reads;    // the read's result: 1, or XR_FLDTOOBIG
+  std::vector<int16_t> results;  // the fill's: 0, an error, kAsMainThread
+  std::vector<uint8_t> recs;
+};
+
+// The import's three stages, as the export's.
+struct ImportPipe {
+  FillProgram program;
+  FillLane lanes[2];
+  std::vector<uint8_t> blank;
+  ImportBatch slots[3];
+  ImportBatch* deliver = nullptr;
+  ImportBatch* building = nullptr;
+  ImportBatch* read = nullptr;
+  bool inflight = false;
+  std::unique_ptr<LaneWorker> worker;
+  bool noWorker = false;
+  ~ImportPipe() {
+    if (inflight) worker->Wait();
+  }
+  bool Empty() const { return !deliver && !building && !read; }
+};
+
 struct CscState {
   int16_t readMode = 0;  // 0 text lines, 2 fixed-length records
   bool cobol = false;
@@ -197,6 +265,9 @@ struct CscState {
   LineProgram program;             // the export's compiled line
   Lane lanes[2];
   std::unique_ptr<ExportPipe> pipe;  // the CSV export read ahead
+  std::unique_ptr<ImportPipe> importPipe;  // the CSV import's
+  const FieldPlan* fillPlan = nullptr;     // the plan whose import was found to need this thread
+  uint32_t fillSerial = 0;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -940,24 +1011,28 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
   return static_cast<CBufFile*>(ctx)->Read(buf, size);
 }
 
-int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
-  if (csc->mode == 1) {
-    const char sep = csc->sv == 2 ? '\t' : ',';
-    for (;;) {
-      if (Load(&prm->reccount) > prm->endrec) return 0;
-      int n;
-      int r = cst.reader.Next(csc->dq, sep, cst.line.data(), size_t(cst.lineCap), &n);
-      if (r == 0) return 0;
-      cst.lineLen = r == 1 ? n : 0;
-      Store(&prm->reccount, Load(&prm->reccount) + 1);
-      if (Load(&prm->reccount) < prm->startrec) continue;
-      if (Load(&prm->reccount) > prm->endrec) {
-        Store(&prm->reccount, prm->endrec);
-        return 0;
-      }
-      return r == 2 ? XR_FLDTOOBIG : 1;
+// The next CSV record of the range into line (lineCap bytes and a NUL), its length in
+// *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
+int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+  const char sep = csc->sv == 2 ? '\t' : ',';
+  for (;;) {
+    if (Load(&prm->reccount) > prm->endrec) return 0;
+    int n;
+    int r = cst.reader.Next(csc->dq, sep, line, size_t(cst.lineCap), &n);
+    if (r == 0) return 0;
+    *len = r == 1 ? n : 0;
+    Store(&prm->reccount, Load(&prm->reccount) + 1);
+    if (Load(&prm->reccount) < prm->startrec) continue;
+    if (Load(&prm->reccount) > prm->endrec) {
+      Store(&prm->reccount, prm->endrec);
+      return 0;
     }
+    return r == 2 ? XR_FLDTOOBIG : 1;
   }
+}
+
+int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
+  if (csc->mode == 1) return ReadCsvRecord(cst, prm, csc, cst.line.data(), &cst.lineLen);
   ibxfmctx_s* c = ibxfm_getxfm();
   // A text line keeps room for its CR, which the line reader counts.
   int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
@@ -1313,6 +1388,221 @@ void BlankRecord(CscState& cs, uint8_t* rec, int kanji) {
   std::memcpy(rec, cs.blank.data(), n);
 }
 
+// ---- the CSV import read ahead ----
+
+int16_t FillText(const FillOp& op, FillLane& lane, uint8_t* rec, const char* v, int len) {
+  lane.fromSjis[size_t(op.slot)].Convert(rec + op.f.offset, v, int16_t(len),
+                                         int16_t(op.f.ibmlen), op.kind);
+  return 0;
+}
+int16_t FillDecimal(const FillOp& op, FillLane&, uint8_t* rec, const char* v, int len) {
+  PlainNumber n;
+  if (!ReadPlainNumber(v, len, &n)) return kAsMainThread;
+  const int written = WriteDecimal(*op.cs, op.f, rec + op.f.offset, n);
+  if (written < 0) return kAsMainThread;
+  return written == op.f.ibmlen ? 0 : int16_t(op.f.index + 1);
+}
+int16_t FillBinary(const FillOp& op, FillLane&, uint8_t* rec, const char* v, int len) {
+  PlainNumber n;
+  if (!ReadPlainNumber(v, len, &n) || n.wholeLen > 15) return kAsMainThread;
+  for (int i = 0; i < n.fracLen; ++i)
+    if (n.frac[i] != '0') return kAsMainThread;
+  int64_t w = 0;
+  for (int i = 0; i < n.wholeLen; ++i) w = w * 10 + (n.whole[i] - '0');
+  // ibrec_numset's writer and result.
+  const int written = op.binary(rec + op.f.offset, double(n.neg ? -w : w));
+  return written == op.f.ibmlen ? int16_t(0) : int16_t(op.f.index + 1);
+}
+int16_t FillNothing(const FillOp&, FillLane&, uint8_t*, const char*, int) { return 0; }
+
+int16_t (*BinaryWriter(int attr))(uint8_t*, double) {
+  switch (attr) {
+    case FA_B1: return b1_mi;
+    case FA_B2: return b2_mi;
+    case FA_BI: return bi_mi;
+    case FA_B4: return b4_mi;
+    case FA_BL: return bl_mi;
+    case FA_B3: return b3_mi;
+    case FA_I3: return i3_mi;
+    default: return nullptr;
+  }
+}
+
+void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) {
+  *pg = FillProgram();
+  pg->parallel = true;
+  pg->mode = csc->dq;
+  pg->sep = csc->sv == 2 ? '\t' : ',';
+  if (!cs.writersRead) ReadWriters(cs);
+  int16_t slots = 0;
+  for (const PlanField& f : cs.plan->fields) {
+    FillOp op;
+    op.f = f;
+    op.cs = &cs;
+    op.fill = FillNothing;
+    if (f.cls == FieldClass::kText) {
+      if (f.attr == FA_AK || f.attr == FA_NK) {
+        op.kind = int16_t(f.attr == FA_NK ? 0 : kanji);
+        op.slot = slots++;
+        op.fill = FillText;
+        pg->parallel = pg->parallel && LaneSafeKind(op.kind);
+      } else {
+        pg->parallel = false;
+      }
+    } else if (f.cls == FieldClass::kNumber) {
+      if (f.attr == FA_NU || f.attr == FA_SU || f.attr == FA_NP || f.attr == FA_SP) {
+        op.fill = FillDecimal;
+      } else if ((op.binary = BinaryWriter(f.attr))) {
+        op.fill = FillBinary;
+      } else {
+        pg->parallel = false;
+      }
+    }
+    pg->ops.push_back(op);
+  }
+}
+
+constexpr int kLinesMax = 4096;
+
+void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, int most) {
+  const size_t cap = size_t(cs.lineCap) + 1;
+  if (bt.counts.size() != size_t(kLinesMax)) {
+    bt.starts.assign(kLinesMax, 0);
+    bt.lengths.assign(kLinesMax, 0);
+    bt.counts.assign(kLinesMax, 0);
+    bt.reads.assign(kLinesMax, 0);
+    bt.results.assign(kLinesMax, 0);
+  }
+  if (bt.lines.size() < kBatchBytes + cap + 64) bt.lines.assign(kBatchBytes + cap + 64, 0);
+  bt.count = bt.next = 0;
+  bt.ended = false;
+  size_t used = 0;
+  while (bt.count < most && used < kBatchBytes) {
+    int len = 0;
+    const int16_t r = ReadCsvRecord(cs, prm, csc, bt.lines.data() + used, &len);
+    if (r == 0) {
+      bt.ended = true;
+      bt.endResult = 0;
+      bt.endCount = Load(&prm->reccount);
+      break;
+    }
+    const size_t k = size_t(bt.count++);
+    bt.starts[k] = used;
+    bt.lengths[k] = len;
+    bt.reads[k] = r;
+    bt.counts[k] = Load(&prm->reccount);
+    used += size_t(len) + 1;
+  }
+}
+
+// Records [a, b) of the batch filled from their lines by the program (the record length's
+// blank copied first).
+void FillRecords(const ImportPipe& pp, FillLane& lane, ImportBatch& bt, int a, int b) {
+  const FillProgram& pg = pp.program;
+  for (int k = a; k < b; ++k) {
+    if (bt.reads[size_t(k)] != 1) continue;
+    uint8_t* rec = bt.recs.data() + size_t(k) * bt.reclen;
+    std::memcpy(rec, pp.blank.data(), bt.reclen);
+    lane.splitter.Split(bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)], pg.mode,
+                        pg.sep);
+    const CsvSpan* sp = lane.splitter.spans().data();
+    int16_t result = 0;
+    if (sp->kind < 0) result = 262;  // no field
+    for (size_t i = 0; result == 0 && i < pg.ops.size() && sp->kind >= 0; ++i, ++sp) {
+      const FillOp& op = pg.ops[i];
+      const int16_t s = op.fill(op, lane, rec, sp->text ? sp->text : "", sp->length);
+      if (s == kAsMainThread) result = s;
+      else if (s != 0) result = XR_FLDTOOBIG;
+    }
+    bt.results[size_t(k)] = result;
+  }
+}
+
+void PrimeFillLane(const FillProgram& pg, FillLane& lane) {
+  for (const FillOp& op : pg.ops) {
+    if (op.slot < 0) continue;
+    uint8_t field[1];
+    lane.fromSjis[size_t(op.slot)].Convert(field, " ", 1, 1, op.kind);
+  }
+}
+
+void StartFill(ImportPipe& pp, ImportBatch& bt) {
+  bt.reclen = pp.blank.size();
+  if (bt.recs.size() < size_t(bt.count) * bt.reclen) bt.recs.resize(size_t(bt.count) * bt.reclen);
+  bt.split = bt.count;
+  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
+    try {
+      pp.worker = std::make_unique<LaneWorker>();
+    } catch (const std::exception&) {
+      pp.noWorker = true;
+    }
+  }
+  // This thread also reads the lines and writes the records: the worker takes more.
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 3;
+  if (bt.split < bt.count) {
+    PrimeFillLane(pp.program, pp.lanes[1]);
+    pp.inflight = true;
+    pp.worker->Start([&pp, &bt] { FillRecords(pp, pp.lanes[1], bt, bt.split, bt.count); });
+  }
+  FillRecords(pp, pp.lanes[0], bt, 0, bt.split);
+}
+
+// csctoib_xfm's next record from the pipe into rec: 1, or the result to give.
+int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* rec, int kanji) {
+  ImportPipe& pp = *cs.importPipe;
+  for (;;) {
+    if (ImportBatch* d = pp.deliver) {
+      if (d->next < d->count) {
+        const size_t k = size_t(d->next++);
+        Store(&prm->reccount, d->counts[k]);
+        if (d->reads[k] != 1) return d->reads[k];
+        const int16_t r = d->results[k];
+        if (r == kAsMainThread) {
+          // Filled again here, field by field as without the pipe.
+          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], size_t(d->lengths[k]) + 1);
+          cs.lineLen = d->lengths[k];
+          BlankRecord(cs, rec, kanji);
+          bool noField = false;
+          const int16_t f = FillRecord(prm, csc, rec, kanji, 1, &noField, cs);
+          if (noField) return 262;
+          if (f != 0) return f > 0 ? f : int16_t(XR_FLDTOOBIG);
+          return 1;
+        }
+        if (r != 0) return r;
+        std::memcpy(rec, d->recs.data() + k * d->reclen, d->reclen);
+        return 1;
+      }
+      pp.deliver = nullptr;
+      if (d->ended) {
+        Store(&prm->reccount, d->endCount);
+        return d->endResult;
+      }
+    }
+    if (pp.building) {
+      if (pp.inflight) pp.worker->Wait();
+      pp.inflight = false;
+      pp.deliver = pp.building;
+      pp.building = nullptr;
+    }
+    if (pp.read) {
+      pp.building = pp.read;
+      pp.read = nullptr;
+      StartFill(pp, *pp.building);
+    }
+    const bool endAhead =
+        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
+    if (!endAhead) {
+      ImportBatch* free = nullptr;
+      for (ImportBatch& b : pp.slots)
+        if (&b != pp.deliver && &b != pp.building) free = &b;
+      ReadLines(prm, csc, cs, *free,
+                int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1,
+                                       kLinesMax)));
+      pp.read = free;
+    }
+  }
+}
+
 }  // namespace
 
 int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n, uint8_t* rec,
@@ -1457,6 +1747,36 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c->waiting && csc->mode == 1 && !cst.plain) {
+    // A CSV import of one layout whose fields all have routines of their own goes by
+    // batches.
+    if (!cst.importPipe || cst.importPipe->Empty()) {
+      if (!cst.plan)
+        if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
+      if (!MultiLayout() && (cst.fillPlan != cst.plan || cst.fillSerial != cst.plan->serial)) {
+        if (!cst.importPipe) cst.importPipe = std::make_unique<ImportPipe>();
+        ImportPipe& pp = *cst.importPipe;
+        CompileFill(cst, csc, c->kanji, &pp.program);
+        if (!pp.program.parallel) {
+          cst.importPipe.reset();
+          cst.fillPlan = cst.plan;
+          cst.fillSerial = cst.plan->serial;
+        } else {
+          // The blank record of the layout, made here once.
+          pp.blank.resize(size_t(OfficeRecLen()));
+          BlankRecord(cst, pp.blank.data(), c->kanji);
+          size_t slots = 0;
+          for (const FillOp& op : pp.program.ops) slots += op.slot >= 0 ? 1 : 0;
+          for (FillLane& lane : pp.lanes) lane.fromSjis.resize(slots);
+        }
+      }
+    }
+    if (cst.importPipe) {
+      const int16_t r = NextFilledRecord(prm, csc, cst, c->recbuf, c->kanji);
+      if (r != 1) return r;
+      return WriteOfficeRecord(prm);
+    }
+  }
   if (!c->waiting) {
     if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;

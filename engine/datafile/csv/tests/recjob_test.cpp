@@ -657,3 +657,141 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
     EXPECT_TRUE(got == expect);
   }
 }
+
+// The CSV import reads lines ahead and fills their records on two threads; texts the
+// field routines of the run must read (blanks, signs, exponents, quotes, too many digits)
+// are filled again on the caller's thread. Over several batches, a range, a caller that
+// stops, a field error and a line too long half-way, and a write that fails, every record
+// is the plain path's record of its line, the counts are those of one record a call, and
+// the file holds exactly the records handed out.
+TEST_F(RecJob, CsvImportReadAheadGivesThePlainRecords) {
+  const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7},  {"AMT", "SP", 9, 2},
+                                     {"N", "NU", 4},     {"B", "B2", 4},    {"L", "BL", 9},
+                                     {"K", "AK", 10},    {"RAW", "NK", 5}};
+  constexpr int kLen = 56, kRecords = 10000;
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  csvprm_s csc{};
+  csc.mode = csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
+  static const char* const kOdd[] = {" 12", "+7", "", "1.5e1", "\"42\"", "12.", "-0",
+                                     "000000000000000000001", "0.005", "1,5"};
+  std::vector<std::string> lines;
+  int odds = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string l = "\"N" + std::to_string(i * 37 % 1000) + "\"," + std::to_string(i % 3 ? i : -i) +
+                    "," + std::to_string(i - 5000) + "." + std::to_string(i % 100 / 10) +
+                    std::to_string(i % 10) + "," + std::to_string(i % 10000) + "," +
+                    std::to_string(i - 5000) + "," + std::to_string(-i * 1000);
+    if (i % 7 == 0) l += ",\"\x8A\xBF\x8E\x9A\",ABC";  // kanji, then one-byte text
+    if (i % 11 == 0) {
+      // A number the run's routines read, in place of one field or another (kept where
+      // the plain path takes it).
+      size_t from = 0;
+      for (int f = 0; f < 1 + i % 5; ++f) from = l.find(',', from) + 1;
+      const size_t to = std::min(l.find(',', from), l.size());
+      std::string odd = l;
+      odd.replace(from, to - from, kOdd[size_t(i / 11) % (sizeof kOdd / sizeof *kOdd)]);
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      if (datafile::CscRecordFromLine(csc, odd.data(), int(odd.size()), rec.data(), 5, true) == 0)
+        l = odd, ++odds;
+    }
+    if (i == 4499) l = "";  // an empty line: a record of empty fields
+    lines.push_back(l);
+  }
+  EXPECT_GT(odds, 500);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  const std::string pc = dir_.file("ahead.csv"), dat = dir_.file("ahead.dat");
+  struct Case {
+    const char* what;
+    int32_t start, end;
+    int stopAfter;       // records handed out before the caller stops; -1 none
+    int bad;             // a line replaced by one that fails (0 none)
+    std::string badLine;
+    uint32_t failWrite;  // the write that fails; 0 none
+  } cases[] = {
+      {"every record", 1, 999999, -1, 0, "", 0},
+      {"a range across batches", 1500, 9321, -1, 0, "", 0},
+      {"one record", 4097, 4097, -1, 0, "", 0},
+      {"stopped after 5000", 1, 999999, 5000, 0, "", 0},
+      {"a number past its field", 1, 999999, -1, 7001, "X,123456789", 0},
+      {"a line too long", 1, 999999, -1, 6000, std::string(9000, 'x'), 0},
+      {"the second write fails", 1, 999999, -1, 0, "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string csv;
+    std::vector<std::string> these = lines;
+    if (c.bad) these[size_t(c.bad - 1)] = c.badLine;
+    for (const std::string& l : these) csv += l + "\r\n";
+    testsupport::WriteFileBytes(pc, csv);
+    // The plain path's record and result for each line.
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    std::vector<std::string> want;
+    std::vector<int16_t> wantResult;
+    for (const std::string& l : these) {
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      int16_t r = l.size() > 8000 ? int16_t(1407)  // a line longer than the line buffer
+                                  : datafile::CscRecordFromLine(csc, l.data(), int(l.size()),
+                                                                rec.data(), 5, true);
+      want.emplace_back(rec.begin(), rec.begin() + kLen);
+      wantResult.push_back(r);
+    }
+    dftest::NewRun();
+    ibm_drvmod_set(1, 0, 0);
+    std::remove(dat.c_str());
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    p.startrec = c.start;
+    p.endrec = c.end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    csvprm_s run = csc;
+    ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
+    std::unique_ptr<osfile::fault::Scope> fault;
+    if (c.failWrite) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpWrite, c.failWrite);
+    int16_t r;
+    int given = 0;
+    for (;;) {
+      r = csctoib_xfm(&p, &run);
+      if (r != 1) break;
+      ++given;
+      ASSERT_EQ(int32_t(p.reccount), c.start + given - 1);
+      ASSERT_EQ(int32_t(p.convcount), given);
+      if (given == c.stopAfter) break;
+    }
+    const int16_t end = ibcsc_term(c.stopAfter >= 0 ? int16_t(0) : r, p.convcount);
+    fault.reset();
+    if (c.failWrite) {
+      EXPECT_NE(end, 0);
+      continue;
+    }
+    const int last = std::min<int32_t>(c.end, kRecords);
+    int lines = c.stopAfter >= 0 ? c.stopAfter : last - c.start + 1;
+    if (c.bad) {
+      lines = c.bad - c.start;
+      EXPECT_EQ(r, wantResult[size_t(c.bad - 1)]);
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(int32_t(p.reccount), c.bad);
+    } else {
+      EXPECT_EQ(end, 0);
+    }
+    EXPECT_EQ(given, lines);
+    std::string expect;
+    for (int i = 0; i < lines; ++i) {
+      EXPECT_EQ(wantResult[size_t(c.start - 1 + i)], 0) << i;
+      expect += want[size_t(c.start - 1 + i)];
+    }
+    const std::string got = Bytes(dat);
+    ASSERT_EQ(got.size(), expect.size());
+    for (int i = 0; i < lines; ++i)
+      ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
+                testsupport::ToHex(reinterpret_cast<const uint8_t*>(expect.data()) + size_t(i) * kLen, kLen))
+          << "record " << c.start + i;
+  }
+}
