@@ -1497,24 +1497,29 @@ void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, in
 
 // Records [a, b) of the batch filled from their lines by the program (the record length's
 // blank copied first).
+// One record's fields from its line (NUL after it) by the program: 0, 262 (no field),
+// XR_FLDTOOBIG, or kAsMainThread.
+int16_t FillOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char* line, int len) {
+  lane.splitter.Split(line, len, pg.mode, pg.sep);
+  const CsvSpan* sp = lane.splitter.spans().data();
+  if (sp->kind < 0) return 262;
+  for (size_t i = 0; i < pg.ops.size() && sp->kind >= 0; ++i, ++sp) {
+    const FillOp& op = pg.ops[i];
+    const int16_t s = op.fill(op, lane, rec, sp->text ? sp->text : "", sp->length);
+    if (s == kAsMainThread) return s;
+    if (s != 0) return XR_FLDTOOBIG;
+  }
+  return 0;
+}
+
+// Records [a, b) of the batch filled from their lines (the layout's blank copied first).
 void FillRecords(const ImportPipe& pp, FillLane& lane, ImportBatch& bt, int a, int b) {
-  const FillProgram& pg = pp.program;
   for (int k = a; k < b; ++k) {
     if (bt.reads[size_t(k)] != 1) continue;
     uint8_t* rec = bt.recs.data() + size_t(k) * bt.reclen;
     std::memcpy(rec, pp.blank.data(), bt.reclen);
-    lane.splitter.Split(bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)], pg.mode,
-                        pg.sep);
-    const CsvSpan* sp = lane.splitter.spans().data();
-    int16_t result = 0;
-    if (sp->kind < 0) result = 262;  // no field
-    for (size_t i = 0; result == 0 && i < pg.ops.size() && sp->kind >= 0; ++i, ++sp) {
-      const FillOp& op = pg.ops[i];
-      const int16_t s = op.fill(op, lane, rec, sp->text ? sp->text : "", sp->length);
-      if (s == kAsMainThread) result = s;
-      else if (s != 0) result = XR_FLDTOOBIG;
-    }
-    bt.results[size_t(k)] = result;
+    bt.results[size_t(k)] = FillOne(pp.program, lane, rec,
+                                    bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)]);
   }
 }
 
@@ -1626,7 +1631,27 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   }
   ibrec_init(rec, int16_t(kanji));
   bool noField = false;
-  int16_t r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
+  int16_t r = -1;
+  if (!plain && c.mode == 1) {
+    // The import pipe's routines where the layout has them; what they leave to the run's
+    // own routines is filled again by the converter's loop.
+    FillProgram pg;
+    CompileFill(C(), &c, kanji, &pg);
+    if (pg.parallel) {
+      std::vector<uint8_t> keep(rec, rec + get_tblptr()->reclen);
+      FillLane lane;
+      size_t slots = 0;
+      for (const FillOp& op : pg.ops) slots += op.slot >= 0 ? 1 : 0;
+      lane.fromSjis.resize(slots);
+      r = FillOne(pg, lane, rec, C().line.data(), n);
+      if (r == 262) noField = true;
+      if (r == kAsMainThread) {
+        if (!keep.empty()) std::memcpy(rec, keep.data(), keep.size());
+        r = -1;
+      }
+    }
+  }
+  if (r == -1) r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
   C() = CscState();
   if (noField) return 262;
   return r > 0 ? r : 0;
