@@ -213,6 +213,15 @@ uint32_t CBufFile::Write(const void* data, uint32_t n) {
       m_dwLastError = BF_ERR_WRITE;
       return 0;
     }
+    // The slots' bytes over the gap were past the end: zero, as in the file.
+    for (int i = 0; i < m_nPages; ++i) {
+      Page& page = m_pPages[i];
+      if (!(page.flags & kValid)) continue;
+      const uint64_t start = uint64_t(page.number) * kPageSize;
+      const uint64_t a = std::max<uint64_t>(start, m_dwSize);
+      const uint64_t b = std::min<uint64_t>(start + kPageSize, m_dwPos);
+      if (a < b) std::memset(page.data + (a - start), 0, size_t(b - a));
+    }
     m_dwSize = m_dwPos;
   }
   const uint8_t* in = static_cast<const uint8_t*>(data);
@@ -311,9 +320,12 @@ int CBufFile::GetPage(uint32_t pageNo) {
       if (got == osfile::kInvalid || got > length) got = 0;
     }
   }
-  // Bytes the read does not deliver (past the end, a short or failed read) are zero; a read
-  // that fills the page leaves nothing to clear.
-  std::memset(page.data + got, 0, kPageSize - got);
+  // Bytes of the file the read does not deliver (a short or failed read) are zero. Bytes past
+  // the file's end are left as they are: reads and write-backs stop at the end, writes fill
+  // what they extend, and a write past the end clears its gap in the slots (Write), so a
+  // page appended to is not cleared first.
+  const uint32_t inFile = end > start ? static_cast<uint32_t>(end - start) : 0;
+  if (got < inFile) std::memset(page.data + got, 0, inFile - got);
   page.flags = kValid;
   page.number = pageNo;
   m_nVictim = (m_nVictim + 1) % m_nPages;

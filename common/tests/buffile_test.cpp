@@ -377,7 +377,7 @@ TEST(BufFile, BytesAShortOrFailedPageReadDoesNotDeliverAreZero) {
 // Long writes hand their whole pages straight to the file: the file and every later read
 // hold the last bytes written wherever a cached page (clean, dirty, or loaded last) lay
 // under them, for writes that start inside a page or on its first byte, end inside one
-// or on its last, leave a gap, or cover pages no slot holds. A long write that the
+// or on its last, leave a gap, or cover pages no slot holds; gaps past the end are zero. A long write that the
 // system refuses returns 0 with the write error.
 TEST(BufFile, LongWritesReplaceCachedPagesAndReportFailures) {
   struct Step {
@@ -391,6 +391,10 @@ TEST(BufFile, LongWritesReplaceCachedPagesAndReportFailures) {
       {{0, 5 * P}, {P - 1, 2 * P + 2}},             // reread pages, then a long write across
       {{0, 4}, {3 * P + 10, 2 * P}},                // a gap before the long write
       {{0, P}, {P, P}, {2 * P, P}, {3 * P, P}, {4 * P, P}, {P / 2, 3 * P}},
+      // Pages appended to are not cleared first: a gap past the end reads and stores zeros
+      // over what a slot held before.
+      {{0, 100}, {1000, 10}},
+      {{0, 4 * P + 10}, {5 * P + 20, 5}, {2 * P, 7}},
   };
   TempDir dir;
   for (size_t c = 0; c < cases.size(); ++c) {
