@@ -941,7 +941,7 @@ void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
     }
   }
   // This thread also reads the records and hands the lines out: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 4;
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count * 2 / 5;
   if (bt.split < bt.count) {
     PrimeLane(pp.program, pp.lanes[1]);
     pp.inflight = true;
@@ -1543,7 +1543,7 @@ void StartFill(ImportPipe& pp, ImportBatch& bt) {
     }
   }
   // This thread also reads the lines and writes the records: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 3;
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 6;
   if (bt.split < bt.count) {
     PrimeFillLane(pp.program, pp.lanes[1]);
     pp.inflight = true;
