@@ -58,7 +58,7 @@ struct LineOp {
   int8_t mode = 0;    // quoting mode
   bool trim = false;
   bool ibmSigns = false;
-  const bool* minus = nullptr;  // the run's minus zones or sign nibbles (16)
+  bool minus[16] = {};  // the run's minus zones or sign nibbles
   int16_t (*binary)(double*, const uint8_t*) = nullptr;
   std::vector<char> fixed;  // a blank column's bytes
 };
@@ -162,6 +162,12 @@ struct ExportPipe {
 
 struct CscState;
 
+// The zones and sign nibbles u_mix / p_mix put for the run's settings.
+struct WriterZones {
+  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
+  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
+};
+
 // One thread's tools for filling records: the line's splitter, a text converter per
 // routine.
 struct FillLane {
@@ -181,7 +187,7 @@ struct FillOp {
   PlanField f;
   int16_t kind = 0;
   int16_t slot = -1;
-  const CscState* cs = nullptr;  // the run's writer zones, read before any lane runs
+  WriterZones zones;  // the run's, read before any lane runs
   int16_t (*binary)(uint8_t*, double) = nullptr;
 };
 
@@ -259,8 +265,7 @@ struct CscState {
   // The import's zoned and packed writers: the zones and sign nibbles u_mix / p_mix put
   // for the run's settings, asked of them at its first record.
   bool writersRead = false;
-  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
-  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
+  WriterZones zones;
   size_t outLen = 0;
   LineProgram program;             // the export's compiled line
   Lane lanes[2];
@@ -621,10 +626,10 @@ const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
             (op.binary = BinaryReader(f.attr))) {
           op.put = PutBinary;
         } else if (direct && f.form == NumberForm::kZoned) {
-          op.minus = cs.minusZone;
+          std::memcpy(op.minus, cs.minusZone, sizeof op.minus);
           op.put = f.sign && f.ibmlen != 0 ? PutSignedZoned : PutZoned;
         } else if (direct && f.form == NumberForm::kPacked) {
-          op.minus = cs.minusNibble;
+          std::memcpy(op.minus, cs.minusNibble, sizeof op.minus);
           op.put = PutPacked;
         } else {
           op.put = PutTableNumber;
@@ -1094,17 +1099,17 @@ bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
 void ReadWriters(CscState& cs) {
   uint8_t b = 0;
   u_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
-  cs.zoneDigit = b & 0xF0;
+  cs.zones.zoneDigit = b & 0xF0;
   u_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
-  cs.zonePlus = b & 0xF0;
+  cs.zones.zonePlus = b & 0xF0;
   u_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
-  cs.zoneMinus = b & 0xF0;
+  cs.zones.zoneMinus = b & 0xF0;
   p_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
-  cs.nibbleNone = b & 0x0F;
+  cs.zones.nibbleNone = b & 0x0F;
   p_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
-  cs.nibblePlus = b & 0x0F;
+  cs.zones.nibblePlus = b & 0x0F;
   p_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
-  cs.nibbleMinus = b & 0x0F;
+  cs.zones.nibbleMinus = b & 0x0F;
   cs.writersRead = true;
 }
 
@@ -1125,7 +1130,7 @@ bool ScaledUnits(const PlainNumber& v, int decimals, uint64_t* q) {
 // u_mix / p_mix's field and result for the plan's field, by the zones read for the run;
 // -1 where they must decide (more than 18 digits, more than 19 scaled, a value past the
 // field: their result 0 and its fill).
-int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const PlainNumber& v) {
+int WriteDecimal(const WriterZones& z, const PlanField& f, uint8_t* o, const PlainNumber& v) {
   static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
       1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
       1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
@@ -1144,23 +1149,23 @@ int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const Plain
     for (; i > 0 && q > 0xFFFFFFFFu; i -= 2) {
       const unsigned r = unsigned(q % 100);
       q /= 100;
-      o[i] = uint8_t(cs.zoneDigit | (r % 10));
-      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+      o[i] = uint8_t(z.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(z.zoneDigit | (r / 10));
     }
     uint32_t low = uint32_t(q);
     for (; i > 0; i -= 2) {
       const unsigned r = low % 100;
       low /= 100;
-      o[i] = uint8_t(cs.zoneDigit | (r % 10));
-      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+      o[i] = uint8_t(z.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(z.zoneDigit | (r / 10));
     }
-    if (i == 0) o[0] = uint8_t(cs.zoneDigit | (low % 10));
+    if (i == 0) o[0] = uint8_t(z.zoneDigit | (low % 10));
     if (f.attr == FA_SU)
-      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? cs.zoneMinus : cs.zonePlus));
+      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? z.zoneMinus : z.zonePlus));
     return n;
   }
   const int bytes = digits / 2 + 1;
-  const uint8_t nib = f.attr == FA_NP ? cs.nibbleNone : minus ? cs.nibbleMinus : cs.nibblePlus;
+  const uint8_t nib = f.attr == FA_NP ? z.nibbleNone : minus ? z.nibbleMinus : z.nibblePlus;
   o[bytes - 1] = uint8_t(unsigned(q % 10) << 4 | nib);
   q /= 10;
   int j = bytes - 2;
@@ -1190,7 +1195,7 @@ int16_t PlanNumberFromText(CscState& cs, const PlanField& f, uint8_t* rec, const
     case FA_NU: case FA_SU:
     case FA_NP: case FA_SP: {
       if (!cs.writersRead) ReadWriters(cs);
-      written = WriteDecimal(cs, f, rec + f.offset, v);
+      written = WriteDecimal(cs.zones, f, rec + f.offset, v);
       if (written >= 0) break;
       const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
       const int16_t sign = int16_t(f.attr == FA_SU || f.attr == FA_SP);
@@ -1398,7 +1403,7 @@ int16_t FillText(const FillOp& op, FillLane& lane, uint8_t* rec, const char* v, 
 int16_t FillDecimal(const FillOp& op, FillLane&, uint8_t* rec, const char* v, int len) {
   PlainNumber n;
   if (!ReadPlainNumber(v, len, &n)) return kAsMainThread;
-  const int written = WriteDecimal(*op.cs, op.f, rec + op.f.offset, n);
+  const int written = WriteDecimal(op.zones, op.f, rec + op.f.offset, n);
   if (written < 0) return kAsMainThread;
   return written == op.f.ibmlen ? 0 : int16_t(op.f.index + 1);
 }
@@ -1438,7 +1443,7 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
   for (const PlanField& f : cs.plan->fields) {
     FillOp op;
     op.f = f;
-    op.cs = &cs;
+    op.zones = cs.zones;
     op.fill = FillNothing;
     if (f.cls == FieldClass::kText) {
       if (f.attr == FA_AK || f.attr == FA_NK) {
