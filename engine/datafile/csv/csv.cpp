@@ -1137,10 +1137,39 @@ int WriteDecimal(const WriterZones& z, const PlanField& f, uint8_t* o, const Pla
       10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
       10000000000000000000ull};
   const int n = f.digits;
-  uint64_t q;
-  if (n < 1 || n > 18 || !ScaledUnits(v, f.decimals, &q)) return -1;
+  if (n < 1 || n > 18) return -1;
   const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
   const int digits = zoned ? n : (n | 1);
+  if (v.fracLen <= f.decimals && v.wholeLen + f.decimals <= digits) {
+    // Nothing to round and room for every digit: the text's digits are the field's, zeros
+    // in front and after the given decimals.
+    uint8_t d[24];
+    std::memset(d, 0, sizeof d);
+    const int point = digits - f.decimals;
+    bool nonzero = false;
+    for (int i = 0; i < v.wholeLen; ++i) {
+      d[point - v.wholeLen + i] = uint8_t(v.whole[i] - '0');
+      nonzero |= v.whole[i] != '0';
+    }
+    for (int i = 0; i < v.fracLen; ++i) {
+      d[point + i] = uint8_t(v.frac[i] - '0');
+      nonzero |= v.frac[i] != '0';
+    }
+    const bool minus = v.neg && nonzero;
+    if (zoned) {
+      for (int i = 0; i < n; ++i) o[i] = uint8_t(z.zoneDigit | d[i]);
+      if (f.attr == FA_SU)
+        o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? z.zoneMinus : z.zonePlus));
+      return n;
+    }
+    const int bytes = digits / 2 + 1;
+    for (int j = 0; j < bytes - 1; ++j) o[j] = uint8_t(d[2 * j] << 4 | d[2 * j + 1]);
+    const uint8_t nib = f.attr == FA_NP ? z.nibbleNone : minus ? z.nibbleMinus : z.nibblePlus;
+    o[bytes - 1] = uint8_t(d[digits - 1] << 4 | nib);
+    return bytes;
+  }
+  uint64_t q;
+  if (!ScaledUnits(v, f.decimals, &q)) return -1;
   if (q >= kPow10[digits]) return -1;
   const bool minus = v.neg && q != 0;
   if (zoned) {
