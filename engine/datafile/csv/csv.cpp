@@ -1577,7 +1577,7 @@ void StartFill(ImportPipe& pp, ImportBatch& bt) {
     }
   }
   // This thread also reads the lines and writes the records: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 6;
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 10;
   if (bt.split < bt.count) {
     PrimeFillLane(pp.program, pp.lanes[1]);
     pp.inflight = true;
