@@ -213,11 +213,41 @@ uint32_t CBufFile::Write(const void* data, uint32_t n) {
       m_dwLastError = BF_ERR_WRITE;
       return 0;
     }
+    // The slots' bytes over the gap were past the end: zero, as in the file.
+    for (int i = 0; i < m_nPages; ++i) {
+      Page& page = m_pPages[i];
+      if (!(page.flags & kValid)) continue;
+      const uint64_t start = uint64_t(page.number) * kPageSize;
+      const uint64_t a = std::max<uint64_t>(start, m_dwSize);
+      const uint64_t b = std::min<uint64_t>(start + kPageSize, m_dwPos);
+      if (a < b) std::memset(page.data + (a - start), 0, size_t(b - a));
+    }
     m_dwSize = m_dwPos;
   }
   const uint8_t* in = static_cast<const uint8_t*>(data);
   uint32_t done = 0;
   while (done < n) {
+    if ((m_dwPos & 0xFFFF) == 0 && n - done >= kPageSize) {
+      // Whole pages of a long write go straight to the file, not copied through a slot; a
+      // slot holding one of them is forgotten (every byte of it is replaced here).
+      const uint32_t whole = (n - done) & ~(kPageSize - 1);
+      const uint64_t first = m_dwPos >> 16, end = (uint64_t(m_dwPos) + whole) >> 16;
+      for (int i = 0; i < m_nPages; ++i) {
+        Page& page = m_pPages[i];
+        if ((page.flags & kValid) && page.number >= first && page.number < end) page.flags = 0;
+      }
+      uint32_t put = osfile::kInvalid;
+      if (RawSeek(static_cast<int32_t>(m_dwPos), 0) != osfile::kInvalid)
+        put = RawWrite(in + done, whole);
+      if (put == osfile::kInvalid || put < whole) {
+        m_dwLastError = BF_ERR_WRITE;
+        return 0;
+      }
+      done += whole;
+      m_dwPos += whole;
+      m_dwSize = std::max(m_dwSize, m_dwPos);
+      continue;
+    }
     int slot = GetPage(m_dwPos >> 16);
     if (slot < 0) {
       m_dwLastError = BF_ERR_WRITE;
@@ -269,12 +299,9 @@ int CBufFile::GetPage(uint32_t pageNo) {
     const int last = (m_nVictim + m_nPages - 1) % m_nPages;
     if ((m_pPages[last].flags & kValid) && m_pPages[last].number == pageNo) return last;
   }
-  for (int i = 0; i < m_nVictim; ++i)
+  // Every slot is asked: a long write may have emptied any of them.
+  for (int i = 0; i < m_nPages; ++i)
     if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
-  if (m_pPages[m_nVictim].flags & kValid) {
-    for (int i = m_nVictim; i < m_nPages; ++i)
-      if ((m_pPages[i].flags & kValid) && m_pPages[i].number == pageNo) return i;
-  }
   chosen = m_nVictim;
   Page& page = m_pPages[chosen];
   if (!FlushPage(chosen)) return -1;
@@ -293,9 +320,12 @@ int CBufFile::GetPage(uint32_t pageNo) {
       if (got == osfile::kInvalid || got > length) got = 0;
     }
   }
-  // Bytes the read does not deliver (past the end, a short or failed read) are zero; a read
-  // that fills the page leaves nothing to clear.
-  std::memset(page.data + got, 0, kPageSize - got);
+  // Bytes of the file the read does not deliver (a short or failed read) are zero. Bytes past
+  // the file's end are left as they are: reads and write-backs stop at the end, writes fill
+  // what they extend, and a write past the end clears its gap in the slots (Write), so a
+  // page appended to is not cleared first.
+  const uint32_t inFile = end > start ? static_cast<uint32_t>(end - start) : 0;
+  if (got < inFile) std::memset(page.data + got, 0, inFile - got);
   page.flags = kValid;
   page.number = pageNo;
   m_nVictim = (m_nVictim + 1) % m_nPages;

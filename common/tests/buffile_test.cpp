@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/osfile_fault.h"
 #include "testsupport/testsupport.h"
 
 using testsupport::ReadFileBytes;
@@ -372,3 +373,69 @@ TEST(BufFile, BytesAShortOrFailedPageReadDoesNotDeliverAreZero) {
 }
 
 }  // namespace
+
+// Long writes hand their whole pages straight to the file: the file and every later read
+// hold the last bytes written wherever a cached page (clean, dirty, or loaded last) lay
+// under them, for writes that start inside a page or on its first byte, end inside one
+// or on its last, leave a gap, or cover pages no slot holds; gaps past the end are zero. A long write that the
+// system refuses returns 0 with the write error.
+TEST(BufFile, LongWritesReplaceCachedPagesAndReportFailures) {
+  struct Step {
+    uint32_t pos, len;
+  };
+  constexpr uint32_t P = CBufFile::kPageSize;
+  const std::vector<std::vector<Step>> cases = {
+      {{10, 100}, {0, 3 * P}},                      // a dirty page, then whole pages over it
+      {{P + 5, 9}, {100, 3 * P + 7}},               // head and tail through slots
+      {{0, 20}, {2 * P, 2 * P}, {2 * P + 3, 4}},    // small write into a page written whole
+      {{0, 5 * P}, {P - 1, 2 * P + 2}},             // reread pages, then a long write across
+      {{0, 4}, {3 * P + 10, 2 * P}},                // a gap before the long write
+      {{0, P}, {P, P}, {2 * P, P}, {3 * P, P}, {4 * P, P}, {P / 2, 3 * P}},
+      // Pages appended to are not cleared first: a gap past the end reads and stores zeros
+      // over what a slot held before.
+      {{0, 100}, {1000, 10}},
+      {{0, 4 * P + 10}, {5 * P + 20, 5}, {2 * P, 7}},
+  };
+  TempDir dir;
+  for (size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    const std::string path = dir.file("long" + std::to_string(c) + ".bin");
+    std::vector<uint8_t> model;
+    {
+      CBufFile f(path.c_str(), osfile::kCreateAlways, kRW);
+      ASSERT_TRUE(f.IsOpen());
+      uint8_t tag = 1;
+      for (const Step& s : cases[c]) {
+        std::vector<uint8_t> data = Pattern(s.len);
+        for (uint8_t& b : data) b = uint8_t(b ^ tag);
+        ++tag;
+        // Read something first so slots hold pages of the file as it is.
+        std::vector<uint8_t> peek(64);
+        f.Seek(int32_t(s.pos / 2), 0);
+        f.Read(peek.data(), 64);
+        f.Seek(int32_t(s.pos), 0);
+        ASSERT_EQ(f.Write(data.data(), s.len), s.len);
+        if (model.size() < s.pos + s.len) model.resize(s.pos + s.len, 0);
+        std::memcpy(model.data() + s.pos, data.data(), s.len);
+      }
+      std::vector<uint8_t> back(model.size());
+      f.Seek(0, 0);
+      ASSERT_EQ(f.Read(back.data(), uint32_t(back.size())), uint32_t(back.size()));
+      EXPECT_TRUE(back == model);
+      EXPECT_EQ(f.GetSize(), model.size());
+      f.Close();
+      EXPECT_EQ(f.m_dwLastError, 0u);
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == model);
+  }
+  // The long write's transfer fails: nothing is counted as written.
+  const std::string path = dir.file("full.bin");
+  CBufFile f(path.c_str(), osfile::kCreateAlways, kRW);
+  std::vector<uint8_t> data = Pattern(2 * P);
+  {
+    osfile::fault::Scope full(osfile::kOpWrite, 1);
+    EXPECT_EQ(f.Write(data.data(), 2 * P), 0u);
+    EXPECT_EQ(f.m_dwLastError, BF_ERR_WRITE);
+  }
+  EXPECT_EQ(f.GetSize(), 0u);
+}

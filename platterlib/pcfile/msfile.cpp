@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -73,8 +74,9 @@ int32_t NewSize() { return g.size > 0 ? g.size : kDefaultLineBuffer; }
 // this layer did not open takes the one loose buffer, emptied when another such file comes.
 Line* LineOf(CBufFile* f) {
   Line* l;
-  if (auto* m = dynamic_cast<MsFile*>(f)) {
-    l = &m->line;
+  // MsFile is final: its files are told by their exact type, without a cast's search.
+  if (typeid(*f) == typeid(MsFile)) {
+    l = &static_cast<MsFile*>(f)->line;
   } else {
     l = &g.loose;
     if (g.looseFile != f) {
@@ -276,6 +278,36 @@ int16_t ms_write(CBufFile* file, const void* data, int16_t n) {
     }
   }
   return static_cast<int16_t>(taken);
+}
+
+int32_t ms_write_run(CBufFile* file, const void* data, int32_t n) {
+  if (!file || n <= 0) return 0;
+  Line* l = LineOf(file);
+  if (!l) return -1;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  int32_t taken = 0;
+  while (taken < n) {
+    if (l->index == 0 && n - taken >= l->size) {
+      // The whole blocks with nothing waiting, in one transfer: the bytes the blocks of the
+      // line buffer would have made.
+      const int32_t whole = (n - taken) / l->size * l->size;
+      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(whole));
+      if (put < static_cast<uint32_t>(whole)) return taken;
+      taken += whole;
+      continue;
+    }
+    int32_t chunk = l->size - l->index;
+    if (chunk > n - taken) chunk = n - taken;
+    std::memcpy(l->buf + l->index, in + taken, static_cast<size_t>(chunk));
+    l->index += chunk;
+    taken += chunk;
+    if (l->index == l->size) {
+      uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->size));
+      l->index = 0;
+      if (put < static_cast<uint32_t>(l->size)) return taken - chunk;
+    }
+  }
+  return taken;
 }
 
 int16_t ms_bufput(CBufFile* file) {

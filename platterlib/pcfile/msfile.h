@@ -22,6 +22,9 @@ int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n);
 int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n);
 int16_t ms_read(CBufFile* file, void* buffer, int16_t n);
 int16_t ms_write(CBufFile* file, const void* data, int16_t n);
+// ms_write for any length: the bytes taken (n when all were written), -1 without a buffer.
+// Whole blocks of the line buffer's size go to the file together.
+int32_t ms_write_run(CBufFile* file, const void* data, int32_t n);
 int16_t ms_bufput(CBufFile* file);
 int16_t ms_close(CBufFile* file, int16_t flag);
 int16_t ms_bufsiz(int16_t kilobytes);

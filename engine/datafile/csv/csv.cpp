@@ -2,6 +2,11 @@
 // field by field through the loaded field table.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,9 +23,11 @@
 #include "engine/datafile/xfmhost.h"
 #include "engine/datafile/year2000.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/fldxfm.h"
+#include "platterlib/pcfile/msfile.h"
 #include "engine/core/jobrun.h"
 
 using namespace datafile;
@@ -29,6 +36,203 @@ namespace {
 
 constexpr int kLineMin = 8192;
 constexpr int kLineMax = 32000;   // what one PC write takes
+
+// One thread's tools for building lines: a text converter per routine (each keeps its
+// kind's tables), one field's text.
+struct Lane {
+  std::vector<codes::FieldToSjis> toSjis;
+  std::vector<char> text;
+};
+
+struct LineOp;
+// One field of a CSV line: the bytes written at out, -1 when the field cannot be given.
+typedef int (*PutFn)(const LineOp&, Lane&, uint8_t* rec, char* out);
+
+// The routine chosen for one field of the layout, with what it needs fixed when chosen.
+struct LineOp {
+  PutFn put = nullptr;
+  PlanField f;
+  int16_t kind = 0;   // kanji kind of a text field
+  int16_t slot = -1;  // its converter in each lane
+  char sep = ',';
+  int8_t mode = 0;    // quoting mode
+  bool trim = false;
+  bool ibmSigns = false;
+  bool minus[16] = {};  // the run's minus zones or sign nibbles
+  int16_t (*binary)(double*, const uint8_t*) = nullptr;
+  std::vector<char> fixed;  // a blank column's bytes
+};
+
+// The CSV export's plan compiled for one layout and the run's options: one routine per
+// field. `parallel` when every routine reads only the record and the code tables, so a
+// lane may build lines on another thread.
+struct LineProgram {
+  const FieldPlan* plan = nullptr;
+  uint32_t serial = 0;
+  int lineCap = 0, kanji = -1;
+  char sep = 0;
+  int8_t mode = -1;
+  bool trim = false;
+  bool parallel = false;
+  std::vector<LineOp> ops;
+};
+
+// A second thread that builds the lines of part of a batch while the caller's thread
+// builds the rest.
+class LaneWorker {
+ public:
+  LaneWorker() : thread_([this] { Loop(); }) {}
+  ~LaneWorker() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void Start(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      job_ = std::move(job);
+      busy_ = true;
+    }
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> g(m_);
+    cv_.wait(g, [this] { return !busy_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      cv_.wait(g, [this] { return quit_ || (busy_ && job_); });
+      if (quit_) return;
+      std::function<void()> job = std::move(job_);
+      job_ = nullptr;
+      g.unlock();
+      job();
+      g.lock();
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::function<void()> job_;
+  bool busy_ = false, quit_ = false;
+  std::thread thread_;  // last: started once the rest is made
+};
+
+// Records read ahead by the CSV export and their lines, handed out one a call.
+struct ExportBatch {
+  int stride = 0;     // bytes a record slot
+  int count = 0;      // records read
+  int next = 0;       // the next to hand out
+  int split = 0;      // records from here are built by the second lane
+  bool ended = false; // the read after the last record gave endResult
+  int16_t endResult = 0;
+  int32_t endCount = 0;
+  std::vector<uint8_t> recs;
+  std::vector<int32_t> counts;   // prm->reccount after each record's read
+  std::vector<int16_t> results;  // each record's line: 0 or its error
+  std::vector<size_t> ends;      // where each line ends in its lane's block
+  std::vector<char> out[2];      // the two lanes' lines
+};
+
+// The CSV export read ahead, in three stages: the batch whose lines are handed out, the
+// next one, whose second part the worker builds meanwhile, and the one after, read. All
+// the worker touches is here, and it is waited for before any of it goes.
+struct ExportPipe {
+  LineProgram program;  // the line program of the run, taken when the pipe starts
+  Lane lanes[2];
+  ExportBatch slots[3];
+  ExportBatch* deliver = nullptr;
+  ExportBatch* building = nullptr;
+  ExportBatch* read = nullptr;
+  bool inflight = false;               // the worker is building part of `building`
+  std::unique_ptr<LaneWorker> worker;  // last: stopped before the rest goes
+  bool noWorker = false;               // no second thread could be made
+  ~ExportPipe() {
+    if (inflight) worker->Wait();
+  }
+  bool Empty() const { return !deliver && !building && !read; }
+};
+
+struct CscState;
+
+// The zones and sign nibbles u_mix / p_mix put for the run's settings.
+struct WriterZones {
+  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
+  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
+};
+
+// One thread's tools for filling records: the line's splitter, a text converter per
+// routine.
+struct FillLane {
+  CsvSplitter splitter;
+  std::vector<codes::FieldFromSjis> fromSjis;
+};
+
+struct FillOp;
+// One field from its text: 0, the field error (positive), or kAsMainThread where the text
+// takes a routine of the run's own (SetNumberText, u_mix, p_mix): the record is filled
+// again on the caller's thread.
+typedef int16_t (*FillFn)(const FillOp&, FillLane&, uint8_t* rec, const char* text, int len);
+constexpr int16_t kAsMainThread = -100;
+
+struct FillOp {
+  FillFn fill = nullptr;
+  PlanField f;
+  int16_t kind = 0;
+  int16_t slot = -1;
+  WriterZones zones;  // the run's, read before any lane runs
+  int16_t (*binary)(uint8_t*, double) = nullptr;
+};
+
+// The import's plan compiled for one layout: one routine per field; `parallel` when every
+// field has one that reads only its text and the tables.
+struct FillProgram {
+  bool parallel = false;
+  int16_t mode = 1;
+  char sep = ',';
+  std::vector<FillOp> ops;
+};
+
+// Lines read ahead and the records filled from them.
+struct ImportBatch {
+  int count = 0, next = 0, split = 0;
+  bool ended = false;
+  int16_t endResult = 0;
+  int32_t endCount = 0;
+  size_t reclen = 0;
+  std::vector<char> lines;       // the lines, each followed by a NUL
+  std::vector<size_t> starts;    // where each line starts
+  std::vector<int> lengths;
+  std::vector<int32_t> counts;   // prm->reccount after each read
+  std::vector<int16_t> reads;    // the read's result: 1, or XR_FLDTOOBIG
+  std::vector<int16_t> results;  // the fill's: 0, an error, kAsMainThread
+  std::vector<uint8_t> recs;
+};
+
+// The import's three stages, as the export's.
+struct ImportPipe {
+  FillProgram program;
+  FillLane lanes[2];
+  std::vector<uint8_t> blank;
+  ImportBatch slots[3];
+  ImportBatch* deliver = nullptr;
+  ImportBatch* building = nullptr;
+  ImportBatch* read = nullptr;
+  bool inflight = false;
+  std::unique_ptr<LaneWorker> worker;
+  bool noWorker = false;
+  ~ImportPipe() {
+    if (inflight) worker->Wait();
+  }
+  bool Empty() const { return !deliver && !building && !read; }
+};
 
 struct CscState {
   int16_t readMode = 0;  // 0 text lines, 2 fixed-length records
@@ -53,7 +257,6 @@ struct CscState {
   // The field routines' sign rules of the run, read at its first record: which zones of a
   // zoned field's last byte and which sign nibbles of a packed field are minus; digitsDirect
   // when the readers check no digits, so digits become text straight from the nibbles.
-  codes::FieldToSjis toSjis;      // the export's text fields
   codes::FieldFromSjis fromSjis;  // the import's
   bool signsRead = false;
   bool digitsDirect = false;
@@ -62,9 +265,14 @@ struct CscState {
   // The import's zoned and packed writers: the zones and sign nibbles u_mix / p_mix put
   // for the run's settings, asked of them at its first record.
   bool writersRead = false;
-  uint8_t zoneDigit = 0, zonePlus = 0, zoneMinus = 0;
-  uint8_t nibbleNone = 0, nibblePlus = 0, nibbleMinus = 0;
+  WriterZones zones;
   size_t outLen = 0;
+  LineProgram program;             // the export's compiled line
+  Lane lanes[2];
+  std::unique_ptr<ExportPipe> pipe;  // the CSV export read ahead
+  std::unique_ptr<ImportPipe> importPipe;  // the CSV import's
+  const FieldPlan* fillPlan = nullptr;     // the plan whose import was found to need this thread
+  uint32_t fillSerial = 0;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -216,7 +424,8 @@ int DigitsText(char* out, const char* dg, int d, bool neg, int dec) {
 // Zoned and packed digits straight to text, by the sign rules read for the run (no digit
 // check): the text PutDigits gives for u_imx / p_imx's digits and sign. Nibbles above 9
 // read as their value modulo 10, as the readers take them.
-int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* field, char* out) {
+int DirectNumberText(const bool* minusZone, const bool* minusNibble, const PlanField& f,
+                     const uint8_t* field, char* out) {
   static const char kChar[] = "0123456789012345";
   constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kSix = 0x0606060606060606ull,
                      kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
@@ -233,7 +442,7 @@ int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* fiel
       std::memcpy(dg + i, &x, sizeof x);
     }
     for (; i < n; ++i) dg[i] = kChar[field[i] & 0x0F];
-    return DigitsText(out, dg, n, cs.minusZone[field[n - 1] >> 4], f.decimals);
+    return DigitsText(out, dg, n, minusZone[field[n - 1] >> 4], f.decimals);
   }
   const int bytes = n / 2 + 1;
   for (int i = 0; i < bytes - 1; ++i) {
@@ -241,7 +450,15 @@ int DirectNumberText(const CscState& cs, const PlanField& f, const uint8_t* fiel
     dg[2 * i + 1] = kChar[field[i] & 0x0F];
   }
   dg[2 * bytes - 2] = kChar[field[bytes - 1] >> 4];
-  return DigitsText(out, dg, 2 * bytes - 1, cs.minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+  return DigitsText(out, dg, 2 * bytes - 1, minusNibble[field[bytes - 1] & 0x0F], f.decimals);
+}
+
+// The overpunched sign of a signed zoned field's last byte turned into its zone.
+inline void Overpunch(uint8_t& c) {
+  if (c == 0x7B) c = 0x30;
+  else if (c == 0x7D) c = 0x70;
+  else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
+  else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
 }
 
 // NumberText for the plan's field, zoned and packed digits read straight from the record
@@ -263,33 +480,222 @@ int PlanNumberText(const CscState& cs, const PlanField& f, uint8_t* rec, char* o
   uint64_t mag;
   int16_t neg;
   if (f.form == NumberForm::kZoned) {
-    if (f.sign && ibmSigns && f.ibmlen != 0) {
-      uint8_t& c = field[f.ibmlen - 1];
-      if (c == 0x7B) c = 0x30;
-      else if (c == 0x7D) c = 0x70;
-      else if (c >= 0x41 && c <= 0x49) c = uint8_t(c - 0x10);
-      else if (c >= 0x4A && c <= 0x52) c = uint8_t(c + 0x27);
-    }
+    if (f.sign && ibmSigns && f.ibmlen != 0) Overpunch(field[f.ibmlen - 1]);
     if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
-      return DirectNumberText(cs, f, field, out);
+      return DirectNumberText(cs.minusZone, cs.minusNibble, f, field, out);
     u_imx(&mag, &neg, field, int16_t(f.digits));
   } else {
     if (cs.digitsDirect && f.digits >= 1 && f.digits <= 18)
-      return DirectNumberText(cs, f, field, out);
+      return DirectNumberText(cs.minusZone, cs.minusNibble, f, field, out);
     p_imx(&mag, &neg, field, int16_t(f.digits));
   }
   return PutDigits(out, mag, neg != 0, f.decimals);
 }
 
+// ---- The CSV export's routines, one per field ----
+
+// Text of a quotable AK or NK field in quoting mode 1 no wider than the office field:
+// converted in place after its opening quote; only a quote inside makes it go through the
+// text buffer to be doubled.
+int PutQuotedText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  int w = op.f.pcWidth;
+  char* q = out + 1;
+  lane.toSjis[size_t(op.slot)].Convert(q, rec + op.f.offset, int16_t(op.f.ibmlen), int16_t(w),
+                                       op.kind);
+  if (op.trim) w = nospclen(q, int16_t(BlankTail(q, w)));
+  if (!std::memchr(q, 0x22, size_t(w))) {
+    out[0] = 0x22;
+    q[w] = 0x22;
+    return w + 2;
+  }
+  std::memcpy(lane.text.data(), q, size_t(w));
+  return CsvPutField(out, lane.text.data(), w, true, op.mode, op.sep);
+}
+
+int PutTextOf(const LineOp& op, Lane& lane, int w, char* out) {
+  char* text = lane.text.data();
+  if (op.f.quotable && op.trim) w = nospclen(text, int16_t(BlankTail(text, w)));
+  return CsvPutField(out, text, w, op.mode == 1 && op.f.quotable, op.mode, op.sep);
+}
+
+// Other AK and NK text: converted into the text buffer.
+int PutConvertedText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  lane.toSjis[size_t(op.slot)].Convert(lane.text.data(), rec + op.f.offset,
+                                       int16_t(op.f.ibmlen), int16_t(op.f.pcWidth), op.kind);
+  return PutTextOf(op, lane, op.f.pcWidth, out);
+}
+
+// Any other text: through msrec_strset (the field table of the run: this thread only).
+int PutTableText(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  if (msrec_strset(lane.text.data(), op.f.index, rec, op.kind) != 0) return -1;
+  return PutTextOf(op, lane, op.f.pcWidth, out);
+}
+
+int PutZoned(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return DirectNumberText(op.minus, op.minus, op.f, rec + op.f.offset, out);
+}
+int PutSignedZoned(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  uint8_t* field = rec + op.f.offset;
+  if (op.ibmSigns) Overpunch(field[op.f.ibmlen - 1]);
+  return DirectNumberText(op.minus, op.minus, op.f, field, out);
+}
+int PutPacked(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return DirectNumberText(op.minus, op.minus, op.f, rec + op.f.offset, out);
+}
+// Whole binary numbers of at most 32 bits: the digits as they are.
+int PutBinary(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  double v;
+  op.binary(&v, rec + op.f.offset);
+  const bool negative = v < 0;
+  return PutDigits(out, uint64_t(negative ? -v : v), negative, 0);
+}
+// Other numbers (year-2000 dates, the digit check, more than 18 digits): through the field
+// table of the run (this thread only).
+int PutTableNumber(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return PlanNumberText(C(), op.f, rec, out, op.ibmSigns);
+}
+int PutFixed(const LineOp& op, Lane&, uint8_t*, char* out) {
+  std::memcpy(out, op.fixed.data(), op.fixed.size());
+  return int(op.fixed.size());
+}
+int PutNothing(const LineOp&, Lane&, uint8_t*, char*) { return 0; }
+
+// Kinds whose text converter reads only its tables once they are made (kind 1 and the
+// counted kind 10 keep state of their own).
+bool LaneSafeKind(int kind) { return kind == KC_NO || (kind >= KC_JIPSE && kind <= KC_JIS); }
+
+int16_t (*BinaryReader(int attr))(double*, const uint8_t*) {
+  switch (attr) {
+    case FA_B1: return b1_im;
+    case FA_B2: return b2_im;
+    case FA_BI: return bi_im;
+    case FA_B4: return b4_im;
+    case FA_BL: return bl_im;
+    case FA_B3: return b3_im;
+    case FA_I3: return i3_im;
+    default: return nullptr;
+  }
+}
+
+// The line program for the plan in use and these options, compiled when either changes.
+const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
+  LineProgram& pg = cs.program;
+  const char sep = csc->sv == 1 ? ',' : '\t';
+  const int8_t mode = int8_t(csc->dq);
+  const bool trim = csc->sp == 1;
+  if (pg.plan == cs.plan && pg.serial == cs.planSerial && pg.lineCap == cs.lineCap &&
+      pg.kanji == kanji && pg.sep == sep && pg.mode == mode && pg.trim == trim)
+    return pg;
+  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
+  if (!cs.signsRead) ReadSigns(cs);
+  pg = LineProgram();
+  pg.plan = cs.plan;
+  pg.serial = cs.planSerial;
+  pg.lineCap = cs.lineCap;
+  pg.kanji = kanji;
+  pg.sep = sep;
+  pg.mode = mode;
+  pg.trim = trim;
+  pg.parallel = true;
+  int16_t slots = 0;
+  for (const PlanField& f : cs.plan->fields) {
+    LineOp op;
+    op.f = f;
+    op.sep = sep;
+    op.mode = mode;
+    op.trim = trim;
+    op.ibmSigns = cs.ibmSigns == 1;
+    switch (f.cls) {
+      case FieldClass::kText:
+        if (f.attr == FA_AK || f.attr == FA_NK) {
+          op.kind = int16_t(f.attr == FA_NK ? 0 : kanji);
+          op.slot = slots++;
+          op.put = mode == 1 && f.quotable && f.pcWidth <= f.ibmlen ? PutQuotedText
+                                                                    : PutConvertedText;
+          pg.parallel = pg.parallel && LaneSafeKind(op.kind);
+        } else {
+          op.kind = int16_t(f.noKanji ? 0 : kanji);
+          op.put = PutTableText;
+          pg.parallel = false;
+        }
+        break;
+      case FieldClass::kNumber: case FieldClass::kZeroFilled: {
+        const bool direct = !f.y2k && f.decimals <= 19 && cs.digitsDirect && f.digits >= 1 &&
+                            f.digits <= 18;
+        if (!f.y2k && f.form == NumberForm::kBinary && f.decimals == 0 &&
+            (op.binary = BinaryReader(f.attr))) {
+          op.put = PutBinary;
+        } else if (direct && f.form == NumberForm::kZoned) {
+          std::memcpy(op.minus, cs.minusZone, sizeof op.minus);
+          op.put = f.sign && f.ibmlen != 0 ? PutSignedZoned : PutZoned;
+        } else if (direct && f.form == NumberForm::kPacked) {
+          std::memcpy(op.minus, cs.minusNibble, sizeof op.minus);
+          op.put = PutPacked;
+        } else {
+          op.put = PutTableNumber;
+          pg.parallel = false;
+        }
+        break;
+      }
+      case FieldClass::kBlank: case FieldClass::kSkip: {
+        // A blank column is quotable text of blanks: trimmed, it is empty.
+        const int w = f.cls == FieldClass::kBlank && trim ? 0 : f.pcWidth;
+        std::vector<char> blanks(size_t(w) + 1, ' ');
+        op.fixed.resize(size_t(w) + 2);
+        op.fixed.resize(size_t(CsvPutField(op.fixed.data(), blanks.data(), w,
+                                           mode == 1 && f.cls == FieldClass::kBlank, mode, sep)));
+        op.put = PutFixed;
+        break;
+      }
+      case FieldClass::kNone: op.put = PutNothing; break;
+    }
+    pg.ops.push_back(std::move(op));
+  }
+  for (Lane& lane : cs.lanes) {
+    lane.toSjis.assign(size_t(slots), codes::FieldToSjis());
+    lane.text.assign(cs.text.size(), 0);
+  }
+  return pg;
+}
+
+// One CSV line by the compiled routines: separators, each field, and the line cut before
+// the run of empty fields that ends it (as csvedit would cut it); the line end.
+int16_t RunLine(const LineProgram& pg, Lane& lane, uint8_t* rec, char* line, int* outLen) {
+  int p = 0;
+  // The separator in front of the run of empty fields that ends the line so far (nothing,
+  // or two quotes in quoting mode 1).
+  int emptyRun = -1;
+  for (const LineOp& op : pg.ops) {
+    const int sepAt = p;
+    const bool later = op.f.index > 0;
+    if (later) line[p++] = pg.sep;
+    const int n = op.put(op, lane, rec, line + p);
+    if (n < 0) return XR_FLDTOOBIG;
+    const int start = p;
+    p += n;
+    if (p > pg.lineCap - 2) return XR_FLDTOOBIG;
+    if (later) {
+      const bool empty =
+          n == 0 || (pg.mode == 1 && n == 2 && line[start] == 0x22 && line[start + 1] == 0x22);
+      if (!empty) emptyRun = -1;
+      else if (emptyRun < 0) emptyRun = sepAt;
+    }
+  }
+  if (emptyRun >= 0) p = emptyRun;
+  line[p++] = '\r';
+  line[p++] = '\n';
+  *outLen = p;
+  return 0;
+}
+
+// The plain line: text through msrec_strset, numbers through NumberText.
 int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
+  if (!cs.plain) return RunLine(Program(cs, csc, kanji), cs.lanes[0], rec, line, outLen);
   const FieldPlan& plan = *cs.plan;
   char* text = cs.text.data();
   const char sep = csc->sv == 1 ? ',' : '\t';
   const int mode = csc->dq;
   const bool trim = csc->sp == 1;
-  if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
-  const bool ibmSigns = cs.ibmSigns == 1;
-  if (!cs.signsRead) ReadSigns(cs);
   int p = 0;
   // The separator in front of the run of empty fields that ends the line so far (nothing,
   // or two quotes in quoting mode 1): the line is cut there, as csvedit would cut it.
@@ -301,36 +707,14 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
     switch (f.cls) {
       case FieldClass::kText: {
         int w = f.pcWidth;
-        if (!cs.plain && mode == 1 && f.quotable && (f.attr == FA_AK || f.attr == FA_NK) &&
-            f.pcWidth <= f.ibmlen) {
-          // Quoted text converted in place after its opening quote; only a quote inside
-          // makes it go through the text buffer to be doubled.
-          char* q = line + p + 1;
-          cs.toSjis.Convert(q, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                            int16_t(f.attr == FA_NK ? 0 : kanji));
-          if (trim) w = nospclen(q, int16_t(BlankTail(q, w)));
-          if (!std::memchr(q, 0x22, size_t(w))) {
-            line[p] = 0x22;
-            q[w] = 0x22;
-            p += w + 2;
-            break;
-          }
-          std::memcpy(text, q, size_t(w));
-          p += CsvPutField(line + p, text, w, true, mode, sep);
-          break;
-        }
-        if (!cs.plain && (f.attr == FA_AK || f.attr == FA_NK)) {
-          cs.toSjis.Convert(text, rec + f.offset, int16_t(f.ibmlen), int16_t(w),
-                            int16_t(f.attr == FA_NK ? 0 : kanji));
-        } else if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0) {
+        if (msrec_strset(text, f.index, rec, int16_t(f.noKanji ? 0 : kanji)) != 0)
           return XR_FLDTOOBIG;
-        }
         if (f.quotable && trim) w = nospclen(text, int16_t(BlankTail(text, w)));
         p += CsvPutField(line + p, text, w, mode == 1 && f.quotable, mode, sep);
         break;
       }
       case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        int n = cs.plain ? NumberText(f, rec, line + p) : PlanNumberText(cs, f, rec, line + p, ibmSigns);
+        int n = NumberText(f, rec, line + p);
         if (n < 0) return XR_FLDTOOBIG;
         p += n;
         break;
@@ -464,15 +848,11 @@ constexpr size_t kOutBlock = size_t(1) << 20;
 
 int16_t FlushOut(CBufFile* file) {
   CscState& cs = C();
-  size_t done = 0;
-  int16_t r = 0;
-  while (done < cs.outLen && r == 0) {
-    const size_t n = std::min(cs.outLen - done, size_t(kLineMax));
-    r = dos_wrt(file, cs.out.data() + done, int16_t(n));
-    done += n;
-  }
+  // The block in one call: its whole line-buffer blocks go to the file together.
+  const int32_t n = int32_t(cs.outLen);
+  const bool written = n == 0 || ms_write_run(file, cs.out.data(), n) == n;
   cs.outLen = 0;
-  return r == 0 ? 0 : XR_PCWRITE;
+  return written ? 0 : XR_PCWRITE;
 }
 
 // Room for one record (the line buffer's size) at the end of the block.
@@ -484,30 +864,180 @@ char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
   return cs.out.data() + cs.outLen;
 }
 
+// ---- the CSV export read ahead ----
+
+// Records read ahead at a time, and at most this many bytes of them; fewer records than
+// kLaneMin are built on one thread.
+constexpr int kBatchMax = 4096;
+constexpr size_t kBatchBytes = size_t(1) << 20;
+constexpr int kLaneMin = 256;
+
+// The lines of records [a, b) of the batch into out, each with room of the line buffer's
+// size behind it.
+void BuildLines(const LineProgram& pg, Lane& lane, ExportBatch& bt, int a, int b,
+                std::vector<char>& out, size_t room) {
+  size_t len = 0;
+  for (int k = a; k < b; ++k) {
+    if (out.size() < len + room) out.resize(std::max(out.size() * 2, len + room));
+    int n = 0;
+    const int16_t r =
+        RunLine(pg, lane, bt.recs.data() + size_t(k) * size_t(bt.stride), out.data() + len, &n);
+    bt.results[size_t(k)] = r;
+    if (r == 0) len += size_t(n);
+    bt.ends[size_t(k)] = len;
+  }
+}
+
+// The lane's converters take their tables here, on the caller's thread, so the other
+// thread only reads tables already made.
+void PrimeLane(const LineProgram& pg, Lane& lane) {
+  for (const LineOp& op : pg.ops) {
+    if (op.slot < 0) continue;
+    char out[4];
+    const uint8_t blank[1] = {0x40};
+    lane.toSjis[size_t(op.slot)].Convert(out, blank, 1, 1, op.kind);
+  }
+}
+
+// Reads the next records into bt, up to the first read that gives no record (kept as the
+// batch's end).
+void ReadBatch(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c, const LineProgram& pg,
+               ExportBatch& bt) {
+  const int32_t reclen = c->hdl.ireclen ? c->hdl.ireclen : c->hdl.reclen;  // OfficeRecLen()
+  int stride = reclen;
+  for (const PlanField& f : pg.plan->fields) stride = std::max(stride, f.offset + f.ibmlen);
+  stride = (stride + 7) & ~7;
+  const int cap = int(std::clamp<size_t>(kBatchBytes / size_t(std::max(stride, 1)), 1, kBatchMax));
+  if (bt.stride != stride || bt.counts.size() != size_t(cap)) {
+    bt.stride = stride;
+    bt.recs.assign(size_t(cap) * size_t(stride), 0);
+    bt.counts.assign(size_t(cap), 0);
+    bt.results.assign(size_t(cap), 0);
+    bt.ends.assign(size_t(cap), 0);
+  }
+  bt.count = bt.next = 0;
+  bt.ended = false;
+  const uint8_t fill = uint8_t(filchr_get());
+  while (bt.count < cap) {
+    uint8_t* rec = bt.recs.data() + size_t(bt.count) * size_t(stride);
+    if (cs.run.single || cs.run.reclen == 0) std::memset(rec, fill, size_t(stride));
+    int32_t got = 0;
+    const int16_t r = ReadOfficeRecord(prm, rec, 0, &cs.run, &got);
+    if (r != 1) {
+      bt.ended = true;
+      bt.endResult = r;
+      bt.endCount = Load(&prm->reccount);
+      break;
+    }
+    if (got < stride) std::memset(rec + got, fill, size_t(stride - got));
+    bt.counts[size_t(bt.count++)] = Load(&prm->reccount);
+  }
+}
+
+// Builds the lines of a batch read: most of them on the worker, which goes on while this
+// thread builds the rest and hands out the batch before.
+void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
+  bt.split = bt.count;
+  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
+    try {
+      pp.worker = std::make_unique<LaneWorker>();
+    } catch (const std::exception&) {
+      pp.noWorker = true;  // no second thread: all on this one
+    }
+  }
+  // This thread also reads the records and hands the lines out: the worker takes more.
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count * 2 / 5;
+  if (bt.split < bt.count) {
+    PrimeLane(pp.program, pp.lanes[1]);
+    pp.inflight = true;
+    pp.worker->Start([&pp, &bt, room] {
+      BuildLines(pp.program, pp.lanes[1], bt, bt.split, bt.count, bt.out[1], room);
+    });
+  }
+  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.split, bt.out[0], room);
+}
+
+// ibtocsc_xfm over records read ahead: each call hands out one record's line (or its
+// error), with the record count it was read at; after the last record of a batch whose
+// read ended, that read's result. Nothing is read past such a batch.
+int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
+  ExportPipe& pp = *cs.pipe;
+  const size_t room = cs.line.size();
+  for (;;) {
+    if (ExportBatch* d = pp.deliver) {
+      if (d->next < d->count) {
+        const int k = d->next++;
+        Store(&prm->reccount, d->counts[size_t(k)]);
+        if (int16_t r = d->results[size_t(k)]) return r;
+        const int lane = k < d->split ? 0 : 1;
+        const size_t begin = k == 0 || k == d->split ? 0 : d->ends[size_t(k - 1)];
+        const size_t len = d->ends[size_t(k)] - begin;
+        int16_t w;
+        char* line = OutRoom(cs, c->pcfile, &w);
+        if (w != 0) return w;
+        std::memcpy(line, d->out[lane].data() + begin, len);
+        cs.outLen += len;
+        Store(&prm->convcount, Load(&prm->convcount) + 1);
+        return 1;
+      }
+      pp.deliver = nullptr;
+      if (d->ended) {
+        // Only an ended batch's own lines were ahead of it: the pipe is empty now.
+        Store(&prm->reccount, d->endCount);
+        return d->endResult;
+      }
+    }
+    if (pp.building) {
+      if (pp.inflight) pp.worker->Wait();
+      pp.inflight = false;
+      pp.deliver = pp.building;
+      pp.building = nullptr;
+    }
+    if (pp.read) {
+      pp.building = pp.read;
+      pp.read = nullptr;
+      StartBuild(pp, *pp.building, room);
+    }
+    const bool endAhead =
+        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
+    if (!endAhead) {
+      ExportBatch* free = nullptr;
+      for (ExportBatch& b : pp.slots)
+        if (&b != pp.deliver && &b != pp.building) free = &b;
+      ReadBatch(prm, cs, c, pp.program, *free);
+      pp.read = free;
+    }
+  }
+}
+
 // ---- import ----
 
 uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
   return static_cast<CBufFile*>(ctx)->Read(buf, size);
 }
 
-int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
-  if (csc->mode == 1) {
-    const char sep = csc->sv == 2 ? '\t' : ',';
-    for (;;) {
-      if (Load(&prm->reccount) > prm->endrec) return 0;
-      int n;
-      int r = cst.reader.Next(csc->dq, sep, cst.line.data(), size_t(cst.lineCap), &n);
-      if (r == 0) return 0;
-      cst.lineLen = r == 1 ? n : 0;
-      Store(&prm->reccount, Load(&prm->reccount) + 1);
-      if (Load(&prm->reccount) < prm->startrec) continue;
-      if (Load(&prm->reccount) > prm->endrec) {
-        Store(&prm->reccount, prm->endrec);
-        return 0;
-      }
-      return r == 2 ? XR_FLDTOOBIG : 1;
+// The next CSV record of the range into line (lineCap bytes and a NUL), its length in
+// *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
+int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+  const char sep = csc->sv == 2 ? '\t' : ',';
+  for (;;) {
+    if (Load(&prm->reccount) > prm->endrec) return 0;
+    int n;
+    int r = cst.reader.Next(csc->dq, sep, line, size_t(cst.lineCap), &n);
+    if (r == 0) return 0;
+    *len = r == 1 ? n : 0;
+    Store(&prm->reccount, Load(&prm->reccount) + 1);
+    if (Load(&prm->reccount) < prm->startrec) continue;
+    if (Load(&prm->reccount) > prm->endrec) {
+      Store(&prm->reccount, prm->endrec);
+      return 0;
     }
+    return r == 2 ? XR_FLDTOOBIG : 1;
   }
+}
+
+int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
+  if (csc->mode == 1) return ReadCsvRecord(cst, prm, csc, cst.line.data(), &cst.lineLen);
   ibxfmctx_s* c = ibxfm_getxfm();
   // A text line keeps room for its CR, which the line reader counts.
   int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
@@ -569,17 +1099,17 @@ bool ReadPlainNumber(const char* t, int n, PlainNumber* v) {
 void ReadWriters(CscState& cs) {
   uint8_t b = 0;
   u_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
-  cs.zoneDigit = b & 0xF0;
+  cs.zones.zoneDigit = b & 0xF0;
   u_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
-  cs.zonePlus = b & 0xF0;
+  cs.zones.zonePlus = b & 0xF0;
   u_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
-  cs.zoneMinus = b & 0xF0;
+  cs.zones.zoneMinus = b & 0xF0;
   p_mix(&b, 0, "1", 1, "", 0, 1, 0, 0);
-  cs.nibbleNone = b & 0x0F;
+  cs.zones.nibbleNone = b & 0x0F;
   p_mix(&b, 0, "1", 1, "", 0, 1, 0, 1);
-  cs.nibblePlus = b & 0x0F;
+  cs.zones.nibblePlus = b & 0x0F;
   p_mix(&b, 1, "1", 1, "", 0, 1, 0, 1);
-  cs.nibbleMinus = b & 0x0F;
+  cs.zones.nibbleMinus = b & 0x0F;
   cs.writersRead = true;
 }
 
@@ -600,17 +1130,46 @@ bool ScaledUnits(const PlainNumber& v, int decimals, uint64_t* q) {
 // u_mix / p_mix's field and result for the plan's field, by the zones read for the run;
 // -1 where they must decide (more than 18 digits, more than 19 scaled, a value past the
 // field: their result 0 and its fill).
-int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const PlainNumber& v) {
+int WriteDecimal(const WriterZones& z, const PlanField& f, uint8_t* o, const PlainNumber& v) {
   static const uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
       1000000ull, 10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
       1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull,
       10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
       10000000000000000000ull};
   const int n = f.digits;
-  uint64_t q;
-  if (n < 1 || n > 18 || !ScaledUnits(v, f.decimals, &q)) return -1;
+  if (n < 1 || n > 18) return -1;
   const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
   const int digits = zoned ? n : (n | 1);
+  if (v.fracLen <= f.decimals && v.wholeLen + f.decimals <= digits) {
+    // Nothing to round and room for every digit: the text's digits are the field's, zeros
+    // in front and after the given decimals.
+    uint8_t d[24];
+    std::memset(d, 0, sizeof d);
+    const int point = digits - f.decimals;
+    bool nonzero = false;
+    for (int i = 0; i < v.wholeLen; ++i) {
+      d[point - v.wholeLen + i] = uint8_t(v.whole[i] - '0');
+      nonzero |= v.whole[i] != '0';
+    }
+    for (int i = 0; i < v.fracLen; ++i) {
+      d[point + i] = uint8_t(v.frac[i] - '0');
+      nonzero |= v.frac[i] != '0';
+    }
+    const bool minus = v.neg && nonzero;
+    if (zoned) {
+      for (int i = 0; i < n; ++i) o[i] = uint8_t(z.zoneDigit | d[i]);
+      if (f.attr == FA_SU)
+        o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? z.zoneMinus : z.zonePlus));
+      return n;
+    }
+    const int bytes = digits / 2 + 1;
+    for (int j = 0; j < bytes - 1; ++j) o[j] = uint8_t(d[2 * j] << 4 | d[2 * j + 1]);
+    const uint8_t nib = f.attr == FA_NP ? z.nibbleNone : minus ? z.nibbleMinus : z.nibblePlus;
+    o[bytes - 1] = uint8_t(d[digits - 1] << 4 | nib);
+    return bytes;
+  }
+  uint64_t q;
+  if (!ScaledUnits(v, f.decimals, &q)) return -1;
   if (q >= kPow10[digits]) return -1;
   const bool minus = v.neg && q != 0;
   if (zoned) {
@@ -619,23 +1178,23 @@ int WriteDecimal(const CscState& cs, const PlanField& f, uint8_t* o, const Plain
     for (; i > 0 && q > 0xFFFFFFFFu; i -= 2) {
       const unsigned r = unsigned(q % 100);
       q /= 100;
-      o[i] = uint8_t(cs.zoneDigit | (r % 10));
-      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+      o[i] = uint8_t(z.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(z.zoneDigit | (r / 10));
     }
     uint32_t low = uint32_t(q);
     for (; i > 0; i -= 2) {
       const unsigned r = low % 100;
       low /= 100;
-      o[i] = uint8_t(cs.zoneDigit | (r % 10));
-      o[i - 1] = uint8_t(cs.zoneDigit | (r / 10));
+      o[i] = uint8_t(z.zoneDigit | (r % 10));
+      o[i - 1] = uint8_t(z.zoneDigit | (r / 10));
     }
-    if (i == 0) o[0] = uint8_t(cs.zoneDigit | (low % 10));
+    if (i == 0) o[0] = uint8_t(z.zoneDigit | (low % 10));
     if (f.attr == FA_SU)
-      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? cs.zoneMinus : cs.zonePlus));
+      o[n - 1] = uint8_t((o[n - 1] & 0x0F) | (minus ? z.zoneMinus : z.zonePlus));
     return n;
   }
   const int bytes = digits / 2 + 1;
-  const uint8_t nib = f.attr == FA_NP ? cs.nibbleNone : minus ? cs.nibbleMinus : cs.nibblePlus;
+  const uint8_t nib = f.attr == FA_NP ? z.nibbleNone : minus ? z.nibbleMinus : z.nibblePlus;
   o[bytes - 1] = uint8_t(unsigned(q % 10) << 4 | nib);
   q /= 10;
   int j = bytes - 2;
@@ -665,7 +1224,7 @@ int16_t PlanNumberFromText(CscState& cs, const PlanField& f, uint8_t* rec, const
     case FA_NU: case FA_SU:
     case FA_NP: case FA_SP: {
       if (!cs.writersRead) ReadWriters(cs);
-      written = WriteDecimal(cs, f, rec + f.offset, v);
+      written = WriteDecimal(cs.zones, f, rec + f.offset, v);
       if (written >= 0) break;
       const bool zoned = f.attr == FA_NU || f.attr == FA_SU;
       const int16_t sign = int16_t(f.attr == FA_SU || f.attr == FA_SP);
@@ -863,6 +1422,226 @@ void BlankRecord(CscState& cs, uint8_t* rec, int kanji) {
   std::memcpy(rec, cs.blank.data(), n);
 }
 
+// ---- the CSV import read ahead ----
+
+int16_t FillText(const FillOp& op, FillLane& lane, uint8_t* rec, const char* v, int len) {
+  lane.fromSjis[size_t(op.slot)].Convert(rec + op.f.offset, v, int16_t(len),
+                                         int16_t(op.f.ibmlen), op.kind);
+  return 0;
+}
+int16_t FillDecimal(const FillOp& op, FillLane&, uint8_t* rec, const char* v, int len) {
+  PlainNumber n;
+  if (!ReadPlainNumber(v, len, &n)) return kAsMainThread;
+  const int written = WriteDecimal(op.zones, op.f, rec + op.f.offset, n);
+  if (written < 0) return kAsMainThread;
+  return written == op.f.ibmlen ? 0 : int16_t(op.f.index + 1);
+}
+int16_t FillBinary(const FillOp& op, FillLane&, uint8_t* rec, const char* v, int len) {
+  PlainNumber n;
+  if (!ReadPlainNumber(v, len, &n) || n.wholeLen > 15) return kAsMainThread;
+  for (int i = 0; i < n.fracLen; ++i)
+    if (n.frac[i] != '0') return kAsMainThread;
+  int64_t w = 0;
+  for (int i = 0; i < n.wholeLen; ++i) w = w * 10 + (n.whole[i] - '0');
+  // ibrec_numset's writer and result.
+  const int written = op.binary(rec + op.f.offset, double(n.neg ? -w : w));
+  return written == op.f.ibmlen ? int16_t(0) : int16_t(op.f.index + 1);
+}
+int16_t FillNothing(const FillOp&, FillLane&, uint8_t*, const char*, int) { return 0; }
+
+int16_t (*BinaryWriter(int attr))(uint8_t*, double) {
+  switch (attr) {
+    case FA_B1: return b1_mi;
+    case FA_B2: return b2_mi;
+    case FA_BI: return bi_mi;
+    case FA_B4: return b4_mi;
+    case FA_BL: return bl_mi;
+    case FA_B3: return b3_mi;
+    case FA_I3: return i3_mi;
+    default: return nullptr;
+  }
+}
+
+void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) {
+  *pg = FillProgram();
+  pg->parallel = true;
+  pg->mode = csc->dq;
+  pg->sep = csc->sv == 2 ? '\t' : ',';
+  if (!cs.writersRead) ReadWriters(cs);
+  int16_t slots = 0;
+  for (const PlanField& f : cs.plan->fields) {
+    FillOp op;
+    op.f = f;
+    op.zones = cs.zones;
+    op.fill = FillNothing;
+    if (f.cls == FieldClass::kText) {
+      if (f.attr == FA_AK || f.attr == FA_NK) {
+        op.kind = int16_t(f.attr == FA_NK ? 0 : kanji);
+        op.slot = slots++;
+        op.fill = FillText;
+        pg->parallel = pg->parallel && LaneSafeKind(op.kind);
+      } else {
+        pg->parallel = false;
+      }
+    } else if (f.cls == FieldClass::kNumber) {
+      if (f.attr == FA_NU || f.attr == FA_SU || f.attr == FA_NP || f.attr == FA_SP) {
+        op.fill = FillDecimal;
+      } else if ((op.binary = BinaryWriter(f.attr))) {
+        op.fill = FillBinary;
+      } else {
+        pg->parallel = false;
+      }
+    }
+    pg->ops.push_back(op);
+  }
+}
+
+constexpr int kLinesMax = 4096;
+
+void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, int most) {
+  const size_t cap = size_t(cs.lineCap) + 1;
+  if (bt.counts.size() != size_t(kLinesMax)) {
+    bt.starts.assign(kLinesMax, 0);
+    bt.lengths.assign(kLinesMax, 0);
+    bt.counts.assign(kLinesMax, 0);
+    bt.reads.assign(kLinesMax, 0);
+    bt.results.assign(kLinesMax, 0);
+  }
+  if (bt.lines.size() < kBatchBytes + cap + 64) bt.lines.assign(kBatchBytes + cap + 64, 0);
+  bt.count = bt.next = 0;
+  bt.ended = false;
+  size_t used = 0;
+  while (bt.count < most && used < kBatchBytes) {
+    int len = 0;
+    const int16_t r = ReadCsvRecord(cs, prm, csc, bt.lines.data() + used, &len);
+    if (r == 0) {
+      bt.ended = true;
+      bt.endResult = 0;
+      bt.endCount = Load(&prm->reccount);
+      break;
+    }
+    const size_t k = size_t(bt.count++);
+    bt.starts[k] = used;
+    bt.lengths[k] = len;
+    bt.reads[k] = r;
+    bt.counts[k] = Load(&prm->reccount);
+    used += size_t(len) + 1;
+  }
+}
+
+// Records [a, b) of the batch filled from their lines by the program (the record length's
+// blank copied first).
+// One record's fields from its line (NUL after it) by the program: 0, 262 (no field),
+// XR_FLDTOOBIG, or kAsMainThread.
+int16_t FillOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char* line, int len) {
+  lane.splitter.Split(line, len, pg.mode, pg.sep);
+  const CsvSpan* sp = lane.splitter.spans().data();
+  if (sp->kind < 0) return 262;
+  for (size_t i = 0; i < pg.ops.size() && sp->kind >= 0; ++i, ++sp) {
+    const FillOp& op = pg.ops[i];
+    const int16_t s = op.fill(op, lane, rec, sp->text ? sp->text : "", sp->length);
+    if (s == kAsMainThread) return s;
+    if (s != 0) return XR_FLDTOOBIG;
+  }
+  return 0;
+}
+
+// Records [a, b) of the batch filled from their lines (the layout's blank copied first).
+void FillRecords(const ImportPipe& pp, FillLane& lane, ImportBatch& bt, int a, int b) {
+  for (int k = a; k < b; ++k) {
+    if (bt.reads[size_t(k)] != 1) continue;
+    uint8_t* rec = bt.recs.data() + size_t(k) * bt.reclen;
+    std::memcpy(rec, pp.blank.data(), bt.reclen);
+    bt.results[size_t(k)] = FillOne(pp.program, lane, rec,
+                                    bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)]);
+  }
+}
+
+void PrimeFillLane(const FillProgram& pg, FillLane& lane) {
+  for (const FillOp& op : pg.ops) {
+    if (op.slot < 0) continue;
+    uint8_t field[1];
+    lane.fromSjis[size_t(op.slot)].Convert(field, " ", 1, 1, op.kind);
+  }
+}
+
+void StartFill(ImportPipe& pp, ImportBatch& bt) {
+  bt.reclen = pp.blank.size();
+  if (bt.recs.size() < size_t(bt.count) * bt.reclen) bt.recs.resize(size_t(bt.count) * bt.reclen);
+  bt.split = bt.count;
+  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
+    try {
+      pp.worker = std::make_unique<LaneWorker>();
+    } catch (const std::exception&) {
+      pp.noWorker = true;
+    }
+  }
+  // This thread also reads the lines and writes the records: the worker takes more.
+  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 10;
+  if (bt.split < bt.count) {
+    PrimeFillLane(pp.program, pp.lanes[1]);
+    pp.inflight = true;
+    pp.worker->Start([&pp, &bt] { FillRecords(pp, pp.lanes[1], bt, bt.split, bt.count); });
+  }
+  FillRecords(pp, pp.lanes[0], bt, 0, bt.split);
+}
+
+// csctoib_xfm's next record from the pipe into rec: 1, or the result to give.
+int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* rec, int kanji) {
+  ImportPipe& pp = *cs.importPipe;
+  for (;;) {
+    if (ImportBatch* d = pp.deliver) {
+      if (d->next < d->count) {
+        const size_t k = size_t(d->next++);
+        Store(&prm->reccount, d->counts[k]);
+        if (d->reads[k] != 1) return d->reads[k];
+        const int16_t r = d->results[k];
+        if (r == kAsMainThread) {
+          // Filled again here, field by field as without the pipe.
+          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], size_t(d->lengths[k]) + 1);
+          cs.lineLen = d->lengths[k];
+          BlankRecord(cs, rec, kanji);
+          bool noField = false;
+          const int16_t f = FillRecord(prm, csc, rec, kanji, 1, &noField, cs);
+          if (noField) return 262;
+          if (f != 0) return f > 0 ? f : int16_t(XR_FLDTOOBIG);
+          return 1;
+        }
+        if (r != 0) return r;
+        std::memcpy(rec, d->recs.data() + k * d->reclen, d->reclen);
+        return 1;
+      }
+      pp.deliver = nullptr;
+      if (d->ended) {
+        Store(&prm->reccount, d->endCount);
+        return d->endResult;
+      }
+    }
+    if (pp.building) {
+      if (pp.inflight) pp.worker->Wait();
+      pp.inflight = false;
+      pp.deliver = pp.building;
+      pp.building = nullptr;
+    }
+    if (pp.read) {
+      pp.building = pp.read;
+      pp.read = nullptr;
+      StartFill(pp, *pp.building);
+    }
+    const bool endAhead =
+        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
+    if (!endAhead) {
+      ImportBatch* free = nullptr;
+      for (ImportBatch& b : pp.slots)
+        if (&b != pp.deliver && &b != pp.building) free = &b;
+      ReadLines(prm, csc, cs, *free,
+                int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1,
+                                       kLinesMax)));
+      pp.read = free;
+    }
+  }
+}
+
 }  // namespace
 
 int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n, uint8_t* rec,
@@ -886,7 +1665,27 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   }
   ibrec_init(rec, int16_t(kanji));
   bool noField = false;
-  int16_t r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
+  int16_t r = -1;
+  if (!plain && c.mode == 1) {
+    // The import pipe's routines where the layout has them; what they leave to the run's
+    // own routines is filled again by the converter's loop.
+    FillProgram pg;
+    CompileFill(C(), &c, kanji, &pg);
+    if (pg.parallel) {
+      std::vector<uint8_t> keep(rec, rec + get_tblptr()->reclen);
+      FillLane lane;
+      size_t slots = 0;
+      for (const FillOp& op : pg.ops) slots += op.slot >= 0 ? 1 : 0;
+      lane.fromSjis.resize(slots);
+      r = FillOne(pg, lane, rec, C().line.data(), n);
+      if (r == 262) noField = true;
+      if (r == kAsMainThread) {
+        if (!keep.empty()) std::memcpy(rec, keep.data(), keep.size());
+        r = -1;
+      }
+    }
+  }
+  if (r == -1) r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
   C() = CscState();
   if (noField) return 262;
   return r > 0 ? r : 0;
@@ -953,6 +1752,27 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
+  // A CSV export of one layout whose routines all read only the record goes by batches.
+  if (csc->mode == 1 && !cst.plain) {
+    if (cst.pipe && !cst.pipe->Empty()) return NextBatchedLine(prm, cst, c);
+    if (!MultiLayout()) {
+      if (!cst.plan)
+        if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
+      const LineProgram& pg = Program(cst, csc, c->kanji);
+      if (pg.parallel) {
+        if (!cst.pipe) cst.pipe = std::make_unique<ExportPipe>();
+        ExportPipe& pp = *cst.pipe;
+        // The pipe starts (the run's first record, or the first after an end) with the
+        // program in force.
+        pp.program = pg;
+        for (Lane& lane : pp.lanes) {
+          lane.toSjis.resize(cst.lanes[0].toSjis.size());
+          lane.text.resize(cst.text.size());
+        }
+        return NextBatchedLine(prm, cst, c);
+      }
+    }
+  }
   uint8_t* rec = c->recbuf;
   // The record's bytes, the rest of the record length fill; the buffer beyond it is never
   // looked at.
@@ -986,6 +1806,36 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
+  if (!c->waiting && csc->mode == 1 && !cst.plain) {
+    // A CSV import of one layout whose fields all have routines of their own goes by
+    // batches.
+    if (!cst.importPipe || cst.importPipe->Empty()) {
+      if (!cst.plan)
+        if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
+      if (!MultiLayout() && (cst.fillPlan != cst.plan || cst.fillSerial != cst.plan->serial)) {
+        if (!cst.importPipe) cst.importPipe = std::make_unique<ImportPipe>();
+        ImportPipe& pp = *cst.importPipe;
+        CompileFill(cst, csc, c->kanji, &pp.program);
+        if (!pp.program.parallel) {
+          cst.importPipe.reset();
+          cst.fillPlan = cst.plan;
+          cst.fillSerial = cst.plan->serial;
+        } else {
+          // The blank record of the layout, made here once.
+          pp.blank.resize(size_t(OfficeRecLen()));
+          BlankRecord(cst, pp.blank.data(), c->kanji);
+          size_t slots = 0;
+          for (const FillOp& op : pp.program.ops) slots += op.slot >= 0 ? 1 : 0;
+          for (FillLane& lane : pp.lanes) lane.fromSjis.resize(slots);
+        }
+      }
+    }
+    if (cst.importPipe) {
+      const int16_t r = NextFilledRecord(prm, csc, cst, c->recbuf, c->kanji);
+      if (r != 1) return r;
+      return WriteOfficeRecord(prm);
+    }
+  }
   if (!c->waiting) {
     if (!cst.plan)
       if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;

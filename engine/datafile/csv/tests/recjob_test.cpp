@@ -3,11 +3,15 @@
 // job frame's questions, progress and end test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 
 #include "common/settings.h"
 #include "engine/core/strutil.h"
+#include "common/osfile_fault.h"
+#include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/tests/jobfixture.h"
 #include "platterlib/codes/ebcdic.h"
 #include "engine/core/jobrun.h"
@@ -548,5 +552,246 @@ TEST_F(RecJob, CsvWriteFailureIsReported) {
     const std::string got = Bytes(pc);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+  }
+}
+
+// The CSV export reads records ahead and builds their lines on two threads: over several
+// batches, a record range, a caller that stops early and a write that fails half-way, every
+// line is the plain path's line of its record, the counts are those of one record a call,
+// and the file holds exactly the lines handed out.
+TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
+  const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7},  {"AMT", "SP", 9, 2},
+                                     {"N", "NU", 4},     {"B", "B2", 4},    {"L", "BL", 9},
+                                     {"K", "AK", 10},    {"RAW", "NK", 5}};
+  constexpr int kLen = 56, kRecords = 10000;
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  std::string office;
+  std::vector<std::string> want;
+  csvprm_s csc{};
+  csc.mode = csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
+  for (int i = 0; i < kRecords; ++i) {
+    std::vector<uint8_t> rec(kLen, 0x40);
+    ASSERT_EQ(ibrec_init(rec.data(), 5), 0);
+    const std::string name = "N" + std::to_string(i * 37 % 1000) + (i % 5 ? " X" : " \"Q\"");
+    ASSERT_EQ(ibrec_strset(rec.data(), 0, name.data(), int16_t(name.size()), 5, 0), 0);
+    ASSERT_EQ(ibrec_numset(rec.data(), 1, double(i % 3 ? i : -i)), 0);
+    ASSERT_EQ(ibrec_numset(rec.data(), 2, (i - 5000) / 100.0), 0);
+    ASSERT_EQ(ibrec_numset(rec.data(), 3, double(i % 10000)), 0);
+    ASSERT_EQ(ibrec_numset(rec.data(), 4, double(i - 5000)), 0);
+    ASSERT_EQ(ibrec_numset(rec.data(), 5, -double(i) * 1000), 0);
+    if (i % 7 == 0) {
+      // A kanji run between shift codes (kind 5), or an empty text.
+      static const uint8_t kKanji[] = {0x28, 0xC5, 0xEC, 0xB5, 0xFE, 0x29};
+      std::memcpy(rec.data() + 47, kKanji, sizeof kKanji);
+    }
+    for (int k = 0; k < 5; ++k) rec[size_t(51 + k)] = uint8_t(0xC1 + (i + k) % 9);
+    std::vector<char> line;
+    ASSERT_EQ(datafile::CscLineFromRecord(csc, rec.data(), 5, &line, true), 0);
+    want.emplace_back(line.begin(), line.end());
+    office.append(rec.begin(), rec.end());
+  }
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  dftest::NewRun();
+  ibm_drvmod_set(1, 0, 0);
+  const std::string dat = dir_.file("ahead.dat"), pc = dir_.file("ahead.csv");
+  testsupport::WriteFileBytes(dat, office);
+  struct Case {
+    const char* what;
+    int32_t start, end;
+    int stopAfter;      // calls that give a record before the caller stops; -1 none
+    uint32_t failWrite;  // the write that fails; 0 none
+  } cases[] = {
+      {"every record", 1, 999999, -1, 0},
+      {"a range across batches", 1500, 9321, -1, 0},
+      {"one record", 4097, 4097, -1, 0},
+      {"stopped after 5000", 1, 999999, 5000, 0},
+      {"stopped after 3", 10, 999999, 3, 0},
+      {"the second write fails", 1, 999999, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(pc.c_str());
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    p.startrec = c.start;
+    p.endrec = c.end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    csvprm_s run = csc;
+    ASSERT_EQ(ibcsc_init(0, &p, &run), 0);
+    std::unique_ptr<osfile::fault::Scope> fault;
+    if (c.failWrite) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpWrite, c.failWrite);
+    int16_t r;
+    int given = 0;
+    const int32_t first = c.start;
+    for (;;) {
+      r = ibtocsc_xfm(&p, &run);
+      if (r != 1) break;
+      ++given;
+      // One record a call: the count is that of the record just handed out.
+      ASSERT_EQ(int32_t(p.reccount), first + given - 1);
+      ASSERT_EQ(int32_t(p.convcount), given);
+      if (given == c.stopAfter) break;
+    }
+    // A caller that stops ends the job as finished.
+    const int16_t end = ibcsc_term(c.stopAfter >= 0 ? int16_t(0) : r, p.convcount);
+    fault.reset();
+    const int last = std::min<int32_t>(c.end, kRecords);
+    if (c.failWrite) {
+      EXPECT_EQ(end, datafile::XR_PCWRITE);
+      continue;
+    }
+    EXPECT_EQ(end, 0);
+    const int lines = c.stopAfter >= 0 ? c.stopAfter : last - first + 1;
+    EXPECT_EQ(given, lines);
+    std::string expect;
+    for (int i = 0; i < lines; ++i) expect += want[size_t(first - 1 + i)];
+    const std::string got = Bytes(pc);
+    EXPECT_EQ(got.size(), expect.size());
+    EXPECT_TRUE(got == expect);
+  }
+}
+
+// The CSV import reads lines ahead and fills their records on two threads; texts the
+// field routines of the run must read (blanks, signs, exponents, quotes, too many digits)
+// are filled again on the caller's thread. Over several batches, a range, a caller that
+// stops, a field error and a line too long half-way, and a write that fails, every record
+// is the plain path's record of its line, the counts are those of one record a call, and
+// the file holds exactly the records handed out.
+TEST_F(RecJob, CsvImportReadAheadGivesThePlainRecords) {
+  const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7},  {"AMT", "SP", 9, 2},
+                                     {"N", "NU", 4},     {"B", "B2", 4},    {"L", "BL", 9},
+                                     {"K", "AK", 10},    {"RAW", "NK", 5}};
+  constexpr int kLen = 56, kRecords = 10000;
+  dftest::UseFields(layout);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  csvprm_s csc{};
+  csc.mode = csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
+  static const char* const kOdd[] = {" 12", "+7", "", "1.5e1", "\"42\"", "12.", "-0",
+                                     "000000000000000000001", "0.005", "1,5"};
+  std::vector<std::string> lines;
+  int odds = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string l = "\"N" + std::to_string(i * 37 % 1000) + "\"," + std::to_string(i % 3 ? i : -i) +
+                    "," + std::to_string(i - 5000) + "." + std::to_string(i % 100 / 10) +
+                    std::to_string(i % 10) + "," + std::to_string(i % 10000) + "," +
+                    std::to_string(i - 5000) + "," + std::to_string(-i * 1000);
+    if (i % 7 == 0) l += ",\"\x8A\xBF\x8E\x9A\",ABC";  // kanji, then one-byte text
+    if (i % 11 == 0) {
+      // A number the run's routines read, in place of one field or another (kept where
+      // the plain path takes it).
+      size_t from = 0;
+      for (int f = 0; f < 1 + i % 5; ++f) from = l.find(',', from) + 1;
+      const size_t to = std::min(l.find(',', from), l.size());
+      std::string odd = l;
+      odd.replace(from, to - from, kOdd[size_t(i / 11) % (sizeof kOdd / sizeof *kOdd)]);
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      if (datafile::CscRecordFromLine(csc, odd.data(), int(odd.size()), rec.data(), 5, true) == 0)
+        l = odd, ++odds;
+    }
+    if (i == 4499) l = "";  // an empty line: a record of empty fields
+    lines.push_back(l);
+  }
+  EXPECT_GT(odds, 500);
+  ASSERT_EQ(fldsav(fld_.c_str()), 0);
+  const std::string pc = dir_.file("ahead.csv"), dat = dir_.file("ahead.dat");
+  struct Case {
+    const char* what;
+    int32_t start, end;
+    int stopAfter;       // records handed out before the caller stops; -1 none
+    int bad;             // a line replaced by one that fails (0 none)
+    std::string badLine;
+    uint32_t failWrite;  // the write that fails; 0 none
+  } cases[] = {
+      {"every record", 1, 999999, -1, 0, "", 0},
+      {"a range across batches", 1500, 9321, -1, 0, "", 0},
+      {"one record", 4097, 4097, -1, 0, "", 0},
+      {"stopped after 5000", 1, 999999, 5000, 0, "", 0},
+      {"a number past its field", 1, 999999, -1, 7001, "X,123456789", 0},
+      {"a line too long", 1, 999999, -1, 6000, std::string(9000, 'x'), 0},
+      {"the second write fails", 1, 999999, -1, 0, "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string csv;
+    std::vector<std::string> these = lines;
+    if (c.bad) these[size_t(c.bad - 1)] = c.badLine;
+    for (const std::string& l : these) csv += l + "\r\n";
+    testsupport::WriteFileBytes(pc, csv);
+    // The plain path's record and result for each line.
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    std::vector<std::string> want;
+    std::vector<int16_t> wantResult;
+    for (const std::string& l : these) {
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      int16_t r = l.size() > 8000 ? int16_t(1407)  // a line longer than the line buffer
+                                  : datafile::CscRecordFromLine(csc, l.data(), int(l.size()),
+                                                                rec.data(), 5, true);
+      want.emplace_back(rec.begin(), rec.begin() + kLen);
+      wantResult.push_back(r);
+    }
+    dftest::NewRun();
+    ibm_drvmod_set(1, 0, 0);
+    std::remove(dat.c_str());
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    p.startrec = c.start;
+    p.endrec = c.end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    csvprm_s run = csc;
+    ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
+    std::unique_ptr<osfile::fault::Scope> fault;
+    if (c.failWrite) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpWrite, c.failWrite);
+    int16_t r;
+    int given = 0;
+    for (;;) {
+      r = csctoib_xfm(&p, &run);
+      if (r != 1) break;
+      ++given;
+      ASSERT_EQ(int32_t(p.reccount), c.start + given - 1);
+      ASSERT_EQ(int32_t(p.convcount), given);
+      if (given == c.stopAfter) break;
+    }
+    const int16_t end = ibcsc_term(c.stopAfter >= 0 ? int16_t(0) : r, p.convcount);
+    fault.reset();
+    if (c.failWrite) {
+      EXPECT_NE(end, 0);
+      continue;
+    }
+    const int last = std::min<int32_t>(c.end, kRecords);
+    int lines = c.stopAfter >= 0 ? c.stopAfter : last - c.start + 1;
+    if (c.bad) {
+      lines = c.bad - c.start;
+      EXPECT_EQ(r, wantResult[size_t(c.bad - 1)]);
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(int32_t(p.reccount), c.bad);
+    } else {
+      EXPECT_EQ(end, 0);
+    }
+    EXPECT_EQ(given, lines);
+    std::string expect;
+    for (int i = 0; i < lines; ++i) {
+      EXPECT_EQ(wantResult[size_t(c.start - 1 + i)], 0) << i;
+      expect += want[size_t(c.start - 1 + i)];
+    }
+    const std::string got = Bytes(dat);
+    ASSERT_EQ(got.size(), expect.size());
+    for (int i = 0; i < lines; ++i)
+      ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
+                testsupport::ToHex(reinterpret_cast<const uint8_t*>(expect.data()) + size_t(i) * kLen, kLen))
+          << "record " << c.start + i;
   }
 }
