@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/framework/msgdlg.h"
 #include "app/shell/store/prmstore.h"
@@ -49,7 +50,6 @@ class CFldEditDlg : public CToolDlg {
     strike_ = ::CreatePen(PS_SOLID, 2, 0x808080);
     listFont_ = ::CreateFontA(14, 0, 0, 0, 400, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEVICE_PRECIS, CLIP_DEFAULT_PRECIS,
                               PROOF_QUALITY, DEFAULT_PITCH, "ＭＳ ゴシック");
-    ::EnableWindow(::GetDlgItem(m_hWnd, 10507), FALSE);  // the field-information print is not built yet
     if (!DefineGrid(kGrid, 10, kRows,
                     {GT_NOP, GT_WIDTHS, 6, 10, 4, 4, 10, 4, 4, 7, 7, 4, 0, GT_LENGTHS, 3, 10, 2, 4, 2, 2, 2, 4, 4,
                      1, 0, GT_WINDOWCOLOR, 0xC0C0C0, GT_BKCOLOR, 0xEBFFFF, GT_HIGHLIGHT, 0xFFFF00, 0,
@@ -327,6 +327,7 @@ class CFldEditDlg : public CToolDlg {
       return fldtblchg(kanji_, 0);
     });
     const int32_t length = built == -1 ? 0 : tbl_->reclen;
+    total_ = length;
     std::string text = std::to_string(length);
     if (text.size() > 4) text = "####";
     SetDlgItemTextA(m_hWnd, 10508, text.c_str());
@@ -442,8 +443,25 @@ class CFldEditDlg : public CToolDlg {
       case 10504: DeleteRows(); return true;
       case 10505: Load(); return true;
       case 10506: Save(); return true;
+      case 10507: Print(); return true;
       default: return false;
     }
+  }
+
+  // 印刷: the trimmed cells of rows 1 to the entry row (columns 0 to 8), FF and the total as
+  // last shown; the driver makes the copies.
+  void Print() {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= entryRow_ && r < Rows(); ++r) {
+      std::vector<std::string> cells;
+      for (int c = 0; c <= 8; ++c) cells.push_back(fldcheck::Trimmed(CellText(c, r)));
+      rows.push_back(std::move(cells));
+    }
+    const std::string ff = Ff();
+    const double total = total_;
+    RunToolPrint(m_hWnd, Grid(), EditorPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::FieldPages(s, paper, ff, total, rows);
+                 }));
   }
 
   // The whole table before a save: 0, or the message shown (the cursor on its cell).
@@ -637,6 +655,7 @@ class CFldEditDlg : public CToolDlg {
   HFONT listFont_ = nullptr;
   int frontier_ = 1, entryRow_ = 1;
   int error_ = 0;
+  int32_t total_ = 0;  // the record length the total shows
   fldset_s mine_;
   fldset_s snapshot_;
   std::unique_ptr<fldtbl_s> tbl_;

@@ -36,7 +36,6 @@ class CMltEditDlg : public CToolDlg {
     CToolDlg::OnInitDialog();
     ::SendDlgItemMessageA(m_hWnd, kSelector, EM_LIMITTEXT, 4, 0);
     prm_ = PrmMain(0);
-    ::EnableWindow(::GetDlgItem(m_hWnd, 10608), FALSE);  // the multi-layout print is not built yet
     if (!DefineGrid(kGrid, 3, kRows,
                     {GT_NOP, GT_WIDTHS, 2, 6, 40, 0, GT_LENGTHS, 2, 2, 255, 0, GT_WINDOWCOLOR, 0xC0C0C0, GT_BKCOLOR,
                      0xEBFFFF, GT_HIGHLIGHT, 0xFFFF00, 0, GT_TABLEAVES, 1, GT_STARTCELL, 1, 1, GT_FIXED, 0, 1,
@@ -220,10 +219,24 @@ class CMltEditDlg : public CToolDlg {
       case 10605: DeleteRows(); return true;
       case 10606: Load(); return true;
       case 10607: Save(); return true;
+      case 10608: Print(); return true;
       case 10609: Browse(); return true;
       case 10610: Make(); return true;
       default: return false;
     }
+  }
+
+  // 印刷: columns 0 to 2 of rows 1 to the entry row, FF and the selector edit's text; the
+  // driver makes the copies.
+  void Print() {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= entryRow_ && r < Rows(); ++r) rows.push_back({Trimmed(0, r), Trimmed(1, r), Trimmed(2, r)});
+    char text[8] = {};
+    ::GetDlgItemTextA(m_hWnd, kSelector, text, 5);
+    const std::string selector = text, ff = Ff();
+    RunToolPrint(m_hWnd, Grid(), EditorPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::MultiLayoutPages(s, paper, ff, selector, rows);
+                 }));
   }
 
   // The checks before a save; true when they pass (else the message shown, the focus put).
