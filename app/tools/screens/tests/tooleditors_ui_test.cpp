@@ -416,6 +416,23 @@ TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
   EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
 }
 
+// An expected dialog armed again before it showed is given up: only the later action runs
+// (the earlier timer went on firing and called the moved-from action, a null read in the
+// message pump, once a window of its title showed), and a pump inside the action is safe.
+TEST_F(Editors, AnExpectedDialogArmedAgainRunsOnlyTheLaterAction) {
+  int first = 0, second = 0;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND) { ++first; });
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    ++second;
+    uitest::Pump(100, 500);
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  uitest::Pump(100, 500);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
 // ---- The LANFILE directory editor on the media (lfdiredit_roundtrip.sh) ---------------
 
 // A directory as the engine reads it back: loddir's entry, loditem's definition (the version
