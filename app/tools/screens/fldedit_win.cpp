@@ -219,6 +219,7 @@ class CFldEditDlg : public CToolDlg {
 
   // The grid from the records.
   void FillGrid() {
+    ToolParkCursor(m_hWnd, kGrid);
     const int n = Count();
     if (n >= kRows) GridInsertRows(m_hWnd, kGrid, kRows, n - (kRows - 1));
     ColumnAttrs();
@@ -552,6 +553,7 @@ class CFldEditDlg : public CToolDlg {
       return;
     }
     snapshot_ = mine_;
+    ToolParkCursor(m_hWnd, kGrid);
     if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
     for (int row = 1; row < kRows; ++row) ClearRow(row);
     Number();

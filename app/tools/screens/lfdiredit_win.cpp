@@ -509,10 +509,7 @@ class CLfDirEditDlg : public CToolDlg {
     SetDlgItemTextA(m_hWnd, kDataFile, std::string(buf_->dataFile, 8).c_str());
     const int rows = CountRows();
     if (rows >= kRows) GridInsertRows(m_hWnd, kGrid, -1, rows - (kRows - 1));
-    // The GRID's editor of the current cell holds that cell's text, and a new attribute of
-    // the cell gives the editor the text the cell holds under it (none): so the rows are
-    // filled with the cursor on a label cell, and it goes back to the first item after.
-    Current(0, 1);
+    ToolParkCursor(m_hWnd, kGrid);  // the first item after the rows are filled
     for (int i = 0; i < rows; ++i) {
       const lfdisk::EditRow& r = Row(i);
       const int row = i + 1;

@@ -57,8 +57,12 @@ class CMltEditDlg : public CToolDlg {
     storedSelector_ = 0;
     table_ = std::make_unique<mltinf_s>();
     std::memset(table_.get(), 0, sizeof *table_);
-    if (!Ff().empty() && mltlod(Ff().c_str(), table_.get()) == 0) FillGrid();
-    else std::memset(table_.get(), 0, sizeof *table_);
+    if (!Ff().empty() && mltlod(Ff().c_str(), table_.get()) == 0) {
+      FillGrid();
+      Current(1, 1);
+    } else {
+      std::memset(table_.get(), 0, sizeof *table_);
+    }
     ::SetFocus(::GetDlgItem(m_hWnd, kSelector));
     closing_ = false;
     return FALSE;
@@ -136,6 +140,7 @@ class CMltEditDlg : public CToolDlg {
   }
 
   void FillGrid() {
+    ToolParkCursor(m_hWnd, kGrid);
     const int n = table_->count < 0 ? 0 : (table_->count > kMltMax ? kMltMax : table_->count);
     SetDlgItemTextA(m_hWnd, kSelector, std::to_string(table_->selpos).c_str());
     for (int r = 1; r <= n; ++r) {
@@ -317,6 +322,7 @@ class CMltEditDlg : public CToolDlg {
       return;
     }
     *table_ = *t;
+    ToolParkCursor(m_hWnd, kGrid);
     for (int r = 1; r < Rows(); ++r) ClearRow(r);
     Number();
     FillGrid();

@@ -13,6 +13,7 @@
 #include "app/shell/pages/prmdlg.h"
 #include "app/tools/core/pages.h"
 #include "app/tools/grid/grid.h"
+#include "app/tools/grid/gridclient.h"
 #include "engine/core/prmblock.h"
 
 // A screen of this family: a framework page on its template.
@@ -105,6 +106,11 @@ int FldEngineTables();
 using LayoutPathFn = bool (*)(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
 void SetLayoutPathFn(LayoutPathFn fn);
 bool LayoutPath(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
+
+// Before an editor rewrites its rows: the cursor onto the row-number label (0, 1), so that
+// no GRID editor is open on a cell being rewritten (a new attribute of the current cell
+// hands its open editor the empty text under it, and the editor then stores that).
+inline void ToolParkCursor(HWND dlg, int id) { GridSetCurCell(dlg, id, 0, 1); }
 
 // One GRM_SETATTRS record (mode 0x1000 down a column, 0x2000 along a row) and the end word.
 void ToolSetAttrs(HWND dlg, int id, int32_t mode, int32_t col, int32_t row, int32_t count, uint32_t attr,

@@ -416,6 +416,58 @@ TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
   EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
 }
 
+// 読込 with the cursor in the table (the GRID's editor open on a cell the load rewrites):
+// every loaded row shows, in both layout editors, and a save right after keeps them.
+TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
+  const std::string a = dir.file("a.fld"), b = dir.file("b.fld"), mlt = dir.file("two.mlt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  ASSERT_TRUE(testsupport::WriteFileBytes(b, FieldFile({{"ONLY", "NU", 3, 0, 3, 4}})));
+  std::string file = std::string("WM1\x02\x00\x07\x00", 7);
+  for (const auto& [code, path] : {std::pair<std::string, std::string>{"1", a}, {"0A", b}}) {
+    file += code + std::string(3 - code.size(), '\0');
+    file += static_cast<char>(path.size());
+    file += '\0';
+    file += path;
+  }
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, file));
+  // The cursor into cell (col, row) of the GRID `id`, its editor open and focused.
+  const auto into = [](HWND d, int id, int col, int row) {
+    SetFocus(GetDlgItem(d, id));
+    GridSetCurCell(d, id, col, row);
+    uitest::Pump(20, 500);
+  };
+  std::vector<std::string> layouts, fields;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    for (const auto& [col, row] : {std::pair<int, int>{1, 1}, {2, 1}, {1, 2}}) {
+      into(d, kMltGrid, col, row);
+      openPath = mlt;
+      PressAnswering(d, 10606, {});
+      layouts.push_back(GridCell(d, kMltGrid, 1, 1) + "|" + GridCell(d, kMltGrid, 2, 1) + "|" +
+                        GridCell(d, kMltGrid, 1, 2) + "|" + GridCell(d, kMltGrid, 2, 2));
+    }
+    PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  const std::string both = "1|" + a + "|0A|" + b;
+  EXPECT_EQ(layouts, (std::vector<std::string>{both, both, both}));
+  uitest::OnDialog("フィールド情報設定", [&](HWND d) {
+    for (const auto& [col, row] : {std::pair<int, int>{1, 1}, {2, 1}, {3, 2}, {9, 4}, {5, 3}}) {
+      into(d, kFldGrid, col, row);
+      openPath = a;
+      PressAnswering(d, 10505, {});
+      std::string rows;
+      for (int r = 1; r <= 4; ++r)
+        rows += GridCell(d, kFldGrid, 1, r) + "/" + Code(d, kFldGrid, 2, r) + "/" + Trim(GridCell(d, kFldGrid, 3, r)) +
+                "/" + Trim(GridCell(d, kFldGrid, 5, r)) + " ";
+      fields.push_back(rows);
+    }
+    PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
+  const std::string custmast = "CUSTNO/SU/6/1 NAME/AK/20/1 KNAME/N1/8/1 BALANCE/SP/9/1 ";
+  EXPECT_EQ(fields, (std::vector<std::string>(5, custmast)));
+}
+
 // An expected dialog armed again before it showed is given up: only the later action runs
 // (the earlier timer went on firing and called the moved-from action, a null read in the
 // message pump, once a window of its title showed), and a pump inside the action is safe.
