@@ -76,7 +76,15 @@ void Enter(HWND d, int id, int col, int row, const std::string& text) {
 
 // Presses `button` and answers the message boxes it shows, in order; the boxes' numbers.
 using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
+// Sends `message` to `d` and answers the boxes it shows, in order; the boxes' numbers and
+// (in *result) what the message returned.
+std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers,
+                               LRESULT* result = nullptr, const void* lParam = nullptr);
 std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+  return SendAnswering(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), std::move(answers));
+}
+std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers, LRESULT* result,
+                               const void* lParam) {
   auto seen = std::make_shared<std::vector<int>>();
   auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
   auto step = std::make_shared<std::function<void()>>();
@@ -93,7 +101,8 @@ std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers)
     });
   };
   (*step)();
-  SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  const LRESULT r = SendMessageA(d, message, wParam, reinterpret_cast<LPARAM>(lParam));
+  if (result) *result = r;
   uitest::Pump(30, 1000);
   return *seen;
 }
@@ -466,6 +475,80 @@ TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
   EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
   const std::string custmast = "CUSTNO/SU/6/1 NAME/AK/20/1 KNAME/N1/8/1 BALANCE/SP/9/1 ";
   EXPECT_EQ(fields, (std::vector<std::string>(5, custmast)));
+}
+
+// The close question of the four table editors after an edit, through the tools tab's
+// leave query (0x606) and the close box: the "stay" answer keeps the screen (the query
+// answers non-zero), the "close" answer of the close box ends it. A row marked by a drag
+// start is the one 行削除 removes.
+TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
+  static std::string pairs;
+  pairs = dir.file("pairs.txt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n")));
+  const std::string a = dir.file("a.fld");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* path) {
+    *path = pairs;
+    return true;
+  });
+  struct Case {
+    uint32_t code;
+    const char* title;
+    int grid, question, stay, close;
+    std::function<void(HWND)> edit;
+  };
+  const Case cases[] = {
+      {0x81u, "フィールド情報設定", kFldGrid, 505, IDCANCEL, IDOK,
+       [](HWND d) { PressAnswering(d, 10502, {{"全クリア", IDYES}}); }},
+      {0x82u, "マルチレイアウト設定", kMltGrid, 503, IDNO, IDYES, [](HWND d) { SetDlgItemTextA(d, 10601, "5"); }},
+      {0x14000000u, "LANFILEﾃﾞｨﾚｸﾄﾘ編集", kLfGrid, 503, IDNO, IDYES, [](HWND d) { Enter(d, kLfGrid, 1, 1, "CODE"); }},
+      {0x83u, "特殊漢字設定", 10912, 505, IDCANCEL, IDOK,
+       [](HWND d) { PressAnswering(d, 10909, {{"読込", 904}}); }},
+  };
+  for (const Case& c : cases) {
+    SetFf(c.code == 0x81u ? a : "");
+    LRESULT leave = 0;
+    std::vector<int> leaveBoxes, stayBoxes, closeBoxes;
+    bool stayed = false;
+    uitest::OnDialog(c.title, [&](HWND d) {
+      c.edit(d);
+      // The tab's leave query, as the tab framework broadcasts it to the page.
+      LPARAM query[3] = {kMsgQueryLeavePage, 0, 0};
+      leaveBoxes = SendAnswering(d, kMsgBroadcast, reinterpret_cast<WPARAM>(d), {{"保存", c.stay}}, &leave, query);
+      stayBoxes = SendAnswering(d, WM_SYSCOMMAND, SC_CLOSE, {{"保存", c.stay}});
+      stayed = IsWindow(d) && IsWindowVisible(d);
+      closeBoxes = SendAnswering(d, WM_SYSCOMMAND, SC_CLOSE, {{"保存", c.close}});
+      if (IsWindow(d) && IsWindowVisible(d)) PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(FindLauncher(c.code)(&p.wnd), 0) << c.title;
+    EXPECT_NE(leave, 0) << c.title;
+    const std::vector<int> asked{c.question};
+    EXPECT_EQ(leaveBoxes, asked) << c.title;
+    EXPECT_EQ(stayBoxes, asked) << c.title;
+    EXPECT_TRUE(stayed) << c.title;
+    EXPECT_EQ(closeBoxes, asked) << c.title;
+  }
+  SetKanjiPathFn(nullptr);
+
+  // Two layouts; a drag start on row 1 marks it whole, and 行削除 takes it, leaving row 2's.
+  std::vector<std::string> marks;
+  std::string after;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    Enter(d, kMltGrid, 1, 1, "1");
+    Enter(d, kMltGrid, 2, 1, "a.fld");
+    Enter(d, kMltGrid, 1, 2, "2");
+    Enter(d, kMltGrid, 2, 2, "b.fld");
+    GridSetCurCell(d, kMltGrid, 1, 1);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(kMltGrid, GRN_DRAGSTART), reinterpret_cast<LPARAM>(GetDlgItem(d, kMltGrid)));
+    for (int col = 0; col < 3; ++col) marks.push_back(std::to_string(GridIsSelected(d, kMltGrid, col, 1)));
+    marks.push_back(std::to_string(GridIsSelected(d, kMltGrid, 1, 2)));
+    PressAnswering(d, 10605, {{"行削除", IDYES}});
+    after = GridCell(d, kMltGrid, 1, 1) + "|" + GridCell(d, kMltGrid, 2, 1);
+    PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  EXPECT_EQ(marks, (std::vector<std::string>{"1", "1", "1", "0"}));
+  EXPECT_EQ(after, "2|b.fld");
 }
 
 // An expected dialog armed again before it showed is given up: only the later action runs
