@@ -60,8 +60,10 @@ set_tests_properties(shell_options_ui_tests PROPERTIES RESOURCE_LOCK wine_displa
 # Their screenshots, and those of the input screens, read by PIL.
 add_test(NAME shell_input_screens_pictures_peer
   COMMAND ${VELMORA_PIL_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens_png_peer.py ${CMAKE_BINARY_DIR}/screenshots)
+# The three tests that take the pictures are its fixtures, so a run of the peer alone takes
+# them first instead of reading what an earlier run left (or nothing).
 set_tests_properties(shell_input_screens_pictures_peer PROPERTIES LABELS peer
-  DEPENDS "shell_ui_tests;shell_options_ui_tests;shell_machtype_drivers")
+  FIXTURES_REQUIRED shell_input_pictures)
 
 # The hard copy printed by Wine's PostScript driver to a file printer of the test prefix;
 # ghostscript renders what it wrote.
@@ -120,7 +122,7 @@ set_tests_properties(shell_macro_input_mf PROPERTIES LABELS peer TIMEOUT 300 RES
 # wizard starts runs the written macro over the sample diskette (wizard_run.sh).
 add_executable(wizard_run_watch tests/wizard_run_watch.cpp ${PROJECT_SOURCE_DIR}/engine/core/prmfile.cpp)
 target_include_directories(wizard_run_watch PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(wizard_run_watch PRIVATE XFM common)
+target_link_libraries(wizard_run_watch PRIVATE XFM common guidrive)
 add_dependencies(wizard_run_watch Zelk32 zelkmcr stubview)
 add_test(NAME shell_wizard_run
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wizard_run.sh ${PROJECT_BINARY_DIR}/bin
@@ -157,3 +159,5 @@ add_test(NAME shell_macro_roundtrip
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/macro_roundtrip.sh ${PROJECT_BINARY_DIR}/bin
           ${PROJECT_BINARY_DIR}/macro-roundtrip)
 set_tests_properties(shell_macro_roundtrip PROPERTIES LABELS peer TIMEOUT 600 RESOURCE_LOCK wine_display)
+set_tests_properties(shell_ui_tests shell_options_ui_tests shell_machtype_drivers PROPERTIES
+  FIXTURES_SETUP shell_input_pictures)

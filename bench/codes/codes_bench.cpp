@@ -1,6 +1,8 @@
 // IBM kanji (kind 3) records to Shift-JIS and back: a generated stream of 120-byte records
 // mixing single-byte EBCDIC with kanji runs (64 MB unless told).
-//   codes_bench [benchmark options]            in-process throughput (Google Benchmark)
+//   codes_bench [benchmark options]            in-process throughput (Google Benchmark): ibtosj
+//                                              and sjtoib over the stream, the record loops'
+//                                              converters over its first 128 KB and over all of it
 //   codes_bench --dump DIR [MB]                writes the stream (records.ebc) and its
 //                                              Shift-JIS form (records.sjis)
 //   codes_bench --convert ibm2sj|sj2ibm IN OUT one whole run over a file of records, as a
@@ -10,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,34 @@ void BM_SjisToIbm(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * d.sjis.size());
 }
 
+// The record loops' converters over the first records only (range(0) KB of them, kept in
+// the cache) and over the whole stream: the gap between the two is the memory traffic.
+template <bool kToSjis>
+void BM_Field(benchmark::State& state) {
+  const Streams& d = Data();
+  const size_t records =
+      state.range(0) ? std::min(g_records, size_t(state.range(0)) * 1024 / kRecLen) : g_records;
+  std::vector<uint8_t> out(records * kRecLen);
+  codes::FieldToSjis toSj;
+  codes::FieldFromSjis fromSj;
+  for (auto _ : state) {
+    for (size_t r = 0; r < records; ++r) {
+      if (kToSjis)
+        toSj.Convert(reinterpret_cast<char*>(out.data() + r * kRecLen), d.ebcdic.data() + r * kRecLen,
+                     kRecLen, kRecLen, KC_IBM);
+      else
+        fromSj.Convert(out.data() + r * kRecLen, d.sjis.data() + r * kRecLen, kRecLen, kRecLen,
+                       KC_IBM);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records * kRecLen));
+}
+void BM_FieldToSjis(benchmark::State& state) { BM_Field<true>(state); }
+void BM_FieldFromSjis(benchmark::State& state) { BM_Field<false>(state); }
+
+BENCHMARK(BM_FieldToSjis)->Arg(4)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FieldFromSjis)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -124,13 +156,13 @@ int Convert(const char* way, const char* in, const char* out) {
   int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ofd < 0) return 1;
   constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
-  std::vector<uint8_t> src(kChunk), dst(kChunk);
+  std::unique_ptr<uint8_t[]> src(new uint8_t[kChunk]), dst(new uint8_t[kChunk]);  // not cleared
   codes::FieldToSjis toSj;
   codes::FieldFromSjis fromSj;
   for (;;) {
     size_t got = 0;
     while (got < kChunk) {
-      ssize_t k = read(fd, src.data() + got, kChunk - got);
+      ssize_t k = read(fd, src.get() + got, kChunk - got);
       if (k < 0) return 1;
       if (k == 0) break;
       got += size_t(k);
@@ -140,14 +172,14 @@ int Convert(const char* way, const char* in, const char* out) {
     // bytes as ibtosj and sjtoib).
     for (size_t at = 0; at < whole; at += kRecLen) {
       if (toSjis)
-        toSj.Convert(reinterpret_cast<char*>(dst.data() + at), src.data() + at, kRecLen, kRecLen,
+        toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src.get() + at, kRecLen, kRecLen,
                      KC_IBM);
       else
-        fromSj.Convert(dst.data() + at, reinterpret_cast<const char*>(src.data() + at), kRecLen,
+        fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src.get() + at), kRecLen,
                        kRecLen, KC_IBM);
     }
     for (size_t at = 0; at < whole;) {
-      ssize_t k = write(ofd, dst.data() + at, whole - at);
+      ssize_t k = write(ofd, dst.get() + at, whole - at);
       if (k <= 0) return 1;
       at += size_t(k);
     }

@@ -7,30 +7,76 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "engine/formats/biff/xl.h"
 
 namespace {
 
+// The spool of the first pass: records framed as the engine's temporary file frames them,
+// gathered in a large buffer and written a megabyte at a time (the harness itself should cost
+// little beside the layer).
 FILE* g_spool = nullptr;
+constexpr size_t kSpoolBuffer = 1 << 20;
+uint8_t* g_spoolBuf = nullptr;
+size_t g_spoolHave = 0;
+bool g_spoolFailed = false;
+
+bool SpoolFlush() {
+  if (g_spoolHave && std::fwrite(g_spoolBuf, 1, g_spoolHave, g_spool) != g_spoolHave) g_spoolFailed = true;
+  g_spoolHave = 0;
+  return !g_spoolFailed;
+}
 
 int16_t Spool(uint16_t type, uint16_t length, const void* data) {
-  uint8_t rec[4 + 65535];
+  if (g_spoolHave + 4u + length > kSpoolBuffer && !SpoolFlush()) return -1;
+  uint8_t* rec = g_spoolBuf + g_spoolHave;
   rec[0] = static_cast<uint8_t>(type);
   rec[1] = static_cast<uint8_t>(type >> 8);
   rec[2] = static_cast<uint8_t>(length);
   rec[3] = static_cast<uint8_t>(length >> 8);
   std::memcpy(rec + 4, data, length);
-  return std::fwrite(rec, 1, 4u + length, g_spool) == 4u + length ? 0 : -1;
+  g_spoolHave += 4u + length;
+  return 0;
 }
 
 // The same cells as run_vs_peers.py makes for the peers: five numbers and five texts a row,
 // a third of the rows with texts from a small repeated pool.
 double Number(uint32_t r, int c) { return r * 10.0 + c + 0.25; }
-std::string Text(uint32_t r, int c) {
-  if (r % 3 == 0) return "item" + std::to_string(c * 7 + r % 50);
-  return "customer" + std::to_string(r) + "-" + std::to_string(c);
+// The decimal digits of v at p; the end.
+char* Digits(char* p, uint32_t v) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char tmp[10];
+  int n = 10;
+  while (v >= 100) {
+    n -= 2;
+    std::memcpy(tmp + n, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    n -= 2;
+    std::memcpy(tmp + n, kPairs + 2 * v, 2);
+  } else {
+    tmp[--n] = static_cast<char>('0' + v);
+  }
+  std::memcpy(p, tmp + n, static_cast<size_t>(10 - n));
+  return p + (10 - n);
+}
+// The text of a cell into out (at least 32 bytes); its length.
+size_t Text(uint32_t r, int c, char* out) {
+  char* p = out;
+  if (r % 3 == 0) {
+    std::memcpy(p, "item", 4);
+    p = Digits(p + 4, static_cast<uint32_t>(c * 7) + r % 50);
+  } else {
+    std::memcpy(p, "customer", 8);
+    p = Digits(p + 8, r);
+    *p++ = '-';
+    p = Digits(p, static_cast<uint32_t>(c));
+  }
+  return static_cast<size_t>(p - out);
 }
 
 XlRow g_row;
@@ -48,6 +94,7 @@ void SetCell(XlCell* c, uint8_t type, const void* data, size_t n) {
 int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   g_spool = std::fopen(spoolPath, "w+b");
   if (!g_spool) return 2;
+  g_spoolBuf = new uint8_t[kSpoolBuffer];
   XlSetSpool(&Spool);
   g_row.flavour = 7;
   if (XL_Begin()) return 3;
@@ -59,12 +106,13 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
       SetCell(&g_row.cells[c], 2, &v, 8);
     }
     for (int c = 5; c < 10; ++c) {
-      std::string t = Text(r, c);
-      SetCell(&g_row.cells[c], 1, t.data(), t.size());
+      char t[32];
+      SetCell(&g_row.cells[c], 1, t, Text(r, c, t));
     }
     if (XL_Write(&g_row)) return 4;
   }
   XlXfmCls(&g_row);
+  if (!SpoolFlush()) return 4;
   const char* names[] = {"Bench", nullptr};
   if (XL_Write_Init2(out, names, &g_row)) return 5;
   std::memset(g_row.widths, 8, sizeof g_row.widths);
@@ -72,10 +120,10 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   // The spool back in large reads, record by record into the sheet.
   std::fflush(g_spool);
   std::rewind(g_spool);
-  static uint8_t buf[1 << 20];
+  uint8_t* buf = g_spoolBuf;
   size_t have = 0;
   while (true) {
-    size_t got = std::fread(buf + have, 1, sizeof buf - have, g_spool);
+    size_t got = std::fread(buf + have, 1, kSpoolBuffer - have, g_spool);
     have += got;
     size_t off = 0;
     while (off + 4 <= have) {
@@ -94,6 +142,7 @@ int Gen(const char* out, uint32_t rows, const char* spoolPath) {
   XL_Close2();
   std::fclose(g_spool);
   std::remove(spoolPath);
+  delete[] g_spoolBuf;
   return 0;
 }
 
@@ -136,7 +185,10 @@ int Read(const char* in, bool dump = false) {
 int Cells(uint32_t rows) {
   for (uint32_t r = 0; r < rows; ++r) {
     for (int c = 0; c < 5; ++c) std::printf("%.2f,", Number(r, c));
-    for (int c = 5; c < 10; ++c) std::printf("%s%s", Text(r, c).c_str(), c == 9 ? "\n" : ",");
+    for (int c = 5; c < 10; ++c) {
+      char t[32];
+      std::printf("%.*s%s", static_cast<int>(Text(r, c, t)), t, c == 9 ? "\n" : ",");
+    }
   }
   return 0;
 }

@@ -113,12 +113,23 @@ def peak_mb(cmd):
         return int(f.read().split()[-1]) / 1024.0
 
 
-def side_by_side(ours, peer, runs=5):
+def fresh(path):
+    """Removes a workbook an earlier run left, before the clock starts: replacing it would
+    time the file system freeing the old file's blocks (both sides write a new file)."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+def side_by_side(ours, peer, ours_out, peer_out, runs=5):
     """Both in turn after a warm-up of each: medians of processor and wall time, peaks."""
     run_rss(ours), run_rss(peer)
     a, b = [], []
     for _ in range(runs):
+        fresh(ours_out)
         a.append(run_rss(ours))
+        fresh(peer_out)
         b.append(run_rss(peer))
     med = lambda v, k: statistics.median(x[k] for x in v)
     return ([med(a, 0), med(a, 1), peak_mb(ours)], [med(b, 0), med(b, 1), peak_mb(peer)])
@@ -134,7 +145,8 @@ def main():
         ours = os.path.join(tmp, "ours.xls")
         for rows in (ROWS, ROWS // 10):
             o, x = side_by_side([exe, "gen", ours, str(rows), os.path.join(tmp, "spool")],
-                                [py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(rows)])
+                                [py, "-c", XLWT, os.path.join(tmp, "xlwt.xls"), str(rows)],
+                                ours, os.path.join(tmp, "xlwt.xls"))
             rows_out.append((rows, o, x, os.path.getsize(ours)))
         # The last workbook written is the small one: the large one again for the checks.
         run_rss([exe, "gen", ours, str(ROWS), os.path.join(tmp, "spool")])
@@ -157,6 +169,11 @@ def main():
         print("%7d %6.1f %9.3fs %9.3fs %9.3fs %9.3fs %6.1fx %6.1fx %8.1f %8.1f" % (
             rows, size / 1e6, o[0], o[1], x[0], x[1], x[0] / o[0], x[1] / o[1], o[2], x[2]))
     big, small = rows_out[0], rows_out[1]
+    cpu_x, wall_x = big[2][0] / big[1][0], big[2][1] / big[1][1]
+    print("aim at %d rows: at least 25x xlwt in processor and wall time (%s, %s), at most 16 MB "
+          "(%s)" % (big[0], "cpu met" if cpu_x >= 25 else "cpu not met",
+                    "wall met" if wall_x >= 25 else "wall not met",
+                    "met" if big[1][2] <= 16 else "not met"))
     print("ours: %.2f us of processor time a row at %d rows, %.2f at %d" % (
         1e6 * big[1][0] / big[0], big[0], 1e6 * small[1][0] / small[0], small[0]))
     print("write ssconvert  %6.2f s cpu (%5.2f s wall)  peak %6.1f MB (once)" % (w_ss[0], w_ss[1], w_ss[2]))

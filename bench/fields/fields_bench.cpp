@@ -1,5 +1,8 @@
 // Decodes 1,000,000 records of three packed fields and a 10-byte EBCDIC name to doubles and
-// PC text, from memory and from a file read through the PC file layer.
+// PC text, from memory and from a file read through the PC file layer, with the layout's
+// readers and the name's code table taken once (as the record converters do);
+// BM_DecodeMemoryByCalls goes through p_im and etoan, the length, decimals and code kind
+// looked at on every call.
 //   fields_bench --write-data=PATH [N] writes the records (N of them, 1,000,000 unless
 //                                    given) and exits
 //   fields_bench --check=PATH        decodes PATH once and prints the sums and last name
@@ -55,7 +58,36 @@ std::vector<uint8_t> MakeRecords() {
   return data;
 }
 
+// The layout's readers, compiled once as the record converters compile theirs: the numbers'
+// readers and the name's code table (null: the code kind passes bytes unchanged).
+struct Readers {
+  platter::NumberReader a = nullptr, b = nullptr, c = nullptr;
+  const uint8_t* name = nullptr;
+};
+Readers g_readers;
+
+inline void Tally(Sums& s, double a, double b, double c, const char* name) {
+  s.a += a;
+  s.b += b;
+  s.c += c;
+  s.text += static_cast<uint8_t>(name[0]) + static_cast<uint8_t>(name[9]);
+  std::memcpy(s.last, name, 11);
+}
+
 inline void DecodeRecord(const uint8_t* p, Sums& s) {
+  const double a = g_readers.a(p), b = g_readers.b(p + 5), c = g_readers.c(p + 10);
+  char name[11];
+  if (const uint8_t* t = g_readers.name) {
+    for (int i = 0; i < 10; ++i) name[i] = static_cast<char>(t[p[14 + i]]);
+  } else {
+    std::memcpy(name, p + 14, 10);
+  }
+  name[10] = 0;
+  Tally(s, a, b, c, name);
+}
+
+// The same through the documented entry points, a field's length and decimals each call.
+inline void DecodeRecordByCalls(const uint8_t* p, Sums& s) {
   double a, b, c;
   p_im(&a, p, 9, 2);
   p_im(&b, p + 5, 9, 0);
@@ -63,11 +95,7 @@ inline void DecodeRecord(const uint8_t* p, Sums& s) {
   char name[11];
   etoan(name, p + 14, 10);
   name[10] = 0;
-  s.a += a;
-  s.b += b;
-  s.c += c;
-  s.text += static_cast<uint8_t>(name[0]) + static_cast<uint8_t>(name[9]);
-  std::memcpy(s.last, name, 11);
+  Tally(s, a, b, c, name);
 }
 
 std::string g_dataPath;
@@ -81,6 +109,8 @@ uint8_t _etoan_byte(uint8_t c) {
 void Setup() {
   fldxfm_init2(0, 0, 0);
   code_init2(0, 0);
+  g_readers = {platter::PackedReader(9, 2), platter::PackedReader(9, 0), platter::PackedReader(7, 3),
+               code_chg_get() == 0 ? codes::kEbcdicToAscii : nullptr};
 }
 
 bool DecodeFile(const std::string& path, Sums& sums) {
@@ -117,6 +147,18 @@ void BM_DecodeMemory(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRecords * kRecord);
 }
 BENCHMARK(BM_DecodeMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeMemoryByCalls(benchmark::State& state) {
+  static const std::vector<uint8_t> data = MakeRecords();
+  Setup();
+  for (auto _ : state) {
+    Sums s;
+    for (int r = 0; r < kRecords; ++r) DecodeRecordByCalls(data.data() + static_cast<size_t>(r) * kRecord, s);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_DecodeMemoryByCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeFile(benchmark::State& state) {
   if (g_dataPath.empty()) {

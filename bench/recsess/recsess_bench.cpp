@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kRecLen = 256;
-constexpr int kRecords = 1000000;
+constexpr int kMaxRecords = 1000000;
+int kRecords = kMaxRecords;  // --records=N makes fewer (for profiling)
 
 struct Def {
   const char* name;
@@ -190,9 +191,25 @@ void Run(benchmark::State& state, bool multi) {
 void BM_SingleLayout(benchmark::State& state) { Run(state, false); }
 void BM_AlternatingLayouts(benchmark::State& state) { Run(state, true); }
 
-BENCHMARK(BM_SingleLayout)->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AlternatingLayouts)->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--records=", 10) == 0) {
+      kRecords = std::atoi(argv[i] + 10);
+      if (kRecords < 10 || kRecords > kMaxRecords) return 2;
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  benchmark::RegisterBenchmark("BM_SingleLayout", BM_SingleLayout)
+      ->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  benchmark::RegisterBenchmark("BM_AlternatingLayouts", BM_AlternatingLayouts)
+      ->Arg(kRecords)->Arg(kRecords / 10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  int n = int(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,6 +11,15 @@
 
 namespace datafile {
 
+// A field's number reading compiled from its entry (recfld.cpp): kept per run and field
+// index, and used while the entry holds the bytes it was compiled from (attribute to offset).
+struct FieldOp {
+  uint64_t key[2] = {~uint64_t(0), ~uint64_t(0)};  // entry bytes 0-7 and 3-10
+  double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
+  uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
+  bool overpunch = false;  // signed zoned: the communication data's sign first
+};
+
 // A layout of the loaded multi-layout table as parsed once in this session: its field set
 // and, for the last kanji kind and SK flag asked, its flattened table.
 struct KeptLayout {
@@ -25,6 +34,7 @@ struct KeptLayout {
   uint32_t serial = 0;  // of the table it built
   int16_t setCount = 0;  // the set's record count (fldcnt_get) as built
   std::vector<fldent_s> ents;
+  std::vector<FieldOp> ops;  // its fields compiled (kFldEntMax once read through)
 };
 
 struct FieldState {
@@ -37,6 +47,13 @@ struct FieldState {
   uint32_t serial = 1;       // names the live table's contents (TableSerial)
   uint32_t nextSerial = 1;
   KeptLayout kept[kMltMax];
+  // The compiled fields by index (kFldEntMax of them): `ops` for a table of its own, a kept
+  // layout's while that layout is installed, so alternating layouts keep theirs. Each
+  // field is checked against its entry, so whichever is live only decides what is reused.
+  std::vector<FieldOp> ops;
+  int liveKept = -1;         // the installed layout, or -1
+  FieldOp* live = nullptr;   // the live table's, once LiveOps made them
+  FieldOp* LiveOps();
   FieldState() = default;
   FieldState(const FieldState&) = delete;
   FieldState& operator=(const FieldState&) = delete;
@@ -52,6 +69,8 @@ struct TableCache {
   xfm::JobRun* run = nullptr;
   uint32_t gen = 0;  // 0: nothing kept
   fldtbl_s* tbl = nullptr;
+  FieldState* state = nullptr;  // the run's field state (LiveOps)
+  int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
 };
 extern std::atomic<uint32_t> g_tableGen;
 extern thread_local constinit TableCache t_table;
@@ -61,6 +80,15 @@ inline fldtbl_s* CurrentTable() {
   if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed))
     return c.tbl;
   return FindTable();
+}
+// What the cache keeps is stale: the tables, or the session rules the compiled fields read
+// once (What_IBM), moved.
+void TablesMoved();
+// The kept table while the cache holds, else null (the caller's slow path looks it up).
+inline fldtbl_s* CachedTable() {
+  const TableCache& c = t_table;
+  return c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) ? c.tbl
+                                                                                             : nullptr;
 }
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result

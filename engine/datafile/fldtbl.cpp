@@ -205,6 +205,15 @@ uint32_t TableSerial() { return Fs().serial; }
 void TableChanged() {
   FieldState& s = Fs();
   s.serial = ++s.nextSerial;
+  s.liveKept = -1;
+  s.live = nullptr;
+}
+
+FieldOp* FieldState::LiveOps() {
+  if (live) return live;
+  std::vector<FieldOp>& v = liveKept >= 0 && liveKept < kMltMax ? kept[liveKept].ops : ops;
+  if (v.empty()) v.resize(kFldEntMax);
+  return live = v.data();
 }
 
 int16_t DeriveLengths(fldrec_s& r) {
@@ -239,18 +248,19 @@ FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 std::atomic<uint32_t> g_tableGen{1};
 thread_local constinit TableCache t_table;
 
-namespace {
 void TablesMoved() {
   uint32_t g = g_tableGen.fetch_add(1, std::memory_order_relaxed) + 1;
   if (g == 0) g_tableGen.fetch_add(1, std::memory_order_relaxed);  // 0 names an empty cache
 }
-}  // namespace
 
 fldtbl_s* FindTable() {
-  fldtbl_s* t = Fs().tbl;  // makes the run's field state: its end bumps the generation
+  FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
+  fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
   t_table.gen = g_tableGen.load(std::memory_order_relaxed);
   t_table.tbl = t;
+  t_table.state = &s;
+  t_table.ibm = -1;
   return t;
 }
 
@@ -267,7 +277,10 @@ mltinf_s* MultiLayout() { return Fs().mlt; }
 int16_t& CurrentLayout() { return Fs().cur; }
 
 void ForgetLayouts() {
-  for (auto& k : Fs().kept) k = KeptLayout();
+  FieldState& s = Fs();
+  s.live = nullptr;  // a kept layout's compiled fields go with it
+  s.liveKept = -1;
+  for (auto& k : s.kept) k = KeptLayout();
 }
 
 int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
@@ -301,6 +314,7 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
     k.kanji = kanji;
     k.skflag = skflag;
     k.built = true;
+    k.ops.clear();  // compiled again as read
   } else {
     s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
     int16_t old = s.tbl->count;
@@ -311,6 +325,8 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
       std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
     s.serial = k.serial;
   }
+  s.liveKept = i;
+  s.live = k.ops.empty() ? nullptr : k.ops.data();
   return k.result < 0 ? -2 : 0;
 }
 

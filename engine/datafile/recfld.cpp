@@ -1,6 +1,7 @@
 // Record fields by attribute, over the field and code routines of the volume library.
 #include "engine/datafile/recfld.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -145,10 +146,17 @@ int16_t NumSet(uint8_t* record, int16_t index, double v) {
   }
 }
 
+// What_IBM() == 1, asked once while the table cache holds (a session start or end moves it).
+bool IbmSigns() {
+  int8_t& c = t_table.ibm;
+  if (c < 0) c = What_IBM() == 1 ? 1 : 0;
+  return c != 0;
+}
+
 // ASCII sign overpunch of communication data, rewritten in the record as the zoned reader
 // expects it.
 void Overpunch(const fldent_s& e, uint8_t* f) {
-  if (What_IBM() != 1 || e.ibmlen == 0) return;
+  if (!IbmSigns() || e.ibmlen == 0) return;
   uint8_t& c = f[e.ibmlen - 1];
   if (c == 0x7B) c = 0x30;
   else if (c == 0x7D) c = 0x70;
@@ -162,6 +170,85 @@ int16_t BeforeSelector(int16_t index) {
   if (!m) return -1;
   const fldent_s* e = Entry(index);
   if (e && e->offset + 1 > m->selpos) return -2;
+  return 0;
+}
+
+template <int16_t (*F)(double*, const uint8_t*)>
+double Binary(const uint8_t* f) {
+  double v;
+  F(&v, f);
+  return v;
+}
+
+// The entry's number reading: the compiled zoned or packed reader of its digits and
+// decimals where there is one, else the reader called with them.
+void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
+  op = FieldOp{};
+  const int16_t d = int16_t(e.digits), s = int16_t(e.decimals);
+  switch (e.attr) {
+    case FA_SU: case FA_SZ: case FA_SX:
+      op.overpunch = true;
+      [[fallthrough]];
+    case FA_NU: case FA_NZ: case FA_NX:
+      op.read = platter::ZonedReader(d, s);
+      op.kind = op.read ? 1 : 2;
+      break;
+    case FA_NP: case FA_SP: case FA_N0: case FA_S0:
+      op.read = platter::PackedReader(d, s);
+      op.kind = op.read ? 1 : 3;
+      break;
+    case FA_B1: op.read = Binary<b1_im>; break;
+    case FA_B2: op.read = Binary<b2_im>; break;
+    case FA_BI: op.read = Binary<bi_im>; break;
+    case FA_B4: op.read = Binary<b4_im>; break;
+    case FA_BL: op.read = Binary<bl_im>; break;
+    case FA_B3: op.read = Binary<b3_im>; break;
+    case FA_I3: op.read = Binary<i3_im>; break;
+    default: break;
+  }
+  if (op.read) op.kind = op.kind ? op.kind : 1;
+  op.key[0] = key[0];
+  op.key[1] = key[1];
+}
+
+// The entry's bytes (attribute to offset) as two words.
+inline void KeyOf(const fldent_s& e, uint64_t key[2]) {
+  static_assert(offsetof(fldent_s, offset) + sizeof(e.offset) == 11, "attribute to offset");
+  std::memcpy(&key[0], &e, 8);
+  std::memcpy(&key[1], reinterpret_cast<const uint8_t*>(&e) + 3, 8);
+}
+
+// op was compiled from the entry as it stands.
+inline bool Compiled(const FieldOp& op, const fldent_s& e) {
+  uint64_t key[2];
+  KeyOf(e, key);
+  return op.key[0] == key[0] && op.key[1] == key[1];
+}
+
+// The compiled reading of entry `index` of the current table (CurrentTable() was called).
+inline const FieldOp& OpOf(int16_t index, const fldent_s& e) {
+  uint64_t key[2];
+  KeyOf(e, key);
+  FieldOp& op = t_table.state->LiveOps()[index];
+  if (op.key[0] != key[0] || op.key[1] != key[1]) [[unlikely]]
+    Compile(op, e, key);
+  return op;
+}
+
+// msrec_numset's whole path: the field compiled when it is not, the sign of communication
+// data rewritten, readers without a compiled form.
+[[gnu::noinline]] int16_t NumberOut(double* out, int16_t index, uint8_t* record) {
+  const fldent_s* e = Entry(index);
+  if (!e || !record) return 0;
+  uint8_t* f = record + e->offset;
+  const FieldOp& op = OpOf(index, *e);
+  if (op.overpunch) Overpunch(*e, f);
+  switch (op.kind) {
+    case 1: *out = op.read(f); break;
+    case 2: u_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
+    case 3: p_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
+    default: break;
+  }
   return 0;
 }
 
@@ -226,6 +313,10 @@ int16_t SetNumberText(uint8_t* record, int16_t index, const char* text, int16_t 
 
 using namespace datafile;
 
+namespace {
+int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji);
+}  // namespace
+
 extern "C" {
 
 int16_t ibrec_init(uint8_t* record, int16_t kanji) {
@@ -284,6 +375,24 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 }
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
+  // The usual text field, the table kept: one call of the code routine and nothing saved.
+  const fldtbl_s* t = CachedTable();
+  if (t && out && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
+    const fldent_s& e = t->ent[index];
+    if (e.attr == FA_AK) {
+      ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
+      return 0;
+    }
+  }
+  return TextOut(out, index, record, kanji);
+}
+
+}  // extern "C"
+
+namespace {
+
+// msrec_strset's whole path.
+[[gnu::noinline]] int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
   const fldent_s* e = Entry(index);
   if (!e || !record || !out) return int16_t(index + 1);
   const uint8_t* f = record + e->offset;
@@ -319,30 +428,27 @@ int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t ka
   }
 }
 
+}  // namespace
+
+extern "C" {
+
 int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   if (!out) return 0;
   *out = 0.0;
-  const fldent_s* e = Entry(index);
-  if (!e || !record) return 0;
-  uint8_t* f = record + e->offset;
-  int16_t d = int16_t(e->digits), s = int16_t(e->decimals);
-  switch (e->attr) {
-    case FA_SU: case FA_SZ: case FA_SX:
-      Overpunch(*e, f);
-      u_im(out, f, d, s);
-      break;
-    case FA_NU: case FA_NZ: case FA_NX: u_im(out, f, d, s); break;
-    case FA_NP: case FA_SP: case FA_N0: case FA_S0: p_im(out, f, d, s); break;
-    case FA_B1: b1_im(out, f); break;
-    case FA_B2: b2_im(out, f); break;
-    case FA_BI: bi_im(out, f); break;
-    case FA_B4: b4_im(out, f); break;
-    case FA_BL: bl_im(out, f); break;
-    case FA_B3: b3_im(out, f); break;
-    case FA_I3: i3_im(out, f); break;
-    default: break;
+  // The usual field, a compiled reader and no sign to rewrite (or What_IBM known to be 0):
+  // one call and nothing saved. Anything else, and a table not kept, take the whole path.
+  const fldtbl_s* t = CachedTable();
+  if (t && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
+    const fldent_s& e = t->ent[index];
+    if (const FieldOp* ops = t_table.state->live) [[likely]] {
+      const FieldOp& op = ops[index];
+      if (op.kind == 1 && (!op.overpunch || t_table.ibm == 0) && Compiled(op, e)) [[likely]] {
+        *out = op.read(record + e.offset);
+        return 0;
+      }
+    }
   }
-  return 0;
+  return NumberOut(out, index, record);
 }
 
 }  // extern "C"

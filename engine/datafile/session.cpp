@@ -1,6 +1,8 @@
 // Opening and closing the two sides of a record conversion.
 #include "engine/datafile/session.h"
 
+#include "engine/datafile/fldstate.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -299,6 +301,7 @@ extern "C" {
 int16_t lpibxfm_init(void) {
   if (G().ctx) return 1;
   G().ctx = new (std::nothrow) ibxfmctx_s;
+  TablesMoved();  // What_IBM may change: the field routines read it once
   if (!G().ctx) return 1;
   std::memset(G().ctx, 0, sizeof(*G().ctx));
   return 0;
@@ -307,6 +310,7 @@ int16_t lpibxfm_init(void) {
 int16_t lpibxfm_term(void) {
   delete G().ctx;
   G().ctx = nullptr;
+  TablesMoved();
   return 0;
 }
 
@@ -387,6 +391,7 @@ int16_t ibxfm_init(int16_t mode, ibxfmprm_s* p) {
     default: Trimmed(p->dispname, sizeof(p->dispname), p->ibmfile, 8); break;
   }
   G().comm = int8_t(p->commpath[0]) > 0x20;
+  TablesMoved();
   return 0;
 }
 
@@ -418,6 +423,7 @@ int16_t ibxfm_term(int16_t result, int32_t count) {
   kan_term();
   etcknj_bufterm();
   G().comm = false;
+  TablesMoved();
   return result;
 }
 

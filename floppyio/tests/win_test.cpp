@@ -22,13 +22,8 @@ std::string BinDir() {
   return p.substr(0, p.find_last_of("\\/") + 1);
 }
 
-std::string TempFolder(const std::string& name) {
-  char b[MAX_PATH];
-  GetTempPathA(MAX_PATH, b);
-  std::string p = std::string(b) + "flopio-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-  CreateDirectoryA(p.c_str(), nullptr);
-  return p + "\\";
-}
+// The test's own folder (removed with `temp`), ending in a backslash.
+std::string Folder(const testsupport::TempDir& temp) { return temp.path() + "\\"; }
 
 void Put(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary);
@@ -54,7 +49,8 @@ F Proc(HMODULE m, const char* name) {
 // FLOPIO32.DLL and FLOPW2K.DLL hold each other for the life of a process, so each system is
 // tried in a process of its own.
 TEST(FlopioLoad, BindsTheBackEndOfTheSystem) {
-  std::string dir = TempFolder("bind");
+  testsupport::TempDir temp;
+  std::string dir = Folder(temp);
   std::string log = dir + "calls.txt";
   SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
   struct Case {
@@ -74,7 +70,8 @@ TEST(FlopioLoad, BindsTheBackEndOfTheSystem) {
 }
 
 TEST(FlopioLoad, ABackEndLackingOneNameFailsTheLoad) {
-  std::string dir = TempFolder("short");
+  testsupport::TempDir temp;
+  std::string dir = Folder(temp);
   for (const char* lib : kLibraries)
     ASSERT_TRUE(CopyFileA((BinDir() + lib).c_str(), (dir + lib).c_str(), FALSE)) << lib;
   Put(dir + "devices.ini", "[system]\nos = nt4\n");
@@ -96,7 +93,8 @@ TEST(FlopioLoad, ABackEndLackingOneNameFailsTheLoad) {
 // Windows 9x through FLOPW95.DLL and the devices: speed up, 2DD (lamp, normal speed), back,
 // then the volume lock, in this order.
 TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
-  std::string dir = TempFolder("9x");
+  testsupport::TempDir temp;
+  std::string dir = Folder(temp);
   std::string log = dir + "calls.txt";
   DeleteFileA(log.c_str());
   SetEnvironmentVariableA("VELMORA_FLOPSTUB_LOG", log.c_str());
@@ -114,7 +112,8 @@ TEST(Flopio9x, SpeedAndLockRequestsInOrder) {
 // flopw2k asks the setup program (Modelpick.EXE "7", the real one, from a folder with blanks)
 // before it attaches a drive; the program's driver check over this library decides.
 TEST(FlopioAttach, SetupProgramWarningFromAFolderWithBlanks) {
-  std::string dir = TempFolder("attach") + "Floppy Probe\\";
+  testsupport::TempDir temp;
+  std::string dir = Folder(temp) + "Floppy Probe\\";
   CreateDirectoryA(dir.c_str(), nullptr);
   for (const char* lib : kLibraries)
     ASSERT_TRUE(CopyFileA((BinDir() + lib).c_str(), (dir + lib).c_str(), FALSE)) << lib;
@@ -203,7 +202,8 @@ TEST(FlopioExports, EveryListedNameResolves) {
        {"/floppyio/front/flopio32.def", "/floppyio/front/hfs/exports.def"}},
       {"FLOPW2K.DLL", {"/floppyio/w2k/flopw2k.def"}},
   };
-  std::string dir = TempFolder("exports");
+  testsupport::TempDir temp;
+  std::string dir = Folder(temp);
   Put(dir + "devices.ini", "[system]\nos = nt4\n");
   SetEnvironmentVariableA("VELMORA_DEVICES_INI", (dir + "devices.ini").c_str());
   for (const auto& c : cases) {

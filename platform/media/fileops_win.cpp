@@ -14,6 +14,7 @@ bool DeleteImageFile(const std::string& path) { return DeleteFileA(path.c_str())
 
 // No view: reads go through the file and its read-ahead window.
 const uint8_t* MapImageFile(const std::string&, uint64_t) { return nullptr; }
+bool CopyFromView(uint8_t*, const uint8_t*, uint64_t, size_t) { return false; }
 void UnmapImageFile(const uint8_t*, uint64_t) {}
 void ReleaseImageView(const uint8_t*, uint64_t, uint64_t) {}
 

@@ -156,7 +156,15 @@ Status HardDiskImage::Read(uint64_t lba, uint32_t count, uint8_t* buf) {
   if (!inWindow) {
     if (lba == nextLba_ && view_ && dataOffset_ + (lba + count) * geo_.sectorSize <= viewBytes_) {
       const uint64_t at = dataOffset_ + lba * geo_.sectorSize, end = at + bytes;
-      std::memcpy(buf, view_ + at, static_cast<size_t>(bytes));
+      if (!CopyFromView(buf, view_, at, static_cast<size_t>(bytes))) {
+        // The file no longer gives these pages (cut short, or a read error): stop using the
+        // view and let the file say what it has.
+        UnmapImageFile(view_, viewBytes_);
+        view_ = nullptr;
+        viewBytes_ = 0;
+        nextLba_ = lba + count;
+        return ReadFile(lba, count, buf) ? Status::kOk : Status::kIoError;
+      }
       nextLba_ = lba + count;
       if (at < viewKept_) viewKept_ = at & ~(kViewKeptBytes - 1);  // read again from nearer the start
       if (end >= viewKept_ + 2 * kViewKeptBytes) {

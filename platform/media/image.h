@@ -63,6 +63,9 @@ bool DeleteImageFile(const std::string& path);
 // system gives none: the caller then reads the file); ended by UnmapImageFile.
 const uint8_t* MapImageFile(const std::string& path, uint64_t bytes);
 void UnmapImageFile(const uint8_t* view, uint64_t bytes);
+// Copies bytes from offset at of a view; false, with no fault, when the pages cannot be
+// read (the file shrank under the view, or the disk failed): the caller then reads the file.
+bool CopyFromView(uint8_t* to, const uint8_t* view, uint64_t at, size_t bytes);
 // Gives back the memory of bytes from .. to of a view (both multiples of 1 MB), read
 // again from the file when next touched.
 void ReleaseImageView(const uint8_t* view, uint64_t from, uint64_t to);

@@ -1,6 +1,8 @@
 // Helpers shared by the kanji code and kanji field sources.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platterlib/codes/codes_state.h"
 
@@ -28,8 +30,9 @@ struct ShiftBytes {
 ShiftBytes Shift(int16_t kind);
 
 // Table-driven conversion. Every setter of the code and kanji state calls TablesChanged; the
-// tables are made again on their next use. A pair table is indexed by first byte * 256 +
-// second byte and holds the converted pair in output byte order (copy two bytes).
+// tables are made again on their next use. A pair table is indexed by first byte + second
+// byte * 256 (the pair read as a little-endian 16-bit number, so that on such machines one
+// load gives the index) and holds the converted pair in output byte order (copy two bytes).
 void TablesChanged();
 // Office pair -> Shift-JIS as kstmxfm (direction 0), else kstm_tosj, give it (kinds 2-10).
 const uint16_t* ToSjisPairs(int16_t kind);
@@ -66,6 +69,37 @@ inline const uint16_t* SinglePairsToPc() {
              ? st.singlePairsToPc.get()
              : MakeSinglePairsToPc();
 }
+// n bytes from src through a single-byte table into dst, where pairs (if not null) is the
+// same table for two bytes at once (index and entry: the first byte low, the second high).
+// dst may be src, or lie before it; the result is that of a byte-at-a-time walk.
+// Whether a run of n bytes may go two bytes a lookup: 8 bytes or more, and the output does
+// not begin inside the input after its first byte (where the walk byte by byte reads bytes
+// it has written).
+inline bool PairsFit(const void* dst, const void* src, int32_t n) {
+  const auto at = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
+  return n >= 8 && (at <= from || at >= from + static_cast<uintptr_t>(n));
+}
+
+inline void TranslateRun(uint8_t* dst, const uint8_t* src, int32_t n, const uint8_t* single,
+                         const uint16_t* pairs) {
+  int32_t i = 0;
+  if (std::endian::native == std::endian::little && pairs) {
+    auto pair = [&](int32_t at) {
+      uint16_t x;
+      std::memcpy(&x, src + at, 2);
+      std::memcpy(dst + at, pairs + x, 2);
+    };
+    for (; i + 8 <= n; i += 8) {
+      pair(i);
+      pair(i + 2);
+      pair(i + 4);
+      pair(i + 6);
+    }
+    for (; i + 2 <= n; i += 2) pair(i);
+  }
+  for (; i < n; ++i) dst[i] = single[src[i]];
+}
+
 // PC byte -> record byte as a_i2 gives it.
 const uint8_t* SingleFromPc();
 // Two PC bytes -> two record bytes through SingleFromPc, as SinglePairsToPc.

@@ -1,6 +1,9 @@
 #include "platterlib/codes/ebcdic.h"
 
 #include <cstring>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/buffile.h"
@@ -54,11 +57,48 @@ using codes::St;
 
 namespace {
 
-void Run(void* dst, const void* src, int16_t n, const uint8_t* table) {
+// A built-in table for two bytes at once (made on first use), for runs where PairsFit.
+std::unique_ptr<uint16_t[]> MakePairs(const uint8_t* table) {
+  std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
+  for (int b = 0; b < 256; ++b)
+    for (int a = 0; a < 256; ++a) t[b << 8 | a] = uint16_t(table[a] | table[b] << 8);
+  return t;
+}
+// Made on first use, out of line: the run that finds none yet is done there, so the usual
+// way keeps nothing across a call and saves no registers.
+std::atomic<const uint16_t*> g_etoaPairs{nullptr}, g_atoePairs{nullptr};
+const uint16_t* MakeBuiltInPairs(std::atomic<const uint16_t*>& slot, const uint8_t* table) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  if (const uint16_t* t = slot.load(std::memory_order_acquire)) return t;
+  const uint16_t* t = MakePairs(table).release();  // kept for the life of the process
+  slot.store(t, std::memory_order_release);
+  return t;
+}
+[[gnu::noinline]] void FirstRun(uint8_t* d, const uint8_t* s, int16_t n, const uint8_t* table,
+                                std::atomic<const uint16_t*>& slot) {
+  codes::TranslateRun(d, s, n, table, MakeBuiltInPairs(slot, table));
+}
+
+// A run through a built-in table (its pair table in slot).
+inline void Run(void* dst, const void* src, int16_t n, const uint8_t* table,
+                std::atomic<const uint16_t*>& slot) {
   if (n <= 0 || !dst || !src) return;
   auto* d = static_cast<uint8_t*>(dst);
   auto* s = static_cast<const uint8_t*>(src);
-  for (int i = 0; i < n; ++i) d[i] = table[s[i]];
+  const uint16_t* pairs = nullptr;
+  if (codes::PairsFit(d, s, n)) {
+    pairs = slot.load(std::memory_order_acquire);
+    if (!pairs) return FirstRun(d, s, n, table, slot);
+  }
+  codes::TranslateRun(d, s, n, table, pairs);
+}
+
+// A run through a table loaded from a file, byte by byte.
+void Run(void* dst, const void* src, int16_t n, const uint8_t* table) {
+  if (n <= 0 || !dst || !src) return;
+  codes::TranslateRun(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), n, table,
+                      nullptr);
 }
 
 void Copy(void* dst, const void* src, int16_t n) {
@@ -165,20 +205,24 @@ uint8_t i_a(uint8_t c) { return St().codeKind == 0 ? codes::kEbcdicToAscii[c] : 
 
 void atoen(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kAsciiToEbcdic);
+    Run(dst, src, n, codes::kAsciiToEbcdic, g_atoePairs);
   else
     Copy(dst, src, n);
 }
 
 void etoan(void* dst, const void* src, int16_t n) {
   if (St().codeKind == 0)
-    Run(dst, src, n, codes::kEbcdicToAscii);
+    Run(dst, src, n, codes::kEbcdicToAscii, g_etoaPairs);
   else
     Copy(dst, src, n);
 }
 
-void _atoen(void* dst, const void* src, int16_t n) { Run(dst, src, n, codes::kAsciiToEbcdic); }
-void _etoan(void* dst, const void* src, int16_t n) { Run(dst, src, n, codes::kEbcdicToAscii); }
+void _atoen(void* dst, const void* src, int16_t n) {
+  Run(dst, src, n, codes::kAsciiToEbcdic, g_atoePairs);
+}
+void _etoan(void* dst, const void* src, int16_t n) {
+  Run(dst, src, n, codes::kEbcdicToAscii, g_etoaPairs);
+}
 
 uint8_t a_i2(uint8_t c) { return St().codeKind == 0 ? AtoeTable2()[c] : c; }
 uint8_t i_a2(uint8_t c) { return St().codeKind == 0 ? EtoaTable2()[c] : c; }

@@ -1,5 +1,6 @@
 #include "platterlib/codes/kanji.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -221,14 +222,24 @@ const uint16_t* Base(int16_t kind, int direction, bool blanked) {
   State::Pairs& slot = direction == 0 ? st.toSjisBase[kind][subst][blanked] : st.fromSjisBase[kind];
   if (slot.table && slot.generation == st.kanGeneration) return slot.table.get();
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
-  for (int c = 0; c < 65536; ++c) {
-    const uint8_t in[2] = {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+  auto convert = [&](uint8_t a, uint8_t b) {
+    const uint8_t in[2] = {a, b};
     uint8_t out[2];
     if (direction == 0)
       kstm_tosj(out, in, kind);
     else
       kstm_fromsj(out, in, kind);
-    t[c] = blanked ? Blanked(Stored(out)) : Stored(out);
+    t[a | b << 8] = blanked ? Blanked(Stored(out)) : Stored(out);
+  };
+  if (direction == 0 && kind == KC_IBM) {
+    // IBM kanji: a code outside JIS.TBL, but for the blank row, converts as 0000 does.
+    convert(0, 0);
+    std::fill(t.get(), t.get() + 65536, t[0]);
+    for (int b = 0; b < 256; ++b) convert(0x40, static_cast<uint8_t>(b));
+    for (int a = 0x41; a <= 0x68; ++a)
+      for (int b = 0x41; b <= 0xFE; ++b) convert(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
+  } else {
+    for (int c = 0; c < 65536; ++c) convert(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8));
   }
   slot.table = std::move(t);
   slot.generation = st.kanGeneration;
@@ -239,8 +250,8 @@ const uint16_t* Base(int16_t kind, int direction, bool blanked) {
 std::unique_ptr<uint16_t[]> Make(int16_t kind, int direction, bool blanked) {
   std::unique_ptr<uint16_t[]> t(new uint16_t[65536]);
   std::memcpy(t.get(), Base(kind, direction, blanked), 65536 * sizeof(uint16_t));
-  auto put = [&](uint16_t key, const uint8_t* code) {
-    t[key] = blanked ? Blanked(Stored(code)) : Stored(code);
+  auto put = [&](uint16_t key, const uint8_t* code) {  // key: first byte high
+    t[(key >> 8) | (key & 0xFF) << 8] = blanked ? Blanked(Stored(code)) : Stored(code);
   };
   size_t n;
   const SpecialPair* sp = SpecialTable(kind, &n);

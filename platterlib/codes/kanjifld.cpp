@@ -31,7 +31,23 @@ void BlankControls(char* out, int32_t n) {
 }
 
 inline void PutPair(void* out, const uint16_t* table, uint8_t a, uint8_t b) {
-  std::memcpy(out, table + (a << 8 | b), 2);
+  std::memcpy(out, table + (a | b << 8), 2);
+}
+
+// The pair at p through the table: on little-endian machines its index is one 16-bit load.
+inline void PutPairAt(uint8_t* out, const uint16_t* table, const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t index;
+    std::memcpy(&index, p, 2);
+    std::memcpy(out, table + index, 2);
+  } else {
+    PutPair(out, table, p[0], p[1]);
+  }
+}
+
+// 8 pairs at p through the table.
+inline void Pairs16(uint8_t* q, const uint8_t* p, const uint16_t* pairs) {
+  for (int k = 0; k < 16; k += 2) PutPairAt(q + k, pairs, p + k);
 }
 
 // 16 single bytes through the table, stored as two 8-byte words (byte stores gathered into
@@ -231,7 +247,7 @@ void FastWindows(uint8_t* o8, const uint8_t* field, int32_t m, int32_t n, const 
       const uint8_t* p = field + i;
       uint8_t* q = o8 + w;
       const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
-      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      Pairs16(q, p, pairs);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
         i += k + 1;  // past the shift-out
@@ -251,66 +267,108 @@ done:
 
 // The same for a whole field whose output takes all of it (at most kWholeField bytes):
 // copied behind sentinels (a shift-in at its end, shift-outs after it), every step converts a
-// whole window up to the field's end and no byte-exact walk is left. The output gets the
-// converted bytes and blanks up to m; the result is the count of converted bytes.
+// whole window up to the field's end and no byte-exact walk is left. The windows write into a
+// scratch output (a window's bytes past what it keeps are overwritten by what follows), which
+// gets blanks up to m and goes to the output; the result is the count of converted bytes.
 constexpr int32_t kWholeField = 1024;
 
-// Blanks from w up to m in a buffer with 16 bytes to spare, then m bytes to the output.
-int32_t Finish(uint8_t* o8, uint8_t* dst, int32_t w, int32_t m) {
-  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
-  std::memcpy(o8, dst, static_cast<size_t>(m));
-  return w;
+// n bytes (n >= 16) from src to dst, the last step ending at n.
+inline void Copy16s(uint8_t* dst, const uint8_t* src, int32_t n) {
+#if defined(__SSE2__)
+  auto copy = [](uint8_t* d, const uint8_t* s) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  };
+  // 32 bytes a step, then the last 16 (a loop of its own: a call to memcpy costs more for a
+  // field of this size).
+  const size_t len = static_cast<size_t>(n);
+  size_t k = 0;
+  for (; k + 32 <= len; k += 32) {
+    copy(dst + k, src + k);
+    copy(dst + k + 16, src + k + 16);
+    __asm__("" : "+r"(k));
+  }
+  if (k + 16 <= len) copy(dst + k, src + k);
+  copy(dst + len - 16, src + len - 16);
+#else
+  std::memcpy(dst, src, static_cast<size_t>(n));
+#endif
 }
-int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
-                   const uint16_t* single2,
-                   const uint16_t* pairs, uint8_t in0, uint8_t out0) {
-  uint8_t src[kWholeField + 32], dst[kWholeField + 32];
-  std::memcpy(src, field, static_cast<size_t>(m));
-  std::memset(src + m, out0, 32);
-  src[m] = in0;
-  int32_t i = 0, w = 0;
-  // Windows of office blanks only (the usual end of a text field) in one store.
-  const bool blanks = in0 != 0x40;
-  uint8_t blank16[16];
-  std::memset(blank16, single[0x40], sizeof blank16);
+
+inline void CopyField(uint8_t* dst, const uint8_t* src, int32_t n) {
+  if (n >= 16) Copy16s(dst, src, n);
+  else std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
+// 16 single bytes through the table, two a lookup and two a store (little-endian), or one
+// by one.
+inline void SinglesWindow(uint8_t* q, const uint8_t* p, const uint8_t* single,
+                          const uint16_t* single2) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int k = 0; k < 16; k += 2) PutPairAt(q + k, single2, p + k);
+  } else {
+    for (int k = 0; k < 16; ++k) q[k] = single[p[k]];
+  }
+}
+
+// kBlanks: office blanks (0x40) are no shift-in, so windows of them only (the usual end of a
+// text field) go in one store. The field lies in a copy behind sentinels (a shift-in at m).
+template <bool kBlanks>
+[[gnu::always_inline]] inline int32_t WholeWindows(uint8_t* dst, const uint8_t* src, int32_t m,
+                                                   const uint8_t* single,
+                                                   const uint16_t* single2,
+                                                   const uint16_t* pairs, uint8_t in0,
+                                                   uint8_t out0) {
+  const uint8_t* p = src;
+  const uint8_t* const end = src + m;
+  uint8_t* q = dst;
+  const uint8_t blank = single[0x40];
   for (;;) {
     for (;;) {
-      const uint8_t* p = src + i;
-      uint8_t* q = dst + w;
-      if (blanks && Mask16(p, 0x40) == 0xFFFF) {
-        std::memcpy(q, blank16, 16);
-        i += 16;
-        w += 16;
-        continue;
-      }
       const uint32_t mask = Mask16(p, in0);
-      Singles16(q, p, single, single2);
       if (mask != 0) {
+        SinglesWindow(q, p, single, single2);
         const int32_t k = __builtin_ctz(mask);
-        if (i + k >= m) return Finish(o8, dst, w + m - i, m);
-        i += k + 1;  // past the shift-in
-        w += k;
+        if (p + k >= end) return static_cast<int32_t>(q - dst + (end - p));
+        p += k + 1;  // past the shift-in
+        q += k;
         break;
       }
-      i += 16;
-      w += 16;
+      // A whole window of single bytes; office blanks only go in one store.
+      if (kBlanks && Mask16(p, 0x40) == 0xFFFF) std::memset(q, blank, 16);
+      else SinglesWindow(q, p, single, single2);
+      p += 16;
+      q += 16;
     }
     for (;;) {
-      const uint8_t* p = src + i;
-      uint8_t* q = dst + w;
       const uint32_t mask = Mask16(p, out0) & 0x5555;  // where a pair would begin
-      for (int k = 0; k < 16; k += 2) PutPair(q + k, pairs, p[k], p[k + 1]);
+      Pairs16(q, p, pairs);
       if (mask != 0) {
         const int32_t k = __builtin_ctz(mask);
-        if (i + k >= m) return Finish(o8, dst, w + ((m - i) & ~1), m);  // a last byte alone is no pair
-        i += k + 1;  // past the shift-out
-        w += k;
+        if (p + k >= end) return static_cast<int32_t>(q - dst + ((end - p) & ~1));  // a last byte alone is no pair
+        p += k + 1;  // past the shift-out
+        q += k;
         break;
       }
-      i += 16;
-      w += 16;
+      p += 16;
+      q += 16;
     }
   }
+}
+
+[[gnu::always_inline]] inline int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                 const uint8_t* single, const uint16_t* single2,
+                                                 const uint16_t* pairs, uint8_t in0,
+                                                 uint8_t out0) {
+  alignas(16) uint8_t src[kWholeField + 32], dst[kWholeField + 32];
+  CopyField(src, field, m);
+  std::memset(src + m, out0, 32);
+  src[m] = in0;
+  const int32_t w = in0 != 0x40
+                        ? WholeWindows<true>(dst, src, m, single, single2, pairs, in0, out0)
+                        : WholeWindows<false>(dst, src, m, single, single2, pairs, in0, out0);
+  for (int32_t j = w; j < m; j += 16) std::memset(dst + j, ' ', 16);
+  CopyField(o8, dst, m);
+  return w;
 }
 
 // Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
@@ -413,9 +471,10 @@ int32_t IbToSj(char* out, const uint8_t* field, int32_t m, int32_t o, int16_t ki
   if (!out || !field || m < 0 || o < 0) return -1;
   const int32_t n = std::min(m, o);
   if (kind == KC_NO) {
-    const uint8_t* single = codes::SingleToPcBlanked();
+    // Two bytes a lookup where that fits (a short field takes no pair table).
     auto* o8 = reinterpret_cast<uint8_t*>(out);
-    for (int32_t i = 0; i < n; ++i) o8[i] = single[field[i]];
+    codes::TranslateRun(o8, field, n, codes::SingleToPcBlanked(),
+                        codes::PairsFit(o8, field, n) ? codes::SinglePairsToPc() : nullptr);
     if (converted) *converted = n;
     return n;
   }
@@ -538,16 +597,28 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
   return w;
 }
 
-}  // namespace
-
-extern "C" {
-
-int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+// ibtosj for every kind, apart from its short way (so that way saves no registers for it).
+[[gnu::noinline]] int16_t IbToSjPadded(char* out, const uint8_t* field, int16_t m, int16_t o,
+                                       int16_t kind) {
   int32_t w = IbToSj(out, field, m, o, kind, nullptr);
   if (w < 0) return 0;
   const int32_t n = std::min(m, o);
   if (w < n) std::memset(out + w, ' ', static_cast<size_t>(n - w));
   return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
+  if (kind == KC_NO && out && field && m >= 0 && o >= 0) {  // the short way of text fields
+    const int32_t n = std::min(m, o);
+    codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, codes::SingleToPcBlanked(),
+                        codes::PairsFit(out, field, n) ? codes::SinglePairsToPc() : nullptr);
+    return static_cast<int16_t>(n);
+  }
+  return IbToSjPadded(out, field, m, o, kind);
 }
 
 int32_t ibtosj_run(char* out, const uint8_t* field, int32_t fieldLen, int32_t outLen,
@@ -721,6 +792,14 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
   generation_ = St().generation;
   kind_ = kind;
   windows_ = false;
+  plain_ = false;
+  if (kind == KC_NO) {
+    single_ = SingleToPcBlanked();
+    single2_ = SinglePairsToPc();
+    generation_ = St().generation;
+    plain_ = single_ && single2_;
+    return;
+  }
   if (!IsShiftKind(kind) || kind == KC_JISCOUNT || (kind == KC_IBM && !KanLoaded())) return;
   const ShiftBytes sc = Shift(kind);
   if (sc.len != 1) return;
@@ -737,6 +816,12 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
 int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
                                     int16_t outLen, int16_t kind) {
   if (generation_ != St().generation || kind_ != kind) Prepare(kind);
+  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0) {  // ibtosj's way for kind 0
+    const int32_t n = std::min(fieldLen, outLen);
+    TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single_,
+                 PairsFit(out, field, n) ? single2_ : nullptr);
+    return static_cast<int16_t>(n);
+  }
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
   if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
     WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,

@@ -54,6 +54,7 @@ class FieldToSjis {
   uint32_t generation_ = 0;  // of the tables held (0: none)
   int16_t kind_ = -1;
   bool windows_ = false;  // a kind with one-byte shift codes, its tables there
+  bool plain_ = false;    // kind 0 (no kanji), its single-byte tables there
   const uint8_t* single_ = nullptr;
   const uint16_t* single2_ = nullptr;
   const uint16_t* pairs_ = nullptr;

@@ -1,8 +1,10 @@
 #include "platterlib/fields/fldxfm.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/byteorder.h"
 #include "platterlib/fields/dblfmt.h"
@@ -221,12 +223,49 @@ bool DecimalUnits(const platter::DecimalText& v, int decimals, unsigned __int128
   return true;
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digit words are loaded little-endian");
+
+// The K digits of zoned bytes (at most 8: their low nibbles, 10 to 15 read as 0 to 5 as
+// kDigit reads them) as a number, eight lanes at a time: the bytes go to the top of a word so
+// the lanes in front are leading zeros, then pairs, fours and eights are summed in place.
+template <int K>
+inline uint64_t ZonedLanes(const uint8_t* f) {
+  static_assert(K >= 1 && K <= 8, "eight digits a word");
+  // The K bytes by at most two loads that may overlap (a byte read twice is or-ed with
+  // itself), in the top K lanes.
+  uint64_t x;
+  if constexpr (K == 8) {
+    std::memcpy(&x, f, 8);
+  } else if constexpr (K >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, f, 4);
+    std::memcpy(&b, f + (K - 4), 4);
+    x = (uint64_t(a) | uint64_t(b) << (8 * (K - 4))) << (8 * (8 - K));
+  } else if constexpr (K >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, f, 2);
+    std::memcpy(&b, f + (K - 2), 2);
+    x = (uint64_t(a) | uint64_t(b) << (8 * (K - 2))) << (8 * (8 - K));
+  } else {
+    x = uint64_t(f[0]) << 56;
+  }
+  x &= 0x0F0F0F0F0F0F0F0Full;
+  x -= (((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull) * 10;  // 10-15 -> 0-5
+  x = x * 10 + (x >> 8);  // even lanes: two digits
+  return (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+}
+
 // The N digits of a zoned field (at most 15) as a double, through a signed integer.
 template <int N>
 inline double ZonedBelow2p53(const uint8_t* f) {
   static_assert(N >= 1 && N <= 15, "15 digits at most");
-  uint64_t q = 0;
-  for (int i = 0; i < N; ++i) q = q * 10 + kDigit[f[i] & 0x0F];
+  uint64_t q;
+  if constexpr (N <= 8) {
+    q = ZonedLanes<N>(f);
+  } else {
+    q = ZonedLanes<N - 8>(f) * 100000000u + ZonedLanes<8>(f + (N - 8));
+  }
   return static_cast<double>(static_cast<int64_t>(q));
 }
 
@@ -241,6 +280,57 @@ inline double PackedBelow2p53(const uint8_t* f) {
   return static_cast<double>(static_cast<int64_t>(q));
 }
 
+// The decimals of the compiled readers: one division by ten a decimal, as Scale.
+template <int D>
+inline double ScaleBy(double v) {
+  for (int i = 0; i < D; ++i) v /= 10.0;
+  return v;
+}
+
+template <int N, int D>
+double ZonedValue(const uint8_t* f) {
+  if (g.check) [[unlikely]] {
+    double v;
+    u_im(&v, f, N, D);
+    return v;
+  }
+  const double v = ScaleBy<D>(ZonedBelow2p53<N>(f));
+  return WithSign(v, gSigns.minusZone >> (f[N - 1] >> 4) & 1);
+}
+
+template <int B, int D>
+double PackedValue(const uint8_t* f) {
+  const uint8_t sign = f[B - 1] & 0x0F;
+  if (g.check && !(gSigns.ok >> sign & 1)) [[unlikely]]
+    return 0.0;
+  const double v = ScaleBy<D>(PackedBelow2p53<B>(f));
+  return WithSign(v, gSigns.minus >> sign & 1);
+}
+
+constexpr int kReaderDecimals = 10;  // 0 to 9
+
+template <int N, int... D>
+constexpr std::array<platter::NumberReader, kReaderDecimals> ZonedRow(std::integer_sequence<int, D...>) {
+  return {&ZonedValue<N, D>...};
+}
+template <int... N>
+constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 15> ZonedRows(
+    std::integer_sequence<int, N...>) {
+  return {ZonedRow<N + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+template <int B, int... D>
+constexpr std::array<platter::NumberReader, kReaderDecimals> PackedRow(std::integer_sequence<int, D...>) {
+  return {&PackedValue<B, D>...};
+}
+template <int... B>
+constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 8> PackedRows(
+    std::integer_sequence<int, B...>) {
+  return {PackedRow<B + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+// [digits - 1][decimals] and [bytes - 1][decimals].
+constexpr auto kZonedReaders = ZonedRows(std::make_integer_sequence<int, 15>());
+constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>());
+
 unsigned __int128 Pow10(int n) {
   if (n >= 0 && n <= 19) return kPow10[n];
   unsigned __int128 p = 1;
@@ -249,6 +339,20 @@ unsigned __int128 Pow10(int n) {
 }
 
 }  // namespace
+
+namespace platter {
+
+NumberReader ZonedReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kZonedReaders[size_t(n - 1)][size_t(decimals)];
+}
+
+NumberReader PackedReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kPackedReaders[size_t(n / 2)][size_t(decimals)];
+}
+
+}  // namespace platter
 
 extern "C" {
 

@@ -91,6 +91,14 @@ inline bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
   return ok;
 }
 
+// u_im / p_im compiled for one length and number of decimals, for loops that read the same
+// field of many records: the same double bit for bit, under the settings current at each
+// call (code set, digit check, sign nibbles). Null where there is no compiled form (more
+// than 15 digits, decimals outside 0 to 9, a bad length): u_im / p_im are called there.
+using NumberReader = double (*)(const uint8_t* field);
+NumberReader ZonedReader(int16_t n, int16_t decimals);
+NumberReader PackedReader(int16_t n, int16_t decimals);
+
 // "%.*f" of (neg ? -1 : 1) * mag / 10^scale with `decimals` places (decimals >= scale; a
 // larger scale is cut to decimals by rounding half away from zero). At most
 // kDigitsTextMax bytes, no NUL. Returns the length.

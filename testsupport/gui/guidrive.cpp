@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <vector>
 
 #include "testsupport/testsupport.h"
@@ -89,6 +90,55 @@ HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD tim
     }
   }
   return nullptr;
+}
+
+HWND WaitForWindow(HANDLE process, const std::string& title, int id, DWORD timeoutMs) {
+  struct Search {
+    const std::string* title;
+    int id;
+    DWORD pid;
+    HWND found;
+  };
+  for (DWORD waited = 0;; waited += 50) {
+    Search s{&title, id, GetProcessId(process), nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(lp);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(h, &pid);
+          char t[256] = {};
+          GetWindowTextA(h, t, sizeof t);
+          if (pid == s->pid && IsWindowVisible(h) && std::strncmp(t, s->title->c_str(), s->title->size()) == 0 &&
+              (!s->id || GetDlgItem(h, s->id))) {
+            s->found = h;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    if (s.found) return s.found;
+    if (waited >= timeoutMs || WaitForSingleObject(process, 50) != WAIT_TIMEOUT) return nullptr;
+  }
+}
+
+HWND WaitForControl(HWND top, int id, DWORD timeoutMs) {
+  struct Search {
+    int id;
+    HWND found;
+  };
+  for (DWORD waited = 0;; waited += 20) {
+    Search s{id, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND c, LPARAM lp) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(lp);
+          if (GetDlgCtrlID(c) == s->id && IsWindowVisible(c)) s->found = c;
+          return s->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    if (s.found || waited >= timeoutMs) return s.found;
+    Sleep(20);
+  }
 }
 
 std::string ControlText(HWND dialog, int id) {

@@ -28,6 +28,13 @@ bool ClickButton(HWND dialog, int id);
 // (0xFFFF: a message box's text), waited for while the process runs; nullptr once it ended or
 // after timeoutMs. Without a process (one another program started), any process's.
 HWND WaitForDialog(HANDLE process, const std::string& caption, int id, DWORD timeoutMs = 60000);
+// A visible top-level window of that process (any window class) whose title starts with
+// `title` and that holds the control `id` (any window for 0), waited for while the process
+// runs; nullptr once it ended or after timeoutMs.
+HWND WaitForWindow(HANDLE process, const std::string& title, int id = 0, DWORD timeoutMs = 30000);
+// The visible control `id` anywhere below `top` (inside its pages too), waited for; nullptr
+// after timeoutMs.
+HWND WaitForControl(HWND top, int id, DWORD timeoutMs = 20000);
 // A control's text.
 std::string ControlText(HWND dialog, int id);
 // A list view's rows and its first selected row (-1 for none).

@@ -15,60 +15,6 @@
 
 namespace {
 
-DWORD g_pid = 0;  // Zelk32's
-
-struct Search {
-  const char* title;
-  int id;
-  HWND found;
-};
-
-// A visible top-level window of Zelk32 whose title starts with `title`, holding `id`.
-HWND Find(const char* title, int id = 0, DWORD maxMs = 30000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    Search s{title, id, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(l);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(h, &pid);
-          char t[256] = {};
-          GetWindowTextA(h, t, sizeof t);
-          if (pid == g_pid && IsWindowVisible(h) && std::strncmp(t, s->title, std::strlen(s->title)) == 0 &&
-              (!s->id || GetDlgItem(h, s->id))) {
-            s->found = h;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    if (s.found || GetTickCount() - start > maxMs) return s.found;
-    Sleep(20);
-  }
-}
-
-// The visible control `id` anywhere below `top`, waiting for it.
-HWND Item(HWND top, int id, DWORD maxMs = 20000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    struct F {
-      int id;
-      HWND h;
-    } f{id, nullptr};
-    EnumChildWindows(
-        top,
-        [](HWND c, LPARAM l) -> BOOL {
-          auto* f = reinterpret_cast<F*>(l);
-          if (GetDlgCtrlID(c) == f->id && IsWindowVisible(c)) f->h = c;
-          return f->h ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (f.h || GetTickCount() - start > maxMs) return f.h;
-    Sleep(20);
-  }
-}
-
 void Press(HWND button) {
   PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                reinterpret_cast<LPARAM>(button));
@@ -107,7 +53,6 @@ int main(int argc, char** argv) {
   STARTUPINFOA si{sizeof si};
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 102;
-  g_pid = pi.dwProcessId;
   int rc = 0;
   auto step = [&](bool good, const char* what, int code) {
     std::printf("%s: %s\n", what, good ? "yes" : "no");
@@ -115,15 +60,15 @@ int main(int argc, char** argv) {
     return good;
   };
 
-  HWND main = Find("Velmora32", 10800);
+  HWND main = testsupport::WaitForWindow(pi.hProcess, "Velmora32", 10800);
   HWND button = nullptr, machine = nullptr;
   if (step(main != nullptr, "main dialog", 103)) {
     Press(GetDlgItem(main, 10807));  // the options page
-    button = Item(main, 10328);
+    button = testsupport::WaitForControl(main, 10328);
   }
   if (step(button != nullptr, "options page with its machine-type button", 104)) {
     Press(button);
-    machine = Find("機種の設定", 12100);
+    machine = testsupport::WaitForWindow(pi.hProcess, "機種の設定", 12100);
   }
   if (step(machine != nullptr, "machine-type screen", 105)) {
     std::printf("windows: %s; current: %s\n", Text(machine, 12104).c_str(), Text(machine, 12101).c_str());
@@ -136,7 +81,7 @@ int main(int argc, char** argv) {
 
     if (argc == 6 && step(box, "type button shown", 106)) {
       Press(GetDlgItem(machine, 12106));
-      HWND pick = Find("専用ドライバ 機種タイプ 設定", 0);
+      HWND pick = testsupport::WaitForWindow(pi.hProcess, "専用ドライバ 機種タイプ 設定", 0);
       if (step(pick != nullptr, "floppy-controller type screen", 107)) {
         // A picture once the screen has handled what was sent to it and painted.
         DWORD_PTR r = 0;
@@ -169,7 +114,7 @@ int main(int argc, char** argv) {
     DWORD start = GetTickCount();
     int asked = 0;
     while (IsWindow(machine) && GetTickCount() - start < 30000) {
-      HWND q = Find("確認", IDYES, 200);
+      HWND q = testsupport::WaitForWindow(pi.hProcess, "確認", IDYES, 200);
       if (q && IsWindow(q)) {
         std::printf("question: %s\n", Text(q, 0xFFFF).c_str());
         ++asked;
@@ -180,10 +125,11 @@ int main(int argc, char** argv) {
     std::printf("questions: %d\n", asked);
     step(!IsWindow(machine), "machine-type screen cancelled", 111);
     // The options page is still there, with its button: the program did not end.
-    step(WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && Item(main, 10328, 5000) != nullptr,
+    step(WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+             testsupport::WaitForControl(main, 10328, 5000) != nullptr,
          "program still running", 112);
   } else if (!rc) {
-    HWND m = Find("確認", 0xFFFF);
+    HWND m = testsupport::WaitForWindow(pi.hProcess, "確認", 0xFFFF);
     if (step(m != nullptr, "end message", 113)) {
       std::printf("message: %s\n", Text(m, 0xFFFF).c_str());
       PostMessageA(m, WM_COMMAND, IDOK, 0);

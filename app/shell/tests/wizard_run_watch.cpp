@@ -15,62 +15,9 @@
 #include "common/pathutil.h"
 #include "engine/core/prmfile.h"
 #include "engine/core/xfm.h"
+#include "testsupport/gui/guidrive.h"
 
 namespace {
-
-DWORD g_pid = 0;  // Zelk32's
-
-struct Search {
-  const char* title;
-  int id;
-  HWND found;
-};
-
-// A visible top-level window of Zelk32 whose title starts with `title`, holding `id`.
-HWND Find(const char* title, int id = 0, DWORD maxMs = 30000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    Search s{title, id, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(l);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(h, &pid);
-          char t[256] = {};
-          GetWindowTextA(h, t, sizeof t);
-          if (pid == g_pid && IsWindowVisible(h) && std::strncmp(t, s->title, std::strlen(s->title)) == 0 &&
-              (!s->id || GetDlgItem(h, s->id))) {
-            s->found = h;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    if (s.found || GetTickCount() - start > maxMs) return s.found;
-    Sleep(20);
-  }
-}
-
-// The visible control `id` anywhere below `top`, waiting for it.
-HWND Item(HWND top, int id, DWORD maxMs = 20000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    struct F {
-      int id;
-      HWND h;
-    } f{id, nullptr};
-    EnumChildWindows(
-        top,
-        [](HWND c, LPARAM l) -> BOOL {
-          auto* f = reinterpret_cast<F*>(l);
-          if (GetDlgCtrlID(c) == f->id && IsWindowVisible(c)) f->h = c;
-          return f->h ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (f.h || GetTickCount() - start > maxMs) return f.h;
-    Sleep(20);
-  }
-}
 
 void Press(HWND button) {
   PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
@@ -147,37 +94,36 @@ int main(int argc, char** argv) {
   STARTUPINFOA si{sizeof si};
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 102;
-  g_pid = pi.dwProcessId;
   int rc = 0;
   auto step = [&](bool ok, const char* what, int code) {
     std::printf("%s: %s\n", what, ok ? "yes" : "no");
     if (!ok && !rc) rc = code;
     return ok;
   };
-  HWND main = Find("Velmora32", 10800);
-  HWND macroButton = main ? Item(main, 7004) : nullptr;
+  HWND main = testsupport::WaitForWindow(pi.hProcess, "Velmora32", 10800);
+  HWND macroButton = main ? testsupport::WaitForControl(main, 7004) : nullptr;
   HWND wizard = nullptr;
   if (step(macroButton != nullptr, "main dialog with its macro button", 103)) {
     Press(macroButton);
-    wizard = Find("マクロ作成", 11310);
+    wizard = testsupport::WaitForWindow(pi.hProcess, "マクロ作成", 11310);
   }
   if (step(wizard != nullptr, "wizard", 104)) {
-    HWND name = Item(wizard, 11301);
+    HWND name = testsupport::WaitForControl(wizard, 11301);
     if (step(name != nullptr, "macro name field", 105)) {
       SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
       SendMessageA(GetParent(name), WM_COMMAND, MAKEWPARAM(11301, EN_KILLFOCUS), reinterpret_cast<LPARAM>(name));
       Press(GetDlgItem(wizard, 11310));
     }
-    if (step(Item(wizard, 11314) != nullptr, "page of the switches", 106)) {
+    if (step(testsupport::WaitForControl(wizard, 11314) != nullptr, "page of the switches", 106)) {
       // No confirmation box and no progress in the main program: the runner alone runs it.
       for (int id : {11315, 11316}) {
-        HWND box = Item(wizard, id);
+        HWND box = testsupport::WaitForControl(wizard, id);
         SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);
         SendMessageA(GetParent(box), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(box));
       }
       Press(GetDlgItem(wizard, 11310));
     }
-    HWND test = Item(wizard, 11324);
+    HWND test = testsupport::WaitForControl(wizard, 11324);
     if (step(test != nullptr, "last page", 107)) Press(test);
   }
   // The runner the wizard started, to its end; the end messages on the way are answered.
@@ -199,7 +145,7 @@ int main(int argc, char** argv) {
   }
   // 確認する: the editor gets the macro's name quoted, and finds the macro as it was written.
   if (!rc && wizard && IsWindow(wizard)) {
-    HWND edit = Item(wizard, 11319);
+    HWND edit = testsupport::WaitForControl(wizard, 11319);
     if (step(edit != nullptr, "editor button", 111)) {
       Press(edit);
       std::string log;

@@ -3,6 +3,7 @@
 
 #include "engine/datafile/tests/dftest.h"
 #include "engine/datafile/fldstate.h"
+#include "engine/datafile/recfld.h"
 #include "platterlib/codes/ebcdic.h"
 
 namespace {
@@ -62,6 +63,27 @@ TEST_F(MultiLayout, SelectorsChooseLayouts) {
   EXPECT_EQ(+get_tblptr()->count, 3);
   EXPECT_EQ(MultiFieldChange(nullptr, 0, 1), 1);  // no record: layout 0
   EXPECT_EQ(FirstName(), "A1");
+}
+
+TEST_F(MultiLayout, NumbersOfAlternatingLayoutsAreReadByTheirOwnLayout) {
+  // The same bytes read by whichever layout the record chose: each layout's fields are
+  // compiled once and kept, and a switch must not leave the other layout's readers live.
+  Load({{"F1", a_}, {"F2", b_}});
+  std::vector<uint8_t> r = {0x00, 0x12, 0xF1, 0x4C, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0x40,
+                            0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
+  // a: A1 AK 4 (0-3), A2 NU 5 (4-8); b: B1 SP 7,2 (0-3), B2 AK 2 (4-5), B3 B4 (6-9).
+  // B1's third byte is the selector F2 (digits 5 and 2).
+  const double a[3] = {0, 12345, 0}, b[3] = {125.24, 0, -202050240};
+  for (uint8_t sel : {0xF1, 0xF2, 0xF1, 0xF1, 0xF2, 0xF2, 0xF1}) {
+    r[2] = sel;
+    ASSERT_GE(MultiFieldChange(r.data(), 0, 1), 0);
+    const double* want = sel == 0xF1 ? a : b;
+    for (int16_t i = 0; i < 3; ++i) {
+      double v = -1;
+      EXPECT_EQ(msrec_numset(&v, i, r.data()), 0);
+      EXPECT_DOUBLE_EQ(v, want[i]) << int(sel) << " field " << i;
+    }
+  }
 }
 
 TEST_F(MultiLayout, WithoutAMultiLayoutNothingChanges) {

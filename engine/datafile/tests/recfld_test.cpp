@@ -4,6 +4,7 @@
 #include "engine/datafile/recfld.h"
 #include "engine/datafile/tests/dftest.h"
 #include "platterlib/codes/kanji.h"
+#include "platterlib/fields/fldxfm.h"
 
 namespace {
 
@@ -77,6 +78,40 @@ TEST_F(RecordFields, NumbersBothWays) {
   // A value with more digits than the field: the field number.
   EXPECT_EQ(ibrec_numset(rec_.data(), 0, 123456.78), 1);
   EXPECT_EQ(ibrec_numset(rec_.data(), 3, 1000), 4);
+}
+
+TEST_F(RecordFields, ReadingFollowsAnEntryChangedInPlace) {
+  // The readers are compiled per field; an entry rewritten through the table pointer is read
+  // as it now stands.
+  Table({{"P", "SP", 7, 2}, {"U", "SU", 5, 1}});
+  ASSERT_EQ(ibrec_numset(rec_.data(), 0, 123.45), 0);
+  ASSERT_EQ(ibrec_numset(rec_.data(), 1, -1234.5), 0);
+  fldent_s& p = get_tblptr()->ent[0];
+  fldent_s& u = get_tblptr()->ent[1];
+  struct Step {
+    const char* what;
+    void (*change)(fldent_s& p, fldent_s& u);
+    double p, u;
+  } steps[] = {
+      {"as made", [](fldent_s&, fldent_s&) {}, 123.45, -1234.5},
+      {"decimals", [](fldent_s& p, fldent_s& u) { p.decimals = 0; u.decimals = 3; }, 12345, -12.345},
+      {"attribute", [](fldent_s& p, fldent_s&) { p.attr = FA_NP; }, 12345, -12.345},
+      {"digits", [](fldent_s&, fldent_s& u) { u.digits = 4; u.ibmlen = 4; }, 12345, 1.234},
+      {"offset", [](fldent_s& p, fldent_s& u) { u.offset = p.offset; u.attr = FA_B2; }, 12345, 18},
+      // No compiled form for 17 digits: p_im reads it (the sentinel -1 below).
+      {"too many digits", [](fldent_s& p, fldent_s&) { p.digits = 17; p.ibmlen = 9; }, -1, 18},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change(p, u);
+    double a = -1, b = -1;
+    EXPECT_EQ(msrec_numset(&a, 0, rec_.data()), 0);
+    EXPECT_EQ(msrec_numset(&b, 1, rec_.data()), 0);
+    double want = st.p;
+    if (want < 0) p_im(&want, rec_.data() + p.offset, int16_t(p.digits), int16_t(p.decimals));
+    EXPECT_DOUBLE_EQ(a, want);
+    EXPECT_DOUBLE_EQ(b, st.u);
+  }
 }
 
 TEST_F(RecordFields, TextsBothWays) {

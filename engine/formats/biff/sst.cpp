@@ -53,6 +53,18 @@ uint32_t Hash(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 16777619u;
   return h;
 }
+
+// Any byte of the text at or above 0x80.
+bool AnyHigh(const uint8_t* p, size_t n) {
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    any |= w;
+  }
+  while (n--) any |= *p++;
+  return (any & 0x8080808080808080ull) != 0;
+}
 }  // namespace
 
 size_t SstTable::Slot(const char* text, size_t n, uint32_t hash) const {
@@ -82,11 +94,22 @@ void SstTable::Grow() {
 
 int32_t SstTable::Add(const char* text) { return text ? Add(text, std::strlen(text)) : -1; }
 
-int32_t SstTable::Add(const char* text, size_t n) {
+uint32_t SstTable::HashOf(const char* text, size_t n) { return Hash(text, n); }
+
+uint32_t SstTable::HashToNul(const char* text, size_t max, size_t* n) {
+  uint32_t h = 2166136261u;  // as Hash
+  size_t i = 0;
+  for (; i < max && text[i]; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
+  *n = i;
+  return h;
+}
+
+int32_t SstTable::Add(const char* text, size_t n) { return text ? Add(text, n, Hash(text, n)) : -1; }
+
+int32_t SstTable::Add(const char* text, size_t n, uint32_t h) {
   if (!text || n == 0) return -1;
   ++total_;
   if ((Count() + 1) * 2 > slots_.size()) Grow();
-  uint32_t h = Hash(text, n);
   size_t i = Slot(text, n, h);
   if (slots_[i]) return static_cast<int32_t>(static_cast<uint32_t>(slots_[i]) - 1);
   arena_.append(text, n);
@@ -103,20 +126,23 @@ int32_t SstTable::Find(const char* text) const {
 }
 
 void SstTable::Prepare(size_t index) {
-  std::string_view t(arena_.data() + offsets_[index], offsets_[index + 1] - offsets_[index]);
-  bool high = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
-  chars_.clear();
-  if (high) {
-    std::vector<char16_t> w(t.size());
-    int n = OleStr::AnsiToWide(w.data(), t.data(), static_cast<int>(t.size()));
-    units_ = static_cast<uint32_t>(n);
+  const uint8_t* t = reinterpret_cast<const uint8_t*>(arena_.data()) + offsets_[index];
+  const size_t n = offsets_[index + 1] - offsets_[index];
+  if (AnyHigh(t, n)) {
+    std::vector<char16_t> w(n);
+    int units = OleStr::AnsiToWide(w.data(), reinterpret_cast<const char*>(t), static_cast<int>(n));
+    units_ = static_cast<uint32_t>(units);
     chars_.resize(2 * units_);
     for (uint32_t i = 0; i < units_; ++i) byteorder::PutLe16(chars_.data() + 2 * i, w[i]);
     option_ = 0x05;
+    charsAt_ = kInChars;
+    charsLen_ = chars_.size();
   } else {
-    units_ = static_cast<uint32_t>(t.size());
-    chars_.assign(t.begin(), t.end());
+    // Single-byte characters go out from the text area as they stand.
+    units_ = static_cast<uint32_t>(n);
     option_ = 0x04;
+    charsAt_ = offsets_[index];
+    charsLen_ = n;
   }
   charsDone_ = 0;
 }
@@ -139,10 +165,10 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
       // The rest of a text too long for one record: an option byte, then characters.
       uint32_t bpc = option_ & 1 ? 2 : 1;
       buf_[len_++] = option_ & 1;
-      size_t left = chars_.size() - charsDone_;
+      size_t left = charsLen_ - charsDone_;
       uint32_t room = kBudget - len_;
       if (left + 16 <= room) {
-        std::memcpy(buf_ + len_, chars_.data() + charsDone_, left);
+        std::memcpy(buf_ + len_, Chars() + charsDone_, left);
         len_ += static_cast<uint32_t>(left);
         std::memcpy(buf_ + len_, kPhonetic, 16);
         len_ += 16;
@@ -151,14 +177,14 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
         continue;
       }
       size_t take = std::min<size_t>(left - bpc, room / bpc * bpc);  // one character moves on
-      std::memcpy(buf_ + len_, chars_.data() + charsDone_, take);
+      std::memcpy(buf_ + len_, Chars() + charsDone_, take);
       len_ += static_cast<uint32_t>(take);
       charsDone_ += take;
       *length = static_cast<uint16_t>(len_);
       return 1;
     }
     Prepare(cursor_);
-    uint32_t bytes = static_cast<uint32_t>(chars_.size());
+    uint32_t bytes = static_cast<uint32_t>(charsLen_);
     if (len_ + bytes + 20 > kBudget) {
       if (bytes + 20 <= kBudget || len_ + 7 + 2 > kBudget) {
         // It fits a record of its own, or there is no room for its header: next record.
@@ -172,7 +198,7 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
       byteorder::PutLe32(buf_ + len_ + 3, 16);
       len_ += 7;
       size_t take = (kBudget - len_) / bpc * bpc;
-      std::memcpy(buf_ + len_, chars_.data(), take);
+      std::memcpy(buf_ + len_, Chars(), take);
       len_ += static_cast<uint32_t>(take);
       charsDone_ = take;
       split_ = true;
@@ -183,7 +209,7 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
     buf_[len_ + 2] = option_;
     byteorder::PutLe32(buf_ + len_ + 3, 16);
     len_ += 7;
-    std::memcpy(buf_ + len_, chars_.data(), bytes);
+    std::memcpy(buf_ + len_, Chars(), bytes);
     len_ += bytes;
     std::memcpy(buf_ + len_, kPhonetic, 16);
     len_ += 16;

@@ -14,6 +14,16 @@ class SstTable {
   // -1 for a null or empty text; else the text's index (an equal text keeps its first index).
   int32_t Add(const char* text);
   int32_t Add(const char* text, size_t n);  // n bytes (no NUL inside)
+  // The same with the text's HashOf given.
+  int32_t Add(const char* text, size_t n, uint32_t hash);
+  static uint32_t HashOf(const char* text, size_t n);
+  // The hash of the text's bytes up to a NUL or max bytes, their count in *n (one pass).
+  static uint32_t HashToNul(const char* text, size_t max, size_t* n);
+  // Asks for the table's place of a hash ahead of its Add, so that the look-ups of several
+  // texts wait on memory together (the table is larger than the caches).
+  void Prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+  }
   int32_t Find(const char* text) const;
   // Fills the record buffer with the next record: 1 when more follow, 0 for the last.
   int NextRecord(int continuing, uint16_t* type, uint16_t* length);
@@ -35,7 +45,13 @@ class SstTable {
   uint32_t total_ = 0;
   size_t cursor_ = 0;
   // The text being written: its prepared characters and how many bytes of them are out.
+  // Single-byte texts are written from the text area (at charsAt_), others from chars_.
+  static constexpr size_t kInChars = ~size_t{0};
+  const uint8_t* Chars() const {
+    return charsAt_ == kInChars ? chars_.data() : reinterpret_cast<const uint8_t*>(arena_.data()) + charsAt_;
+  }
   std::vector<uint8_t> chars_;
+  size_t charsAt_ = kInChars, charsLen_ = 0;
   uint8_t option_ = 0;
   uint32_t units_ = 0;
   size_t charsDone_ = 0;

@@ -392,22 +392,22 @@ int Decode(XlRow* row, int32_t r) {
 
 bool HasBorder(const XlCell* c) { return c->top || c->left || c->bottom || c->right; }
 
-int32_t TextXf(const XlCell* c) {
+int32_t TextXf(Job& j, const XlCell* c) {
   if (c->align == 10 || c->align == 20) return -2;  // number XF
   if (c->align == 2 || c->align == 3 || c->align == 4 || (c->align == 1 && HasBorder(c))) {
-    for (size_t i = 0; i < Part().job.xfs.size(); ++i) {
-      const XlXfNode& n = Part().job.xfs[i];
+    for (size_t i = 0; i < j.xfs.size(); ++i) {
+      const XlXfNode& n = j.xfs[i];
       if (n.align == c->align && n.top == c->top && n.left == c->left && n.bottom == c->bottom &&
           n.right == c->right)
         return static_cast<int32_t>(21 + i);
     }
-    Part().job.xfs.push_back({0, 0, c->align, c->top, c->left, c->bottom, c->right});
-    return static_cast<int32_t>(21 + Part().job.xfs.size() - 1);
+    j.xfs.push_back({0, 0, c->align, c->top, c->left, c->bottom, c->right});
+    return static_cast<int32_t>(21 + j.xfs.size() - 1);
   }
   return 15;
 }
 
-int32_t NumberXf(const XlCell* c, int flavour) {
+int32_t NumberXf(Job& j, const XlCell* c, int flavour) {
   int32_t f = -1;
   bool custom = false;
   uint8_t kind = c->kind, dec = c->decimals;
@@ -444,25 +444,25 @@ int32_t NumberXf(const XlCell* c, int flavour) {
     // The macro cell reader spools with flavour 0, in the BIFF5 forms.
     if (flavour != 0 && flavour != 5 && flavour != 7) return -1;
     size_t i = 0;
-    for (; i < Part().job.fmts.size(); ++i)
-      if (Part().job.fmts[i].kind == kind && Part().job.fmts[i].decimals == dec) break;
-    if (i == Part().job.fmts.size())
-      Part().job.fmts.push_back({static_cast<uint16_t>(176 + i), kind, dec});
+    for (; i < j.fmts.size(); ++i)
+      if (j.fmts[i].kind == kind && j.fmts[i].decimals == dec) break;
+    if (i == j.fmts.size())
+      j.fmts.push_back({static_cast<uint16_t>(176 + i), kind, dec});
     f = static_cast<int32_t>(176 + i);
   }
-  for (size_t i = 0; i < Part().job.xfs.size(); ++i) {
-    const XlXfNode& n = Part().job.xfs[i];
+  for (size_t i = 0; i < j.xfs.size(); ++i) {
+    const XlXfNode& n = j.xfs[i];
     if (n.format == f && n.top == c->top && n.left == c->left && n.bottom == c->bottom &&
         n.right == c->right)
       return static_cast<int32_t>(21 + i);
   }
-  Part().job.xfs.push_back({0, static_cast<uint16_t>(f), 0, c->top, c->left, c->bottom, c->right});
-  return static_cast<int32_t>(21 + Part().job.xfs.size() - 1);
+  j.xfs.push_back({0, static_cast<uint16_t>(f), 0, c->top, c->left, c->bottom, c->right});
+  return static_cast<int32_t>(21 + j.xfs.size() - 1);
 }
 
-int16_t EmitRecord(uint16_t type, uint16_t length, const void* data) {
-  if (Part().job.direct) {
-    XlBook* b = Part().job.book.get();
+int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
+  if (j.direct) {
+    XlBook* b = j.book.get();
     if (!b) return -1;
     if (b->WriteRecord(type, length, data)) return -1;
     if (length >= 4 && type != 0x0207) {  // a STRING record names no cell
@@ -472,6 +472,133 @@ int16_t EmitRecord(uint16_t type, uint16_t length, const void* data) {
     return 0;
   }
   return g_spool ? g_spool(type, length, data) : -1;
+}
+
+// A formula cell (type 3 or 4): FORMULA and, for a text result, the STRING after it. Out of
+// line: rare beside texts and numbers.
+[[gnu::noinline]] int16_t WriteFormula(Job& j, const uint8_t* rec, const XlCell* cell, int16_t flavour) {
+  const char* data = cell->data ? cell->data : "";
+  if (cell->length <= 0) return 0;
+  int32_t xf = cell->type == 3 ? TextXf(j, cell) : NumberXf(j, cell, flavour);
+  if (xf == -2) xf = NumberXf(j, cell, flavour);
+  if (xf < 0) return -1;
+  // The formula data: token length and tokens, as far as the cell holds them.
+  uint32_t m = cell->length >= 2
+                   ? std::min<uint32_t>(2 + byteorder::GetLe16(reinterpret_cast<const uint8_t*>(data)),
+                                        static_cast<uint32_t>(cell->length))
+                   : static_cast<uint32_t>(cell->length);
+  bool old = flavour == 3 || flavour == 4;
+  uint32_t head = old ? 16 : 20;
+  if (head + m > XlBook::kRecordMax) return -1;
+  std::vector<uint8_t> out(head + m, 0);
+  std::memcpy(out.data(), rec, 4);
+  byteorder::PutLe16(out.data() + 4, static_cast<uint32_t>(xf));
+  byteorder::PutLe16(out.data() + 14, 0x0001);
+  std::memcpy(out.data() + head, data, m);
+  // A result after the tokens (as XL_Read hands formulas out) goes in as the cached value;
+  // the option word still asks for recalculation.
+  const uint8_t* res = reinterpret_cast<const uint8_t*>(data) + m;
+  const uint32_t rest = static_cast<uint32_t>(cell->length) - m;
+  // The STRING record of a text result: count, option byte, up to 255 characters.
+  uint8_t str[3 + 2 * 255];
+  uint32_t strLen = 0;
+  if (cell->type == 4 && rest >= 8) {
+    std::memcpy(out.data() + 6, res, 8);
+  } else if (cell->type == 3 && rest >= 2 && !old) {
+    uint32_t tl = std::min<uint32_t>(byteorder::GetLe16(res), rest - 2);
+    if (tl > 0 && tl < 256) {
+      out[6] = 0;  // a text result, in the STRING record that follows
+      out[12] = out[13] = 0xFF;
+      const char* text = reinterpret_cast<const char*>(res + 2);
+      bool high = false;
+      for (uint32_t i = 0; i < tl; ++i) high = high || (static_cast<uint8_t>(text[i]) & 0x80);
+      if (flavour == 7 && high) {
+        char16_t w[256];
+        int units = OleStr::AnsiToWide(w, text, static_cast<int>(tl));
+        str[0] = static_cast<uint8_t>(units);
+        str[1] = static_cast<uint8_t>(units >> 8);
+        str[2] = 1;
+        strLen = 3;
+        for (int i = 0; i < units; ++i) {
+          str[strLen++] = static_cast<uint8_t>(w[i]);
+          str[strLen++] = static_cast<uint8_t>(w[i] >> 8);
+        }
+      } else {
+        str[0] = static_cast<uint8_t>(tl);
+        str[1] = 0;
+        strLen = 2;
+        if (flavour == 7) str[strLen++] = 0;
+        std::memcpy(str + strLen, text, tl);
+        strLen += tl;
+      }
+    }
+  }
+  uint16_t type = flavour == 3 ? 0x0206 : flavour == 4 ? 0x0406 : 0x0006;
+  if (EmitRecord(j, type, static_cast<uint16_t>(out.size()), out.data())) return -1;
+  if (strLen) return EmitRecord(j, 0x0207, static_cast<uint16_t>(strLen), str);
+  return 0;
+}
+
+// The record (or records) of one cell of a checked row and column.
+// The bytes of a text cell that go into the shared strings: up to a NUL inside it.
+size_t WholeText(const XlCell* c) {
+  const char* data = c->data ? c->data : "";
+  return static_cast<size_t>(std::find(data, data + c->length, '\0') - data);
+}
+
+// The shared-string length and hash of a BIFF8 text cell, when the caller has them.
+struct TextKey {
+  size_t whole;
+  uint32_t hash;
+};
+
+int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
+                  const TextKey* key = nullptr) {
+  uint8_t rec[32];
+  byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
+  byteorder::PutLe16(rec + 2, static_cast<uint32_t>(column));
+  const char* data = cell->data ? cell->data : "";
+  switch (cell->type) {
+    case 1:
+    case 5: {
+      if (cell->length <= 0) return 0;
+      int32_t xf = TextXf(j, cell);
+      if (xf == -2) xf = NumberXf(j, cell, flavour);
+      if (xf < 0) return -1;
+      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
+      int16_t n = nospclen(data, cell->length);
+      if (flavour == 7 && n > 0) {
+        // The whole text, up to a NUL inside it.
+        const size_t whole = key ? key->whole : WholeText(cell);
+        int32_t idx = key ? j.sst->Add(data, whole, key->hash) : j.sst->Add(data, whole);
+        if (idx < 0) return -1;
+        for (int i = 0; i < 4; ++i) rec[6 + i] = static_cast<uint8_t>(idx >> (8 * i));
+        return EmitRecord(j, 0x00FD, 10, rec);
+      }
+      if (n <= 0) return EmitRecord(j, 0x0201, 6, rec);
+      // The count is 16 bits: a text of 256 bytes and more is one LABEL as well, as long as
+      // the record stays within a BIFF5 record (2,080 data bytes).
+      if (8 + n > kBiff5RecordMax) return -1;
+      uint8_t out[kBiff5RecordMax];
+      std::memcpy(out, rec, 6);
+      byteorder::PutLe16(out + 6, static_cast<uint32_t>(n));
+      std::memcpy(out + 8, data, static_cast<size_t>(n));
+      return EmitRecord(j, 0x0204, static_cast<uint16_t>(8 + n), out);
+    }
+    case 2: {
+      if (cell->length != 8) return 0;
+      int32_t xf = NumberXf(j, cell, flavour);
+      if (xf < 0) return -1;
+      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
+      std::memcpy(rec + 6, data, 8);
+      return EmitRecord(j, 0x0203, 14, rec);
+    }
+    case 3:
+    case 4:
+      return WriteFormula(j, rec, cell, flavour);
+    default:
+      return 0;
+  }
 }
 
 std::string CustomFormatText(uint8_t kind, uint8_t dec) {
@@ -870,16 +997,24 @@ int16_t XL_Read(XlRow* row, const char* sheet) try {
 void XlXfmCls(XlRow* row) try {
   if (!row) return;
   row->count = 0;
-  // Rows hold a few cells of their 256: eight cells at a time are passed over when none
-  // holds data.
+  // Rows hold a few cells of their 256: eight cells at a time whose bytes are all zero
+  // already are passed over; the others have their data freed and are cleared.
+  static_assert(sizeof(XlCell) * 8 % 16 == 0, "eight cells are whole 128-bit words");
+  constexpr size_t kWords = sizeof(XlCell) * 8 / 16;
   for (int g = 0; g < 256; g += 8) {
     XlCell* c = row->cells + g;
-    uintptr_t any = 0;
-    for (int k = 0; k < 8; ++k) any |= reinterpret_cast<uintptr_t>(c[k].data);
-    if (!any) continue;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c);
+    uint64_t lo = 0, hi = 0;
+    for (size_t k = 0; k < kWords; ++k) {
+      uint64_t w[2];
+      std::memcpy(w, bytes + 16 * k, 16);
+      lo |= w[0];
+      hi |= w[1];
+    }
+    if (!(lo | hi)) continue;
     for (int k = 0; k < 8; ++k) delete[] c[k].data;
+    std::memset(static_cast<void*>(c), 0, sizeof(XlCell) * 8);
   }
-  std::memset(row->cells, 0, sizeof row->cells);
 } catch (...) {
 }
 
@@ -972,102 +1107,7 @@ int16_t XL_WriteSel(int16_t column, int32_t rowIndex, XlCell* cell, int16_t flav
   const int32_t lastRow = flavour == 5 ? kXlLastRow5 : kXlLastRow8;
   if (rowIndex < 0 || rowIndex > lastRow) return -2;
   g_highRow = std::max(g_highRow, rowIndex);
-  uint8_t rec[32];
-  byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
-  byteorder::PutLe16(rec + 2, static_cast<uint32_t>(column));
-  const char* data = cell->data ? cell->data : "";
-  switch (cell->type) {
-    case 1:
-    case 5: {
-      if (cell->length <= 0) return 0;
-      int32_t xf = TextXf(cell);
-      if (xf == -2) xf = NumberXf(cell, flavour);
-      if (xf < 0) return -1;
-      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
-      int16_t n = nospclen(data, cell->length);
-      if (flavour == 7 && n > 0) {
-        // The whole text, up to a NUL inside it.
-        size_t whole = static_cast<size_t>(std::find(data, data + cell->length, '\0') - data);
-        int32_t idx = Part().job.sst->Add(data, whole);
-        if (idx < 0) return -1;
-        for (int i = 0; i < 4; ++i) rec[6 + i] = static_cast<uint8_t>(idx >> (8 * i));
-        return EmitRecord(0x00FD, 10, rec);
-      }
-      if (n <= 0) return EmitRecord(0x0201, 6, rec);
-      // The count is 16 bits: a text of 256 bytes and more is one LABEL as well, as long as
-      // the record stays within a BIFF5 record (2,080 data bytes).
-      if (8 + n > kBiff5RecordMax) return -1;
-      std::vector<uint8_t> out(8 + static_cast<size_t>(n));
-      std::memcpy(out.data(), rec, 6);
-      byteorder::PutLe16(out.data() + 6, static_cast<uint32_t>(n));
-      std::memcpy(out.data() + 8, data, static_cast<size_t>(n));
-      return EmitRecord(0x0204, static_cast<uint16_t>(out.size()), out.data());
-    }
-    case 2: {
-      if (cell->length != 8) return 0;
-      int32_t xf = NumberXf(cell, flavour);
-      if (xf < 0) return -1;
-      byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
-      std::memcpy(rec + 6, data, 8);
-      return EmitRecord(0x0203, 14, rec);
-    }
-    case 3:
-    case 4: {
-      if (cell->length <= 0) return 0;
-      int32_t xf = cell->type == 3 ? TextXf(cell) : NumberXf(cell, flavour);
-      if (xf == -2) xf = NumberXf(cell, flavour);
-      if (xf < 0) return -1;
-      // The formula data: token length and tokens, as far as the cell holds them.
-      uint32_t m = cell->length >= 2
-                       ? std::min<uint32_t>(2 + byteorder::GetLe16(reinterpret_cast<const uint8_t*>(data)),
-                                            static_cast<uint32_t>(cell->length))
-                       : static_cast<uint32_t>(cell->length);
-      bool old = flavour == 3 || flavour == 4;
-      uint32_t head = old ? 16 : 20;
-      if (head + m > XlBook::kRecordMax) return -1;
-      std::vector<uint8_t> out(head + m, 0);
-      std::memcpy(out.data(), rec, 4);
-      byteorder::PutLe16(out.data() + 4, static_cast<uint32_t>(xf));
-      byteorder::PutLe16(out.data() + 14, 0x0001);
-      std::memcpy(out.data() + head, data, m);
-      // A result after the tokens (as XL_Read hands formulas out) goes in as the cached value;
-      // the option word still asks for recalculation.
-      const uint8_t* res = reinterpret_cast<const uint8_t*>(data) + m;
-      const uint32_t rest = static_cast<uint32_t>(cell->length) - m;
-      std::vector<uint8_t> str;
-      if (cell->type == 4 && rest >= 8) {
-        std::memcpy(out.data() + 6, res, 8);
-      } else if (cell->type == 3 && rest >= 2 && !old) {
-        uint32_t tl = std::min<uint32_t>(byteorder::GetLe16(res), rest - 2);
-        if (tl > 0 && tl < 256) {
-          out[6] = 0;  // a text result, in the STRING record that follows
-          out[12] = out[13] = 0xFF;
-          const char* text = reinterpret_cast<const char*>(res + 2);
-          bool high = false;
-          for (uint32_t i = 0; i < tl; ++i) high = high || (static_cast<uint8_t>(text[i]) & 0x80);
-          if (flavour == 7 && high) {
-            std::vector<char16_t> w(tl + 1);
-            int units = OleStr::AnsiToWide(w.data(), text, static_cast<int>(tl));
-            str = {static_cast<uint8_t>(units), static_cast<uint8_t>(units >> 8), 1};
-            for (int i = 0; i < units; ++i) {
-              str.push_back(static_cast<uint8_t>(w[static_cast<size_t>(i)]));
-              str.push_back(static_cast<uint8_t>(w[static_cast<size_t>(i)] >> 8));
-            }
-          } else {
-            str = {static_cast<uint8_t>(tl), 0};
-            if (flavour == 7) str.push_back(0);
-            str.insert(str.end(), text, text + tl);
-          }
-        }
-      }
-      uint16_t type = flavour == 3 ? 0x0206 : flavour == 4 ? 0x0406 : 0x0006;
-      if (EmitRecord(type, static_cast<uint16_t>(out.size()), out.data())) return -1;
-      if (!str.empty()) return EmitRecord(0x0207, static_cast<uint16_t>(str.size()), str.data());
-      return 0;
-    }
-    default:
-      return 0;
-  }
+  return WriteCell(Part().job, column, rowIndex, cell, flavour);
 } catch (...) {
   return -1;
 }
@@ -1077,16 +1117,36 @@ int16_t XL_Write(XlRow* row) try {
   const int32_t lastRow = row->flavour == 5 ? kXlLastRow5 : kXlLastRow8;
   const int32_t index = static_cast<int32_t>(row->row) - 1;
   if (index < 0 || index > lastRow) return -2;
+  Job& j = Part().job;
+  const int16_t flavour = static_cast<int16_t>(row->flavour);
+  bool any = false;
   for (int g = 0; g < 256; g += 8) {
     // Eight empty cells at a time are passed over.
     uint8_t types = 0;
     for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
     if (!types) continue;
+    // BIFF8 texts: their shared-string places are asked for first, so that the table's
+    // cache misses of the eight cells overlap.
+    TextKey keys[8];
+    uint8_t hashed = 0;
+    if (flavour == 7 && j.sst) {
+      for (int k = 0; k < 8; ++k) {
+        const XlCell& cell = row->cells[g + k];
+        if ((cell.type != 1 && cell.type != 5) || cell.length <= 0) continue;
+        keys[k].hash = SstTable::HashToNul(cell.data ? cell.data : "", static_cast<size_t>(cell.length),
+                                           &keys[k].whole);
+        j.sst->Prefetch(keys[k].hash);
+        hashed |= static_cast<uint8_t>(1u << k);
+      }
+    }
     for (int c = g; c < g + 8; ++c) {
       if (row->cells[c].type == 0) continue;
-      int16_t r = XL_WriteSel(static_cast<int16_t>(c), index, &row->cells[c],
-                              static_cast<int16_t>(row->flavour));
-      if (r) return -1;
+      if (!any) g_highRow = std::max(g_highRow, index);
+      any = true;
+      const int k = c - g;
+      if (WriteCell(j, static_cast<int16_t>(c), index, &row->cells[c], flavour,
+                    hashed & (1u << k) ? &keys[k] : nullptr))
+        return -1;
     }
   }
   return 0;

@@ -170,7 +170,10 @@ int XlBook::Create(const char* path, const char* const* sheetNames, int flavour)
     return -2;
   }
   stream_ = s;
-  file_ = std::make_unique<CBufFile>(s);
+  // Written through a buffer of our own: records go in whole, the stream gets large writes.
+  out_.reset(new uint8_t[kOutBuffer]);  // not cleared: only what was put in goes out
+  outStart_ = outLen_ = 0;
+  writeFailed_ = false;
   sheetCount_ = 0;
   for (const char* const* n = sheetNames; n && *n; ++n) ++sheetCount_;
   biff8_ = index == 1;
@@ -186,11 +189,12 @@ int XlBook::Close() {
     writing_ = false;
     return 0;
   }
-  if (writing && file_) {
+  if (writing && out_) {
     if (PatchSheetOffsets() != 0) failed = true;
-    file_->Close();  // writes back the dirty pages
-    if (file_->m_dwLastError != 0) failed = true;
+    if (!Flush()) failed = true;
   }
+  out_.reset();
+  outStart_ = outLen_ = 0;
   file_.reset();
   stream_ = nullptr;
   outside_ = nullptr;
@@ -206,6 +210,8 @@ int XlBook::Close() {
 }
 
 void XlBook::Abandon() {
+  out_.reset();
+  outStart_ = outLen_ = 0;
   file_.reset();
   stream_ = nullptr;
   outside_ = nullptr;
@@ -217,10 +223,67 @@ void XlBook::Abandon() {
 // ---------------------------------------------------------------------------------------
 // Stream primitives
 
-uint32_t XlBook::Seek(uint32_t pos) { return file_ ? file_->Seek(static_cast<int32_t>(pos), 0) : 0; }
-uint32_t XlBook::Read(void* buf, uint32_t n) { return file_ ? file_->Read(buf, n) : 0; }
-uint32_t XlBook::Write(const void* buf, uint32_t n) { return file_ ? file_->Write(buf, n) : 0; }
-uint32_t XlBook::Pos() const { return file_ ? file_->GetPos() : 0; }
+bool XlBook::Flush() {
+  if (writeFailed_ || !stream_) return false;
+  if (outLen_) {
+    uint32_t put = 0;
+    if (stream_->Seek(outStart_, 0, nullptr) != cfb::kOk ||
+        stream_->Write(out_.get(), outLen_, &put) != cfb::kOk || put != outLen_) {
+      writeFailed_ = true;
+      return false;
+    }
+  }
+  outStart_ += outLen_;
+  outLen_ = 0;
+  return true;
+}
+
+uint32_t XlBook::Seek(uint32_t pos) {
+  if (out_) {
+    if (pos != outStart_ + outLen_) {
+      Flush();
+      outStart_ = pos;
+      outLen_ = 0;
+    }
+    return pos;
+  }
+  return file_ ? file_->Seek(static_cast<int32_t>(pos), 0) : 0;
+}
+
+uint32_t XlBook::Read(void* buf, uint32_t n) {
+  if (out_) {
+    // What was written is read from the stream.
+    uint32_t got = 0;
+    if (!Flush() || stream_->Seek(outStart_, 0, nullptr) != cfb::kOk ||
+        stream_->Read(buf, n, &got) != cfb::kOk)
+      return 0;
+    outStart_ += got;
+    return got;
+  }
+  return file_ ? file_->Read(buf, n) : 0;
+}
+
+uint32_t XlBook::Write(const void* buf, uint32_t n) {
+  if (out_) {
+    const uint8_t* in = static_cast<const uint8_t*>(buf);
+    uint32_t done = 0;
+    while (done < n) {
+      if (writeFailed_) return 0;
+      if (outLen_ == kOutBuffer && !Flush()) return 0;
+      uint32_t chunk = std::min(n - done, kOutBuffer - outLen_);
+      std::memcpy(out_.get() + outLen_, in + done, chunk);
+      outLen_ += chunk;
+      done += chunk;
+    }
+    return writeFailed_ ? 0 : n;
+  }
+  return file_ ? file_->Write(buf, n) : 0;
+}
+
+uint32_t XlBook::Pos() const {
+  if (out_) return outStart_ + outLen_;
+  return file_ ? file_->GetPos() : 0;
+}
 
 int XlBook::WriteU16(uint16_t v) {
   uint8_t b[2];
@@ -228,7 +291,7 @@ int XlBook::WriteU16(uint16_t v) {
   return Write(b, 2) == 2 ? 2 : -1;
 }
 
-int XlBook::WriteRecord(uint16_t type, uint16_t length, const void* data) {
+int XlBook::WriteRecordSlow(uint16_t type, uint16_t length, const void* data) {
   // Short records (every cell) go out with their header in one write.
   uint8_t h[4 + 256];
   byteorder::PutLe16(h, type);
@@ -496,13 +559,6 @@ int XlBook::WriteSheetHeader(int index, int eofFlag, int32_t rows) {
   r |= WriteRecord(0x023E, 10, first ? kWindow2First : kWindow2Other);
   if (eofFlag == 1) r |= WriteEof();
   return r ? -1 : 0;
-}
-
-void XlBook::NoteCell(uint32_t row, uint32_t col) {
-  if (firstRow_ == 0xFFFFFFFFu || row < firstRow_) firstRow_ = row;
-  if (firstCol_ == 0xFFFFFFFFu || col < firstCol_) firstCol_ = col;
-  lastRow_ = std::max(lastRow_, row);
-  lastCol_ = std::max(lastCol_, col);
 }
 
 int XlBook::PatchDimensions() {

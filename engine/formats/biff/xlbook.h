@@ -3,6 +3,7 @@
 // of a new workbook.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +64,21 @@ class XlBook : public OleStorage {
   int WriteU16(uint16_t v);
   int WriteEmptyRecord(uint16_t type);
   int WriteU16Record(uint16_t type, uint16_t value);
-  int WriteRecord(uint16_t type, uint16_t length, const void* data);
+  // Records of a workbook being written gather in a buffer of kOutBuffer bytes that goes to
+  // the stream in one write when full (and before a seek, a read or the close).
+  int WriteRecord(uint16_t type, uint16_t length, const void* data) {
+    if (out_ && !writeFailed_ && outLen_ + 4u + length <= kOutBuffer) {
+      uint8_t* p = out_.get() + outLen_;
+      p[0] = static_cast<uint8_t>(type);
+      p[1] = static_cast<uint8_t>(type >> 8);
+      p[2] = static_cast<uint8_t>(length);
+      p[3] = static_cast<uint8_t>(length >> 8);
+      if (length) std::memcpy(p + 4, data, length);
+      outLen_ += 4u + length;
+      return 0;
+    }
+    return WriteRecordSlow(type, length, data);
+  }
   uint32_t Pos() const;
   // Reads the next record: 0, or -1 at the end or on a short read. A record longer than
   // the buffer is stepped over; its length is reported and none of its data is kept.
@@ -80,7 +95,13 @@ class XlBook : public OleStorage {
   int WriteSheetHeader(int index, int eofFlag, int32_t rows);
   // Sheet bounds of the cell records written since the sheet header; written back into
   // its DIMENSIONS record.
-  void NoteCell(uint32_t row, uint32_t col);
+  void NoteCell(uint32_t row, uint32_t col) {
+    // Both bounds start at 0xFFFFFFFF, so the first cell sets them.
+    if (row < firstRow_ || firstRow_ == 0xFFFFFFFFu) firstRow_ = row;
+    if (col < firstCol_ || firstCol_ == 0xFFFFFFFFu) firstCol_ = col;
+    if (row > lastRow_) lastRow_ = row;
+    if (col > lastCol_) lastCol_ = col;
+  }
   int PatchDimensions();
   int PatchSheetOffsets();
   int ScanSheets();
@@ -94,8 +115,17 @@ class XlBook : public OleStorage {
   uint8_t* Buffer() { return record_; }
 
  private:
+  static constexpr uint32_t kOutBuffer = 256 * 1024;
   int WriteFont(int index);
+  int WriteRecordSlow(uint16_t type, uint16_t length, const void* data);
+  // The buffered bytes to the stream at outStart_: false (and every later write fails) when
+  // the stream refuses them.
+  bool Flush();
   cfb::Stream* stream_ = nullptr;
+  // Writing: the bytes of [outStart_, outStart_ + outLen_) not yet in the stream.
+  std::unique_ptr<uint8_t[]> out_;
+  uint32_t outStart_ = 0, outLen_ = 0;
+  bool writeFailed_ = false;
   CBufStream* outside_ = nullptr;
   std::unique_ptr<CBufFile> file_;
   int biff8_ = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "media_test_util.h"
 
@@ -116,6 +117,41 @@ TEST(MediaHardDisk, PiecesInOrderThroughTheWholeDiskTwice) {
   EXPECT_EQ(0, std::memcmp(got.data(), disk.data() + 96 * 512, got.size()));
   ASSERT_EQ(hdd.Read(112, piece, got.data()), Status::kOk);
   EXPECT_EQ(0, std::memcmp(got.data(), disk.data() + 112 * 512, got.size()));
+}
+
+TEST(MediaHardDisk, AnImageCutShortUnderAnOpenDiskGivesReadErrorsNotAFault) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("disk.hdd");
+  const HddGeometry g{512, 64, 4, 32};  // 4 MB
+  const uint32_t total = 64 * 4 * 32, piece = 16, cut = 3000;
+  ASSERT_EQ(HardDiskImage::Create(path, g), ImageError::kOk);
+  HardDiskImage hdd;
+  ASSERT_EQ(hdd.Open(path), ImageError::kOk);
+  std::vector<uint8_t> disk(size_t(total) * 512);
+  for (size_t i = 0; i < disk.size(); ++i) disk[i] = static_cast<uint8_t>(i / 512 * 13 + i % 251);
+  ASSERT_EQ(hdd.Write(0, total, disk.data()), Status::kOk);
+  std::vector<uint8_t> got(size_t(piece) * 512);
+  uint32_t lba = 0;
+  for (; lba < 1024; lba += piece) ASSERT_EQ(hdd.Read(lba, piece, got.data()), Status::kOk);
+  // Another program cuts the image while the disk is open.
+  std::error_code ec;
+  std::filesystem::resize_file(path, kHddHeaderBytes + uint64_t(cut) * 512, ec);
+  if (ec) GTEST_SKIP() << "the system keeps an open file's size: " << ec.message();
+  int failed = 0;
+  for (; lba < total; lba += piece) {
+    const Status st = hdd.Read(lba, piece, got.data());
+    if (lba + piece <= cut) {
+      ASSERT_EQ(st, Status::kOk) << lba;
+      ASSERT_EQ(0, std::memcmp(got.data(), disk.data() + size_t(lba) * 512, got.size())) << lba;
+    } else {
+      ASSERT_EQ(st, Status::kIoError) << lba;
+      ++failed;
+    }
+  }
+  EXPECT_GT(failed, 0);
+  // What is still there reads as before.
+  ASSERT_EQ(hdd.Read(0, piece, got.data()), Status::kOk);
+  EXPECT_EQ(0, std::memcmp(got.data(), disk.data(), got.size()));
 }
 
 TEST(MediaHardDisk, AddressesOutsideTheDiskAreRefused) {

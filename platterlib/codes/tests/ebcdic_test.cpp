@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platterlib/codes/codes_state.h"
+#include "platterlib/codes/kanjifld.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -143,3 +144,48 @@ TEST_F(EbcdicTest, CodeTableFiles) {
 }
 
 }  // namespace
+
+// The run routines take two bytes a lookup on longer runs: every length, in place, and with
+// the output overlapping the input either way, they give what a walk byte by byte gives.
+TEST_F(EbcdicTest, RunsGiveWhatAByteByByteWalkGives) {
+  using Run = void (*)(void*, const void*, int16_t);
+  static uint8_t blanked[256];  // ibtosj's rule: what comes out below 0x20 is a blank
+  for (int i = 0; i < 256; ++i)
+    blanked[i] = codes::kEbcdicToAscii[i] < 0x20 ? 0x20 : codes::kEbcdicToAscii[i];
+  struct {
+    const char* name;
+    Run run;
+    const uint8_t* table;
+    int16_t kind;  // code kind in force (1: the routines copy)
+  } cases[] = {
+      {"etoan", etoan, codes::kEbcdicToAscii, 0},   {"atoen", atoen, codes::kAsciiToEbcdic, 0},
+      {"_etoan", _etoan, codes::kEbcdicToAscii, 1}, {"_atoen", _atoen, codes::kAsciiToEbcdic, 1},
+      {"etoan2", etoan2, codes::kEbcdicToAscii, 0}, {"etoan, copy", etoan, nullptr, 1},
+      {"ibtosj kind 0", [](void* d, const void* s, int16_t n) {
+         ibtosj(static_cast<char*>(d), static_cast<const uint8_t*>(s), n, n, 0);
+       }, blanked, 0},
+      {"FieldToSjis kind 0", [](void* d, const void* s, int16_t n) {
+         static codes::FieldToSjis conv;  // tables held across calls, as a record loop does
+         conv.Convert(static_cast<char*>(d), static_cast<const uint8_t*>(s), n, n, 0);
+       }, blanked, 0},
+  };
+  std::vector<uint8_t> bytes(64);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (const auto& c : cases) {
+    code_init2(c.kind, 0);
+    for (int16_t n = 0; n <= 40; ++n) {
+      for (int shift : {0, -1, 1, -9, 9, 64}) {  // output at input + shift (64: apart)
+        std::vector<uint8_t> mine(bytes.size() + 160), walk;
+        std::memcpy(mine.data() + 80, bytes.data(), bytes.size());
+        walk = mine;
+        uint8_t* s = walk.data() + 80;
+        uint8_t* d = s + shift;
+        if (!c.table) std::memmove(d, s, static_cast<size_t>(n));
+        else
+          for (int k = 0; k < n; ++k) d[k] = c.table[s[k]];
+        c.run(mine.data() + 80 + shift, mine.data() + 80, n);
+        ASSERT_EQ(mine, walk) << c.name << " n=" << n << " shift=" << shift;
+      }
+    }
+  }
+}

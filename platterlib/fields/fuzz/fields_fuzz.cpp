@@ -1,6 +1,7 @@
 // The field routines over arbitrary bytes and settings: every reader into and every writer
 // out of buffers of exactly the documented size, and writers' results read back. The exact
-// zoned and packed forms are held against the double ones wherever a double is exact.
+// zoned and packed forms are held against the double ones wherever a double is exact, and
+// the compiled readers against u_im / p_im.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,12 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
   bool ok = kind == 'U' ? platter::ZonedDigits(field, n, &d) : platter::PackedDigits(field, n, &d);
   int16_t r = kind == 'U' ? u_im(&v, field, n, dec) : p_im(&v, field, n, dec);
   Check(ok == (r == 8));
+  // The compiled reader of the length and decimals gives the reader's double bit for bit.
+  if (platter::NumberReader read = kind == 'U' ? platter::ZonedReader(n, dec) : platter::PackedReader(n, dec)) {
+    Check(ok);
+    const double c = read(field);
+    Check(std::memcmp(&c, &v, sizeof v) == 0);
+  }
   if (!ok) return;
   const int digits = kind == 'U' ? n : n / 2 * 2 + 1;
   // The double reader bit for bit as written plainly: digit by digit in doubles, a division

@@ -82,6 +82,15 @@ TEST_F(Fields, ZonedAndPackedReaders) {
       {kEbc, 'P', "0C", 0, 0, 0.0, 0},
       {kEbc, 'P', "00000000000000000000000C", 19, 0, 0.0, 0},
       {kEbc, 'P', "1234567890123456789D", 18, 3, -1234567890123456.789, 8},
+      // Eight digits and more (the compiled zoned readers take eight a word), nibbles over 9
+      // among them.
+      {kEbc, 'U', "F1FAFBFCFDFEFFF0F9", 9, 2, 1012345.09, 8},
+      {kEbc, 'U', "F9F8F7F6F5F4F3F2F1F0F1F2F3F4D5", 15, 4, -98765432101.2345, 8},
+      {kAsc, 'U', "3132333435363738", 8, 0, 12345678.0, 8},
+      {kEbcChk, 'U', "F1F2F3F4F5F6F7F8F9F0", 10, 9, 1.23456789, 8},
+      {kEbcChk, 'U', "F1F2F3F4C5F6F7F8F9F0", 10, 0, 0.0, 8},  // a sign zone not last
+      {kEbc, 'P', "987654321012345D", 15, 0, -987654321012345.0, 8},
+      {kUser, 'P', "9876543210123B", 13, 6, -9876543.210123, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.kind) + " " + c.hex + " n=" + std::to_string(c.n));
@@ -91,6 +100,27 @@ TEST_F(Fields, ZonedAndPackedReaders) {
     int16_t r = c.kind == 'U' ? u_im(&v, f.data(), c.n, c.dec) : p_im(&v, f.data(), c.n, c.dec);
     EXPECT_EQ(r, c.result);
     EXPECT_DOUBLE_EQ(v, c.value);
+    // The compiled reader, where the length and decimals have one, gives the same bits.
+    platter::NumberReader read =
+        c.kind == 'U' ? platter::ZonedReader(c.n, c.dec) : platter::PackedReader(c.n, c.dec);
+    if (read) {
+      const double w = read(f.data());
+      EXPECT_EQ(std::memcmp(&w, &v, sizeof v), 0) << w;
+    }
+  }
+}
+
+TEST_F(Fields, CompiledReadersCoverUpTo15DigitsAndNineDecimals) {
+  struct Case {
+    int16_t n, dec;
+    bool zoned, packed;
+  } cases[] = {{1, 0, true, true},    {15, 9, true, true},   {16, 0, false, false},
+               {18, 2, false, false}, {5, 10, false, false}, {5, -1, false, false},
+               {0, 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + "," + std::to_string(c.dec));
+    EXPECT_EQ(platter::ZonedReader(c.n, c.dec) != nullptr, c.zoned);
+    EXPECT_EQ(platter::PackedReader(c.n, c.dec) != nullptr, c.packed);
   }
 }
 

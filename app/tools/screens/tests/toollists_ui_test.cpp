@@ -17,8 +17,9 @@
 #include "app/shell/startup/launcher.h"
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
-#include "app/tools/core/ktbtable.h"
 #include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/tests/tooledit_drive.h"
+#include "app/tools/screens/tests/toolmedia_test.h"
 #include "app/tools/screens/tests/toolprint_test.h"
 #include "app/tools/screens/toolscreens.h"
 #include "common/codetbl.h"
@@ -31,42 +32,6 @@
 #include "testsupport/testsupport.h"
 
 namespace {
-
-// A registry value put in place for the test and taken away (or put back) after it.
-class ScopedValue {
- public:
-  ScopedValue(HKEY root, const char* path, const char* name, DWORD type, const void* data, DWORD size)
-      : root_(root), path_(path), name_(name) {
-    createdKey_ = RegOpenKeyExA(root, path, 0, KEY_READ, &key_) != ERROR_SUCCESS;
-    if (!createdKey_) RegCloseKey(key_);
-    if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD oldSize = sizeof old_;
-    had_ = RegQueryValueExA(key_, name, nullptr, &oldType_, old_, &oldSize) == ERROR_SUCCESS;
-    oldSize_ = oldSize;
-    RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size);
-  }
-  ~ScopedValue() {
-    if (!key_) return;
-    if (had_) RegSetValueExA(key_, name_.c_str(), 0, oldType_, old_, oldSize_);
-    else RegDeleteValueA(key_, name_.c_str());
-    RegCloseKey(key_);
-    if (createdKey_) RegDeleteKeyA(root_, path_.c_str());
-  }
-
- private:
-  HKEY root_;
-  std::string path_, name_;
-  HKEY key_ = nullptr;
-  bool createdKey_ = false, had_ = false;
-  DWORD oldType_ = 0, oldSize_ = 0;
-  BYTE old_[1024] = {};
-};
-
-const DWORD kDll = 9999;  // the driver chosen by the Windows version, as the set-up leaves it
-const char kImage[] = "System32\\DRIVERS\\flpydisk.sys";
 
 struct Parent {
   Parent() { wnd.CreateEx(0, "STATIC", "tools parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
@@ -173,9 +138,7 @@ constexpr int kFileGrid = 10700, kLfGrid = 10200, kDocGrid = 10400;
 struct ListMedia : ::testing::Test {
   void SetUp() override {
     if (!FindLauncher(0x19000000u)) CodeTblAdd(0x19000000u, &RunJob);
-    dll_.emplace(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Config", "Dll", REG_DWORD, &kDll, sizeof kDll);
-    service_.emplace(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk", "ImagePath", REG_SZ,
-                     kImage, sizeof kImage);
+    binding_.emplace();
     const std::string media = testsupport::BinaryDir() + "/samples";
     for (const char* f : {"ibmdisk.d88", "rerarid.d88", "ptos.hdd", "libdisk.d88"})
       ASSERT_TRUE(CopyFileA(toolprinttest::Backslashed(media + "/" + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
@@ -202,8 +165,7 @@ struct ListMedia : ::testing::Test {
     ibm_drvmod_set(0, 0, 0);
     *PrmOpt(0) = savedOpt_;
     SetEnvironmentVariableA("RAWFDD_INI", nullptr);
-    service_.reset();
-    dll_.reset();
+    binding_.reset();
     BeginRAWFDDIO(0);
   }
   // The PTOS hard disk switched on in the options, as the engine takes it from them (and
@@ -213,7 +175,7 @@ struct ListMedia : ::testing::Test {
     PrmOpt(0)->HDD_NO = 0x0080;
     ibm_drvmod_set(0, 1, 0x0080);
   }
-  std::optional<ScopedValue> dll_, service_;
+  std::optional<toolmediatest::DriverBinding> binding_;
   testsupport::TempDir dir;
   optprm_s savedOpt_{};
   Parent p;
@@ -498,18 +460,51 @@ int32_t LanfileCsvJob(uint32_t pg, const char* name, const char* file, int slot,
   return r;
 }
 
+// The special-kanji editor (0x83) given one pair by keys, the DOS code (Shift-JIS) in
+// column 2 and the office code (JIS) in column 4, "使用する" chosen and, with `nec`,
+// "NEC内部"; written by 書込 to `path` and closed. The boxes the write and the close showed.
+std::string g_ktbSave;
+bool KtbPath(HWND, bool save, bool, const std::string&, std::string* path) {
+  *path = save ? g_ktbSave : std::string();
+  return !path->empty();
+}
+std::vector<int> WriteTableByEditor(const std::string& path, const char* dos, const char* office, bool nec) {
+  constexpr int kKanjiGrid = 10912;
+  SetKanjiPathFn(&KtbPath);
+  g_ktbSave = path;
+  SetField(PrmMain(0)->GF, sizeof PrmMain(0)->GF, "");
+  std::vector<int> boxes;
+  uitest::OnDialog("特殊漢字設定", [&](HWND d) {
+    testsupport::ClickButton(d, 10901);
+    if (nec) testsupport::ClickButton(d, 10913);
+    tooledit::Enter(d, kKanjiGrid, 2, 1, dos);
+    tooledit::Enter(d, kKanjiGrid, 4, 1, office);
+    for (int b : tooledit::PressAnswering(d, 10910, {})) boxes.push_back(b);
+    for (int b : tooledit::PressAnswering(d, 7008, {})) boxes.push_back(b);
+    if (IsWindow(d) && IsWindowVisible(d)) tooledit::PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  Parent owner;
+  EXPECT_EQ(FindLauncher(0x83u)(&owner.wnd), 0);
+  SetKanjiPathFn(nullptr);
+  return boxes;
+}
+
 }  // namespace
 
-// Tables written as the special-kanji editor writes them pair 田 (JIS 4544) with the user
+// Tables the special-kanji editor writes, typed by keys, pair 田 (JIS 4544) with the user
 // character F040. The export of the sales data (whose names are in the internal code) with
-// the table in the internal form gives F040 where the plain export gives 田; the import of
-// that CSV into SALESBK, with the pair in the JIS form (the form the import reads), gives
-// back the sales data's bytes: SALESBK exported plainly equals the plain export of SALES.
+// the table in the internal form ("NEC内部") gives F040 where the plain export gives 田; the
+// import of that CSV into SALESBK, with the pair in the JIS form (the form the import reads),
+// gives back the sales data's bytes: SALESBK exported plainly equals the plain export of
+// SALES. One table cannot serve both: the LANFILE export looks the pair up as stored, the
+// LANFILE import takes the table's code as JIS (docs/tools.md).
 TEST_F(ListMedia, SpecialKanjiTableInAnExportAndBack) {
   PtosOn();
   const std::string ktb = dir.file("SALES.KTB");
-  const ktb::Entry pair{0xF040, 0x4544};
-  ASSERT_EQ(ktb::WriteFile(ktb.c_str(), &pair, 1, ktb::kNecInternal, nullptr), 0);
+  EXPECT_TRUE(WriteTableByEditor(ktb, "F040", "4544", true).empty());
+  // The editor's settings for the conversions: the table in use, the file it wrote.
+  EXPECT_EQ(PrmMain(0)->GC, 1);
+  EXPECT_EQ(std::string(PrmMain(0)->GF), ktb);
   const std::string plain = dir.file("plain.csv"), special = dir.file("special.csv");
   ASSERT_EQ(LanfileCsvJob(0x82100005u, "SALES", "LFSALES", 0, plain, 0, ""), 84);
   ASSERT_EQ(LanfileCsvJob(0x82100005u, "SALES", "LFSALES", 0, special, 1, ktb), 84);
@@ -525,7 +520,7 @@ TEST_F(ListMedia, SpecialKanjiTableInAnExportAndBack) {
   // The import takes the table's office code as JIS and makes the internal code of it: the
   // same pair written in that form.
   const std::string jisKtb = dir.file("SALESJIS.KTB");
-  ASSERT_EQ(ktb::WriteFile(jisKtb.c_str(), &pair, 1, ktb::kAsEntered, nullptr), 0);
+  EXPECT_TRUE(WriteTableByEditor(jisKtb, "F040", "4544", false).empty());
   ASSERT_EQ(LanfileCsvJob(0x82000005u, "SALESBK", "LFCOPY", 1, special, 1, jisKtb), 84);
   EXPECT_EQ(PrmMain(0)->result, 84u);
   ibm_drvmod_set(0, 1, 0x0080);

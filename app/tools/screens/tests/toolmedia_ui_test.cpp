@@ -15,6 +15,7 @@
 #include "app/shell/store/prmstore.h"
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/tests/toolmedia_test.h"
 #include "app/tools/screens/tests/toolprint_test.h"
 #include "app/tools/screens/toolscreens.h"
 #include "engine/core/prmblock.h"
@@ -23,51 +24,9 @@
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
 
-namespace {
-
-// A registry value put in place for the test and taken away (or put back) after it.
-class ScopedValue {
- public:
-  ScopedValue(HKEY root, const char* path, const char* name, DWORD type, const void* data, DWORD size)
-      : root_(root), path_(path), name_(name) {
-    createdKey_ = RegOpenKeyExA(root, path, 0, KEY_READ, &key_) != ERROR_SUCCESS;
-    if (!createdKey_) RegCloseKey(key_);
-    if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD oldSize = sizeof old_;
-    had_ = RegQueryValueExA(key_, name, nullptr, &oldType_, old_, &oldSize) == ERROR_SUCCESS;
-    oldSize_ = oldSize;
-    RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size);
-  }
-  ~ScopedValue() {
-    if (!key_) return;
-    if (had_) RegSetValueExA(key_, name_.c_str(), 0, oldType_, old_, oldSize_);
-    else RegDeleteValueA(key_, name_.c_str());
-    RegCloseKey(key_);
-    if (createdKey_) RegDeleteKeyA(root_, path_.c_str());
-  }
-
- private:
-  HKEY root_;
-  std::string path_, name_;
-  HKEY key_ = nullptr;
-  bool createdKey_ = false, had_ = false;
-  DWORD oldType_ = 0, oldSize_ = 0;
-  BYTE old_[1024] = {};
-};
-
-const DWORD kDll = 9999;  // the driver chosen by the Windows version, as the set-up leaves it
-const char kImage[] = "System32\\DRIVERS\\flpydisk.sys";
-
-}  // namespace
-
 struct SampleMedia : ::testing::Test {
   void SetUp() override {
-    dll_.emplace(HKEY_CURRENT_USER, "Software\\Velmora 32A\\Config", "Dll", REG_DWORD, &kDll, sizeof kDll);
-    service_.emplace(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\Flpydisk", "ImagePath", REG_SZ,
-                     kImage, sizeof kImage);
+    binding_.emplace();
     const std::string media = testsupport::BinaryDir() + "/samples";
     for (const char* f : {"ibmdisk.d88", "ptos.hdd", "libdisk.d88"})
       ASSERT_TRUE(CopyFileA(toolprinttest::Backslashed(media + "/" + f).c_str(), dir.file(f).c_str(), FALSE)) << f;
@@ -89,11 +48,10 @@ struct SampleMedia : ::testing::Test {
     SetEnvironmentVariableA("RAWFDD_INI", nullptr);
     // The registry as it was, then the binding made again over it (as the other tests of
     // this process expect it: no driver).
-    service_.reset();
-    dll_.reset();
+    binding_.reset();
     BeginRAWFDDIO(0);
   }
-  std::optional<ScopedValue> dll_, service_;
+  std::optional<toolmediatest::DriverBinding> binding_;
   testsupport::TempDir dir;
   optprm_s savedOpt_{};
 };

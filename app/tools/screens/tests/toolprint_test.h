@@ -1,5 +1,5 @@
-// The file printer of the tool print tests: Wine's PostScript driver over a PPD of A4 and
-// Letter writing into a port file, and the printer dialog answered in place of the user.
+// The file printer of the tool print tests (the shared one of testsupport/gui over a PPD of A4
+// and Letter), and the printer dialog answered in place of the user.
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/clock.h"
+#include "testsupport/gui/winfixture.h"
 #include "testsupport/testsupport.h"
 
 namespace toolprinttest {
@@ -29,61 +29,11 @@ inline std::string OutFolder() {
 
 // Wine's PostScript driver over a PPD of A4 and Letter, printing into a port file; gone
 // again with this object.
-class FilePrinter {
+class FilePrinter : public testsupport::FilePrinter {
  public:
-  bool Install(const std::string& port) {
-    char dir[MAX_PATH] = {};
-    DWORD n = 0;
-    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &n)) return false;
-    const std::string ppd = std::string(dir) + "\\toolprint-file.ppd";
-    const std::string source = Backslashed(testsupport::SourceDir() + "/app/tools/screens/tests/toolprint-file.ppd");
-    if (!CopyFileA(source.c_str(), ppd.c_str(), FALSE)) return false;
-    DRIVER_INFO_3A driver{};
-    driver.cVersion = 3;
-    driver.pName = const_cast<char*>(kDriver);
-    driver.pDriverPath = const_cast<char*>("wineps.drv");
-    driver.pDataFile = const_cast<char*>("toolprint-file.ppd");
-    driver.pConfigFile = const_cast<char*>("wineps.drv");
-    if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE*>(&driver)) &&
-        GetLastError() != ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
-      return false;
-    Remove();  // a run that ended early may have left it
-    PRINTER_INFO_2A info{};
-    info.pPrinterName = const_cast<char*>(kPrinter);
-    info.pPortName = const_cast<char*>(port.c_str());
-    info.pDriverName = driver.pName;
-    info.pPrintProcessor = const_cast<char*>("WinPrint");
-    info.pDatatype = const_cast<char*>("RAW");
-    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-    if (!h) return false;
-    ClosePrinter(h);
-    installed_ = true;
-    return true;
-  }
-  // This printer as the default (for a program's own printer dialog) until it goes.
-  bool MakeDefault() {
-    char old[512] = {};
-    DWORD len = sizeof old;
-    if (GetDefaultPrinterA(old, &len)) oldDefault_ = old;
-    return SetDefaultPrinterA(kPrinter) != 0;
-  }
-  ~FilePrinter() {
-    if (installed_) Remove();
-    if (!oldDefault_.empty()) SetDefaultPrinterA(oldDefault_.c_str());
-  }
-
- private:
-  static void Remove() {
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterA(const_cast<char*>(kPrinter), &h, &access)) {
-      DeletePrinter(h);
-      ClosePrinter(h);
-    }
-  }
-  bool installed_ = false;
-  std::string oldDefault_;
+  FilePrinter()
+      : testsupport::FilePrinter(kPrinter, kDriver,
+                                 testsupport::SourceDir() + "/app/tools/screens/tests/toolprint-file.ppd") {}
 };
 
 // What the printer dialog answers in place of the user: this printer on the paper asked
@@ -123,17 +73,7 @@ struct Dialog {
   }
 };
 
-// The file once the driver has written it whole.
-inline std::string WaitPostScript(const std::string& path) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < 30000) {
-    std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
-    const std::string text(b.begin(), b.end());
-    if (text.size() > 64 && text.find("%%EOF", text.size() - 64) != std::string::npos) return text;
-    sysclock::Pause(50);
-  }
-  return {};
-}
+using testsupport::WaitPostScript;
 
 inline int PagesOf(const std::string& ps) {
   int n = 0;

@@ -333,6 +333,65 @@ TEST_F(XlCells, TextRecordsByFlavour) {
   EXPECT_EQ(Xf(), 22);
 }
 
+// A row written whole gives the records of its cells written one by one in column order:
+// BIFF8 texts take the row's own look-up of their shared strings (precomputed keys).
+TEST_F(XlCells, RowWriteGivesTheRecordsOfCellByCellWrites) {
+  std::string texts[] = {"abc", std::string("ab\0cd", 5), "\x8a\xbf\x8e\x9a", "   ", "abc",
+                         std::string(300, 'z'), "tail  ", "abc"};
+  const int textCols[] = {0, 5, 7, 8, 15, 100, 254, 255};
+  const int numberCols[] = {1, 9, 64, 200};
+  const double number = 1234.5;
+  auto fill = [&](XlRow* row, int flavour) {
+    std::memset(row, 0, sizeof *row);
+    row->flavour = static_cast<uint16_t>(flavour);
+    row->row = 3;
+    for (size_t i = 0; i < 8; ++i) {
+      XlCell& c = row->cells[textCols[i]];
+      c.type = i == 6 ? 5 : 1;
+      c.align = i == 2 ? 3 : 1;
+      c.decimals = 10;
+      c.data = texts[i].data();
+      c.length = static_cast<int16_t>(texts[i].size());
+    }
+    for (int col : numberCols) {
+      XlCell& c = row->cells[col];
+      c.type = 2;
+      c.align = 1;
+      c.decimals = 2;
+      c.data = const_cast<char*>(reinterpret_cast<const char*>(&number));
+      c.length = 8;
+    }
+  };
+  static XlRow row;
+  for (int flavour : {5, 7}) {
+    XL_End();
+    ASSERT_EQ(XL_Begin(), 0);
+    fill(&row, flavour);
+    out_.clear();
+    ASSERT_EQ(XL_Write(&row), 0) << flavour;
+    const std::vector<uint8_t> whole = out_;
+    if (flavour == 7) {
+      // The row's texts are found again by the plain look-up: the same bytes (up to the
+      // NUL) and the same hash went in.
+      ASSERT_EQ(Write(Text(0, "abc"), 7, 9), 0);
+      EXPECT_EQ(U16(out_, 8), 0);
+      ASSERT_EQ(Write(Text(0, "ab"), 7, 9), 0);
+      EXPECT_EQ(U16(out_, 8), 1);
+    }
+    XL_End();
+    ASSERT_EQ(XL_Begin(), 0);
+    out_.clear();
+    for (int col = 0; col < 256; ++col) {
+      if (!row.cells[col].type) continue;
+      ASSERT_EQ(XL_WriteSel(static_cast<int16_t>(col), 2, &row.cells[col], static_cast<int16_t>(flavour)), 0)
+          << flavour << " column " << col;
+    }
+    EXPECT_EQ(whole, out_) << flavour;
+    EXPECT_GT(whole.size(), 12u * 8) << flavour;
+    std::memset(&row.cells, 0, sizeof row.cells);  // the data is the test's own
+  }
+}
+
 // Rows beyond the flavour's last row are refused instead of wrapping onto row 0.
 TEST_F(XlCells, RowsBeyondTheLastRowAreRefused) {
   EXPECT_EQ(Write(Text(0, "a"), 5, kXlLastRow5), 0);
