@@ -27,7 +27,8 @@ namespace uitest {
 // the queue has been quiet for quietMs (or maxMs passed).
 void Pump(unsigned quietMs = 60, unsigned maxMs = 3000);
 // Runs `action` once on the next visible dialog of this thread whose title starts with
-// `title` (from a thread timer, so it works inside any modal loop).
+// `title` (from a thread timer, so it works inside any modal loop). Arming another before
+// that dialog showed, or the end of the test, gives the action up.
 void OnDialog(const std::string& title, std::function<void(HWND)> action);
 // The folder screenshots are kept in (made on first use).
 std::string ScreenshotPath(const std::string& name);

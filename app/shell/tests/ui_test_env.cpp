@@ -52,6 +52,27 @@ struct Pending {
   UINT_PTR timer = 0;
 } g_pending;
 
+// The expected dialog given up: its timer killed and its action dropped. Arming a new one
+// gives the earlier up (its timer would otherwise go on firing and run the moved-from
+// action once a window of its title showed), and so does the end of every test (the
+// action may hold references into the test that armed it).
+void Disarm() {
+  if (g_pending.timer) KillTimer(nullptr, g_pending.timer);
+  g_pending.timer = 0;
+  g_pending.title.clear();
+  g_pending.action = nullptr;
+}
+
+class DisarmAtTestEnd : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { Disarm(); }
+};
+
+const auto* g_disarm = [] {
+  auto* l = new DisarmAtTestEnd;
+  ::testing::UnitTest::GetInstance()->listeners().Append(l);
+  return l;
+}();
+
 BOOL CALLBACK FindTitled(HWND h, LPARAM found) {
   char t[256] = {};
   GetWindowTextA(h, t, sizeof t);
@@ -62,13 +83,16 @@ BOOL CALLBACK FindTitled(HWND h, LPARAM found) {
   return TRUE;
 }
 
-void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  if (id != g_pending.timer || !g_pending.action) {
+    KillTimer(nullptr, id);  // a timer given up
+    return;
+  }
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindTitled, reinterpret_cast<LPARAM>(&found));
   if (!found) return;
-  KillTimer(nullptr, g_pending.timer);
-  g_pending.timer = 0;
   auto action = std::move(g_pending.action);
+  Disarm();
   action(found);
 }
 
@@ -96,6 +120,7 @@ void Pump(unsigned quietMs, unsigned maxMs) {
 }
 
 void OnDialog(const std::string& title, std::function<void(HWND)> action) {
+  Disarm();
   g_pending.title = title;
   g_pending.action = std::move(action);
   g_pending.timer = SetTimer(nullptr, 0, 30, OnTimer);

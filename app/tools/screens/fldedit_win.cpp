@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/framework/msgdlg.h"
 #include "app/shell/store/prmstore.h"
@@ -35,9 +36,9 @@ constexpr int kLoad = 1, kSave = 0;
 
 int g_editors = 0;  // field editors with a window
 
-class CFldEditDlg : public CToolDlg {
+class CFldEditDlg : public CEditorDlg {
  public:
-  explicit CFldEditDlg(CWnd* parent) : CToolDlg(IDD_FLDEDIT, parent) {
+  explicit CFldEditDlg(CWnd* parent) : CEditorDlg(IDD_FLDEDIT, parent, 9) {
     std::memset(&mine_, 0, sizeof mine_);
     std::memset(&snapshot_, 0, sizeof snapshot_);
   }
@@ -49,7 +50,6 @@ class CFldEditDlg : public CToolDlg {
     strike_ = ::CreatePen(PS_SOLID, 2, 0x808080);
     listFont_ = ::CreateFontA(14, 0, 0, 0, 400, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEVICE_PRECIS, CLIP_DEFAULT_PRECIS,
                               PROOF_QUALITY, DEFAULT_PITCH, "ＭＳ ゴシック");
-    ::EnableWindow(::GetDlgItem(m_hWnd, 10507), FALSE);  // the field-information print is not built yet
     if (!DefineGrid(kGrid, 10, kRows,
                     {GT_NOP, GT_WIDTHS, 6, 10, 4, 4, 10, 4, 4, 7, 7, 4, 0, GT_LENGTHS, 3, 10, 2, 4, 2, 2, 2, 4, 4,
                      1, 0, GT_WINDOWCOLOR, 0xC0C0C0, GT_BKCOLOR, 0xEBFFFF, GT_HIGHLIGHT, 0xFFFF00, 0,
@@ -99,26 +99,10 @@ class CFldEditDlg : public CToolDlg {
     FrontierFromCount();
     Current(1, 1);
     ::SetFocus(Grid());
-    closing_ = false;
     return FALSE;
   }
 
-  int OnQueryLeavePage() override { return QueryClose(); }
-
-  void OnCancel() override {
-    if (closing_ || QueryClose() == 0) CToolDlg::OnCancel();
-  }
-
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-      closing_ = true;
-      if (QueryClose() == 0) {
-        CToolDlg::OnCancel();
-        return 0;
-      }
-      closing_ = false;
-      return 0;
-    }
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kGrid) {
       ToolDrawEditorCell(m_hWnd, kGrid, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
                          static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), strike_, 7);
@@ -135,7 +119,7 @@ class CFldEditDlg : public CToolDlg {
       }
       counted_ = false;
     }
-    return CToolDlg::WindowProc(message, wParam, lParam);
+    return CEditorDlg::WindowProc(message, wParam, lParam);
   }
 
  private:
@@ -167,7 +151,6 @@ class CFldEditDlg : public CToolDlg {
   int Count() const { return mine_.count < 0 ? 0 : (mine_.count > kFldRecMax ? kFldRecMax : mine_.count); }
   int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
-  void Refuse() { GridSetCurCell(m_hWnd, kGrid, kGridCurrent, kGridCurrent); }
   bool Changed() const { return std::memcmp(mine_.rec, snapshot_.rec, sizeof mine_.rec) != 0; }
 
   std::string CellText(int col, int row) const {
@@ -219,6 +202,7 @@ class CFldEditDlg : public CToolDlg {
 
   // The grid from the records.
   void FillGrid() {
+    ToolParkCursor(m_hWnd, kGrid);
     const int n = Count();
     if (n >= kRows) GridInsertRows(m_hWnd, kGrid, kRows, n - (kRows - 1));
     ColumnAttrs();
@@ -327,6 +311,7 @@ class CFldEditDlg : public CToolDlg {
       return fldtblchg(kanji_, 0);
     });
     const int32_t length = built == -1 ? 0 : tbl_->reclen;
+    total_ = length;
     std::string text = std::to_string(length);
     if (text.size() > 4) text = "####";
     SetDlgItemTextA(m_hWnd, 10508, text.c_str());
@@ -343,22 +328,7 @@ class CFldEditDlg : public CToolDlg {
           Number();
         }
         break;
-      case GRN_DRAGSTART: {
-        const int row = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-        if (row <= entryRow_) {
-          const int on = GridIsSelected(m_hWnd, kGrid, 0, row) ? 0 : 1;
-          for (int c = 0; c <= 8; ++c) GridSelect(m_hWnd, kGrid, c, row, on);
-        } else {
-          GridSelect(m_hWnd, kGrid, kGridCurrent, kGridCurrent, 0);
-        }
-        break;
-      }
-      case GRN_DRAGEND: {
-        const int row = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-        Current(1, row < 1 ? 1 : (row > entryRow_ ? entryRow_ : row));
-        break;
-      }
-      default: break;
+      default: DragMarks(code); break;
     }
   }
 
@@ -368,16 +338,12 @@ class CFldEditDlg : public CToolDlg {
     const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
     const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
     const int key = LastKey();
-    if (key == 1 || key == VK_DOWN || key == VK_RIGHT || key == VK_NEXT) {
-      if (toRow > entryRow_) return Refuse();
-      if (toRow == entryRow_ && toCol > frontier_) {
-        bool filled = false;
-        if (toCol == 2) filled = !fldcheck::Trimmed(CellText(2, toRow)).empty();
-        else if (toCol >= 3 && toCol <= 5) filled = CellNumber(toCol, toRow) != 0;
-        else if (toCol == 6) filled = fldcheck::RowHasData(RowOf(toRow));
-        if (!filled) return Refuse();
-      }
-    }
+    if (MovesOn(key) && RefusedMove(toCol, toRow, [&](int c, int r) {
+          if (c == 2) return !fldcheck::Trimmed(CellText(2, r)).empty();
+          if (c >= 3 && c <= 5) return CellNumber(c, r) != 0;
+          return c == 6 && fldcheck::RowHasData(RowOf(r));
+        }))
+      return;
     StoreCell(col, row);
     if (key != VK_RETURN || row < 1 || row > kFldRecMax) return;
     switch (col) {
@@ -442,8 +408,25 @@ class CFldEditDlg : public CToolDlg {
       case 10504: DeleteRows(); return true;
       case 10505: Load(); return true;
       case 10506: Save(); return true;
+      case 10507: Print(); return true;
       default: return false;
     }
+  }
+
+  // 印刷: the trimmed cells of rows 1 to the entry row (columns 0 to 8), FF and the total as
+  // last shown; the driver makes the copies.
+  void Print() {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= entryRow_ && r < Rows(); ++r) {
+      std::vector<std::string> cells;
+      for (int c = 0; c <= 8; ++c) cells.push_back(fldcheck::Trimmed(CellText(c, r)));
+      rows.push_back(std::move(cells));
+    }
+    const std::string ff = Ff();
+    const double total = total_;
+    RunToolPrint(m_hWnd, Grid(), EditorPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::FieldPages(s, paper, ff, total, rows);
+                 }));
   }
 
   // The whole table before a save: 0, or the message shown (the cursor on its cell).
@@ -534,6 +517,7 @@ class CFldEditDlg : public CToolDlg {
       return;
     }
     snapshot_ = mine_;
+    ToolParkCursor(m_hWnd, kGrid);
     if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
     for (int row = 1; row < kRows; ++row) ClearRow(row);
     Number();
@@ -622,7 +606,7 @@ class CFldEditDlg : public CToolDlg {
     Current(1, current < entryRow_ ? current : entryRow_);
   }
 
-  int QueryClose() {
+  int QueryClose() override {
     if (!Changed()) return 0;
     switch (ShowMessage(505)) {
       case 901: return SaveSteps() ? 0 : 1;
@@ -635,13 +619,12 @@ class CFldEditDlg : public CToolDlg {
   uint8_t kanji_ = 0;
   HPEN strike_ = nullptr;
   HFONT listFont_ = nullptr;
-  int frontier_ = 1, entryRow_ = 1;
   int error_ = 0;
+  int32_t total_ = 0;  // the record length the total shows
   fldset_s mine_;
   fldset_s snapshot_;
   std::unique_ptr<fldtbl_s> tbl_;
   bool counted_ = false;
-  bool closing_ = false;
 };
 
 }  // namespace

@@ -58,9 +58,9 @@ std::string Hex4(uint32_t v) {
   return b;
 }
 
-class CKanjiEditDlg : public CToolDlg {
+class CKanjiEditDlg : public CEditorDlg {
  public:
-  explicit CKanjiEditDlg(CWnd* parent) : CToolDlg(IDD_KANJIEDIT, parent), work_(ktb::kMaxEntries) {}
+  explicit CKanjiEditDlg(CWnd* parent) : CEditorDlg(IDD_KANJIEDIT, parent, 5), work_(ktb::kMaxEntries) { frontier_ = 2; }
 
   BOOL OnInitDialog() override {
     CToolDlg::OnInitDialog();
@@ -99,27 +99,10 @@ class CKanjiEditDlg : public CToolDlg {
     Size();
     Fill();
     ::SetFocus(Grid());
-    closing_ = false;
     return FALSE;
   }
 
-  // The close question of OK, Esc, the close box and the tools tab.
-  int OnQueryLeavePage() override { return QueryClose(); }
-
-  void OnCancel() override {
-    if (closing_ || QueryClose() == 0) CToolDlg::OnCancel();
-  }
-
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-      closing_ = true;
-      if (QueryClose() == 0) {
-        CToolDlg::OnCancel();
-        return 0;
-      }
-      closing_ = false;
-      return 0;
-    }
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kGrid) {
       Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
@@ -131,7 +114,7 @@ class CKanjiEditDlg : public CToolDlg {
       if (arrow_) ::DestroyIcon(arrow_);
       arrow_ = nullptr;
     }
-    return CToolDlg::WindowProc(message, wParam, lParam);
+    return CEditorDlg::WindowProc(message, wParam, lParam);
   }
 
  private:
@@ -240,27 +223,10 @@ class CKanjiEditDlg : public CToolDlg {
           Changing();
         }
         break;
-      case GRN_DRAGSTART: {
-        const GridPair c = GridGetCurCell(m_hWnd, kGrid);
-        const int row = static_cast<int>(c.row);
-        if (row > entryRow_) {
-          GridSelect(m_hWnd, kGrid, kGridCurrent, kGridCurrent, 0);
-        } else {
-          const int on = GridIsSelected(m_hWnd, kGrid, 0, row) ? 0 : 1;
-          for (int col = 0; col < 5; ++col) GridSelect(m_hWnd, kGrid, col, row, on);
-        }
-        break;
-      }
-      case GRN_DRAGEND: {
-        const int row = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-        Current(1, row < 1 ? 1 : (row > entryRow_ ? entryRow_ : row));
-        break;
-      }
-      default: break;
+      default: DragMarks(code); break;
     }
   }
 
-  void Refuse() { GridSetCurCell(m_hWnd, kGrid, kGridCurrent, kGridCurrent); }
 
   void Changing() {
     const GridPair cur = GridGetCurCell(m_hWnd, kGrid);
@@ -268,18 +234,15 @@ class CKanjiEditDlg : public CToolDlg {
     const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
     const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
     const int key = LastKey();
-    if (key == 1 || key == VK_DOWN || key == VK_RIGHT || key == VK_NEXT) {
-      if (toRow > entryRow_) return Refuse();
-      if (toRow == entryRow_ && toCol > frontier_) {
+    if (MovesOn(key)) {
+      RefusedMove(toCol, toRow, [&](int c, int r) {
         char text[64] = {};
-        GridGetText(m_hWnd, kGrid, 1, toRow, text);
-        const bool filled = toCol == 1   ? (static_cast<uint8_t>(text[0]) << 8 | static_cast<uint8_t>(text[1])) > 0x2020
-                            : toCol == 2 ? CodeCell(2, toRow) != 0
-                            : toCol == 4 ? CodeCell(2, toRow) != 0 &&
-                                               CodeCell(4, toRow) != 0
-                                         : false;
-        if (!filled) return Refuse();
-      }
+        GridGetText(m_hWnd, kGrid, 1, r, text);
+        return c == 1   ? (static_cast<uint8_t>(text[0]) << 8 | static_cast<uint8_t>(text[1])) > 0x2020
+               : c == 2 ? CodeCell(2, r) != 0
+               : c == 4 ? CodeCell(2, r) != 0 && CodeCell(4, r) != 0
+                        : false;
+      });
       return;
     }
     if (key != VK_RETURN || row < 1 || row > ktb::kMaxEntries) return;
@@ -553,7 +516,7 @@ class CKanjiEditDlg : public CToolDlg {
     Current(frontier_, entryRow_);
   }
 
-  int QueryClose() {
+  int QueryClose() override {
     prm_->GC = Checked(10900) ? 0 : 1;
     prm_->GM = Checked(10902) ? 0 : Checked(10903) ? 1 : 2;
     if (!Changed()) return 0;
@@ -610,9 +573,7 @@ class CKanjiEditDlg : public CToolDlg {
   int count_ = 0;
   uint8_t form_ = 0;
   int input_ = ktb::kSjis;
-  int frontier_ = 2, entryRow_ = 1;
   int bracket_ = 0;
-  bool closing_ = false;
   HICON arrow_ = nullptr;
 };
 

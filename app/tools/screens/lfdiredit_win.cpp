@@ -35,9 +35,9 @@ class CWait {
   HCURSOR old_;
 };
 
-class CLfDirEditDlg : public CToolDlg {
+class CLfDirEditDlg : public CEditorDlg {
  public:
-  explicit CLfDirEditDlg(CWnd* parent) : CToolDlg(IDD_LFDIREDIT, parent) { ibm_SingleSecterRead_init(); }
+  explicit CLfDirEditDlg(CWnd* parent) : CEditorDlg(IDD_LFDIREDIT, parent, 8) { ibm_SingleSecterRead_init(); }
 
   BOOL OnInitDialog() override {
     CToolDlg::OnInitDialog();
@@ -81,26 +81,10 @@ class CLfDirEditDlg : public CToolDlg {
     GridTextsRecord h{GridCellWord(0, 0), heads};
     ::SendDlgItemMessageA(m_hWnd, kGrid, GRM_SETTEXTS, 0, reinterpret_cast<LPARAM>(&h));
     ClearAll();
-    closing_ = false;
     return TRUE;
   }
 
-  int OnQueryLeavePage() override { return QueryClose(); }
-
-  void OnCancel() override {
-    if (closing_ || QueryClose() == 0) CToolDlg::OnCancel();
-  }
-
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-      closing_ = true;
-      if (QueryClose() == 0) {
-        CToolDlg::OnCancel();
-        return 0;
-      }
-      closing_ = false;
-      return 0;
-    }
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kGrid) {
       ToolDrawEditorCell(m_hWnd, kGrid, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
                          static_cast<HBRUSH>(::GetStockObject(DKGRAY_BRUSH)), nullptr, 0);
@@ -112,13 +96,12 @@ class CLfDirEditDlg : public CToolDlg {
       buf_.reset();
       lfprm_.reset();
     }
-    return CToolDlg::WindowProc(message, wParam, lParam);
+    return CEditorDlg::WindowProc(message, wParam, lParam);
   }
 
  private:
   int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
-  void Refuse() { GridSetCurCell(m_hWnd, kGrid, kGridCurrent, kGridCurrent); }
   int CurRow() const { return static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row); }
   int CurCol() const { return static_cast<int>(GridGetCurCell(m_hWnd, kGrid).col); }
   std::string CellText(int col, int row) const {
@@ -384,21 +367,7 @@ class CLfDirEditDlg : public CToolDlg {
         break;
       }
       case GRN_ROWOVERFLOW: RowOverflow(); break;
-      case GRN_DRAGSTART: {
-        const int row = CurRow();
-        const int last = CountRows();
-        const bool on = row >= 1 && row <= last && !GridIsSelected(m_hWnd, kGrid, 0, row);
-        for (int c = 0; c < 8; ++c) GridSelect(m_hWnd, kGrid, c, row, on ? 1 : 0);
-        break;
-      }
-      case GRN_DRAGEND: {
-        int row = CurRow();
-        const int last = CountRows();
-        if (row > last) row = last;
-        Current(1, row < 1 ? 1 : row);
-        break;
-      }
-      default: break;
+      default: DragMarks(code); break;
     }
   }
 
@@ -509,6 +478,7 @@ class CLfDirEditDlg : public CToolDlg {
     SetDlgItemTextA(m_hWnd, kDataFile, std::string(buf_->dataFile, 8).c_str());
     const int rows = CountRows();
     if (rows >= kRows) GridInsertRows(m_hWnd, kGrid, -1, rows - (kRows - 1));
+    ToolParkCursor(m_hWnd, kGrid);  // the first item after the rows are filled
     for (int i = 0; i < rows; ++i) {
       const lfdisk::EditRow& r = Row(i);
       const int row = i + 1;
@@ -535,6 +505,7 @@ class CLfDirEditDlg : public CToolDlg {
     changed_ = false;
     CountRows();
     ShowRecordLength();
+    Current(1, 1);
     return 0;
   }
 
@@ -650,7 +621,10 @@ class CLfDirEditDlg : public CToolDlg {
     }
   }
 
-  int QueryClose() {
+  // The rows a drag marks: the items.
+  int MarkedRows() override { return CountRows(); }
+
+  int QueryClose() override {
     if (changed_ && CountRows() > 0) {
       if (ShowMessage(503) == IDYES) return 0;
       return 1;
@@ -667,7 +641,6 @@ class CLfDirEditDlg : public CToolDlg {
   char name_[9] = "        ";
   bool changed_ = false;
   int newRow_ = 0;
-  bool closing_ = false;
 };
 
 }  // namespace

@@ -28,15 +28,14 @@ constexpr int kRows = kMltMax + 1;  // the heading and 20 layout rows
 constexpr GridTag kDefaultColour = 0x80000000u;
 constexpr COLORREF kBlack = 0x000000, kBlue = 0xFF0000, kBack = 0xEBFFFF;
 
-class CMltEditDlg : public CToolDlg {
+class CMltEditDlg : public CEditorDlg {
  public:
-  explicit CMltEditDlg(CWnd* parent) : CToolDlg(IDD_MLTEDIT, parent) {}
+  explicit CMltEditDlg(CWnd* parent) : CEditorDlg(IDD_MLTEDIT, parent, 3) { frontier_ = 2; }
 
   BOOL OnInitDialog() override {
     CToolDlg::OnInitDialog();
     ::SendDlgItemMessageA(m_hWnd, kSelector, EM_LIMITTEXT, 4, 0);
     prm_ = PrmMain(0);
-    ::EnableWindow(::GetDlgItem(m_hWnd, 10608), FALSE);  // the multi-layout print is not built yet
     if (!DefineGrid(kGrid, 3, kRows,
                     {GT_NOP, GT_WIDTHS, 2, 6, 40, 0, GT_LENGTHS, 2, 2, 255, 0, GT_WINDOWCOLOR, 0xC0C0C0, GT_BKCOLOR,
                      0xEBFFFF, GT_HIGHLIGHT, 0xFFFF00, 0, GT_TABLEAVES, 1, GT_STARTCELL, 1, 1, GT_FIXED, 0, 1,
@@ -58,35 +57,23 @@ class CMltEditDlg : public CToolDlg {
     storedSelector_ = 0;
     table_ = std::make_unique<mltinf_s>();
     std::memset(table_.get(), 0, sizeof *table_);
-    if (!Ff().empty() && mltlod(Ff().c_str(), table_.get()) == 0) FillGrid();
-    else std::memset(table_.get(), 0, sizeof *table_);
+    if (!Ff().empty() && mltlod(Ff().c_str(), table_.get()) == 0) {
+      FillGrid();
+      Current(1, 1);
+    } else {
+      std::memset(table_.get(), 0, sizeof *table_);
+    }
     ::SetFocus(::GetDlgItem(m_hWnd, kSelector));
-    closing_ = false;
     return FALSE;
   }
 
-  int OnQueryLeavePage() override { return QueryClose(); }
-
-  void OnCancel() override {
-    if (closing_ || QueryClose() == 0) CToolDlg::OnCancel();
-  }
-
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-      closing_ = true;
-      if (QueryClose() == 0) {
-        CToolDlg::OnCancel();
-        return 0;
-      }
-      closing_ = false;
-      return 0;
-    }
     if (message == WM_DRAWITEM && static_cast<int>(wParam) == kGrid) {
       ToolDrawEditorCell(m_hWnd, kGrid, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
                          static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)), nullptr, 0);
       return TRUE;
     }
-    return CToolDlg::WindowProc(message, wParam, lParam);
+    return CEditorDlg::WindowProc(message, wParam, lParam);
   }
 
  private:
@@ -97,7 +84,6 @@ class CMltEditDlg : public CToolDlg {
   }
   int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
-  void Refuse() { GridSetCurCell(m_hWnd, kGrid, kGridCurrent, kGridCurrent); }
   std::string CellText(int col, int row) const {
     char text[300] = {};
     GridGetText(m_hWnd, kGrid, col, row, text);
@@ -137,6 +123,7 @@ class CMltEditDlg : public CToolDlg {
   }
 
   void FillGrid() {
+    ToolParkCursor(m_hWnd, kGrid);
     const int n = table_->count < 0 ? 0 : (table_->count > kMltMax ? kMltMax : table_->count);
     SetDlgItemTextA(m_hWnd, kSelector, std::to_string(table_->selpos).c_str());
     for (int r = 1; r <= n; ++r) {
@@ -170,22 +157,7 @@ class CMltEditDlg : public CToolDlg {
     switch (code) {
       case GRN_CHANGING: Changing(); break;
       case GRN_EDITCHANGE: modified_ = true; break;
-      case GRN_DRAGSTART: {
-        const int row = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-        if (row <= entryRow_) {
-          const int on = GridIsSelected(m_hWnd, kGrid, 0, row) ? 0 : 1;
-          for (int c = 0; c <= 2; ++c) GridSelect(m_hWnd, kGrid, c, row, on);
-        } else {
-          GridSelect(m_hWnd, kGrid, kGridCurrent, kGridCurrent, 0);
-        }
-        break;
-      }
-      case GRN_DRAGEND: {
-        const int row = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-        Current(1, row < 1 ? 1 : (row > entryRow_ ? entryRow_ : row));
-        break;
-      }
-      default: break;
+      default: DragMarks(code); break;
     }
   }
 
@@ -195,9 +167,8 @@ class CMltEditDlg : public CToolDlg {
     const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
     const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
     const int key = LastKey();
-    if (key == 1 || key == VK_DOWN || key == VK_RIGHT || key == VK_NEXT) {
-      if (toRow > entryRow_) return Refuse();
-      if (toRow == entryRow_ && toCol > frontier_ && Trimmed(1, toRow).empty()) return Refuse();
+    if (MovesOn(key)) {
+      RefusedMove(toCol, toRow, [&](int, int r) { return !Trimmed(1, r).empty(); });
       return;
     }
     if (key != VK_RETURN) return;
@@ -220,10 +191,24 @@ class CMltEditDlg : public CToolDlg {
       case 10605: DeleteRows(); return true;
       case 10606: Load(); return true;
       case 10607: Save(); return true;
+      case 10608: Print(); return true;
       case 10609: Browse(); return true;
       case 10610: Make(); return true;
       default: return false;
     }
+  }
+
+  // 印刷: columns 0 to 2 of rows 1 to the entry row, FF and the selector edit's text; the
+  // driver makes the copies.
+  void Print() {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= entryRow_ && r < Rows(); ++r) rows.push_back({Trimmed(0, r), Trimmed(1, r), Trimmed(2, r)});
+    char text[8] = {};
+    ::GetDlgItemTextA(m_hWnd, kSelector, text, 5);
+    const std::string selector = text, ff = Ff();
+    RunToolPrint(m_hWnd, Grid(), EditorPrint([&](toolprint::LineSink& s, int16_t paper) {
+                   return toolprint::MultiLayoutPages(s, paper, ff, selector, rows);
+                 }));
   }
 
   // The checks before a save; true when they pass (else the message shown, the focus put).
@@ -304,6 +289,7 @@ class CMltEditDlg : public CToolDlg {
       return;
     }
     *table_ = *t;
+    ToolParkCursor(m_hWnd, kGrid);
     for (int r = 1; r < Rows(); ++r) ClearRow(r);
     Number();
     FillGrid();
@@ -406,7 +392,7 @@ class CMltEditDlg : public CToolDlg {
     ::SetFocus(Grid());
   }
 
-  int QueryClose() {
+  int QueryClose() override {
     if (!Unsaved()) return 0;
     if (ShowMessage(503) == IDYES) return 0;
     ::SetFocus(Grid());
@@ -415,10 +401,8 @@ class CMltEditDlg : public CToolDlg {
 
   qbnprm_s* prm_ = nullptr;
   std::unique_ptr<mltinf_s> table_;
-  int frontier_ = 2, entryRow_ = 1;
   bool modified_ = false;
   int32_t storedSelector_ = 0;
-  bool closing_ = false;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/shell/pages/prmdlg.h"
 #include "app/tools/core/pages.h"
 #include "app/tools/grid/grid.h"
+#include "app/tools/grid/gridclient.h"
 #include "engine/core/prmblock.h"
 
 // A screen of this family: a framework page on its template.
@@ -92,6 +93,37 @@ std::vector<std::string> GridColumnTexts(HWND dlg, int gridId, int from, int to)
 
 // ---- The LANFILE directory, field-information and multi-layout editors ----------------
 
+// The table editors (special kanji, LANFILE directory, field information, multi-layout): the
+// close question `QueryClose` (0: the screen may close) asked by OK, Esc, the close box and
+// the tools tab (0x606); rows 1 to the marked rows (the entry row) marked whole by a drag
+// over `markCols` columns; and the entry row's navigation rules.
+class CEditorDlg : public CToolDlg {
+ public:
+  CEditorDlg(UINT templ, CWnd* parent, int markCols) : CToolDlg(templ, parent), markCols_(markCols) {}
+
+ protected:
+  virtual int QueryClose() = 0;
+  int OnQueryLeavePage() override { return QueryClose(); }
+  void OnCancel() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The last row a drag marks (the entry row unless the editor counts otherwise).
+  virtual int MarkedRows() { return entryRow_; }
+  // GRN_DRAGSTART toggles the mark of the row under the cursor (columns 0 to markCols - 1; a
+  // row past the marked rows only loses the current cell's mark); GRN_DRAGEND puts the cursor
+  // into column 1 of that row, kept within rows 1 to the marked rows. True when `code` was one.
+  bool DragMarks(int code);
+  // A click, Down, Right or Page Down: refused (true, the cursor kept) past the entry row, and
+  // in the entry row past the frontier unless `filled(col, row)` says the cell holds something.
+  static bool MovesOn(int key) { return key == 1 || key == VK_DOWN || key == VK_RIGHT || key == VK_NEXT; }
+  bool RefusedMove(int toCol, int toRow, const std::function<bool(int col, int row)>& filled);
+  void Refuse() { GridSetCurCell(m_hWnd, gridId_, kGridCurrent, kGridCurrent); }
+  int frontier_ = 1, entryRow_ = 1;
+
+ private:
+  int markCols_;
+  bool closing_ = false;
+};
+
 CToolDlg* NewLfDirEdit(CWnd* parent);
 CToolDlg* NewFldEdit(CWnd* parent);
 CToolDlg* NewMltEdit(CWnd* parent);
@@ -105,6 +137,11 @@ int FldEngineTables();
 using LayoutPathFn = bool (*)(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
 void SetLayoutPathFn(LayoutPathFn fn);
 bool LayoutPath(HWND owner, bool save, bool mlt, const std::string& start, std::string* path);
+
+// Before an editor rewrites its rows: the cursor onto the row-number label (0, 1), so that
+// no GRID editor is open on a cell being rewritten (a new attribute of the current cell
+// hands its open editor the empty text under it, and the editor then stores that).
+inline void ToolParkCursor(HWND dlg, int id) { GridSetCurCell(dlg, id, 0, 1); }
 
 // One GRM_SETATTRS record (mode 0x1000 down a column, 0x2000 along a row) and the end word.
 void ToolSetAttrs(HWND dlg, int id, int32_t mode, int32_t col, int32_t row, int32_t count, uint32_t attr,

@@ -235,3 +235,43 @@ void RegisterTools() {
 CCodeTblReg g_register(RegisterTools);
 
 }  // namespace
+
+void CEditorDlg::OnCancel() {
+  if (closing_ || QueryClose() == 0) CToolDlg::OnCancel();
+}
+
+LRESULT CEditorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+    closing_ = true;
+    if (QueryClose() == 0) CToolDlg::OnCancel();
+    closing_ = false;
+    return 0;
+  }
+  return CToolDlg::WindowProc(message, wParam, lParam);
+}
+
+bool CEditorDlg::DragMarks(int code) {
+  if (code != GRN_DRAGSTART && code != GRN_DRAGEND) return false;
+  const int row = static_cast<int>(GridGetCurCell(m_hWnd, gridId_).row);
+  const int last = MarkedRows();
+  if (code == GRN_DRAGSTART) {
+    if (row <= last) {
+      const int on = GridIsSelected(m_hWnd, gridId_, 0, row) ? 0 : 1;
+      for (int c = 0; c < markCols_; ++c) GridSelect(m_hWnd, gridId_, c, row, on);
+    } else {
+      GridSelect(m_hWnd, gridId_, kGridCurrent, kGridCurrent, 0);
+    }
+  } else {
+    const int to = row > last ? last : row;
+    GridSetCurCell(m_hWnd, gridId_, 1, to < 1 ? 1 : to);
+  }
+  return true;
+}
+
+bool CEditorDlg::RefusedMove(int toCol, int toRow, const std::function<bool(int col, int row)>& filled) {
+  if (toRow > entryRow_ || (toRow == entryRow_ && toCol > frontier_ && !filled(toCol, toRow))) {
+    Refuse();
+    return true;
+  }
+  return false;
+}

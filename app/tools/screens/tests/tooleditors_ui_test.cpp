@@ -18,6 +18,12 @@
 #include "engine/core/prmblock.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/datafile/xfmprm.h"
+#include "engine/libraries/lanfdir.h"
+#include "engine/utilities/utilities.h"
+#include "platterlib/codes/ebcdic.h"
+#include "platterlib/driver/rawfddio.h"
+#include "platterlib/record/record.h"
 #include "testsupport/gui/guidrive.h"
 #include "testsupport/testsupport.h"
 
@@ -43,6 +49,18 @@ std::string GridCell(HWND d, int id, int col, int row) {
   return t;
 }
 
+std::string Trim(std::string s) {
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+// The code of a list cell (the text shows the code and its meaning).
+std::string Code(HWND d, int id, int col, int row) {
+  char b[64] = {};
+  GridGetCode(d, id, col, row, b);
+  return Trim(b);
+}
+
 // The cell (col, row) made current, `text` typed into it and Enter pressed.
 void Enter(HWND d, int id, int col, int row, const std::string& text) {
   GridSetCurCell(d, id, col, row);
@@ -58,7 +76,15 @@ void Enter(HWND d, int id, int col, int row, const std::string& text) {
 
 // Presses `button` and answers the message boxes it shows, in order; the boxes' numbers.
 using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
+// Sends `message` to `d` and answers the boxes it shows, in order; the boxes' numbers and
+// (in *result) what the message returned.
+std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers,
+                               LRESULT* result = nullptr, const void* lParam = nullptr);
 std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+  return SendAnswering(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), std::move(answers));
+}
+std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers, LRESULT* result,
+                               const void* lParam) {
   auto seen = std::make_shared<std::vector<int>>();
   auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
   auto step = std::make_shared<std::function<void()>>();
@@ -75,7 +101,8 @@ std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers)
     });
   };
   (*step)();
-  SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  const LRESULT r = SendMessageA(d, message, wParam, reinterpret_cast<LPARAM>(lParam));
+  if (result) *result = r;
   uitest::Pump(30, 1000);
   return *seen;
 }
@@ -396,6 +423,326 @@ TEST_F(Editors, LanfileEditorTableAndUnusableDrive) {
   // the write stops at the readiness check (60).
   EXPECT_EQ(writeBoxes, (std::vector<int>{501, 60}));
   EXPECT_EQ(closeBoxes, (std::vector<int>{503}));
+}
+
+// 読込 with the cursor in the table (the GRID's editor open on a cell the load rewrites):
+// every loaded row shows, in both layout editors, and a save right after keeps them.
+TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
+  const std::string a = dir.file("a.fld"), b = dir.file("b.fld"), mlt = dir.file("two.mlt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  ASSERT_TRUE(testsupport::WriteFileBytes(b, FieldFile({{"ONLY", "NU", 3, 0, 3, 4}})));
+  std::string file = std::string("WM1\x02\x00\x07\x00", 7);
+  for (const auto& [code, path] : {std::pair<std::string, std::string>{"1", a}, {"0A", b}}) {
+    file += code + std::string(3 - code.size(), '\0');
+    file += static_cast<char>(path.size());
+    file += '\0';
+    file += path;
+  }
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, file));
+  // The cursor into cell (col, row) of the GRID `id`, its editor open and focused.
+  const auto into = [](HWND d, int id, int col, int row) {
+    SetFocus(GetDlgItem(d, id));
+    GridSetCurCell(d, id, col, row);
+    uitest::Pump(20, 500);
+  };
+  std::vector<std::string> layouts, fields;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    for (const auto& [col, row] : {std::pair<int, int>{1, 1}, {2, 1}, {1, 2}}) {
+      into(d, kMltGrid, col, row);
+      openPath = mlt;
+      PressAnswering(d, 10606, {});
+      layouts.push_back(GridCell(d, kMltGrid, 1, 1) + "|" + GridCell(d, kMltGrid, 2, 1) + "|" +
+                        GridCell(d, kMltGrid, 1, 2) + "|" + GridCell(d, kMltGrid, 2, 2));
+    }
+    PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  const std::string both = "1|" + a + "|0A|" + b;
+  EXPECT_EQ(layouts, (std::vector<std::string>{both, both, both}));
+  uitest::OnDialog("フィールド情報設定", [&](HWND d) {
+    for (const auto& [col, row] : {std::pair<int, int>{1, 1}, {2, 1}, {3, 2}, {9, 4}, {5, 3}}) {
+      into(d, kFldGrid, col, row);
+      openPath = a;
+      PressAnswering(d, 10505, {});
+      std::string rows;
+      for (int r = 1; r <= 4; ++r)
+        rows += GridCell(d, kFldGrid, 1, r) + "/" + Code(d, kFldGrid, 2, r) + "/" + Trim(GridCell(d, kFldGrid, 3, r)) +
+                "/" + Trim(GridCell(d, kFldGrid, 5, r)) + " ";
+      fields.push_back(rows);
+    }
+    PressAnswering(d, 7008, {{"保存", IDOK}});
+  });
+  EXPECT_EQ(FindLauncher(0x81u)(&p.wnd), 0);
+  const std::string custmast = "CUSTNO/SU/6/1 NAME/AK/20/1 KNAME/N1/8/1 BALANCE/SP/9/1 ";
+  EXPECT_EQ(fields, (std::vector<std::string>(5, custmast)));
+}
+
+// The close question of the four table editors after an edit, through the tools tab's
+// leave query (0x606) and the close box: the "stay" answer keeps the screen (the query
+// answers non-zero), the "close" answer of the close box ends it. A row marked by a drag
+// start is the one 行削除 removes.
+TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
+  static std::string pairs;
+  pairs = dir.file("pairs.txt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n")));
+  const std::string a = dir.file("a.fld");
+  ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* path) {
+    *path = pairs;
+    return true;
+  });
+  struct Case {
+    uint32_t code;
+    const char* title;
+    int grid, question, stay, close;
+    std::function<void(HWND)> edit;
+  };
+  const Case cases[] = {
+      {0x81u, "フィールド情報設定", kFldGrid, 505, IDCANCEL, IDOK,
+       [](HWND d) { PressAnswering(d, 10502, {{"全クリア", IDYES}}); }},
+      {0x82u, "マルチレイアウト設定", kMltGrid, 503, IDNO, IDYES, [](HWND d) { SetDlgItemTextA(d, 10601, "5"); }},
+      {0x14000000u, "LANFILEﾃﾞｨﾚｸﾄﾘ編集", kLfGrid, 503, IDNO, IDYES, [](HWND d) { Enter(d, kLfGrid, 1, 1, "CODE"); }},
+      {0x83u, "特殊漢字設定", 10912, 505, IDCANCEL, IDOK,
+       [](HWND d) { PressAnswering(d, 10909, {{"読込", 904}}); }},
+  };
+  for (const Case& c : cases) {
+    SetFf(c.code == 0x81u ? a : "");
+    LRESULT leave = 0;
+    std::vector<int> leaveBoxes, stayBoxes, closeBoxes;
+    bool stayed = false;
+    uitest::OnDialog(c.title, [&](HWND d) {
+      c.edit(d);
+      // The tab's leave query, as the tab framework broadcasts it to the page.
+      LPARAM query[3] = {kMsgQueryLeavePage, 0, 0};
+      leaveBoxes = SendAnswering(d, kMsgBroadcast, reinterpret_cast<WPARAM>(d), {{"保存", c.stay}}, &leave, query);
+      stayBoxes = SendAnswering(d, WM_SYSCOMMAND, SC_CLOSE, {{"保存", c.stay}});
+      stayed = IsWindow(d) && IsWindowVisible(d);
+      closeBoxes = SendAnswering(d, WM_SYSCOMMAND, SC_CLOSE, {{"保存", c.close}});
+      if (IsWindow(d) && IsWindowVisible(d)) PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(FindLauncher(c.code)(&p.wnd), 0) << c.title;
+    EXPECT_NE(leave, 0) << c.title;
+    const std::vector<int> asked{c.question};
+    EXPECT_EQ(leaveBoxes, asked) << c.title;
+    EXPECT_EQ(stayBoxes, asked) << c.title;
+    EXPECT_TRUE(stayed) << c.title;
+    EXPECT_EQ(closeBoxes, asked) << c.title;
+  }
+  SetKanjiPathFn(nullptr);
+
+  // Two layouts; a drag start on row 1 marks it whole, and 行削除 takes it, leaving row 2's.
+  std::vector<std::string> marks;
+  std::string after;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    Enter(d, kMltGrid, 1, 1, "1");
+    Enter(d, kMltGrid, 2, 1, "a.fld");
+    Enter(d, kMltGrid, 1, 2, "2");
+    Enter(d, kMltGrid, 2, 2, "b.fld");
+    GridSetCurCell(d, kMltGrid, 1, 1);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(kMltGrid, GRN_DRAGSTART), reinterpret_cast<LPARAM>(GetDlgItem(d, kMltGrid)));
+    for (int col = 0; col < 3; ++col) marks.push_back(std::to_string(GridIsSelected(d, kMltGrid, col, 1)));
+    marks.push_back(std::to_string(GridIsSelected(d, kMltGrid, 1, 2)));
+    PressAnswering(d, 10605, {{"行削除", IDYES}});
+    after = GridCell(d, kMltGrid, 1, 1) + "|" + GridCell(d, kMltGrid, 2, 1);
+    PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  EXPECT_EQ(marks, (std::vector<std::string>{"1", "1", "1", "0"}));
+  EXPECT_EQ(after, "2|b.fld");
+}
+
+// An expected dialog armed again before it showed is given up: only the later action runs
+// (the earlier timer went on firing and called the moved-from action, a null read in the
+// message pump, once a window of its title showed), and a pump inside the action is safe.
+TEST_F(Editors, AnExpectedDialogArmedAgainRunsOnlyTheLaterAction) {
+  int first = 0, second = 0;
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND) { ++first; });
+  uitest::OnDialog("マルチレイアウト設定", [&](HWND d) {
+    ++second;
+    uitest::Pump(100, 500);
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
+  uitest::Pump(100, 500);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+// ---- The LANFILE directory editor on the media (lfdiredit_roundtrip.sh) ---------------
+
+// A directory as the engine reads it back: loddir's entry, loditem's definition (the version
+// byte, the data file, the item count and record length, each item's bytes after its name)
+// and dirtofld's field table (attribute, digits, decimals, offset and widths of each item).
+struct ReadBack {
+  int16_t found = -1;
+  std::string version, dataFile;
+  int items = 0, reclen = 0;
+  std::vector<std::string> names, itemBytes, fields;
+};
+ReadBack ReadDirectory(uint16_t drive, const char* name) {
+  ReadBack out;
+  lfdirbuf_s* dir = dirbuf_init();
+  if (!dir) return out;
+  auto prm = std::make_unique<ibxfmprm_s>();
+  std::memset(prm.get(), 0, sizeof *prm);
+  prm->lfdirdrive = drive;
+  if (loddir(prm.get(), dir) == 0 && (out.found = dirsrh(dir, name)) >= 0) {
+    prm->lfdirindex = out.found;
+    out.dataFile = std::string(dir->ent[out.found].filename, 8);
+    std::vector<uint8_t> supparea(1024), basic(2048), supp(768), ext(2560);
+    if (loditem(prm.get(), dir, supparea.data(), basic.data(), supp.data(), ext.data()) == 0) {
+      out.version = std::string(1, static_cast<char>(basic[1]));
+      out.items = basic[10] | basic[11] << 8;
+      out.reclen = basic[12] | basic[13] << 8;
+      for (int i = 0; i < out.items && i < 100; ++i) {
+        const uint8_t* it = basic.data() + 48 + 20 * i;
+        std::string n(reinterpret_cast<const char*>(it), 10);
+        n.erase(n.find_last_not_of(std::string(" \0", 2)) + 1);
+        out.names.push_back(n);
+        char b[40];
+        std::snprintf(b, sizeof b, "%u %u %u %c %u %u %u %c %u", it[10] | it[11] << 8, it[12], it[13], it[14], it[15],
+                      it[16], it[17], it[18], it[19]);
+        out.itemBytes.push_back(b);
+      }
+    }
+    if (fldtblinit() == 0) {
+      auto tbl = std::make_unique<fldtbl_s>();
+      if (dirtofld(prm.get(), dir, tbl.get()) == 0)
+        for (int i = 0; i < tbl->count; ++i) {
+          const fldent_s& e = tbl->ent[i];
+          out.fields.push_back(std::to_string(e.attr) + "/" + std::to_string(e.digits) + "." +
+                               std::to_string(e.decimals) + "@" + std::to_string(e.offset) + " " +
+                               std::to_string(e.ibmlen) + ">" + std::to_string(e.pclen));
+        }
+      fldtblterm();
+    }
+  }
+  dirbuf_term(dir);
+  return out;
+}
+
+// The editor on the directory drive FD: `name` and `dataFile` typed into the framework's
+// edits, 読込 answering the boxes `readAnswers`, then `edit`, then 書込 answering its question;
+// the boxes of both presses and the table's first cells after the read.
+struct EditorRun {
+  std::vector<int> readBoxes, writeBoxes, closeBoxes;
+  std::vector<std::string> shown;  // "name/attr/digits/decimals/mask" of the rows read
+  std::string dataFileShown, lengthShown;
+};
+EditorRun RunLanfileEditor(CWnd* parent, const char* name, const char* dataFile, std::vector<Answer> readAnswers,
+                           const std::function<void(HWND)>& edit, const char* writeName = nullptr) {
+  EditorRun run;
+  uitest::OnDialog("LANFILEﾃﾞｨﾚｸﾄﾘ編集", [&](HWND d) {
+    SetDlgItemTextA(d, 5101, name);
+    if (dataFile) SetDlgItemTextA(d, 11700, dataFile);
+    run.readBoxes = PressAnswering(d, 11704, std::move(readAnswers));
+    for (int r = 1; !GridCell(d, kLfGrid, 2, r).empty(); ++r)
+      run.shown.push_back(GridCell(d, kLfGrid, 1, r) + "/" + Code(d, kLfGrid, 2, r) + "/" +
+                          Trim(GridCell(d, kLfGrid, 3, r)) + "/" + Trim(GridCell(d, kLfGrid, 4, r)) + "/" +
+                          Code(d, kLfGrid, 5, r));
+    run.dataFileShown = Trim(testsupport::ControlText(d, 11700));
+    run.lengthShown = testsupport::ControlText(d, 11701);
+    edit(d);
+    if (writeName) SetDlgItemTextA(d, 5101, writeName);
+    run.writeBoxes = PressAnswering(d, 11703, {{"書込み", IDYES}});
+    run.closeBoxes = PressAnswering(d, 7008, {});
+    if (IsWindow(d) && IsWindowVisible(d)) PressAnswering(d, 7008, {{"保存", IDYES}});
+  });
+  EXPECT_EQ(FindLauncher(0x14000000u)(parent), 0);
+  return run;
+}
+
+// In a prefix with the sample media (lfdiredit_roundtrip.sh names the folder in
+// VELMORA_LFDIR_MEDIA; its rawfdd.ini puts a blank diskette in drive B): the engine formats
+// that diskette, the editor driven by keys creates SYS@DIR on it and writes a directory,
+// which loddir and loditem read back; on PTOS drive 3 the editor reads SALES, and the same
+// items written under SALES2 beside it read back as SALES's, for the script's exports.
+TEST_F(Editors, LanfileEditorOnTheMedia) {
+  const char* media = std::getenv("VELMORA_LFDIR_MEDIA");
+  if (!media || !*media) GTEST_SKIP() << "run by lfdiredit_roundtrip.sh in a sample-media prefix";
+  BeginRAWFDDIO(0);
+  optprm_s* o = PrmOpt(0);
+  const optprm_s savedOpt = *o;
+  o->IBMFLG = o->FATJIS = o->FAT256 = '0';
+  o->DCOD = '2';
+  o->PTOS_HDD = '1';
+  o->HDD_NO = 0x0080;
+  ibm_drvmod_set(0, 1, 0x0080);
+  qbnprm_s* prm = PrmMain(0);
+  const uint16_t fd = prm->FD;
+
+  // A fresh diskette in drive B: the medium and an empty index, as the format utility makes it.
+  ibfmtvol_s vol{};
+  vol.drive = 0x91;
+  ibfmtprm_s fmt;
+  std::memset(&fmt, ' ', sizeof fmt);
+  fmt.kind = 1;
+  std::memcpy(fmt.volid, "LFDIR ", 6);
+  const int16_t fill = filchr_get();
+  ASSERT_EQ(IBFmtInit(&vol, &fmt, 0, fill), 0);
+  for (int16_t c = 1; c <= 76; ++c) ASSERT_EQ(IBFmtMain(0x91, c, &fmt, fill), 0) << c;
+  ASSERT_EQ(IBFmtTerm(0x91, &fmt), 0);
+  ASSERT_LT(ReadDirectory(0x91, "STOCK").found, 0);
+
+  // 読込 finds no SYS@DIR (193: created), the table typed by keys, 書込.
+  prm->FD = 0x91;
+  const EditorRun made = RunLanfileEditor(&p.wnd, "STOCK", "STOCKDAT", {{"確認", IDYES}}, [](HWND d) {
+    Enter(d, kLfGrid, 1, 1, "ITEM");
+    Enter(d, kLfGrid, 2, 1, "A ");
+    Enter(d, kLfGrid, 3, 1, "12");
+    GridSetCurCell(d, kLfGrid, 1, 1);
+    testsupport::PostKey(VK_DOWN);
+    uitest::Pump(20, 1000);
+    Enter(d, kLfGrid, 1, 2, "AMOUNT");
+    Enter(d, kLfGrid, 2, 2, "NU");
+    Enter(d, kLfGrid, 3, 2, "7");
+    Enter(d, kLfGrid, 4, 2, "2");
+    Enter(d, kLfGrid, 5, 2, "");
+  });
+  EXPECT_EQ(made.readBoxes, (std::vector<int>{193}));
+  EXPECT_TRUE(made.shown.empty());
+  EXPECT_EQ(made.writeBoxes, (std::vector<int>{501}));
+  EXPECT_TRUE(made.closeBoxes.empty());
+  const ReadBack stock = ReadDirectory(0x91, "STOCK");
+  EXPECT_EQ(stock.found, 0);
+  EXPECT_EQ(stock.dataFile, "STOCKDAT");
+  EXPECT_EQ(stock.version, "1");
+  EXPECT_EQ(stock.items, 2);
+  EXPECT_EQ(stock.reclen, 19);
+  EXPECT_EQ(stock.names, (std::vector<std::string>{"ITEM", "AMOUNT"}));
+  // ITEM: offset 0, 12 bytes, type and subtype A; AMOUNT: zoned at 12, 7 bytes, 2 decimals,
+  // the default mask O (15) and so the zoned edit flag 1.
+  EXPECT_EQ(stock.itemBytes, (std::vector<std::string>{"0 12 0 A 0 12 0 A 0", "12 7 2 N 1 7 2 N 15"}));
+  EXPECT_EQ(stock.fields, (std::vector<std::string>{"1/12.0@0 12>12", "7/7.2@12 7>9"}));
+
+  // SALES on PTOS drive 3 shows its items; written again under SALES2 with the same data
+  // file, the new directory lies beside SALES (the first free slot) and reads back as SALES.
+  prm->FD = 3;
+  const EditorRun beside = RunLanfileEditor(&p.wnd, "SALES", nullptr, {}, [](HWND) {}, "SALES2");
+  const std::vector<std::string> salesRows = {"CODE/A/6//", "NAME/K/8//", "QTY/NU/5/2/O",
+                                              "PRICE/NP/7/0/O", "CNT/B2/5/0/O", "TOTAL/B4/10/0/O"};
+  EXPECT_TRUE(beside.readBoxes.empty());
+  EXPECT_EQ(beside.shown, salesRows);
+  EXPECT_EQ(beside.dataFileShown, "LFSALES");
+  EXPECT_EQ(beside.lengthShown, "[ 29 ]");
+  EXPECT_EQ(beside.writeBoxes, (std::vector<int>{501}));
+  EXPECT_TRUE(beside.closeBoxes.empty());
+  const ReadBack sales = ReadDirectory(3, "SALES"), sales2 = ReadDirectory(3, "SALES2");
+  EXPECT_EQ(sales.found, 0);
+  EXPECT_EQ(sales2.found, 2);
+  EXPECT_EQ(sales2.dataFile, "LFSALES ");
+  EXPECT_EQ(sales2.version, "1");
+  EXPECT_EQ(sales2.items, 6);
+  EXPECT_EQ(sales2.reclen, 29);
+  EXPECT_EQ(sales2.names, sales.names);
+  EXPECT_EQ(sales2.itemBytes, sales.itemBytes);
+  EXPECT_EQ(sales2.fields, sales.fields);
+  EXPECT_EQ(sales.fields.size(), 6u);
+  EXPECT_EQ(ReadDirectory(3, "SALESBK").found, 1);
+
+  prm->FD = fd;
+  ibm_drvmod_set(0, 0, 0);
+  *o = savedOpt;
 }
 
 }  // namespace

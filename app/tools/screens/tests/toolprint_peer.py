@@ -2,8 +2,8 @@
 """Reads the tool prints that Wine's PostScript driver wrote to a file (tools_screens_ui_tests,
 ToolPrintFixture): ghostscript makes a PDF of each, pdfinfo gives its pages and their size
 (A4 595 x 842 or Letter 612 x 792 points, as the file's name says), and the text of every
-page, read back from the printed glyphs, holds each line the .expect file lists, in the
-Mincho font the print asked for.
+page, read back from the printed glyphs, holds each line the .expect file lists ("line") and
+none it rules out ("noline"), in the Mincho font the print asked for.
 
 pdftotext and ghostscript's txtwrite cannot give the text itself: the driver embeds each font
 as a subset without a ToUnicode table and draws the glyphs by name (IPA Mincho's "ajNNN").
@@ -75,13 +75,14 @@ def main(folder):
             pages = int(rows[0].split()[1])
             # A line holding bytes that are no Shift-JIS text (a packed number shown raw in
             # the type view) has no characters to compare: it is left out.
-            expected = []
+            expected, absent = [], []
             for r in rows[1:]:
-                if r.startswith(b"line "):
-                    try:
-                        expected.append(r[5:].decode("cp932"))
-                    except UnicodeDecodeError:
-                        pass
+                for tag, into in ((b"line ", expected), (b"noline ", absent)):
+                    if r.startswith(tag):
+                        try:
+                            into.append(r[len(tag):].decode("cp932"))
+                        except UnicodeDecodeError:
+                            pass
             with open(ps, "rb") as f:
                 ps_text = f.read().decode("latin-1")
             errs = []
@@ -102,6 +103,9 @@ def main(folder):
                     squeezed = "".join(line.split())
                     if squeezed and squeezed not in lines:
                         errs.append("line %r not printed" % line)
+                for line in absent:
+                    if "".join(line.split()) in lines:
+                        errs.append("line %r printed" % line)
             for e in errs:
                 print("%s: %s" % (name, e))
             bad += len(errs) > 0

@@ -8,6 +8,7 @@
 #include <winspool.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ struct ToolPrintFixture : ::testing::Test {
   // 印刷 (`button`) on the screen `title` that `code` starts; the printed file moved to
   // <name>.ps beside <name>.expect (the pages and the lines it must hold).
   void Print(uint32_t code, const char* title, int button, const std::string& name, int pages,
-             const std::vector<std::string>& lines) {
+             const std::vector<std::string>& lines, const std::vector<std::string>& absent = {}) {
     DeleteFileA(port.c_str());
     std::string ps;
     uitest::OnDialog(title, [&](HWND d) {
@@ -72,6 +73,7 @@ struct ToolPrintFixture : ::testing::Test {
     ASSERT_TRUE(MoveFileExA(port.c_str(), (out + ".ps").c_str(), MOVEFILE_REPLACE_EXISTING));
     std::string expect = "pages " + std::to_string(pages) + "\n";
     for (const std::string& l : lines) expect += "line " + l + "\n";
+    for (const std::string& l : absent) expect += "noline " + l + "\n";
     ASSERT_TRUE(testsupport::WriteFileBytes(out + ".expect", std::vector<uint8_t>(expect.begin(), expect.end())));
   }
 
@@ -128,6 +130,67 @@ TEST_F(ToolPrintFixture, SpecialKanjiPrintPagesByPaper) {
   EXPECT_EQ(Dialog::flagsSeen & ~PD_COLLATE, static_cast<DWORD>(PD_RETURNDC));
   Dialog::paper = DMPAPER_LETTER;
   Print(0x83u, "特殊漢字設定", 10911, "kanji-letter", 2, lines);
+}
+
+// A "V30" field file of `n` fields FLD01..: NU of 3 digits, level 1, no repeat.
+std::string NuFieldFile(int n) {
+  std::string out = "V30";
+  out += static_cast<char>(n);
+  out += '\0';
+  for (int i = 1; i <= n; ++i) {
+    char name[11];
+    std::snprintf(name, sizeof name, "FLD%02d     ", i);
+    out += std::string(name, 10) + "NU";
+    out += std::string("\x03\x00\x00\x00\x01\x01\x03\x00\x03\x00\x00", 11);
+  }
+  return out;
+}
+
+// A layout of 40 fields makes the entry row 41: one page on A4 (50 lines, no page number),
+// two on Letter (40 lines: the second holds the headings and its page number only). The
+// editors' dialog flags let the driver make the copies.
+TEST_F(ToolPrintFixture, FieldInformationPrintPagesByPaper) {
+  const std::string fld = dir.file("forty.fld");
+  ASSERT_TRUE(testsupport::WriteFileBytes(fld, NuFieldFile(40)));
+  std::memset(prm->FF, 0, sizeof prm->FF);
+  std::memcpy(prm->FF, fld.data(), fld.size());
+  const std::vector<std::string> common = {
+      "フィールド情報設定", "ﾌｧｲﾙ名[ " + fld + " ]", "総IBM桁数[  120 ]ﾊﾞｲﾄ",
+      "項目№   項目名     属性   桁数 小数点以下 ﾚﾍﾞﾙ  繰返し  IBM桁数 DOS桁数", "FLD01", "FLD40", "NU"};
+  Dialog::paper = DMPAPER_A4;
+  Print(0x81u, "フィールド情報設定", 10507, "fldedit-a4", 1, common, {"1 頁"});
+  EXPECT_EQ(Dialog::flagsSeen & ~PD_COLLATE, kEditorPrintFlags);
+  std::vector<std::string> letter = common;
+  letter.push_back("1 頁");
+  letter.push_back("2 頁");
+  Dialog::paper = DMPAPER_LETTER;
+  Print(0x81u, "フィールド情報設定", 10507, "fldedit-letter", 2, letter);
+  std::memset(prm->FF, 0, sizeof prm->FF);
+}
+
+// Two layouts and the selector position 7: one page on either paper (at most 20 rows).
+TEST_F(ToolPrintFixture, MultiLayoutPrintOnA4AndLetter) {
+  const std::string mlt = dir.file("two.mlt");
+  const std::string a = "C:\\layouts\\first.fld", b = "C:\\layouts\\second.fld";
+  std::string file = std::string("WM1\x02\x00\x07\x00", 7);
+  for (const auto& [code, path] : {std::pair<std::string, std::string>{"1", a}, {"0A", b}}) {
+    file += code + std::string(3 - code.size(), '\0');
+    file += static_cast<char>(path.size());
+    file += '\0';
+    file += path;
+  }
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, file));
+  std::memset(prm->FF, 0, sizeof prm->FF);
+  std::memcpy(prm->FF, mlt.data(), mlt.size());
+  const std::vector<std::string> lines = {"＊＊＊ マルチフィールド　ファイル情報設定 ＊＊＊", "ファイル名[ " + mlt + " ]",
+                                          "区分位置[    7 ]ﾊﾞｲﾄ目", "№   コード   フィールドファイル名",
+                                          "0A", a, b};
+  Dialog::paper = DMPAPER_A4;
+  Print(0x82u, "マルチレイアウト設定", 10608, "mltedit-a4", 1, lines, {"1 頁"});
+  EXPECT_EQ(Dialog::flagsSeen & ~PD_COLLATE, kEditorPrintFlags);
+  Dialog::paper = DMPAPER_LETTER;
+  Print(0x82u, "マルチレイアウト設定", 10608, "mltedit-letter", 1, lines);
+  std::memset(prm->FF, 0, sizeof prm->FF);
 }
 
 // A cancelled dialog prints nothing and says nothing; a printer whose output cannot be made
