@@ -156,6 +156,9 @@ class CGrid : public CWnd, public CGridStore {
  protected:
   void CommitCurrent() override;
   void CellChanged(int32_t col, int32_t row) override;
+  void CellRestyled(int32_t col, int32_t row) override;
+  void CurrentAttrChanged(bool reopen) override;
+  void HoldFirstByte(GridCell c);
   void MoveCurrent(GridCell cell) override;
   bool Overflow(GridNotify code) override;
   void StoreRebuilt() override;
@@ -215,6 +218,7 @@ class CGrid : public CWnd, public CGridStore {
   bool closing_ = false;
   bool focusLeft_ = false;
   bool inCommit_ = false;
+  char heldByte_ = 0;  // the first byte of the open editor's cell, cleared in the store meanwhile
   bool pressing_ = false;
   bool tabLeaving_ = false;
   bool enlarged_ = false;

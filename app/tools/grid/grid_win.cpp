@@ -303,7 +303,13 @@ void CGrid::SetEditorText(GridCell c) {
   }
   if (spinOpen_) spin_.SetWindowText(text.c_str());  // read back as a number in range
   else curEdit_->SetWindowText(text.c_str());
-  CellText(c.col, c.row)[0] = 0;  // the cell paints empty under its editor
+  HoldFirstByte(c);
+}
+
+void CGrid::HoldFirstByte(GridCell c) {
+  char* text = CellText(c.col, c.row);
+  heldByte_ = text[0];
+  text[0] = 0;  // the cell paints empty under its editor
 }
 
 void CGrid::OpenEditor() {
@@ -477,6 +483,9 @@ void CGrid::CommitCurrent() {
   std::string text(static_cast<size_t>(n) + 1, '\0');
   ::GetWindowTextA(from, text.data(), n + 1);
   text.resize(std::strlen(text.c_str()));
+  // A label takes no commit: its stored text comes back whole.
+  if (char* stored = CellText(c.col, c.row); (GetAttr(c.col, c.row) & gridattr::kLabel) && !stored[0])
+    stored[0] = heldByte_;
   inCommit_ = true;
   CommitText(c.col, c.row, text.c_str());
   CellChanged(c.col, c.row);
@@ -751,6 +760,25 @@ void CGrid::CellChanged(int32_t col, int32_t row) {
   if (editorOpen_ && !inCommit_ && Current() == GridCell{col, row}) {
     SetEditorText(GridCell{col, row});  // the open editor shows what was written into its cell
   }
+}
+
+// While its editor is open the cell's stored text starts with a NUL: the editor holds the text,
+// so a new look must not refresh the editor from the store.
+void CGrid::CellRestyled(int32_t col, int32_t row) { RedrawCell(col, row); }
+
+void CGrid::CurrentAttrChanged(bool reopen) {
+  if (!editorOpen_) return;
+  GridCell c = Current();
+  if (reopen) {
+    // The store committed the editor before the word changed; the editor the new word asks
+    // for opens on that text.
+    CloseEditor(OpensSingleLineEdit(c));
+    OpenEditor();
+    return;
+  }
+  TakeEditorColours(GetAttr(c.col, c.row));
+  HoldFirstByte(c);  // the store committed the editor before the word changed
+  if (HWND ew = EditorWindow()) ::InvalidateRect(ew, nullptr, TRUE);
 }
 
 void CGrid::CellReshaped(int32_t col, int32_t row) {

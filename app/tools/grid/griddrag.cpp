@@ -25,7 +25,7 @@ bool In(const GridRect& r, int32_t col, int32_t row) {
 void CGridStore::SetMarks(int32_t col, int32_t row, GridCellAttr attr) {
   if (attr == GetAttr(col, row)) return;
   PutAttr(col, row, attr);
-  CellChanged(col, row);
+  CellRestyled(col, row);
 }
 
 bool CGridStore::InDragArea(int32_t col, int32_t row, GridCell end) const {

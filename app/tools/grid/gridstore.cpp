@@ -444,7 +444,7 @@ int32_t CGridStore::SetCode(int32_t col, int32_t row, const char* code) {
       i = static_cast<size_t>(t - list.data()) + std::strlen(t) + 1;
     }
   }
-  CellChanged(col, row);
+  CellRestyled(col, row);  // no pair matched: the text stands
   return 0;
 }
 
@@ -512,12 +512,15 @@ void CGridStore::SetAttrs(const uint32_t* words) {
     bool alongRow = r.mode == 0x2000;
     int32_t limit = alongRow ? cols_ - r.col : rows_ - r.row;
     int32_t count = r.count < 0 || r.count > limit ? limit : r.count;
+    // The open editor's text goes into its cell under the old word (a label takes none).
+    int32_t at = alongRow ? cur_.col - r.col : cur_.row - r.row;
+    if ((alongRow ? cur_.row == r.row : cur_.col == r.col) && at >= 0 && at < count) CommitCurrent();
     bool hitCurrent = false;
     for (int32_t i = 0; i < count; ++i) {
       int32_t c = alongRow ? r.col + i : r.col, row = alongRow ? r.row : r.row + i;
       PutAttr(c, row, word);
       if (cur_ == GridCell{c, row}) hitCurrent = true;
-      CellChanged(c, row);
+      CellRestyled(c, row);
     }
     if (hitCurrent) CurrentAttrChanged(alongRow);
   }

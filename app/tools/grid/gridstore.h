@@ -291,7 +291,8 @@ class CGridStore {
 
  protected:
   // Hooks of the window class; the store alone only keeps the current cell.
-  virtual void CellChanged(int32_t col, int32_t row) {}
+  virtual void CellChanged(int32_t col, int32_t row) {}    // its text was written: an open editor shows it
+  virtual void CellRestyled(int32_t col, int32_t row) {}   // only its look changed: an open editor keeps its text
   virtual void CommitCurrent() {}           // write an open editor back into its cell
   virtual void MoveCurrent(GridCell cell) { cur_ = cell; }  // make a cell current (or none)
   virtual bool Overflow(GridNotify code) { return false; }  // true: the parent moved the cell

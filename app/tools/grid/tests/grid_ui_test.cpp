@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,65 @@ TEST_F(GridUi, TypedCharactersAreFilteredAndCommitted) {
   for (int ch : {0x82, 0x50, 0xB1, 0x37}) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(ch), 1);
   ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
   EXPECT_EQ(Text(0, 0), "     7");
+}
+
+// A change to the cell whose editor is open: a new look (attributes, colours, marks, a code
+// that matches nothing) keeps what was typed, a written text replaces it, and what the
+// editor shows is what leaving the cell stores.
+TEST_F(GridUi, TheOpenEditorShowsItsCellsTextAfterAChange) {
+  ASSERT_EQ(Define({GT_WIDTHS, 6, 6, 6, 0}, 3, 8), 1);
+  SetForegroundWindow(h);
+  auto setAttrs = [&](int mode, int col, int row, int count, uint32_t attr, uint32_t back) {
+    uint32_t words[] = {static_cast<uint32_t>(mode), static_cast<uint32_t>(col), static_cast<uint32_t>(row),
+                        static_cast<uint32_t>(count), attr, back, 0x80000000u, 0};
+    SendDlgItemMessageA(h, kGridId, GRM_SETATTRS, 0, reinterpret_cast<LPARAM>(words));
+  };
+  auto rewriteRow = [&](int row, const char* text) {
+    const char* const list[] = {"x", text, "z", nullptr, nullptr};
+    GridTextsRecord r{GridCellWord(0, row), list};
+    SendDlgItemMessageA(h, kGridId, GRM_SETTEXTS, 0, reinterpret_cast<LPARAM>(&r));
+  };
+  struct {
+    const char* what;
+    std::function<void(int row)> change;
+    const char* shown;
+  } cases[] = {
+      {"attributes along the row", [&](int row) { setAttrs(0x2000, 0, row, -1, 1, 0x00FFFF); }, "typed"},
+      {"attributes down the column", [&](int row) { setAttrs(0x1000, 1, 0, -1, 1, 0x00FFFF); }, "typed"},
+      {"colours", [&](int row) { GridSetColors(h, kGridId, 1, row, 0x0000FF, 0xFFFF00); }, "typed"},
+      {"selection mark", [&](int) { GridSelect(h, kGridId, kGridCurrent, kGridCurrent, 1); }, "typed"},
+      {"a code of no list", [&](int) { GridSetCode(h, kGridId, kGridCurrent, kGridCurrent, "Q"); }, "typed"},
+      {"text", [&](int row) { GridSetText(h, kGridId, 1, row, "new"); }, "new"},
+      {"row rewritten, then its look",
+       [&](int row) {
+         rewriteRow(row, "again");
+         setAttrs(0x2000, 0, row, -1, 1, 0x00FFFF);
+       },
+       "again"},
+  };
+  int row = 0;
+  for (auto& c : cases) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 1, row), 1);
+    SetWindowTextA(GetFocus(), "typed");
+    c.change(row);
+    char shown[64] = {};
+    GetWindowTextA(GetFocus(), shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown) << c.what;
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 7), 1);
+    EXPECT_EQ(Text(1, row), c.shown) << c.what;
+    ++row;
+  }
+  // A cell made a label keeps what was typed: along its row the editor closes at once, down
+  // its column it stays until the cell is left.
+  for (int mode : {0x2000, 0x1000}) {
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 2, 0), 1);
+    SetWindowTextA(GetFocus(), "typed");
+    setAttrs(mode, 2, 0, 1, gridattr::kLabel | 1, 0x00FFFF);
+    EXPECT_EQ(GetParent(GetFocus()) == GetDlgItem(h, kGridId), mode != 0x2000) << mode;
+    ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 7), 1);
+    EXPECT_EQ(Text(2, 0), "typed") << mode;
+    setAttrs(0x2000, 2, 0, 1, 1, 0x00FFFF);
+  }
 }
 
 // The edit's side of the protocol, with a parent of its own: every key-down is GEN_KEY
