@@ -786,8 +786,14 @@ void CGrid::CellReshaped(int32_t col, int32_t row) {
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
   if (editorOpen_ && Current() == GridCell{col, row}) {
     if (curEdit_ == &medit_ && GetLines(col, row) <= 0) {
-      OpenEditor();  // no longer a multi-line cell
+      // No longer a multi-line cell: the single-line edit opens on its text. The focus passing
+      // from one edit to the other leaves nothing.
+      closing_ = true;
+      OpenEditor();
+      if (::IsWindowVisible(medit_.m_hWnd)) medit_.ShowWindow(SW_HIDE);
+      closing_ = false;
     } else {
+      if (CellText(col, row)[0]) HoldFirstByte(GridCell{col, row});  // committed before the change
       curEdit_->maxLines = std::max(1, GetLines(col, row));
       curEdit_->LimitText(EditLimit(GetLength(col, row), GetLines(col, row)));
     }

@@ -561,6 +561,7 @@ void CGridStore::RowHeightFromLines(int32_t row) {
 
 void CGridStore::SetLines(int32_t col, int32_t row, int32_t lines) {
   if (!Inside(col, row) || lines < 0 || lines > linesPerCell_) return;
+  if (cur_ == GridCell{col, row}) CommitCurrent();  // the editor's lines go in under the old shape
   Header(col, row)[5] = static_cast<uint8_t>(lines == 1 ? 0 : lines);
   RowHeightFromLines(row);
   Relayout();

@@ -392,6 +392,28 @@ TEST_F(GridUi, TheOpenEditorShowsItsCellsTextAfterAChange) {
   }
 }
 
+// A multi-line cell made one-line while its editor is open: the single-line edit takes over
+// with the first line, and leaving the cell keeps the line typed.
+TEST_F(GridUi, AnOpenMultiLineCellMadeOneLineKeepsItsText) {
+  ASSERT_EQ(Define({GT_WIDTHS, 5, 6, 0, GT_LINES, 2, GT_ATTR, 1}, 2, 3), 1);
+  GridSetLines(h, kGridId, 0, 0, 2);
+  SetForegroundWindow(h);
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 0, 0), 1);
+  HWND g = GetDlgItem(h, kGridId);
+  HWND medit = GetDlgItem(g, 102);
+  ASSERT_EQ(GetFocus(), medit);
+  SetWindowTextA(medit, "ab\r\ncd");
+  GridSetLines(h, kGridId, kGridCurrent, kGridCurrent, 0);
+  EXPECT_FALSE(IsWindowVisible(medit));
+  HWND edit = GetDlgItem(g, 101);
+  ASSERT_EQ(GetFocus(), edit);
+  char shown[64] = {};
+  GetWindowTextA(edit, shown, sizeof shown);
+  EXPECT_STREQ(shown, "ab");
+  ASSERT_EQ(GridSetCurCell(h, kGridId, 1, 1), 1);
+  EXPECT_EQ(Text(0, 0), "ab");
+}
+
 // The edit's side of the protocol, with a parent of its own: every key-down is GEN_KEY
 // (GEM_GETKEY, GEM_KEYTAKEN), every printable character GEN_CHAR, and the parent changes
 // or clears the character with GEM_SETCHAR.
