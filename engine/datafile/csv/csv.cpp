@@ -279,6 +279,12 @@ struct CscState {
   std::unique_ptr<ImportPipe> importPipe;  // the CSV import's
   const FieldPlan* fillPlan = nullptr;     // the plan whose import was found to need this thread
   uint32_t fillSerial = 0;
+  // The SDF and COBOL import's routines, compiled once per layout.
+  FillProgram fixedFill;
+  FillLane fixedLane;
+  const FieldPlan* fixedPlan = nullptr;
+  uint32_t fixedSerial = 0;
+  int fixedKanji = -1;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -1520,6 +1526,26 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
   return 0;
 }
 
+void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg);
+int16_t FillText(const FillOp& op, FillLane& lane, uint8_t* rec, const char* v, int len);
+int16_t FillNothing(const FillOp&, FillLane&, uint8_t*, const char*, int);
+
+// The SDF and COBOL import's routines for the plan in use (the final pass only: the
+// selection pass goes through the run's own routines).
+const FillProgram* FixedFill(CscState& cs, const csvprm_s* csc, int kanji, bool select) {
+  if (select || cs.plain) return nullptr;
+  if (cs.fixedPlan != cs.plan || cs.fixedSerial != cs.planSerial || cs.fixedKanji != kanji) {
+    CompileFill(cs, csc, kanji, &cs.fixedFill);
+    size_t slots = 0;
+    for (const FillOp& op : cs.fixedFill.ops) slots += op.slot >= 0 ? 1 : 0;
+    cs.fixedLane.fromSjis.assign(slots, codes::FieldFromSjis());
+    cs.fixedPlan = cs.plan;
+    cs.fixedSerial = cs.planSerial;
+    cs.fixedKanji = kanji;
+  }
+  return &cs.fixedFill;
+}
+
 int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
   CscState& cs = C();
   const FieldPlan& plan = *cs.plan;
@@ -1527,21 +1553,35 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
   char* line = cs.line.data();
   char* text = cs.text.data();
   const int limit = cs.lineCap;
+  const FillProgram* pg = FixedFill(cs, csc, kanji, select);
   int p = 0;
-  for (const PlanField& f : plan.fields) {
+  for (size_t i = 0; i < plan.fields.size(); ++i) {
+    const PlanField& f = plan.fields[i];
     const int w = f.pcWidth;
     if (p + w > limit) break;
     int16_t s = 0;
+    const FillOp* op = pg ? &pg->ops[i] : nullptr;
     if (f.cls == FieldClass::kText) {
       std::memcpy(text, line + p, size_t(w));
       if (f.attr >= FA_AK && f.attr <= FA_N4) {
         for (int k = 0; k < w; ++k)
           if (uint8_t(text[k]) < 0x20) text[k] = ' ';
       }
-      int skip = KanjiLead(t->ent[f.index], text, w, kanji);
-      s = ss(rec, f.index, text + skip, int16_t(w - skip), int16_t(f.noKanji ? 0 : kanji), 0);
+      if (op && op->fill == FillText) {
+        s = FillText(*op, cs.fixedLane, rec, text, w);
+      } else {
+        int skip = KanjiLead(t->ent[f.index], text, w, kanji);
+        s = ss(rec, f.index, text + skip, int16_t(w - skip), int16_t(f.noKanji ? 0 : kanji), 0);
+      }
     } else if (f.cls == FieldClass::kNumber) {
-      s = SetNumberText(rec, f.index, line + p, int16_t(w), select);
+      s = kAsMainThread;
+      if (op && op->fill != FillNothing) {
+        // The digits after the blanks that pad them in front, when they are plain.
+        int k = 0;
+        while (k < w && line[p + k] == ' ') ++k;
+        if (k < w) s = op->fill(*op, cs.fixedLane, rec, line + p + k, w - k);
+      }
+      if (s == kAsMainThread) s = SetNumberText(rec, f.index, line + p, int16_t(w), select);
     }
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;
