@@ -567,7 +567,7 @@ int PutTableNumber(const LineOp& op, Lane&, uint8_t* rec, char* out) {
   return PlanNumberText(C(), op.f, rec, out, op.ibmSigns);
 }
 int PutFixed(const LineOp& op, Lane&, uint8_t*, char* out) {
-  std::memcpy(out, op.fixed.data(), op.fixed.size());
+  if (!op.fixed.empty()) std::memcpy(out, op.fixed.data(), op.fixed.size());
   return int(op.fixed.size());
 }
 int PutNothing(const LineOp&, Lane&, uint8_t*, char*) { return 0; }
@@ -1879,7 +1879,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
     C() = CscState();
     return r;
   }
-  std::memcpy(C().line.data(), data, size_t(n));
+  if (n > 0) std::memcpy(C().line.data(), data, size_t(n));
   C().line[size_t(n)] = 0;
   C().lineLen = n;
   if (c.mode == 1) {
