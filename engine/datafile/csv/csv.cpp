@@ -1592,13 +1592,15 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
   return 0;
 }
 
-int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
+int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
   CscState& cs = C();
   const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
   const uint8_t* line = reinterpret_cast<const uint8_t*>(cs.line.data());
+  const FillProgram* pg = FixedFill(cs, csc, kanji, select);
   int p = 0;
-  for (const PlanField& f : plan.fields) {
+  for (size_t i = 0; i < plan.fields.size(); ++i) {
+    const PlanField& f = plan.fields[i];
     const int a = f.attr;
     // The import's table is widened already where year-2000 dates grow.
     const int w = (a >= FA_NU && a <= FA_I3) ? f.ibmlen : a == FA_SK ? f.digits : f.pcWidth;
@@ -1609,8 +1611,12 @@ int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
       atoen(o, line + p, int16_t(w));
     } else if (f.cls == FieldClass::kText) {
       const char* v = reinterpret_cast<const char*>(line + p);
-      int skip = KanjiLead(t->ent[f.index], v, w, kanji);
-      s = ss(rec, f.index, v + skip, int16_t(w - skip), int16_t(kanji), 0);
+      if (pg && pg->ops[i].fill == FillText && pg->ops[i].kind == kanji) {
+        s = FillText(pg->ops[i], cs.fixedLane, rec, v, w);
+      } else {
+        int skip = KanjiLead(t->ent[f.index], v, w, kanji);
+        s = ss(rec, f.index, v + skip, int16_t(w - skip), int16_t(kanji), 0);
+      }
     } else if (a == FA_NU || a == FA_SU) {
       if (u_ci(o, line + p, int16_t(w), int16_t(a == FA_SU)) != f.ibmlen) s = XR_FLDTOOBIG;
     } else if (a >= FA_NP && a <= FA_I3) {
@@ -1629,7 +1635,7 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
   switch (csc->mode) {
     case 1: return CsvFields(cs, prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
-    default: return CobolFields(csc, rec, kanji, ss);
+    default: return CobolFields(csc, rec, kanji, ss, pass == 0);
   }
 }
 
