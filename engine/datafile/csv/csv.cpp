@@ -1069,8 +1069,9 @@ void BuildLines(const LineProgram& pg, Lane& lane, ExportBatch& bt, int a, int b
   for (int k = a; k < b; ++k) {
     if (out.size() < len + room) out.resize(std::max(out.size() * 2, len + room));
     int n = 0;
-    const int16_t r =
-        RunLine(pg, lane, bt.recs.data() + size_t(k) * size_t(bt.stride), out.data() + len, &n);
+    uint8_t* rec = bt.recs.data() + size_t(k) * size_t(bt.stride);
+    const int16_t r = pg.form == 1 ? RunLine(pg, lane, rec, out.data() + len, &n)
+                                   : RunFixed(pg, lane, rec, out.data() + len, &n);
     bt.results[size_t(k)] = r;
     if (r == 0) len += size_t(n);
     bt.ends[size_t(k)] = len;
@@ -1981,8 +1982,9 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
-  // A CSV export of one layout whose routines all read only the record goes by batches.
-  if (csc->mode == 1 && !cst.plain) {
+  // A CSV or SDF export of one layout whose routines all read only the record goes by
+  // batches.
+  if ((csc->mode == 1 || csc->mode == 2) && !cst.plain) {
     if (cst.pipe && !cst.pipe->Empty()) return NextBatchedLine(prm, cst, c);
     if (!MultiLayout()) {
       if (!cst.plan)
