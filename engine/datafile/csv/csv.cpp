@@ -61,6 +61,9 @@ struct LineOp {
   bool minus[16] = {};  // the run's minus zones or sign nibbles
   int16_t (*binary)(double*, const uint8_t*) = nullptr;
   std::vector<char> fixed;  // a blank column's bytes
+  PutFn number = nullptr;   // SDF: the number's text, padded to its width
+  int width = 0;            // SDF and COBOL: the field's width on the PC
+  bool zeros = false;       // SDF: padded with zeros after the sign
 };
 
 // The CSV export's plan compiled for one layout and the run's options: one routine per
@@ -70,9 +73,12 @@ struct LineProgram {
   const FieldPlan* plan = nullptr;
   uint32_t serial = 0;
   int lineCap = 0, kanji = -1;
-  char sep = 0;
+  int16_t form = 0;   // 1 CSV, 2 SDF, 3 COBOL
+  char sep = 0;       // CSV's separator, or SDF's (0: none)
   int8_t mode = -1;
   bool trim = false;
+  bool lineEnd = false;  // SDF lines end in CR LF
+  int16_t recordLen = 0;  // COBOL records filled with blanks to this length
   bool parallel = false;
   std::vector<LineOp> ops;
 };
@@ -273,6 +279,12 @@ struct CscState {
   std::unique_ptr<ImportPipe> importPipe;  // the CSV import's
   const FieldPlan* fillPlan = nullptr;     // the plan whose import was found to need this thread
   uint32_t fillSerial = 0;
+  // The SDF and COBOL import's routines, compiled once per layout.
+  FillProgram fixedFill;
+  FillLane fixedLane;
+  const FieldPlan* fixedPlan = nullptr;
+  uint32_t fixedSerial = 0;
+  int fixedKanji = -1;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -555,10 +567,75 @@ int PutTableNumber(const LineOp& op, Lane&, uint8_t* rec, char* out) {
   return PlanNumberText(C(), op.f, rec, out, op.ibmSigns);
 }
 int PutFixed(const LineOp& op, Lane&, uint8_t*, char* out) {
-  std::memcpy(out, op.fixed.data(), op.fixed.size());
+  if (!op.fixed.empty()) std::memcpy(out, op.fixed.data(), op.fixed.size());
   return int(op.fixed.size());
 }
 int PutNothing(const LineOp&, Lane&, uint8_t*, char*) { return 0; }
+
+// ---- SDF and COBOL routines ----
+
+// SDF text: AK and NK converted in place, any other through msrec_strset.
+int PutSdfConverted(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  lane.toSjis[size_t(op.slot)].Convert(out, rec + op.f.offset, int16_t(op.f.ibmlen),
+                                       int16_t(op.width), op.kind);
+  return op.width;
+}
+int PutSdfTable(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return msrec_strset(out, op.f.index, rec, op.kind) != 0 ? -1 : op.width;
+}
+// An SDF number: its text padded in front to the field's width (blanks, or zeros after
+// the sign); a text wider than the field cannot be given.
+int PutSdfNumber(const LineOp& op, Lane& lane, uint8_t* rec, char* out) {
+  char tmp[kNumberTextMax + 32];
+  const int n = op.number(op, lane, rec, tmp);
+  if (n < 0 || n > op.width) return -1;
+  const int pad = op.width - n;
+  if (op.zeros) {
+    const int sign = tmp[0] == '-' ? 1 : 0;
+    std::memcpy(out, tmp, size_t(sign));
+    std::memset(out + sign, '0', size_t(pad));
+    std::memcpy(out + sign + pad, tmp + sign, size_t(n - sign));
+  } else {
+    std::memset(out, ' ', size_t(pad));
+    std::memcpy(out + pad, tmp, size_t(n));
+  }
+  return op.width;
+}
+int PutCobolNk(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  etoan(out, rec + op.f.offset, int16_t(op.width));
+  return op.width;
+}
+int PutCobolTable(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return msrec_strset(out, op.f.index, rec, op.kind) != 0 ? -1 : op.width;
+}
+int PutCobolZoned(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  return u_ic(reinterpret_cast<uint8_t*>(out), rec + op.f.offset, int16_t(op.width)) != op.width
+             ? -1
+             : op.width;
+}
+int PutCobolBytes(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  std::memcpy(out, rec + op.f.offset, size_t(op.width));
+  return op.width;
+}
+// A year-2000 date: the converted value rebuilt as a zoned or packed field of the output's
+// width (through the field table of the run).
+int PutCobolDate(const LineOp& op, Lane&, uint8_t* rec, char* out) {
+  const PlanField& f = op.f;
+  const int a = f.attr, w = op.width;
+  uint8_t field[64];
+  double v;
+  msrec_numset(&v, f.index, rec);
+  v = Conv2000(v, f.index);
+  if (w > int(sizeof(field))) return -1;
+  if (a == FA_NU || a == FA_SU) {
+    if (u_mi(field, v, int16_t(w), int16_t(f.decimals), int16_t(a == FA_SU)) != w) return -1;
+    return u_ic(reinterpret_cast<uint8_t*>(out), field, int16_t(w)) != w ? -1 : w;
+  }
+  const int digits = f.digits + (f.widen ? 2 : 0);
+  if (p_mi(field, v, int16_t(digits), int16_t(f.decimals), int16_t(a == FA_SP)) <= 0) return -1;
+  std::memcpy(out, field, size_t(w));
+  return w;
+}
 
 // Kinds whose text converter reads only its tables once they are made (kind 1 and the
 // counted kind 10 keep state of their own).
@@ -577,14 +654,110 @@ int16_t (*BinaryReader(int attr))(double*, const uint8_t*) {
   }
 }
 
+// The routine that gives a number field's text (as NumberText gives it); false when it goes
+// through the field table of the run.
+bool ChooseNumber(const CscState& cs, const PlanField& f, LineOp* op) {
+  const bool direct = !f.y2k && f.decimals <= 19 && cs.digitsDirect && f.digits >= 1 &&
+                      f.digits <= 18;
+  if (!f.y2k && f.form == NumberForm::kBinary && f.decimals == 0 &&
+      (op->binary = BinaryReader(f.attr))) {
+    op->put = PutBinary;
+  } else if (direct && f.form == NumberForm::kZoned) {
+    std::memcpy(op->minus, cs.minusZone, sizeof op->minus);
+    op->put = f.sign && f.ibmlen != 0 ? PutSignedZoned : PutZoned;
+  } else if (direct && f.form == NumberForm::kPacked) {
+    std::memcpy(op->minus, cs.minusNibble, sizeof op->minus);
+    op->put = PutPacked;
+  } else {
+    op->put = PutTableNumber;
+    return false;
+  }
+  return true;
+}
+
+// The SDF and COBOL forms of the program: one routine per field, as SdfLine and
+// CobolRecord go field by field.
+void CompileFixed(CscState& cs, LineProgram& pg, int kanji, int16_t* slots) {
+  for (const PlanField& f : cs.plan->fields) {
+    LineOp op;
+    op.f = f;
+    op.ibmSigns = cs.ibmSigns == 1;
+    const int a = f.attr;
+    if (pg.form == 2) {
+      op.width = f.pcWidth;
+      switch (f.cls) {
+        case FieldClass::kText:
+          if (a == FA_AK || a == FA_NK) {
+            op.kind = int16_t(a == FA_NK ? 0 : kanji);
+            op.slot = (*slots)++;
+            op.put = PutSdfConverted;
+            pg.parallel = pg.parallel && LaneSafeKind(op.kind);
+          } else {
+            op.kind = int16_t(f.noKanji ? 0 : kanji);
+            op.put = PutSdfTable;
+            pg.parallel = false;
+          }
+          break;
+        case FieldClass::kNumber: case FieldClass::kZeroFilled:
+          op.width = f.numWidth;
+          op.zeros = f.cls == FieldClass::kZeroFilled;
+          if (!ChooseNumber(cs, f, &op)) pg.parallel = false;
+          op.number = op.put;
+          op.put = PutSdfNumber;
+          break;
+        default:
+          // Blank and skip fields, and those that carry nothing to the PC, are blanks.
+          op.fixed.assign(size_t(f.pcWidth), ' ');
+          op.put = PutFixed;
+          break;
+      }
+    } else {
+      const int w = f.cobolWidth;
+      op.width = w;
+      op.kind = int16_t(kanji);
+      if (a == FA_NK) {
+        op.put = PutCobolNk;
+      } else if (f.cls == FieldClass::kText) {
+        if (a == FA_AK && w == f.pcWidth) {
+          op.slot = (*slots)++;
+          op.put = PutSdfConverted;
+          pg.parallel = pg.parallel && LaneSafeKind(op.kind);
+        } else {
+          op.put = PutCobolTable;
+          pg.parallel = false;
+        }
+      } else if (a == FA_NU || a == FA_SU) {
+        op.put = f.y2k ? PutCobolDate : PutCobolZoned;
+        if (f.y2k) pg.parallel = false;
+      } else if (a == FA_NP || a == FA_SP) {
+        op.put = f.y2k ? PutCobolDate : PutCobolBytes;
+        if (f.y2k) pg.parallel = false;
+      } else if (a >= FA_B1 && a <= FA_I3) {
+        op.put = PutCobolBytes;  // 3-byte binaries included
+      } else {
+        op.fixed.assign(size_t(w), ' ');  // blanks, skips, and what has no PC form here
+        op.put = PutFixed;
+      }
+    }
+    pg.ops.push_back(std::move(op));
+  }
+}
+
 // The line program for the plan in use and these options, compiled when either changes.
 const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
   LineProgram& pg = cs.program;
-  const char sep = csc->sv == 1 ? ',' : '\t';
-  const int8_t mode = int8_t(csc->dq);
-  const bool trim = csc->sp == 1;
+  static const char kSdfSep[] = {0, 0, ' ', ',', '\t'};
+  const int16_t form = csc->mode == 1 || csc->mode == 2 ? csc->mode : 3;
+  const char sep = form == 1 ? (csc->sv == 1 ? ',' : '\t')
+                   : form == 2 ? (csc->ch >= 2 && csc->ch <= 4 ? kSdfSep[csc->ch] : 0)
+                               : 0;
+  const int8_t mode = form == 1 ? int8_t(csc->dq) : 0;
+  const bool trim = form == 1 && csc->sp == 1;
+  const bool lineEnd = form == 2 && csc->cl == 1;
+  const int16_t recordLen = form == 3 ? csc->mr : 0;
   if (pg.plan == cs.plan && pg.serial == cs.planSerial && pg.lineCap == cs.lineCap &&
-      pg.kanji == kanji && pg.sep == sep && pg.mode == mode && pg.trim == trim)
+      pg.kanji == kanji && pg.form == form && pg.sep == sep && pg.mode == mode &&
+      pg.trim == trim && pg.lineEnd == lineEnd && pg.recordLen == recordLen)
     return pg;
   if (cs.ibmSigns < 0) cs.ibmSigns = What_IBM() == 1 ? 1 : 0;
   if (!cs.signsRead) ReadSigns(cs);
@@ -593,12 +766,16 @@ const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
   pg.serial = cs.planSerial;
   pg.lineCap = cs.lineCap;
   pg.kanji = kanji;
+  pg.form = form;
   pg.sep = sep;
   pg.mode = mode;
   pg.trim = trim;
+  pg.lineEnd = lineEnd;
+  pg.recordLen = recordLen;
   pg.parallel = true;
   int16_t slots = 0;
-  for (const PlanField& f : cs.plan->fields) {
+  if (form != 1) CompileFixed(cs, pg, kanji, &slots);
+  else for (const PlanField& f : cs.plan->fields) {
     LineOp op;
     op.f = f;
     op.sep = sep;
@@ -619,24 +796,9 @@ const LineProgram& Program(CscState& cs, const csvprm_s* csc, int kanji) {
           pg.parallel = false;
         }
         break;
-      case FieldClass::kNumber: case FieldClass::kZeroFilled: {
-        const bool direct = !f.y2k && f.decimals <= 19 && cs.digitsDirect && f.digits >= 1 &&
-                            f.digits <= 18;
-        if (!f.y2k && f.form == NumberForm::kBinary && f.decimals == 0 &&
-            (op.binary = BinaryReader(f.attr))) {
-          op.put = PutBinary;
-        } else if (direct && f.form == NumberForm::kZoned) {
-          std::memcpy(op.minus, cs.minusZone, sizeof op.minus);
-          op.put = f.sign && f.ibmlen != 0 ? PutSignedZoned : PutZoned;
-        } else if (direct && f.form == NumberForm::kPacked) {
-          std::memcpy(op.minus, cs.minusNibble, sizeof op.minus);
-          op.put = PutPacked;
-        } else {
-          op.put = PutTableNumber;
-          pg.parallel = false;
-        }
+      case FieldClass::kNumber: case FieldClass::kZeroFilled:
+        if (!ChooseNumber(cs, f, &op)) pg.parallel = false;
         break;
-      }
       case FieldClass::kBlank: case FieldClass::kSkip: {
         // A blank column is quotable text of blanks: trimmed, it is empty.
         const int w = f.cls == FieldClass::kBlank && trim ? 0 : f.pcWidth;
@@ -684,6 +846,31 @@ int16_t RunLine(const LineProgram& pg, Lane& lane, uint8_t* rec, char* line, int
   if (emptyRun >= 0) p = emptyRun;
   line[p++] = '\r';
   line[p++] = '\n';
+  *outLen = p;
+  return 0;
+}
+
+// One SDF line or COBOL record by the compiled routines: the fields one after another
+// (an SDF line with its separators and line end, a COBOL record filled with blanks to the
+// record length).
+int16_t RunFixed(const LineProgram& pg, Lane& lane, uint8_t* rec, char* line, int* outLen) {
+  int p = 0;
+  const int cap = pg.form == 2 ? pg.lineCap - 2 : pg.lineCap;
+  for (const LineOp& op : pg.ops) {
+    if (pg.sep && op.f.index > 0) line[p++] = pg.sep;
+    const int n = op.put(op, lane, rec, line + p);
+    if (n < 0) return XR_FLDTOOBIG;
+    p += n;
+    if (p > cap) return XR_FLDTOOBIG;
+  }
+  if (pg.lineEnd) {
+    line[p++] = '\r';
+    line[p++] = '\n';
+  }
+  if (pg.form == 3 && p < pg.recordLen && pg.recordLen <= pg.lineCap) {
+    std::memset(line + p, ' ', size_t(pg.recordLen - p));
+    p = pg.recordLen;
+  }
   *outLen = p;
   return 0;
 }
@@ -745,6 +932,7 @@ int16_t CsvLine(CscState& cs, csvprm_s* csc, uint8_t* rec, int kanji, char* line
 
 int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   CscState& cs = C();
+  if (!cs.plain) return RunFixed(Program(cs, csc, kanji), cs.lanes[0], rec, line, outLen);
   static const char kSep[] = {0, 0, ' ', ',', '\t'};
   const FieldPlan& plan = *cs.plan;
   const char sep = csc->ch >= 2 && csc->ch <= 4 ? kSep[csc->ch] : 0;
@@ -780,6 +968,7 @@ int16_t SdfLine(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen)
 
 int16_t CobolRecord(csvprm_s* csc, uint8_t* rec, int kanji, char* line, int* outLen) {
   CscState& cs = C();
+  if (!cs.plain) return RunFixed(Program(cs, csc, kanji), cs.lanes[0], rec, line, outLen);
   const FieldPlan& plan = *cs.plan;
   int p = 0;
   uint8_t field[64];
@@ -880,8 +1069,9 @@ void BuildLines(const LineProgram& pg, Lane& lane, ExportBatch& bt, int a, int b
   for (int k = a; k < b; ++k) {
     if (out.size() < len + room) out.resize(std::max(out.size() * 2, len + room));
     int n = 0;
-    const int16_t r =
-        RunLine(pg, lane, bt.recs.data() + size_t(k) * size_t(bt.stride), out.data() + len, &n);
+    uint8_t* rec = bt.recs.data() + size_t(k) * size_t(bt.stride);
+    const int16_t r = pg.form == 1 ? RunLine(pg, lane, rec, out.data() + len, &n)
+                                   : RunFixed(pg, lane, rec, out.data() + len, &n);
     bt.results[size_t(k)] = r;
     if (r == 0) len += size_t(n);
     bt.ends[size_t(k)] = len;
@@ -1337,6 +1527,26 @@ int16_t CsvFields(CscState& cs, ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, in
   return 0;
 }
 
+void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg);
+int16_t FillText(const FillOp& op, FillLane& lane, uint8_t* rec, const char* v, int len);
+int16_t FillNothing(const FillOp&, FillLane&, uint8_t*, const char*, int);
+
+// The SDF and COBOL import's routines for the plan in use (the final pass only: the
+// selection pass goes through the run's own routines).
+const FillProgram* FixedFill(CscState& cs, const csvprm_s* csc, int kanji, bool select) {
+  if (select || cs.plain) return nullptr;
+  if (cs.fixedPlan != cs.plan || cs.fixedSerial != cs.planSerial || cs.fixedKanji != kanji) {
+    CompileFill(cs, csc, kanji, &cs.fixedFill);
+    size_t slots = 0;
+    for (const FillOp& op : cs.fixedFill.ops) slots += op.slot >= 0 ? 1 : 0;
+    cs.fixedLane.fromSjis.assign(slots, codes::FieldFromSjis());
+    cs.fixedPlan = cs.plan;
+    cs.fixedSerial = cs.planSerial;
+    cs.fixedKanji = kanji;
+  }
+  return &cs.fixedFill;
+}
+
 int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
   CscState& cs = C();
   const FieldPlan& plan = *cs.plan;
@@ -1344,21 +1554,35 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
   char* line = cs.line.data();
   char* text = cs.text.data();
   const int limit = cs.lineCap;
+  const FillProgram* pg = FixedFill(cs, csc, kanji, select);
   int p = 0;
-  for (const PlanField& f : plan.fields) {
+  for (size_t i = 0; i < plan.fields.size(); ++i) {
+    const PlanField& f = plan.fields[i];
     const int w = f.pcWidth;
     if (p + w > limit) break;
     int16_t s = 0;
+    const FillOp* op = pg ? &pg->ops[i] : nullptr;
     if (f.cls == FieldClass::kText) {
       std::memcpy(text, line + p, size_t(w));
       if (f.attr >= FA_AK && f.attr <= FA_N4) {
         for (int k = 0; k < w; ++k)
           if (uint8_t(text[k]) < 0x20) text[k] = ' ';
       }
-      int skip = KanjiLead(t->ent[f.index], text, w, kanji);
-      s = ss(rec, f.index, text + skip, int16_t(w - skip), int16_t(f.noKanji ? 0 : kanji), 0);
+      if (op && op->fill == FillText) {
+        s = FillText(*op, cs.fixedLane, rec, text, w);
+      } else {
+        int skip = KanjiLead(t->ent[f.index], text, w, kanji);
+        s = ss(rec, f.index, text + skip, int16_t(w - skip), int16_t(f.noKanji ? 0 : kanji), 0);
+      }
     } else if (f.cls == FieldClass::kNumber) {
-      s = SetNumberText(rec, f.index, line + p, int16_t(w), select);
+      s = kAsMainThread;
+      if (op && op->fill != FillNothing) {
+        // The digits after the blanks that pad them in front, when they are plain.
+        int k = 0;
+        while (k < w && line[p + k] == ' ') ++k;
+        if (k < w) s = op->fill(*op, cs.fixedLane, rec, line + p + k, w - k);
+      }
+      if (s == kAsMainThread) s = SetNumberText(rec, f.index, line + p, int16_t(w), select);
     }
     if (s < 0) return s;
     if (s > 0) return XR_FLDTOOBIG;
@@ -1369,13 +1593,15 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
   return 0;
 }
 
-int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
+int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool select) {
   CscState& cs = C();
   const FieldPlan& plan = *cs.plan;
   const fldtbl_s* t = get_tblptr();
   const uint8_t* line = reinterpret_cast<const uint8_t*>(cs.line.data());
+  const FillProgram* pg = FixedFill(cs, csc, kanji, select);
   int p = 0;
-  for (const PlanField& f : plan.fields) {
+  for (size_t i = 0; i < plan.fields.size(); ++i) {
+    const PlanField& f = plan.fields[i];
     const int a = f.attr;
     // The import's table is widened already where year-2000 dates grow.
     const int w = (a >= FA_NU && a <= FA_I3) ? f.ibmlen : a == FA_SK ? f.digits : f.pcWidth;
@@ -1386,8 +1612,12 @@ int16_t CobolFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss) {
       atoen(o, line + p, int16_t(w));
     } else if (f.cls == FieldClass::kText) {
       const char* v = reinterpret_cast<const char*>(line + p);
-      int skip = KanjiLead(t->ent[f.index], v, w, kanji);
-      s = ss(rec, f.index, v + skip, int16_t(w - skip), int16_t(kanji), 0);
+      if (pg && pg->ops[i].fill == FillText && pg->ops[i].kind == kanji) {
+        s = FillText(pg->ops[i], cs.fixedLane, rec, v, w);
+      } else {
+        int skip = KanjiLead(t->ent[f.index], v, w, kanji);
+        s = ss(rec, f.index, v + skip, int16_t(w - skip), int16_t(kanji), 0);
+      }
     } else if (a == FA_NU || a == FA_SU) {
       if (u_ci(o, line + p, int16_t(w), int16_t(a == FA_SU)) != f.ibmlen) s = XR_FLDTOOBIG;
     } else if (a >= FA_NP && a <= FA_I3) {
@@ -1406,7 +1636,7 @@ int16_t FillRecord(ibxfmprm_s* prm, csvprm_s* csc, uint8_t* rec, int kanji, int 
   switch (csc->mode) {
     case 1: return CsvFields(cs, prm, csc, rec, kanji, ss, pass == 0, noField);
     case 2: return SdfFields(csc, rec, kanji, ss, pass == 0);
-    default: return CobolFields(csc, rec, kanji, ss);
+    default: return CobolFields(csc, rec, kanji, ss, pass == 0);
   }
 }
 
@@ -1656,7 +1886,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
     C() = CscState();
     return r;
   }
-  std::memcpy(C().line.data(), data, size_t(n));
+  if (n > 0) std::memcpy(C().line.data(), data, size_t(n));
   C().line[size_t(n)] = 0;
   C().lineLen = n;
   if (c.mode == 1) {
@@ -1752,8 +1982,9 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
-  // A CSV export of one layout whose routines all read only the record goes by batches.
-  if (csc->mode == 1 && !cst.plain) {
+  // A CSV or SDF export of one layout whose routines all read only the record goes by
+  // batches.
+  if ((csc->mode == 1 || csc->mode == 2) && !cst.plain) {
     if (cst.pipe && !cst.pipe->Empty()) return NextBatchedLine(prm, cst, c);
     if (!MultiLayout()) {
       if (!cst.plan)

@@ -1,10 +1,11 @@
 // Office records of arbitrary layouts written as CSV, SDF and COBOL data and read back:
 // a layout of up to 24 fields (attribute, digits, decimals: three bytes each, after a count
 // byte and a form byte), then the record. Numbers of up to 14 digits are held against the
-// text the double readers give; an exported CSV or SDF line must import without a fault.
-// The converter's own paths give what the plain field-by-field paths give: the exported
-// line, and the record imported from it and from the input's bytes taken as a line. The
-// count byte's higher part picks the kanji kind (0 to 10; the IBM kind with its tables).
+// text the double readers give; an exported CSV, SDF or COBOL record must import without a
+// fault. The converter's own paths give what the plain field-by-field paths give in all
+// three forms: the exported record, and the record imported from it and from the input's
+// bytes taken as a record. The count byte's higher part picks the kanji kind (0 to 10; the
+// IBM kind with its tables).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,19 +103,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> plainLine;
   Check(datafile::CscLineFromRecord(c, copy.data(), kanji, &plainLine, true) == r);
   Check(r != 0 || line == plainLine);
-  auto importBoth = [&](const char* text, size_t n) {
+  auto importBoth = [&](const char* text, size_t n, bool ours) {
     std::vector<uint8_t> back(rec.size() + 16, 0x40), plainBack(back);
+    c.mr = int16_t(n);  // a COBOL record of the line's length
     int16_t b = datafile::CscRecordFromLine(c, text, int(n), back.data(), kanji);
-    Check(b == 0 || b == 262 || b == 1407);
+    // What our export wrote reads back; other bytes may be refused in any way, the same way
+    // by both paths.
+    Check(!ours || b == 0 || b == 262 || b == 1407);
     Check(datafile::CscRecordFromLine(c, text, int(n), plainBack.data(), kanji, true) == b);
     Check(back == plainBack);
   };
-  if (r == 0 && c.mode != 3) {
+  if (r == 0) {
     // Without its line end, as the reader hands it over.
     size_t n = line.size();
-    if (n >= 2 && line[n - 2] == '\r') n -= 2;
-    importBoth(line.data(), n);
+    if (c.mode == 2 && n >= 2 && line[n - 2] == '\r') n -= 2;
+    importBoth(line.data(), n, true);
   }
-  if (c.mode == 1) importBoth(reinterpret_cast<const char*>(d), rest);
+  if (c.mode == 1 || rest <= 32000) importBoth(reinterpret_cast<const char*>(d), rest, c.mode == 1);
   return 0;
 }

@@ -218,6 +218,66 @@ TEST_F(RecordForms, NumbersMatchThePlainPathsUnderEverySetting) {
   lanf_init(0);
 }
 
+// SDF and COBOL go through the converter's routines compiled per field as CSV does: for a
+// record of every attribute, under every code set, digit check, sign nibble and LANFILE
+// setting and each separator, line end and record length, the record and the line read
+// back give what the plain field-by-field paths give; and so do SDF number texts padded in
+// front with blanks or zeros, or written in forms only the general parser takes.
+TEST_F(RecordForms, SdfAndCobolMatchThePlainPathsUnderEverySetting) {
+  const std::vector<uint8_t> every = Use(kEvery);
+  struct Form {
+    int16_t mode, ch, cl, mr;
+  } forms[] = {{2, 1, 1, 0}, {2, 2, 2, 0}, {2, 3, 1, 0}, {2, 4, 2, 0}, {3, 1, 1, 0},
+               {3, 1, 1, 400}};
+  auto same = [](const csvprm_s& c, const std::string& line, int set) {
+    std::vector<uint8_t> fast(size_t(get_tblptr()->reclen) + 8, 0x40), plain(fast);
+    const int16_t rf = datafile::CscRecordFromLine(c, line.data(), int(line.size()),
+                                                   fast.data(), 0);
+    ASSERT_EQ(rf, datafile::CscRecordFromLine(c, line.data(), int(line.size()), plain.data(),
+                                              0, true))
+        << set << " [" << line << "]";
+    ASSERT_EQ(fast, plain) << set << " [" << line << "]";
+  };
+  for (int set = 0; set < 32; ++set) {
+    fldxfm_init(int16_t(set & 1), int16_t(set >> 1 & 1));
+    sign_init(set & 4 ? 0xF : 0, set & 8 ? 0xB : 0);
+    lanf_init(int16_t(set >> 4 & 1));
+    for (const Form& f : forms) {
+      csvprm_s c = Csc(f.mode, 1, 1, f.ch, f.cl);
+      c.mr = f.mr;
+      std::vector<char> a, b;
+      std::vector<uint8_t> rec = every, copy = every;
+      const int16_t r = datafile::CscLineFromRecord(c, rec.data(), 0, &a);
+      ASSERT_EQ(r, datafile::CscLineFromRecord(c, copy.data(), 0, &b, true)) << set;
+      ASSERT_EQ(r, 0) << set << " " << f.mode << " " << f.ch;
+      ASSERT_EQ(std::string(a.begin(), a.end()), std::string(b.begin(), b.end()))
+          << set << " " << f.mode << " " << f.ch << " " << f.cl;
+      std::string line(a.begin(), a.end());
+      if (f.mode == 2 && f.cl == 1) line.resize(line.size() - 2);
+      if (f.mode == 3) c.mr = int16_t(line.size());
+      same(c, line, set);
+    }
+  }
+  Use({{{"SU", "SU", 7, 2}, "F0F0F0F0F0F0C0"},
+       {{"SP", "SP", 7, 2}, "0000000C"},
+       {{"NU", "NU", 5}, "F0F0F0F0F0"},
+       {{"B2", "B2", 5}, "0000"},
+       {{"AK", "AK", 4}, "40404040"}});
+  // Widths 9, 9, 5, 6 (sign and digits) and 4, no separator.
+  const char* kLines[] = {"     -1.5    12.34    7    -3AB\x01" "D", "-00001.50000012.3400007-00003ABCD",
+                          "                                 ", "      1e2     +3.1  1 2   1.0    ",
+                          "123456789123456789123456789012345", "  -0.00     0.00 0000-00000\x82\xa0    "};
+  for (int set = 0; set < 32; ++set) {
+    fldxfm_init(int16_t(set & 1), int16_t(set >> 1 & 1));
+    sign_init(set & 4 ? 0xF : 0, set & 8 ? 0xB : 0);
+    lanf_init(int16_t(set >> 4 & 1));
+    for (const char* t : kLines) same(Csc(2), t, set);
+  }
+  fldxfm_init(0, 0);
+  sign_init(0, 0);
+  lanf_init(0);
+}
+
 TEST_F(RecordForms, BlankColumnsAndTrailingEmptyFields) {
   std::vector<uint8_t> rec = Use({{{"AK", "AK", 2}, "C1C2"},
                                   {{"BK", "BK", 20}, "4040404040404040404040404040404040404040"},

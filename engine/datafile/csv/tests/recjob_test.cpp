@@ -555,7 +555,7 @@ TEST_F(RecJob, CsvWriteFailureIsReported) {
   }
 }
 
-// The CSV export reads records ahead and builds their lines on two threads: over several
+// The CSV and SDF exports read records ahead and build their lines on two threads: over several
 // batches, a record range, a caller that stops early and a write that fails half-way, every
 // line is the plain path's line of its record, the counts are those of one record a call,
 // and the file holds exactly the lines handed out.
@@ -567,9 +567,12 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
   dftest::UseFields(layout);
   ASSERT_EQ(fldtblchg(0, 1), 0);
   std::string office;
-  std::vector<std::string> want;
+  std::vector<std::string> want, wantSdf;
   csvprm_s csc{};
   csc.mode = csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
+  csvprm_s sdf = csc;  // SDF goes the same way: comma-separated fields, CR LF
+  sdf.mode = 2;
+  sdf.ch = 3;
   for (int i = 0; i < kRecords; ++i) {
     std::vector<uint8_t> rec(kLen, 0x40);
     ASSERT_EQ(ibrec_init(rec.data(), 5), 0);
@@ -589,6 +592,8 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
     std::vector<char> line;
     ASSERT_EQ(datafile::CscLineFromRecord(csc, rec.data(), 5, &line, true), 0);
     want.emplace_back(line.begin(), line.end());
+    ASSERT_EQ(datafile::CscLineFromRecord(sdf, rec.data(), 5, &line, true), 0);
+    wantSdf.emplace_back(line.begin(), line.end());
     office.append(rec.begin(), rec.end());
   }
   ASSERT_EQ(fldsav(fld_.c_str()), 0);
@@ -609,8 +614,10 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
       {"stopped after 3", 10, 999999, 3, 0},
       {"the second write fails", 1, 999999, -1, 2},
   };
+  for (const csvprm_s& form : {csc, sdf})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(form.mode);
     std::remove(pc.c_str());
     ibxfmprm_s p{};
     p.drive = 42;
@@ -623,7 +630,7 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
     p.endrec = c.end;
     p.outmode = 2;
     p.lfdirindex = -1;
-    csvprm_s run = csc;
+    csvprm_s run = form;
     ASSERT_EQ(ibcsc_init(0, &p, &run), 0);
     std::unique_ptr<osfile::fault::Scope> fault;
     if (c.failWrite) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpWrite, c.failWrite);
@@ -651,7 +658,8 @@ TEST_F(RecJob, CsvExportReadAheadGivesThePlainLines) {
     const int lines = c.stopAfter >= 0 ? c.stopAfter : last - first + 1;
     EXPECT_EQ(given, lines);
     std::string expect;
-    for (int i = 0; i < lines; ++i) expect += want[size_t(first - 1 + i)];
+    for (int i = 0; i < lines; ++i)
+      expect += (form.mode == 1 ? want : wantSdf)[size_t(first - 1 + i)];
     const std::string got = Bytes(pc);
     EXPECT_EQ(got.size(), expect.size());
     EXPECT_TRUE(got == expect);
