@@ -56,10 +56,11 @@ inline void Enter(HWND d, int id, int col, int row, const std::string& text) {
   uitest::Pump(20, 1000);
 }
 
-// Presses `button` and answers the message boxes it shows, in order; the boxes' numbers
-// (the number in brackets of each box's title).
+// Sends `message` and answers the message boxes it shows, in order; the boxes' numbers (the
+// number in brackets of each box's title), and (in *result) what the message returned.
 using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
-inline std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+inline std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers,
+                                      LRESULT* result = nullptr, const void* lParam = nullptr) {
   auto seen = std::make_shared<std::vector<int>>();
   auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
   auto step = std::make_shared<std::function<void()>>();
@@ -76,9 +77,15 @@ inline std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> a
     });
   };
   (*step)();
-  SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  const LRESULT r = SendMessageA(d, message, wParam, reinterpret_cast<LPARAM>(lParam));
+  if (result) *result = r;
   uitest::Pump(30, 1000);
   return *seen;
+}
+
+// Presses `button` and answers the message boxes it shows, as SendAnswering.
+inline std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
+  return SendAnswering(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), std::move(answers));
 }
 
 }  // namespace tooledit

@@ -15,6 +15,7 @@
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/grid/gridclient.h"
 #include "app/tools/screens/toolscreens.h"
+#include "app/tools/screens/tests/tooledit_drive.h"
 #include "engine/core/prmblock.h"
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
@@ -29,25 +30,13 @@
 
 namespace {
 
-struct EditorParent {
-  EditorParent() { wnd.CreateEx(0, "STATIC", "editors parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
-  ~EditorParent() { wnd.DestroyWindow(); }
-  CWnd wnd;
-};
-
-std::string Title(HWND h) {
-  char b[300] = {};
-  GetWindowTextA(h, b, sizeof b);
-  return b;
-}
-// A cell's text without its trailing blanks.
-std::string GridCell(HWND d, int id, int col, int row) {
-  char b[400] = {};
-  GridGetText(d, id, col, row, b);
-  std::string t(b);
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+using tooledit::Answer;
+using tooledit::EditorParent;
+using tooledit::Enter;
+using tooledit::GridCell;
+using tooledit::PressAnswering;
+using tooledit::SendAnswering;
+using tooledit::Title;
 
 std::string Trim(std::string s) {
   s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
@@ -59,52 +48,6 @@ std::string Code(HWND d, int id, int col, int row) {
   char b[64] = {};
   GridGetCode(d, id, col, row, b);
   return Trim(b);
-}
-
-// The cell (col, row) made current, `text` typed into it and Enter pressed.
-void Enter(HWND d, int id, int col, int row, const std::string& text) {
-  GridSetCurCell(d, id, col, row);
-  SetFocus(GetDlgItem(d, id));
-  uitest::Pump(20, 500);
-  for (char c : text) {
-    PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
-    uitest::Pump(10, 300);
-  }
-  testsupport::PostKey(VK_RETURN);
-  uitest::Pump(20, 1000);
-}
-
-// Presses `button` and answers the message boxes it shows, in order; the boxes' numbers.
-using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
-// Sends `message` to `d` and answers the boxes it shows, in order; the boxes' numbers and
-// (in *result) what the message returned.
-std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers,
-                               LRESULT* result = nullptr, const void* lParam = nullptr);
-std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
-  return SendAnswering(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), std::move(answers));
-}
-std::vector<int> SendAnswering(HWND d, UINT message, WPARAM wParam, std::vector<Answer> answers, LRESULT* result,
-                               const void* lParam) {
-  auto seen = std::make_shared<std::vector<int>>();
-  auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
-  auto step = std::make_shared<std::function<void()>>();
-  *step = [seen, rest, step] {
-    if (rest->empty()) return;
-    uitest::OnDialog(std::string(rest->front().first) + " (", [seen, rest, step](HWND b) {
-      const std::string title = Title(b);
-      seen->push_back(std::atoi(title.c_str() + title.rfind('(') + 1));
-      const int id = rest->front().second;
-      rest->erase(rest->begin());
-      (*step)();
-      if (HWND btn = GetDlgItem(b, id)) SetFocus(btn);
-      PostMessageA(b, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    });
-  };
-  (*step)();
-  const LRESULT r = SendMessageA(d, message, wParam, reinterpret_cast<LPARAM>(lParam));
-  if (result) *result = r;
-  uitest::Pump(30, 1000);
-  return *seen;
 }
 
 void SetFf(const std::string& s) {

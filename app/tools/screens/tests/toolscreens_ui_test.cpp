@@ -17,6 +17,7 @@
 #include "app/shell/tests/framework_test.h"
 #include "app/tools/core/dumpview.h"
 #include "app/tools/grid/gridclient.h"
+#include "app/tools/screens/tests/tooledit_drive.h"
 #include "app/tools/screens/toolscreens.h"
 #include "common/osfile_fault.h"
 #include "engine/core/prmblock.h"
@@ -678,27 +679,9 @@ struct KanjiEditor : ::testing::Test {
   std::string Gf() const { return std::string(prm->GF, strnlen(prm->GF, sizeof prm->GF)); }
   // Presses `button` and answers the message boxes it shows, in order, with `answers`
   // (each box's number is recorded).
-  using Answer = std::pair<const char*, int>;  // the box's caption, the button pressed
+  using Answer = tooledit::Answer;
   std::vector<int> PressAnswering(HWND d, int button, std::vector<Answer> answers) {
-    auto seen = std::make_shared<std::vector<int>>();
-    auto rest = std::make_shared<std::vector<Answer>>(std::move(answers));
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [seen, rest, step] {
-      if (rest->empty()) return;
-      uitest::OnDialog(std::string(rest->front().first) + " (", [seen, rest, step](HWND b) {
-        const std::string title = TextOf(b);
-        seen->push_back(std::atoi(title.c_str() + title.rfind('(') + 1));
-        const int id = rest->front().second;
-        rest->erase(rest->begin());
-        (*step)();
-        if (HWND btn = GetDlgItem(b, id)) SetFocus(btn);
-        PostMessageA(b, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-      });
-    };
-    (*step)();
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    uitest::Pump(30, 1000);
-    return *seen;
+    return tooledit::PressAnswering(d, button, std::move(answers));
   }
   qbnprm_s* prm = PrmMain(0);
   testsupport::TempDir dir;
