@@ -1147,6 +1147,31 @@ void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
   BuildLines(pp.program, pp.lanes[0], bt, 0, bt.split, bt.out[0], room);
 }
 
+// One turn of a pipe of three batches, once the batch being handed out is done: the built
+// batch (its worker waited for) is handed out next, the read one starts building, and unless
+// a batch ahead ended with its read, the free slot is read.
+template <class Pipe, class Build, class Read>
+void TurnPipe(Pipe& pp, Build build, Read read) {
+  if (pp.building) {
+    if (pp.inflight) pp.worker->Wait();
+    pp.inflight = false;
+    pp.deliver = pp.building;
+    pp.building = nullptr;
+  }
+  if (pp.read) {
+    pp.building = pp.read;
+    pp.read = nullptr;
+    build(*pp.building);
+  }
+  const bool endAhead = (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
+  if (endAhead) return;
+  decltype(pp.read) free = nullptr;
+  for (auto& b : pp.slots)
+    if (&b != pp.deliver && &b != pp.building) free = &b;
+  read(*free);
+  pp.read = free;
+}
+
 // ibtocsc_xfm over records read ahead: each call hands out one record's line (or its
 // error), with the record count it was read at; after the last record of a batch whose
 // read ended, that read's result. Nothing is read past such a batch.
@@ -1177,26 +1202,8 @@ int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
         return d->endResult;
       }
     }
-    if (pp.building) {
-      if (pp.inflight) pp.worker->Wait();
-      pp.inflight = false;
-      pp.deliver = pp.building;
-      pp.building = nullptr;
-    }
-    if (pp.read) {
-      pp.building = pp.read;
-      pp.read = nullptr;
-      StartBuild(pp, *pp.building, room);
-    }
-    const bool endAhead =
-        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
-    if (!endAhead) {
-      ExportBatch* free = nullptr;
-      for (ExportBatch& b : pp.slots)
-        if (&b != pp.deliver && &b != pp.building) free = &b;
-      ReadBatch(prm, cs, c, pp.program, *free);
-      pp.read = free;
-    }
+    TurnPipe(pp, [&](ExportBatch& b) { StartBuild(pp, b, room); },
+             [&](ExportBatch& b) { ReadBatch(prm, cs, c, pp.program, b); });
   }
 }
 
@@ -1847,28 +1854,11 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
         return d->endResult;
       }
     }
-    if (pp.building) {
-      if (pp.inflight) pp.worker->Wait();
-      pp.inflight = false;
-      pp.deliver = pp.building;
-      pp.building = nullptr;
-    }
-    if (pp.read) {
-      pp.building = pp.read;
-      pp.read = nullptr;
-      StartFill(pp, *pp.building);
-    }
-    const bool endAhead =
-        (pp.deliver && pp.deliver->ended) || (pp.building && pp.building->ended);
-    if (!endAhead) {
-      ImportBatch* free = nullptr;
-      for (ImportBatch& b : pp.slots)
-        if (&b != pp.deliver && &b != pp.building) free = &b;
-      ReadLines(prm, csc, cs, *free,
+    TurnPipe(pp, [&](ImportBatch& b) { StartFill(pp, b); }, [&](ImportBatch& b) {
+      ReadLines(prm, csc, cs, b,
                 int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1,
                                        kLinesMax)));
-      pp.read = free;
-    }
+    });
   }
 }
 
