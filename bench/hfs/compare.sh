@@ -13,6 +13,7 @@ exe="$build/bin/hfs_copy_all"
 command -v hcopy >/dev/null || { echo "hfsutils is missing (Debian hfsutils)" >&2; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# hfsutils keep their current volume in $HOME/.hcwd: this run's own folder, as HOME.
 export HOME="$work" TZ=UTC
 img="$work/full.img"
 python3 - "$img" <<'PY'

@@ -12,7 +12,8 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 mkfs.fat -C -M 0xF0 f144.img 1440 >/dev/null
 mkfs.fat -C -M 0xF9 f720.img 720 >/dev/null
-head -c 1474560 /dev/zero > hfs.img && hformat -l Bench hfs.img >/dev/null
+# hformat keeps its current volume in $HOME/.hcwd: this run's own folder.
+head -c 1474560 /dev/zero > hfs.img && HOME="$dir" hformat -l Bench hfs.img >/dev/null
 python3 "$src/tools/mkimage" -e 'geometry 2hd1440; data f144.img' f144.d88
 python3 "$src/tools/mkimage" -e 'geometry 2dd720; data f720.img' f720.d88
 python3 "$src/tools/mkimage" -e 'geometry 2hd1440; data hfs.img' hfs.d88

@@ -2,6 +2,7 @@
 // and D88), in a USB-FDU unit, as an image drive (.BIN), on MO, Zip and LS-240 block media and,
 // made by genisoimage, on a CD of 2048-byte blocks; listed and copied out through the exported
 // calls.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "floppyio/front/hfs/hfs_exports.h"
 #include "floppyio/front/hfs/maclayer.h"
 #include "floppyio/tests/fd_env.h"
+#include "floppyio/tests/hfs_home.h"
 
 namespace fdtest {
 namespace {
@@ -31,11 +33,9 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
   const std::vector<uint8_t> want = testsupport::ReadFileBytes(text);
   const std::string vol = tmp_.file("vol.img");
   ASSERT_TRUE(testsupport::WriteFileBytes(vol, std::vector<uint8_t>(1474560, 0)));
-  const std::string env = "HOME='" + tmp_.path() + "' ";
-  ASSERT_EQ(Shell(env + "hformat -l Velmora '" + vol + "'"), 0);
-  ASSERT_EQ(Shell(env + "hmount '" + vol + "' && " + env + "hcopy -r '" + text + "' :Hello && " +
-                  env + "humount"),
-            0);
+  const HfsHome hfs;
+  ASSERT_EQ(Shell(hfs.Shell("hformat -l Velmora '" + vol + "'")), 0);
+  ASSERT_EQ(Shell(hfs.Shell("hmount '" + vol + "' && hcopy -r '" + text + "' :Hello && humount")), 0);
   const std::string desc = tmp_.file("bin.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(
       desc, "geometry 2hd1440\ndata " + vol + "\nfdtype 5\nmediacode 28\n"));
@@ -59,10 +59,8 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
                                     std::pair<const char*, size_t>{"zip.img", 2097152}}) {
     const std::string img = tmp_.file(file);
     ASSERT_TRUE(testsupport::WriteFileBytes(img, std::vector<uint8_t>(bytes, 0)));
-    ASSERT_EQ(Shell(env + "hformat -l Block '" + img + "'"), 0);
-    ASSERT_EQ(Shell(env + "hmount '" + img + "' && " + env + "hcopy -r '" + text + "' :Hello && " +
-                    env + "humount"),
-              0);
+    ASSERT_EQ(Shell(hfs.Shell("hformat -l Block '" + img + "'")), 0);
+    ASSERT_EQ(Shell(hfs.Shell("hmount '" + img + "' && hcopy -r '" + text + "' :Hello && humount")), 0);
   }
 
   struct Case {
@@ -113,8 +111,8 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
       // Written through the ATAPI device, read back by hfsutils from the medium's file.
       ASSERT_EQ(dos2macExp(c.drive, text.c_str(), "Written", "TEXT", "ttxt"), 0);
       const std::string back = tmp_.file(std::string("back-") + c.name);
-      EXPECT_EQ(Shell(env + "hmount '" + tmp_.file(c.blocks) + "' && " + env + "hcopy -r :Written '" +
-                      back + "' && " + env + "humount"),
+      EXPECT_EQ(Shell(hfs.Shell("hmount '" + tmp_.file(c.blocks) + "' && hcopy -r :Written '" + back +
+                                "' && humount")),
                 0);
       EXPECT_EQ(testsupport::ReadFileBytes(back), want);
     }
@@ -122,6 +120,65 @@ TEST_F(HfsLink, VolumesOnFloppyImageDriveAndCd) {
     if (c.image) clrFdIoMode(c.drive);
     else detachDisk(c.drive);
   }
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (std::FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The process's HOME for the test's lifetime.
+struct ScopedHome {
+  explicit ScopedHome(const std::string& home) {
+    if (const char* h = std::getenv("HOME")) was = h;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (was.empty()) unsetenv("HOME");
+    else setenv("HOME", was.c_str(), 1);
+  }
+  std::string was;
+};
+
+// Two callers at once, each with an HfsHome: each sees only the volume it formatted and
+// mounted, and the user's damaged ~/.hcwd (on which hformat aborts) touches neither and stays
+// as it was.
+TEST(HfsHomes, TwoCallersKeepTheirOwnCurrentVolume) {
+  if (!Have("hformat") || !Have("hcopy") || !Have("hvol")) GTEST_SKIP() << "hfsutils are needed";
+  testsupport::TempDir user, work;
+  std::string junk;
+  for (int i = 0; i < 40; ++i) junk += "/x/" + std::string(300, 'a') + ".img\t2\t0\t:\n";
+  ASSERT_TRUE(testsupport::WriteFileBytes(user.file(".hcwd"), junk));
+  const ScopedHome home(user.path());
+  const std::string a = work.file("a.img"), b = work.file("b.img"), note = work.file("note");
+  for (const std::string& img : {a, b})
+    ASSERT_TRUE(testsupport::WriteFileBytes(img, std::vector<uint8_t>(1474560, 0)));
+  ASSERT_TRUE(testsupport::WriteFileBytes(note, std::string("a note\r")));
+  ASSERT_NE(Shell("hformat -l One '" + a + "'"), 0) << "hformat no longer trips on a damaged ~/.hcwd";
+  std::string homes[2];
+  {
+    const HfsHome one, two;
+    homes[0] = one.path();
+    homes[1] = two.path();
+    ASSERT_EQ(Shell(one.Shell("hformat -l One '" + a + "'")), 0);
+    ASSERT_EQ(Shell(two.Shell("hformat -l Two '" + b + "'")), 0);
+    ASSERT_EQ(Shell(one.Shell("hcopy -r '" + note + "' :OnlyOne")), 0);
+    EXPECT_NE(Output(one.Shell("hvol")).find("Volume name is \"One\""), std::string::npos);
+    EXPECT_NE(Output(two.Shell("hvol")).find("Volume name is \"Two\""), std::string::npos);
+    EXPECT_NE(Output(one.Shell("hls")).find("OnlyOne"), std::string::npos);
+    EXPECT_EQ(Output(two.Shell("hls")).find("OnlyOne"), std::string::npos);
+    EXPECT_EQ(Shell(one.Shell("humount")), 0);
+    EXPECT_EQ(Shell(two.Shell("humount")), 0);
+    EXPECT_NE(homes[0], homes[1]);
+  }
+  for (const std::string& h : homes) EXPECT_NE(Shell("test -e '" + h + "'"), 0) << h << " left behind";
+  const std::vector<uint8_t> left = testsupport::ReadFileBytes(user.file(".hcwd"));
+  EXPECT_EQ(std::string(left.begin(), left.end()), junk);
 }
 
 }  // namespace

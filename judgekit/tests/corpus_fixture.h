@@ -24,8 +24,7 @@ class CorpusImages : public JudgeTest, public ::testing::WithParamInterface<jkco
       std::remove(raw.c_str());
       // The makers run in the test folder, beside our own CP/M disk definitions.
       WriteDiskdefs();
-      std::string cmd = "cd " + Q(tmp_.path()) + " && " + row.tool;
-      EXPECT_TRUE(Sh(cmd)) << cmd;
+      EXPECT_TRUE(Make(row.tool)) << row.tool;
     }
     desc += std::string("; ") + (marked ? row.mark : row.unmark);
     return Mk(std::string(row.name) + (marked ? "" : "_off") + ".d88", desc);

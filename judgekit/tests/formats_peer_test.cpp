@@ -409,9 +409,7 @@ namespace {
 TEST_F(FormatsPeer, MacVolumeReadByHfsutils) {
   std::string raw = Raw(18, 0);
   ASSERT_EQ(testsupport::ReadFileBytes(raw).size(), 1474560u);
-  // hfsutils keeps its current volume in $HOME/.hcwd.
-  const std::string env = "HOME=" + Q(tmp_.path()) + " ";
-  std::string mount = Out(env + "hmount " + Q(raw));
+  std::string mount = Out(hfs_.Shell("hmount " + Q(raw)));
   const std::string lead = "Volume name is \"";
   size_t at = mount.find(lead);
   ASSERT_NE(at, std::string::npos) << mount;
@@ -419,20 +417,20 @@ TEST_F(FormatsPeer, MacVolumeReadByHfsutils) {
   EXPECT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(name.data()), name.size()),
             "96 BC 8F CC 96 A2 90 DD 92 E8") << mount;
   EXPECT_NE(mount.find("Volume has 1448448 bytes free"), std::string::npos) << mount;
-  std::string list = Out(env + "hls -a -l");
+  std::string list = Out(hfs_.Shell("hls -a -l"));
   EXPECT_NE(list.find("FNDR/ERIK"), std::string::npos) << list;
   EXPECT_NE(list.find("Desktop"), std::string::npos) << list;
   // Without -a the desktop file stays hidden: it is invisible.
-  EXPECT_EQ(Out(env + "hls").find("Desktop"), std::string::npos);
+  EXPECT_EQ(Out(hfs_.Shell("hls")).find("Desktop"), std::string::npos);
   Bytes text(3000);
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i * 13 + 1);
   std::string in = tmp_.file("in.dat"), back = tmp_.file("back.dat");
   ASSERT_TRUE(testsupport::WriteFileBytes(in, text));
-  ASSERT_TRUE(Sh(env + "hcopy -r " + Q(in) + " :Note"));
-  ASSERT_TRUE(Sh(env + "hcopy -r :Note " + Q(back)));
+  ASSERT_TRUE(Sh(hfs_.Shell("hcopy -r " + Q(in) + " :Note")));
+  ASSERT_TRUE(Sh(hfs_.Shell("hcopy -r :Note " + Q(back))));
   EXPECT_EQ(testsupport::ReadFileBytes(back), text);
-  EXPECT_NE(Out(env + "hls -l").find("Note"), std::string::npos);
-  EXPECT_TRUE(Sh(env + "humount"));
+  EXPECT_NE(Out(hfs_.Shell("hls -l")).find("Note"), std::string::npos);
+  EXPECT_TRUE(Sh(hfs_.Shell("humount")));
 }
 
 // TOA's index cylinder read by the IBM label layout: ERMAP, VOL1 with the owner code, the live

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "floppyio/tests/fd_env.h"
+#include "floppyio/tests/hfs_home.h"
 #include "judgekit/internal.h"
 #include "judgekit/judgekit.h"
 #include "outside/faultbox/faultbox.h"
@@ -54,6 +55,12 @@ class JudgeTest : public fdtest::FdTest {
     FdTest::TearDown();
   }
 
+  // Runs an outside maker's command line in the test folder, hfsutils with a HOME of the
+  // test's own; true on 0.
+  bool Make(const std::string& cmd) {
+    return Sh(hfs_.Shell("cd " + Q(tmp_.path()) + " && " + cmd));
+  }
+
   // An image from a tools/mkimage description.
   std::string Mk(const std::string& name, const std::string& desc) {
     std::string out = tmp_.file(name);
@@ -91,6 +98,8 @@ class JudgeTest : public fdtest::FdTest {
     }
     return v;
   }
+
+  fdtest::HfsHome hfs_;
 };
 
 inline std::string Zones(const Verdict& v) {

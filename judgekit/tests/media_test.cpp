@@ -9,9 +9,8 @@ class Media : public JudgeTest {
  protected:
   // A block image made by an outside maker in the test folder.
   std::string Block(const std::string& name, const std::string& maker, uint32_t mb) {
-    std::string cmd = "cd " + Q(tmp_.path()) + " && truncate -s " + std::to_string(mb) + "M " +
-                      Q(name) + " && " + maker + " " + Q(name);
-    EXPECT_TRUE(Sh(cmd)) << cmd;
+    std::string cmd = "truncate -s " + std::to_string(mb) + "M " + Q(name) + " && " + maker + " " + Q(name);
+    EXPECT_TRUE(Make(cmd)) << cmd;
     return name;
   }
   void BlockDrive(const char* kind, const std::string& image, const std::string& extra = "") {

@@ -15,7 +15,8 @@ trap 'rm -rf "$dir"' EXIT
 export JK_CORPUS_DIR="$dir"
 JK_CORPUS_EMIT=1 "$run" "$exe" >"$dir/emit.log" 2>&1 || { cat "$dir/emit.log"; exit 1; }
 for script in "$dir"/*/make.sh; do
-  (cd "$(dirname "$script")" && sh make.sh >make.log 2>&1) ||
+  # hfsutils keep their state in $HOME: each row's makers run with its own folder as HOME.
+  (cd "$(dirname "$script")" && HOME=$PWD sh make.sh >make.log 2>&1) ||
     { echo "making $(dirname "$script"):"; cat "$(dirname "$script")/make.log"; exit 1; }
 done
 "$run" "$exe" || exit 1

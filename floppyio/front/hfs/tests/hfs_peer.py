@@ -14,17 +14,22 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no cache files beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools"))
+import hfshome  # noqa: E402
+
 
 def hexs(b):
     return b.hex() if b else "-"
 
 
 class Peer:
-    def __init__(self, tool, check, work):
+    # ENV: hfsutils' environment, with the HOME of this run's own (hfshome).
+    def __init__(self, tool, check, work, env):
         self.tool = tool
         self.check_py = check
         self.work = work
-        self.env = dict(os.environ, TZ="UTC", HOME=work)
+        self.env = env
         self.faults = []
 
     def fail(self, text):
@@ -262,11 +267,12 @@ def main():
         sys.exit(77)
     work = tempfile.mkdtemp()
     try:
-        p = Peer(tool, check, work)
-        for name, kind in (("fd1440", 0), ("dd800", 1), ("dd720", 1), ("blank800", 1), ("blk100", 1)):
-            run_volume(p, name, kind, vols)
-        if docs:
-            run_content(p, vols, docs)
+        with hfshome.private(TZ="UTC") as env:
+            p = Peer(tool, check, work, env)
+            for name, kind in (("fd1440", 0), ("dd800", 1), ("dd720", 1), ("blank800", 1), ("blk100", 1)):
+                run_volume(p, name, kind, vols)
+            if docs:
+                run_content(p, vols, docs)
         if p.faults:
             sys.exit(1)
         print("ok")

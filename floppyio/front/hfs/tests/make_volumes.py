@@ -15,6 +15,11 @@ import struct
 import subprocess
 import sys
 
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools")
+sys.dont_write_bytecode = True  # no cache files beside the sources
+sys.path.insert(0, TOOLS)
+import hfshome  # noqa: E402
+
 VOLUMES = {
     # name: (sectors, kind)
     "fd1440": (2880, "full"),
@@ -28,9 +33,8 @@ VOLUMES = {
 }
 
 
-def run(args, **kw):
-    env = dict(os.environ, TZ="UTC", HOME=kw.pop("home"))
-    r = subprocess.run(args, capture_output=True, env=env, **kw)
+def run(args, env):
+    r = subprocess.run(args, capture_output=True, env=env)
     if r.returncode != 0:
         raise SystemExit("failed: %r: %s" % (args, r.stderr.decode("latin-1")))
     return r.stdout
@@ -70,19 +74,19 @@ def content(i, n):
 
 
 class Maker:
-    def __init__(self, out, name):
+    # ENV: hfsutils' environment, with the HOME of this volume's session (hfshome).
+    def __init__(self, out, name, env):
         self.out = out
         self.name = name
+        self.env = env
         self.img = os.path.join(out, name + ".img")
         self.tmp = os.path.join(out, name + ".tmp")
-        self.home = os.path.join(out, name + ".home")
-        for d in (self.tmp, self.home):
-            shutil.rmtree(d, ignore_errors=True)
-            os.makedirs(d)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        os.makedirs(self.tmp)
         self.n = 0
 
     def h(self, *args):
-        return run([a if isinstance(a, bytes) else a.encode() for a in args], home=self.home)
+        return run([a if isinstance(a, bytes) else a.encode() for a in args], self.env)
 
     def put(self, macpath, data, mode="-r"):
         self.n += 1
@@ -207,12 +211,12 @@ def _name_of(line):
     return parts[8] if len(parts) > 8 else b""
 
 
-MKHFS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools", "mkhfs")
+MKHFS = os.path.join(TOOLS, "mkhfs")
 HFSUTILS_LEAST = 1600  # sectors: hmount refuses smaller files
 
 
-def make_hd(out, name, sectors, kind):
-    m = Maker(out, name)
+def make_hd(out, name, sectors, kind, env):
+    m = Maker(out, name, env)
     with open(m.img, "wb") as f:
         f.truncate(sectors * 512)
     if sectors >= HFSUTILS_LEAST:
@@ -220,7 +224,7 @@ def make_hd(out, name, sectors, kind):
     else:
         # The volume is what its MDB says; hmount only looks at the file's size, so the file
         # is padded while hfsutils works on it and cut back afterwards.
-        run([sys.executable, MKHFS, "-l", name, m.img], home=m.home)
+        run([sys.executable, MKHFS, "-l", name, m.img], env)
         os.truncate(m.img, HFSUTILS_LEAST * 512)
         m.h("hmount", m.img)
     populate(m, kind)
@@ -230,9 +234,9 @@ def make_hd(out, name, sectors, kind):
     shutil.rmtree(m.tmp, ignore_errors=True)
 
 
-def make_cd(out):
+def make_cd(out, env):
     name = "cd"
-    m = Maker(out, name)
+    m = Maker(out, name, env)
     src = os.path.join(out, "cd.src")
     shutil.rmtree(src, ignore_errors=True)
     os.makedirs(os.path.join(src, "docs", "more"))
@@ -264,10 +268,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     names = sys.argv[2:] or list(VOLUMES) + ["cd"]
     for n in names:
-        if n == "cd":
-            make_cd(out)
-        else:
-            make_hd(out, n, *VOLUMES[n])
+        with hfshome.private(TZ="UTC") as env:
+            if n == "cd":
+                make_cd(out, env)
+            else:
+                make_hd(out, n, *VOLUMES[n], env)
     with open(os.path.join(out, "stamp"), "w") as f:
         f.write("ok\n")
 
