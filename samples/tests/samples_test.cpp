@@ -1,5 +1,7 @@
 // The sample medium set: every file of the IBM-format diskette and of the PTOS hard disk is
 // listed and read through the record interface, and its EBCDIC and kanji fields are checked.
+#include <memory>
+
 #include "platterlib/codes/kanjifld.h"
 #include "samples/tests/media_fixture.h"
 
@@ -119,6 +121,36 @@ TEST_F(Samples, EveryFileReads) {
       EXPECT_NE(std::string(out, n).find(f.kanji), std::string::npos) << std::string(out, n);
     }
   }
+}
+
+// A label's end of extent is the area's last sector, its end of data the first sector after
+// the data: a file whose area the data fills (ORDERS: its header, one index block and two
+// data blocks) ends its data one sector past its extent; PRICE's larger area does not.
+TEST_F(Samples, PtosLabelsEndTheirDataAfterTheLastUsedSector) {
+  const struct {
+    const char* name;
+    int32_t first, last, eod;
+  } cases[] = {
+      {"CUSTMAST", 0, 9, 10},
+      {"PRICE   ", 10, 29, 13},
+      {"ORDERS  ", 30, 33, 34},
+  };
+  ibm_drvmod_set(0, 1, 0x0080);
+  auto vol = std::make_unique<ptvol_s>();
+  ASSERT_EQ(pt_vopen(0x0080, vol.get()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t index = -1;
+    ASSERT_EQ(pt_fchk(vol.get(), 0, c.name, 0, &index), 0);
+    uint8_t label[128];
+    ASSERT_EQ(pt_lblred(label, index, vol.get()), 0);
+    ptfil_s f{};
+    ASSERT_EQ(get_ptosf(&f, label), 0);
+    EXPECT_EQ(f.first, c.first);
+    EXPECT_EQ(f.last, c.last);
+    EXPECT_EQ(f.eod, c.eod);
+  }
+  EXPECT_EQ(pt_vclose(vol.get()), 0);
 }
 
 // Indexed files come in key order on both file systems.
