@@ -524,13 +524,7 @@ class CFldEditDlg : public CEditorDlg {
   }
 
   void ClearAll() {
-    if (ShowMessage(507) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    GridGetCurCell(m_hWnd, kGrid);
-    ::SetFocus(Grid());
-    if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
+    if (!ClearAllAsked(kRows)) return;
     for (int row = 1; row < Rows(); ++row) ClearRow(row);
     std::memset(mine_.rec, 0, sizeof mine_.rec);
     mine_.count = 0;

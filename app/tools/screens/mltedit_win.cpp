@@ -289,13 +289,7 @@ class CMltEditDlg : public CEditorDlg {
   }
 
   void ClearAll() {
-    if (ShowMessage(507) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    GridGetCurCell(m_hWnd, kGrid);
-    ::SetFocus(Grid());
-    if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
+    if (!ClearAllAsked(kRows)) return;
     for (int r = 1; r < Rows(); ++r) ClearRow(r);
     frontier_ = 2;
     entryRow_ = 1;

@@ -130,6 +130,9 @@ class CEditorDlg : public CToolDlg {
   // `focusFirst` the focus goes into the GRID before the rows go.
   void DeleteRows(bool focusFirst = false);
   virtual void RowsDeleted(int cur) {}
+  // 全クリア's question 507: no puts the focus back into the GRID (false); yes focuses it and
+  // cuts the table back to `rows` rows, the heading included (true: the editor clears them).
+  bool ClearAllAsked(int rows);
   // The GRID's rows, the heading row included.
   int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, gridId_).row); }
   int frontier_ = 1, entryRow_ = 1;

@@ -287,6 +287,16 @@ void CEditorDlg::Changing() {
   if (key == VK_RETURN) CellEntered(col, row, toCol, toRow);
 }
 
+bool CEditorDlg::ClearAllAsked(int rows) {
+  if (ShowMessage(507) != IDYES) {
+    ::SetFocus(Grid());
+    return false;
+  }
+  ::SetFocus(Grid());
+  if (Rows() > rows) GridDeleteRows(m_hWnd, gridId_, rows, Rows() - rows);
+  return true;
+}
+
 void CEditorDlg::DeleteRows(bool focusFirst) {
   const int cur = static_cast<int>(GridGetCurCell(m_hWnd, gridId_).row);
   if (ShowMessage(506) != IDYES) {

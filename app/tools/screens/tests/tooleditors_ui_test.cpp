@@ -504,8 +504,9 @@ TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
 // and 2 marked by drag starts: the answer no (506) keeps every row and mark and puts the
 // focus into the table; yes deletes both marked rows (bottom up: from the top, the second
 // would move into the first's place and be passed over), leaving rows 3 and 4; with nothing
-// marked, it deletes the current row.
-TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
+// marked, it deletes the current row. 全クリア (507): no keeps the row left and focuses the
+// table, yes empties it.
+TEST_F(Editors, DeleteRowsAndClearAllInEachEditor) {
   static std::string pairs;
   pairs = dir.file("pairs.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n88A0,3022\r\n88A1,3023\r\n88A2,3024\r\n")));
@@ -519,27 +520,27 @@ TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
   struct Case {
     uint32_t code;
     const char* title;
-    int grid, keyCol, button;
+    int grid, keyCol, button, clear;
     std::vector<std::string> rows;  // the key column of rows 1 to 4
     std::function<void(HWND)> fill;
     Answer close;
   };
   const Case cases[] = {
-      {0x81u, "フィールド情報設定", kFldGrid, 1, 10504, {"CUSTNO", "NAME", "KNAME", "BALANCE"}, [](HWND) {}, {"保存", IDOK}},
-      {0x82u, "マルチレイアウト設定", kMltGrid, 1, 10605, {"1", "2", "3", "4"},
+      {0x81u, "フィールド情報設定", kFldGrid, 1, 10504, 10502, {"CUSTNO", "NAME", "KNAME", "BALANCE"}, [](HWND) {}, {"保存", IDOK}},
+      {0x82u, "マルチレイアウト設定", kMltGrid, 1, 10605, 10603, {"1", "2", "3", "4"},
        [&](HWND d) {
          openPath = mlt;
          PressAnswering(d, 10606, {});
        },
        {"保存", IDYES}},
-      {0x83u, "特殊漢字設定", 10912, 2, 10908, {"889F", "88A0", "88A1", "88A2"},
+      {0x83u, "特殊漢字設定", 10912, 2, 10908, 10906, {"889F", "88A0", "88A1", "88A2"},
        [](HWND d) { PressAnswering(d, 10909, {{"読込", 904}}); }, {"保存", IDOK}},
   };
   for (const Case& c : cases) {
     SetFf(c.code == 0x81u ? fld : "");
-    std::string filled, afterNo, marksAfterNo, afterMarked, afterCurrent;
-    std::vector<int> noBoxes, yesBoxes;
-    bool focusInTable = false;
+    std::string filled, afterNo, marksAfterNo, afterMarked, afterCurrent, afterClearNo, afterClear;
+    std::vector<int> noBoxes, yesBoxes, clearBoxes;
+    bool focusInTable = false, focusAfterClearNo = false;
     uitest::OnDialog(c.title, [&](HWND d) {
       const auto keys = [&] {
         std::string k;
@@ -547,6 +548,10 @@ TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
         return k;
       };
       const HWND grid = GetDlgItem(d, c.grid);
+      const auto inTable = [grid] {
+        const HWND focus = GetFocus();
+        return focus == grid || IsChild(grid, focus);
+      };
       c.fill(d);
       filled = keys();
       for (int r : {1, 2}) {
@@ -555,8 +560,7 @@ TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
       }
       SetFocus(GetDlgItem(d, c.button));
       noBoxes = PressAnswering(d, c.button, {{"行削除", IDNO}});
-      const HWND focus = GetFocus();
-      focusInTable = focus == grid || IsChild(grid, focus);
+      focusInTable = inTable();
       afterNo = keys();
       for (int r = 1; r <= 4; ++r) marksAfterNo += std::to_string(GridIsSelected(d, c.grid, 0, r));
       yesBoxes = PressAnswering(d, c.button, {{"行削除", IDYES}});
@@ -564,6 +568,12 @@ TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
       GridSetCurCell(d, c.grid, 1, 2);
       PressAnswering(d, c.button, {{"行削除", IDYES}});
       afterCurrent = keys();
+      SetFocus(GetDlgItem(d, c.clear));
+      clearBoxes = PressAnswering(d, c.clear, {{"全クリア", IDNO}});
+      focusAfterClearNo = inTable();
+      afterClearNo = keys();
+      for (int b : PressAnswering(d, c.clear, {{"全クリア", IDYES}})) clearBoxes.push_back(b);
+      afterClear = keys();
       PressAnswering(d, 7008, {c.close});
       if (IsWindow(d) && IsWindowVisible(d)) PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
     });
@@ -578,6 +588,10 @@ TEST_F(Editors, DeleteRowsMarkedOrCurrentInEachEditor) {
     EXPECT_EQ(yesBoxes, (std::vector<int>{506})) << c.title;
     EXPECT_EQ(afterMarked, key[2] + "|" + key[3] + "||") << c.title;
     EXPECT_EQ(afterCurrent, key[2] + "|||") << c.title;
+    EXPECT_EQ(clearBoxes, (std::vector<int>{507, 507})) << c.title;
+    EXPECT_TRUE(focusAfterClearNo) << c.title;
+    EXPECT_EQ(afterClearNo, key[2] + "|||") << c.title;
+    EXPECT_EQ(afterClear, "|||") << c.title;
   }
   SetKanjiPathFn(nullptr);
 }
