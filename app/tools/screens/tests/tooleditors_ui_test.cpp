@@ -132,7 +132,17 @@ struct Editors : ::testing::Test {
   }
   void TearDown() override {
     SetLayoutPathFn(nullptr);
+    SetKanjiPathFn(nullptr);
     SetFf("");
+  }
+  // The special-kanji editor's file dialogs choose `path`.
+  static inline std::string kanjiPath;
+  static void KanjiDialogsChoose(const std::string& path) {
+    kanjiPath = path;
+    SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* chosen) {
+      *chosen = kanjiPath;
+      return true;
+    });
   }
   testsupport::TempDir dir;
   EditorParent p;
@@ -431,15 +441,11 @@ TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
 // answers non-zero), the "close" answer of the close box ends it. A row marked by a drag
 // start is the one 行削除 removes.
 TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
-  static std::string pairs;
-  pairs = dir.file("pairs.txt");
+  const std::string pairs = dir.file("pairs.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n")));
   const std::string a = dir.file("a.fld");
   ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
-  SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* path) {
-    *path = pairs;
-    return true;
-  });
+  KanjiDialogsChoose(pairs);
   struct Case {
     uint32_t code;
     const char* title;
@@ -507,16 +513,12 @@ TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
 // marked, it deletes the current row. 全クリア (507): no keeps the row left and focuses the
 // table, yes empties it.
 TEST_F(Editors, DeleteRowsAndClearAllInEachEditor) {
-  static std::string pairs;
-  pairs = dir.file("pairs.txt");
+  const std::string pairs = dir.file("pairs.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n88A0,3022\r\n88A1,3023\r\n88A2,3024\r\n")));
   const std::string fld = dir.file("four.fld"), mlt = dir.file("four.mlt");
   ASSERT_TRUE(testsupport::WriteFileBytes(fld, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
   ASSERT_TRUE(testsupport::WriteFileBytes(mlt, MltFile(1, {{"1", "a.fld"}, {"2", "b.fld"}, {"3", "c.fld"}, {"4", "d.fld"}})));
-  SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* path) {
-    *path = pairs;
-    return true;
-  });
+  KanjiDialogsChoose(pairs);
   struct Case {
     uint32_t code;
     const char* title;
@@ -593,7 +595,6 @@ TEST_F(Editors, DeleteRowsAndClearAllInEachEditor) {
     EXPECT_EQ(afterClearNo, key[2] + "|||") << c.title;
     EXPECT_EQ(afterClear, "|||") << c.title;
   }
-  SetKanjiPathFn(nullptr);
 }
 
 // An expected dialog armed again before it showed is given up: only the later action runs
