@@ -96,7 +96,8 @@ std::vector<std::string> GridColumnTexts(HWND dlg, int gridId, int from, int to)
 // The table editors (special kanji, LANFILE directory, field information, multi-layout): the
 // close question `QueryClose` (0: the screen may close) asked by OK, Esc, the close box and
 // the tools tab (0x606); rows 1 to the marked rows (the entry row) marked whole by a drag
-// over `markCols` columns; and the entry row's navigation rules.
+// over `markCols` columns; the entry row's navigation rules; and, for the editors that use
+// them (not the LANFILE one), the cell change, 行削除 and 全クリア's question.
 class CEditorDlg : public CToolDlg {
  public:
   CEditorDlg(UINT templ, CWnd* parent, int markCols) : CToolDlg(templ, parent), markCols_(markCols) {}
