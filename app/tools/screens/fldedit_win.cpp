@@ -149,7 +149,6 @@ class CFldEditDlg : public CEditorDlg {
     std::memcpy(prm_->FF, path.data(), path.size() < sizeof prm_->FF ? path.size() : sizeof prm_->FF - 1);
   }
   int Count() const { return mine_.count < 0 ? 0 : (mine_.count > kFldRecMax ? kFldRecMax : mine_.count); }
-  int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
   bool Changed() const { return std::memcmp(mine_.rec, snapshot_.rec, sizeof mine_.rec) != 0; }
 
@@ -332,20 +331,16 @@ class CFldEditDlg : public CEditorDlg {
     }
   }
 
-  void Changing() {
-    const GridPair cur = GridGetCurCell(m_hWnd, kGrid);
-    const GridPair to = GridGetNotifyCell(m_hWnd, kGrid);
-    const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
-    const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
-    const int key = LastKey();
-    if (MovesOn(key) && RefusedMove(toCol, toRow, [&](int c, int r) {
-          if (c == 2) return !fldcheck::Trimmed(CellText(2, r)).empty();
-          if (c >= 3 && c <= 5) return CellNumber(c, r) != 0;
-          return c == 6 && fldcheck::RowHasData(RowOf(r));
-        }))
-      return;
-    StoreCell(col, row);
-    if (key != VK_RETURN || row < 1 || row > kFldRecMax) return;
+  bool CellFilled(int c, int r) override {
+    if (c == 2) return !fldcheck::Trimmed(CellText(2, r)).empty();
+    if (c >= 3 && c <= 5) return CellNumber(c, r) != 0;
+    return c == 6 && fldcheck::RowHasData(RowOf(r));
+  }
+
+  void CellLeft(int col, int row) override { StoreCell(col, row); }
+
+  void CellEntered(int col, int row, int toCol, int toRow) override {
+    if (row < 1 || row > kFldRecMax) return;
     switch (col) {
       case 2: {
         std::string code = AttrCode(row);
@@ -529,13 +524,7 @@ class CFldEditDlg : public CEditorDlg {
   }
 
   void ClearAll() {
-    if (ShowMessage(507) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    GridGetCurCell(m_hWnd, kGrid);
-    ::SetFocus(Grid());
-    if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
+    if (!ClearAllAsked(kRows)) return;
     for (int row = 1; row < Rows(); ++row) ClearRow(row);
     std::memset(mine_.rec, 0, sizeof mine_.rec);
     mine_.count = 0;
@@ -559,23 +548,7 @@ class CFldEditDlg : public CEditorDlg {
     Number();
   }
 
-  void DeleteRows() {
-    const int cur = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-    if (ShowMessage(506) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    bool any = false;
-    for (int r = Rows() - 1; r >= 1; --r)
-      if (GridIsSelected(m_hWnd, kGrid, 0, r)) {
-        GridDeleteRows(m_hWnd, kGrid, r, 1);
-        --entryRow_;
-        any = true;
-      }
-    if (!any && cur >= 1) {
-      GridDeleteRows(m_hWnd, kGrid, cur, 1);
-      --entryRow_;
-    }
+  void RowsDeleted(int cur) override {
     const bool onlyHeading = Rows() <= 1;
     while (Rows() < kRows) {
       GridInsertRows(m_hWnd, kGrid, -1, 1);

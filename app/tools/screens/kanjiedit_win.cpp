@@ -132,7 +132,6 @@ class CKanjiEditDlg : public CEditorDlg {
     GridGetText(m_hWnd, kGrid, col, row, text);
     return static_cast<uint32_t>(std::strtoul(text, nullptr, col == 2 && input_ == ktb::kKuten ? 10 : 16));
   }
-  int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
 
   void Attr(int col, int row, int count, uint32_t attr, uint32_t back, uint32_t text, int32_t mode = 0x1000) {
     const uint32_t words[8] = {static_cast<uint32_t>(mode), static_cast<uint32_t>(col), static_cast<uint32_t>(row),
@@ -228,24 +227,17 @@ class CKanjiEditDlg : public CEditorDlg {
   }
 
 
-  void Changing() {
-    const GridPair cur = GridGetCurCell(m_hWnd, kGrid);
-    const GridPair to = GridGetNotifyCell(m_hWnd, kGrid);
-    const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
-    const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
-    const int key = LastKey();
-    if (MovesOn(key)) {
-      RefusedMove(toCol, toRow, [&](int c, int r) {
-        char text[64] = {};
-        GridGetText(m_hWnd, kGrid, 1, r, text);
-        return c == 1   ? (static_cast<uint8_t>(text[0]) << 8 | static_cast<uint8_t>(text[1])) > 0x2020
-               : c == 2 ? CodeCell(2, r) != 0
-               : c == 4 ? CodeCell(2, r) != 0 && CodeCell(4, r) != 0
-                        : false;
-      });
-      return;
-    }
-    if (key != VK_RETURN || row < 1 || row > ktb::kMaxEntries) return;
+  bool CellFilled(int c, int r) override {
+    char text[64] = {};
+    GridGetText(m_hWnd, kGrid, 1, r, text);
+    return c == 1   ? (static_cast<uint8_t>(text[0]) << 8 | static_cast<uint8_t>(text[1])) > 0x2020
+           : c == 2 ? CodeCell(2, r) != 0
+           : c == 4 ? CodeCell(2, r) != 0 && CodeCell(4, r) != 0
+                    : false;
+  }
+
+  void CellEntered(int col, int row, int toCol, int toRow) override {
+    if (row < 1 || row > ktb::kMaxEntries) return;
     ktb::Entry& slot = work_[row - 1];
     if (col == 1) {
       char text[64] = {};
@@ -365,23 +357,7 @@ class CKanjiEditDlg : public CEditorDlg {
     Number();
   }
 
-  void DeleteRows() {
-    const int cur = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-    if (ShowMessage(506) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    bool any = false;
-    for (int r = Rows() - 1; r >= 1; --r)
-      if (GridIsSelected(m_hWnd, kGrid, 0, r)) {
-        GridDeleteRows(m_hWnd, kGrid, r, 1);
-        --entryRow_;
-        any = true;
-      }
-    if (!any && cur >= 1) {
-      GridDeleteRows(m_hWnd, kGrid, cur, 1);
-      --entryRow_;
-    }
+  void RowsDeleted(int cur) override {
     if (Rows() < 13) GridInsertRows(m_hWnd, kGrid, -1, 13 - Rows());
     std::fill(work_.begin(), work_.end(), ktb::Entry{0, 0});
     ColumnAttrs();

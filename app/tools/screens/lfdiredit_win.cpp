@@ -100,7 +100,6 @@ class CLfDirEditDlg : public CEditorDlg {
   }
 
  private:
-  int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
   int CurRow() const { return static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row); }
   int CurCol() const { return static_cast<int>(GridGetCurCell(m_hWnd, kGrid).col); }

@@ -82,7 +82,6 @@ class CMltEditDlg : public CEditorDlg {
     std::memset(prm_->FF, 0, sizeof prm_->FF);
     std::memcpy(prm_->FF, path.data(), path.size() < sizeof prm_->FF ? path.size() : sizeof prm_->FF - 1);
   }
-  int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, kGrid).row); }
   void Current(int col, int row) { GridSetCurCell(m_hWnd, kGrid, col, row); }
   std::string CellText(int col, int row) const {
     char text[300] = {};
@@ -161,17 +160,9 @@ class CMltEditDlg : public CEditorDlg {
     }
   }
 
-  void Changing() {
-    const GridPair cur = GridGetCurCell(m_hWnd, kGrid);
-    const GridPair to = GridGetNotifyCell(m_hWnd, kGrid);
-    const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
-    const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
-    const int key = LastKey();
-    if (MovesOn(key)) {
-      RefusedMove(toCol, toRow, [&](int, int r) { return !Trimmed(1, r).empty(); });
-      return;
-    }
-    if (key != VK_RETURN) return;
+  bool CellFilled(int, int row) override { return !Trimmed(1, row).empty(); }
+
+  void CellEntered(int col, int row, int toCol, int toRow) override {
     if (col == 1) {
       const mltcheck::Code c = mltcheck::CheckCode(CellText(1, row));
       if (c == mltcheck::kBad) {
@@ -188,7 +179,7 @@ class CMltEditDlg : public CEditorDlg {
     switch (id) {
       case 10603: ClearAll(); return true;
       case 10604: InsertRow(); return true;
-      case 10605: DeleteRows(); return true;
+      case 10605: DeleteRows(true); return true;
       case 10606: Load(); return true;
       case 10607: Save(); return true;
       case 10608: Print(); return true;
@@ -298,13 +289,7 @@ class CMltEditDlg : public CEditorDlg {
   }
 
   void ClearAll() {
-    if (ShowMessage(507) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    GridGetCurCell(m_hWnd, kGrid);
-    ::SetFocus(Grid());
-    if (Rows() > kRows) GridDeleteRows(m_hWnd, kGrid, kRows, Rows() - kRows);
+    if (!ClearAllAsked(kRows)) return;
     for (int r = 1; r < Rows(); ++r) ClearRow(r);
     frontier_ = 2;
     entryRow_ = 1;
@@ -325,24 +310,7 @@ class CMltEditDlg : public CEditorDlg {
     modified_ = true;
   }
 
-  void DeleteRows() {
-    const int cur = static_cast<int>(GridGetCurCell(m_hWnd, kGrid).row);
-    if (ShowMessage(506) != IDYES) {
-      ::SetFocus(Grid());
-      return;
-    }
-    ::SetFocus(Grid());
-    bool any = false;
-    for (int r = Rows() - 1; r >= 1; --r)
-      if (GridIsSelected(m_hWnd, kGrid, 0, r)) {
-        GridDeleteRows(m_hWnd, kGrid, r, 1);
-        --entryRow_;
-        any = true;
-      }
-    if (!any && cur >= 1) {
-      GridDeleteRows(m_hWnd, kGrid, cur, 1);
-      --entryRow_;
-    }
+  void RowsDeleted(int cur) override {
     const bool onlyHeading = Rows() <= 1;
     while (Rows() < kRows) {
       GridInsertRows(m_hWnd, kGrid, -1, 1);

@@ -96,7 +96,8 @@ std::vector<std::string> GridColumnTexts(HWND dlg, int gridId, int from, int to)
 // The table editors (special kanji, LANFILE directory, field information, multi-layout): the
 // close question `QueryClose` (0: the screen may close) asked by OK, Esc, the close box and
 // the tools tab (0x606); rows 1 to the marked rows (the entry row) marked whole by a drag
-// over `markCols` columns; and the entry row's navigation rules.
+// over `markCols` columns; the entry row's navigation rules; and, for the editors that use
+// them (not the LANFILE one), the cell change, 行削除 and 全クリア's question.
 class CEditorDlg : public CToolDlg {
  public:
   CEditorDlg(UINT templ, CWnd* parent, int markCols) : CToolDlg(templ, parent), markCols_(markCols) {}
@@ -113,10 +114,28 @@ class CEditorDlg : public CToolDlg {
   // into column 1 of that row, kept within rows 1 to the marked rows. True when `code` was one.
   bool DragMarks(int code);
   // A click, Down, Right or Page Down: refused (true, the cursor kept) past the entry row, and
-  // in the entry row past the frontier unless `filled(col, row)` says the cell holds something.
+  // in the entry row past the frontier unless CellFilled(col, row) says the cell holds something.
   static bool MovesOn(int key) { return key == 1 || key == VK_DOWN || key == VK_RIGHT || key == VK_NEXT; }
-  bool RefusedMove(int toCol, int toRow, const std::function<bool(int col, int row)>& filled);
+  bool RefusedMove(int toCol, int toRow);
+  virtual bool CellFilled(int col, int row) { return false; }
   void Refuse() { GridSetCurCell(m_hWnd, gridId_, kGridCurrent, kGridCurrent); }
+  // GRN_CHANGING, the cursor leaving the current cell (col, row) for the notified one: a
+  // refused move (MovesOn, RefusedMove) ends there; otherwise the editor takes the cell it
+  // leaves (CellLeft), and with Enter the input of that cell (CellEntered).
+  void Changing();
+  virtual void CellLeft(int col, int row) {}
+  virtual void CellEntered(int col, int row, int toCol, int toRow) {}
+  // 行削除: message 506. No puts the focus back into the GRID. Yes deletes the rows marked in
+  // column 0, bottom up, or else the current row, the entry row moving up one for each, and
+  // hands the row that was current to RowsDeleted, which refills the table; with
+  // `focusFirst` the focus goes into the GRID before the rows go.
+  void DeleteRows(bool focusFirst = false);
+  virtual void RowsDeleted(int cur) {}
+  // 全クリア's question 507: no puts the focus back into the GRID (false); yes focuses it and
+  // cuts the table back to `rows` rows, the heading included (true: the editor clears them).
+  bool ClearAllAsked(int rows);
+  // The GRID's rows, the heading row included.
+  int Rows() const { return static_cast<int>(GridGetSize(m_hWnd, gridId_).row); }
   int frontier_ = 1, entryRow_ = 1;
 
  private:

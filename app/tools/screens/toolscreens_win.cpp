@@ -268,10 +268,52 @@ bool CEditorDlg::DragMarks(int code) {
   return true;
 }
 
-bool CEditorDlg::RefusedMove(int toCol, int toRow, const std::function<bool(int col, int row)>& filled) {
-  if (toRow > entryRow_ || (toRow == entryRow_ && toCol > frontier_ && !filled(toCol, toRow))) {
+bool CEditorDlg::RefusedMove(int toCol, int toRow) {
+  if (toRow > entryRow_ || (toRow == entryRow_ && toCol > frontier_ && !CellFilled(toCol, toRow))) {
     Refuse();
     return true;
   }
   return false;
+}
+
+void CEditorDlg::Changing() {
+  const GridPair cur = GridGetCurCell(m_hWnd, gridId_);
+  const GridPair to = GridGetNotifyCell(m_hWnd, gridId_);
+  const int col = static_cast<int>(cur.col), row = static_cast<int>(cur.row);
+  const int toCol = static_cast<int>(to.col), toRow = static_cast<int>(to.row);
+  const int key = LastKey();
+  if (MovesOn(key) && RefusedMove(toCol, toRow)) return;
+  CellLeft(col, row);
+  if (key == VK_RETURN) CellEntered(col, row, toCol, toRow);
+}
+
+bool CEditorDlg::ClearAllAsked(int rows) {
+  if (ShowMessage(507) != IDYES) {
+    ::SetFocus(Grid());
+    return false;
+  }
+  ::SetFocus(Grid());
+  if (Rows() > rows) GridDeleteRows(m_hWnd, gridId_, rows, Rows() - rows);
+  return true;
+}
+
+void CEditorDlg::DeleteRows(bool focusFirst) {
+  const int cur = static_cast<int>(GridGetCurCell(m_hWnd, gridId_).row);
+  if (ShowMessage(506) != IDYES) {
+    ::SetFocus(Grid());
+    return;
+  }
+  if (focusFirst) ::SetFocus(Grid());
+  bool any = false;
+  for (int r = Rows() - 1; r >= 1; --r)
+    if (GridIsSelected(m_hWnd, gridId_, 0, r)) {
+      GridDeleteRows(m_hWnd, gridId_, r, 1);
+      --entryRow_;
+      any = true;
+    }
+  if (!any && cur >= 1) {
+    GridDeleteRows(m_hWnd, gridId_, cur, 1);
+    --entryRow_;
+  }
+  RowsDeleted(cur);
 }

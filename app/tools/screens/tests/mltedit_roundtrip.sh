@@ -5,26 +5,17 @@
 # to CSV through the engine with that .MLT, and Python's csv reads every record back against
 # the bytes the sample was made from. Exit code 0 when the editors wrote the files, the
 # macro ended with 0 and every record's values are the sample's.
-set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../../../.." && pwd)
-bin=$1
-. "$root/app/shell/tests/sample_prefix.sh"
-sample_prefix mltedit_roundtrip "$bin" "${2:-}" tools_screens_ui_tests.exe
+. "$(dirname "${BASH_SOURCE[0]}")/editor_roundtrip.sh"
+editor_roundtrip mltedit_roundtrip "$@"
 # The library diskette in drive C beside the sample diskette in A.
 "$root/tools/wine-install" --prefix "$prefix" --bin "$bin" --dest "$out/program" \
   --fd0 "$out/media/ibmdisk.d88" --fd2 "$out/media/libdisk.d88" --hd0 "$out/media/ptos.hdd" >/dev/null
-set +e
-VELMORA_MLTEDIT_OUT='C:\VelmoraSamples\macros' timeout --kill-after=10 200 \
-  "$root/tools/wine-run" --prefix "$prefix" "$bin/tools_screens_ui_tests.exe" \
-  --gtest_filter=MultiLayoutMedia.TwoTypedLayoutsAndTheirMultiLayoutFile 2>/dev/null | tr -d '\r' |
-  grep -E '^\[ +(OK|FAILED) +\]|Failure|Expected|Which is|actual' || true
-set -e
+VELMORA_MLTEDIT_OUT='C:\VelmoraSamples\macros' editor_test MultiLayoutMedia.TwoTypedLayoutsAndTheirMultiLayoutFile 200
 for f in multi-a.fld multi-b.fld multi.mlt; do
   [ -s "$out/macros/$f" ] || { echo "mltedit_roundtrip: the editors wrote no $f"; exit 1; }
 done
 echo "mltedit_roundtrip: the editors wrote multi-a.fld, multi-b.fld and multi.mlt ($(stat -c %s "$out/macros/multi.mlt") bytes)"
-iconv -f UTF-8 -t CP932 > "$out/macros/mltedit_csv.mcr" <<'MCR'
+editor_macro mltedit_csv <<'MCR'
 ' MULTI of the library diskette to CSV through the multi-layout editor's file.
 Dim LastError As Long
 LastError = ConvBegin
@@ -46,15 +37,7 @@ Print "fd MULTI -> fd-multi.csv: " & LastError
 If LastError <> SUCCESS Then ConversionFailed
 ConvEnd
 MCR
-sed -i 's/$/\r/' "$out/macros/mltedit_csv.mcr"
-set +e
-(cd "$out/program" && timeout --kill-after=10 150 "$root/tools/wine-run" --prefix "$prefix" \
-   "$out/program/ZelkMCR.EXE" 'C:\VelmoraSamples\macros\mltedit_csv.mcr') 2>/dev/null |
-  tr -d '\r' | iconv -c -f CP932 -t UTF-8
-rc=${PIPESTATUS[0]}
-set -e
-echo "mltedit_roundtrip: the macro ended with $rc"
-[ "$rc" -eq 0 ] || exit 1
+editor_run_macro mltedit_csv
 /usr/bin/python3 - "$root/samples/libdisk.desc" "$out/results/fd-multi.csv" <<'PY'
 import csv, shlex, sys
 desc, path = sys.argv[1], sys.argv[2]

@@ -105,6 +105,19 @@ std::vector<std::string> Loaded(const std::string& path) {
   return out;
 }
 
+// A multi-layout file: the selector's position and the layouts (code, field file).
+std::string MltFile(int selpos, const std::vector<std::pair<std::string, std::string>>& layouts) {
+  std::string file = "WM1";
+  for (int v : {static_cast<int>(layouts.size()), selpos}) file += std::string{static_cast<char>(v), '\0'};
+  for (const auto& [code, path] : layouts) {
+    file += code + std::string(3 - code.size(), '\0');
+    file += static_cast<char>(path.size());
+    file += '\0';
+    file += path;
+  }
+  return file;
+}
+
 struct Editors : ::testing::Test {
   static inline std::string openPath, savePath;
   static bool Path(HWND, bool save, bool, const std::string&, std::string* path) {
@@ -119,7 +132,17 @@ struct Editors : ::testing::Test {
   }
   void TearDown() override {
     SetLayoutPathFn(nullptr);
+    SetKanjiPathFn(nullptr);
     SetFf("");
+  }
+  // The special-kanji editor's file dialogs choose `path`.
+  static inline std::string kanjiPath;
+  static void KanjiDialogsChoose(const std::string& path) {
+    kanjiPath = path;
+    SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* chosen) {
+      *chosen = kanjiPath;
+      return true;
+    });
   }
   testsupport::TempDir dir;
   EditorParent p;
@@ -374,14 +397,7 @@ TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
   const std::string a = dir.file("a.fld"), b = dir.file("b.fld"), mlt = dir.file("two.mlt");
   ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
   ASSERT_TRUE(testsupport::WriteFileBytes(b, FieldFile({{"ONLY", "NU", 3, 0, 3, 4}})));
-  std::string file = std::string("WM1\x02\x00\x07\x00", 7);
-  for (const auto& [code, path] : {std::pair<std::string, std::string>{"1", a}, {"0A", b}}) {
-    file += code + std::string(3 - code.size(), '\0');
-    file += static_cast<char>(path.size());
-    file += '\0';
-    file += path;
-  }
-  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, file));
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, MltFile(7, {{"1", a}, {"0A", b}})));
   // The cursor into cell (col, row) of the GRID `id`, its editor open and focused.
   const auto into = [](HWND d, int id, int col, int row) {
     SetFocus(GetDlgItem(d, id));
@@ -425,15 +441,11 @@ TEST_F(Editors, ReadWithTheCursorInTheTableShowsEveryRow) {
 // answers non-zero), the "close" answer of the close box ends it. A row marked by a drag
 // start is the one 行削除 removes.
 TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
-  static std::string pairs;
-  pairs = dir.file("pairs.txt");
+  const std::string pairs = dir.file("pairs.txt");
   ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n")));
   const std::string a = dir.file("a.fld");
   ASSERT_TRUE(testsupport::WriteFileBytes(a, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
-  SetKanjiPathFn([](HWND, bool, bool, const std::string&, std::string* path) {
-    *path = pairs;
-    return true;
-  });
+  KanjiDialogsChoose(pairs);
   struct Case {
     uint32_t code;
     const char* title;
@@ -492,6 +504,97 @@ TEST_F(Editors, CloseQuestionOfTheTabAndTheCloseBoxAndDragMarks) {
   EXPECT_EQ(FindLauncher(0x82u)(&p.wnd), 0);
   EXPECT_EQ(marks, (std::vector<std::string>{"1", "1", "1", "0"}));
   EXPECT_EQ(after, "2|b.fld");
+}
+
+// 行削除 in the field, multi-layout and special-kanji editors over four rows with rows 1
+// and 2 marked by drag starts: the answer no (506) keeps every row and mark and puts the
+// focus into the table; yes deletes both marked rows (bottom up: from the top, the second
+// would move into the first's place and be passed over), leaving rows 3 and 4; with nothing
+// marked, it deletes the current row. 全クリア (507): no keeps the row left and focuses the
+// table, yes empties it.
+TEST_F(Editors, DeleteRowsAndClearAllInEachEditor) {
+  const std::string pairs = dir.file("pairs.txt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(pairs, std::string("889F,3021\r\n88A0,3022\r\n88A1,3023\r\n88A2,3024\r\n")));
+  const std::string fld = dir.file("four.fld"), mlt = dir.file("four.mlt");
+  ASSERT_TRUE(testsupport::WriteFileBytes(fld, FieldFile({std::begin(kCustmast), std::end(kCustmast)})));
+  ASSERT_TRUE(testsupport::WriteFileBytes(mlt, MltFile(1, {{"1", "a.fld"}, {"2", "b.fld"}, {"3", "c.fld"}, {"4", "d.fld"}})));
+  KanjiDialogsChoose(pairs);
+  struct Case {
+    uint32_t code;
+    const char* title;
+    int grid, keyCol, button, clear;
+    std::vector<std::string> rows;  // the key column of rows 1 to 4
+    std::function<void(HWND)> fill;
+    Answer close;
+  };
+  const Case cases[] = {
+      {0x81u, "フィールド情報設定", kFldGrid, 1, 10504, 10502, {"CUSTNO", "NAME", "KNAME", "BALANCE"}, [](HWND) {}, {"保存", IDOK}},
+      {0x82u, "マルチレイアウト設定", kMltGrid, 1, 10605, 10603, {"1", "2", "3", "4"},
+       [&](HWND d) {
+         openPath = mlt;
+         PressAnswering(d, 10606, {});
+       },
+       {"保存", IDYES}},
+      {0x83u, "特殊漢字設定", 10912, 2, 10908, 10906, {"889F", "88A0", "88A1", "88A2"},
+       [](HWND d) { PressAnswering(d, 10909, {{"読込", 904}}); }, {"保存", IDOK}},
+  };
+  for (const Case& c : cases) {
+    SetFf(c.code == 0x81u ? fld : "");
+    std::string filled, afterNo, marksAfterNo, afterMarked, afterCurrent, afterClearNo, afterClear;
+    std::vector<int> noBoxes, yesBoxes, clearBoxes;
+    bool focusInTable = false, focusAfterClearNo = false;
+    uitest::OnDialog(c.title, [&](HWND d) {
+      const auto keys = [&] {
+        std::string k;
+        for (int r = 1; r <= 4; ++r) k += (r > 1 ? "|" : "") + GridCell(d, c.grid, c.keyCol, r);
+        return k;
+      };
+      const HWND grid = GetDlgItem(d, c.grid);
+      const auto inTable = [grid] {
+        const HWND focus = GetFocus();
+        return focus == grid || IsChild(grid, focus);
+      };
+      c.fill(d);
+      filled = keys();
+      for (int r : {1, 2}) {
+        GridSetCurCell(d, c.grid, 1, r);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(c.grid, GRN_DRAGSTART), reinterpret_cast<LPARAM>(grid));
+      }
+      SetFocus(GetDlgItem(d, c.button));
+      noBoxes = PressAnswering(d, c.button, {{"行削除", IDNO}});
+      focusInTable = inTable();
+      afterNo = keys();
+      for (int r = 1; r <= 4; ++r) marksAfterNo += std::to_string(GridIsSelected(d, c.grid, 0, r));
+      yesBoxes = PressAnswering(d, c.button, {{"行削除", IDYES}});
+      afterMarked = keys();
+      GridSetCurCell(d, c.grid, 1, 2);
+      PressAnswering(d, c.button, {{"行削除", IDYES}});
+      afterCurrent = keys();
+      SetFocus(GetDlgItem(d, c.clear));
+      clearBoxes = PressAnswering(d, c.clear, {{"全クリア", IDNO}});
+      focusAfterClearNo = inTable();
+      afterClearNo = keys();
+      for (int b : PressAnswering(d, c.clear, {{"全クリア", IDYES}})) clearBoxes.push_back(b);
+      afterClear = keys();
+      PressAnswering(d, 7008, {c.close});
+      if (IsWindow(d) && IsWindowVisible(d)) PostMessageA(d, WM_COMMAND, MAKEWPARAM(7003, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(FindLauncher(c.code)(&p.wnd), 0) << c.title;
+    const std::vector<std::string>& key = c.rows;
+    const std::string all = key[0] + "|" + key[1] + "|" + key[2] + "|" + key[3];
+    EXPECT_EQ(filled, all) << c.title;
+    EXPECT_EQ(noBoxes, (std::vector<int>{506})) << c.title;
+    EXPECT_EQ(afterNo, all) << c.title;
+    EXPECT_EQ(marksAfterNo, "1100") << c.title;
+    EXPECT_TRUE(focusInTable) << c.title;
+    EXPECT_EQ(yesBoxes, (std::vector<int>{506})) << c.title;
+    EXPECT_EQ(afterMarked, key[2] + "|" + key[3] + "||") << c.title;
+    EXPECT_EQ(afterCurrent, key[2] + "|||") << c.title;
+    EXPECT_EQ(clearBoxes, (std::vector<int>{507, 507})) << c.title;
+    EXPECT_TRUE(focusAfterClearNo) << c.title;
+    EXPECT_EQ(afterClearNo, key[2] + "|||") << c.title;
+    EXPECT_EQ(afterClear, "|||") << c.title;
+  }
 }
 
 // An expected dialog armed again before it showed is given up: only the later action runs
