@@ -37,7 +37,9 @@ constexpr uint32_t kAllCodes[] = {0x11000000u, 0x12000000u, 0x13000000u, 0x14000
 struct Parent {
   Parent() {
     HKEY k;
-    if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k); wnd.CreateEx(0, "STATIC", "tools parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+    if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velmora 32A", &k) == ERROR_SUCCESS) RegCloseKey(k);
+    wnd.CreateEx(0, "STATIC", "tools parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  }
   ~Parent() { wnd.DestroyWindow(); }
   CWnd wnd;
 };
