@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "engine/datafile/fldfile.h"
-#include "engine/datafile/fldplan.h"
 #include "engine/datafile/fldtbl.h"
 #include "engine/datafile/recfld.h"
 #include "platterlib/codes/ebcdic.h"
@@ -108,16 +107,16 @@ struct Sink {
   size_t text = 0;
 };
 
-// One record through the layout's plan, as the converters go: a text field by
-// msrec_strset, a number by msrec_numset.
-inline void Decode(const datafile::FieldPlan& plan, uint8_t* rec, Sink& s, char* line) {
-  for (const datafile::PlanField& f : plan.fields) {
-    if (f.cls == datafile::FieldClass::kText) {
-      msrec_strset(line, f.index, rec, 0);
+void Decode(uint8_t* rec, Sink& s, char* line) {
+  const fldtbl_s* t = get_tblptr();
+  for (int i = 0; i < t->count; ++i) {
+    int8_t at = t->ent[i].attr;
+    if (at == FA_AK || at == FA_MV || at == FA_BD) {
+      msrec_strset(line, int16_t(i), rec, 0);
       s.text += uint8_t(line[0]);
-    } else if (f.cls == datafile::FieldClass::kNumber) {
+    } else {
       double v;
-      msrec_numset(&v, f.index, rec);
+      msrec_numset(&v, int16_t(i), rec);
       s.sum += v;
     }
   }
@@ -174,24 +173,11 @@ void Run(benchmark::State& state, bool multi) {
   Sink s;
   int switches = 0;
   const int records = int(state.range(0));
-  const datafile::FieldPlan* plan = nullptr;
   for (auto _ : state) {
     for (int r = 0; r < records; ++r) {
       uint8_t* rec = data.data() + size_t(r) * kRecLen;
-      const int16_t m = MultiFieldChange(rec, 0, 1);
-      if (m < 0) {
-        state.SkipWithError("layout");
-        return;
-      }
-      // A new layout has a plan of its own (compiled once, kept while the file is loaded).
-      if (m == 1 || !plan) {
-        switches += m == 1;
-        if (!(plan = datafile::CurrentPlan(0))) {
-          state.SkipWithError("plan");
-          return;
-        }
-      }
-      Decode(*plan, rec, s, line);
+      if (MultiFieldChange(rec, 0, 1) == 1) ++switches;
+      Decode(rec, s, line);
     }
   }
   benchmark::DoNotOptimize(s.sum);
