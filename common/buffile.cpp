@@ -167,6 +167,22 @@ uint32_t CBufFile::Read(void* buf, uint32_t n) {
   n = std::min(n, m_dwSize - m_dwPos);
   uint8_t* out = static_cast<uint8_t*>(buf);
   uint32_t done = 0;
+  if (!m_pStream && n >= kPageSize && !SlotHolds(m_dwPos, n)) {
+    // A long read of bytes no slot holds comes straight from the file into the caller's
+    // buffer, as a long write goes straight to it: the bytes the page loads would give (what
+    // the file no longer has is zero), without copying them through a slot. After a failed
+    // read the page it failed in and those after it are loaded one by one, as they would be.
+    uint32_t got = 0;
+    osfile::SetLastError(0);
+    if (osfile::ReadAt(m_hFile, m_dwPos, out, n, &got)) {
+      if (got < n) std::memset(out + got, 0, n - got);
+      done = n;
+    } else {
+      const uint32_t failedPage = (m_dwPos + got) & ~(kPageSize - 1);
+      done = failedPage > m_dwPos ? failedPage - m_dwPos : 0;
+    }
+    m_dwPos += done;
+  }
   while (done < n) {
     int slot = GetPage(m_dwPos >> 16);
     if (slot < 0) {
@@ -290,6 +306,13 @@ int CBufFile::ReadLine(char* buf, int size) {
   }
   m_dwLastError = 0;
   return static_cast<int>(std::strlen(buf));
+}
+
+bool CBufFile::SlotHolds(uint32_t from, uint32_t n) const {
+  const uint32_t first = from >> 16, last = uint32_t((uint64_t(from) + n - 1) >> 16);
+  for (int i = 0; i < m_nPages; ++i)
+    if ((m_pPages[i].flags & kValid) && m_pPages[i].number >= first && m_pPages[i].number <= last) return true;
+  return false;
 }
 
 int CBufFile::GetPage(uint32_t pageNo) {

@@ -62,6 +62,8 @@ class CBufFile {
   int GetPage(uint32_t pageNo);
   int FlushPage(int slot);
   void ForgetPages();
+  // Whether a valid slot holds a page of the bytes from..from + n - 1 (n > 0).
+  bool SlotHolds(uint32_t from, uint32_t n) const;
 
   bool IsOpen() const { return m_bOpen != 0; }
   uint32_t GetSize() const { return m_dwSize; }

@@ -1,10 +1,15 @@
-// CBufFile under arbitrary seeks, writes and reads, through an in-memory stream, against a
-// plain model of the file (a byte vector and a position): every read gives the model's bytes
-// (what the page cache holds, written or loaded, and zeros a gap leaves), and after the close
-// the stream holds the model's bytes. Writes in order go through the page loaded last; the
-// others through the page look-up and loads.
+// CBufFile under arbitrary seeks, writes and reads, through an in-memory stream and then
+// through a file, against a plain model of the file (a byte vector and a position): every
+// read gives the model's bytes (what the page cache holds, written or loaded, and zeros a gap
+// leaves), and after the close the stream or the file holds the model's bytes. Writes in
+// order go through the page loaded last; the others through the page look-up and loads; over
+// a file, long reads of bytes no slot holds come straight from it.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/buffile.h"
@@ -58,61 +63,94 @@ struct Input {
     return v;
   }
 };
+
+// The operations of the input on f, whose bytes are the model's at the start.
+void RunOps(CBufFile& f, Input in, std::vector<uint8_t>& model) {
+  uint32_t pos = 0;
+  std::vector<uint8_t> buf;
+  for (int op = 0; op < 64 && in.n; ++op) {
+    const uint32_t code = in.Take(1);
+    // Lengths mostly small (cell records), sometimes across pages.
+    const uint32_t len = code & 0x80 ? in.Take(3) % (CBufFile::kPageSize + 4096) : in.Take(1);
+    switch (code % 4) {
+      case 0: {  // seek from the start
+        pos = in.Take(3) % kSpan;
+        if (f.Seek(static_cast<int32_t>(pos), 0) != pos) __builtin_trap();
+        break;
+      }
+      case 1: {  // seek back from the end
+        const uint32_t size = static_cast<uint32_t>(model.size());
+        const uint32_t back = size ? in.Take(3) % (size + 1) : 0;
+        pos = size - back;
+        if (f.Seek(static_cast<int32_t>(back), 2) != pos) __builtin_trap();
+        break;
+      }
+      case 2: {  // write
+        buf.resize(len);
+        const uint8_t salt = static_cast<uint8_t>(in.Take(1));
+        for (uint32_t i = 0; i < len; ++i) buf[i] = static_cast<uint8_t>(salt + i);
+        if (len == 0) break;  // 0xFFFFFFFF aside, a length of 0 writes nothing
+        if (f.Write(buf.data(), len) != len) __builtin_trap();
+        if (model.size() < pos + len) model.resize(pos + len, 0);
+        std::memcpy(model.data() + pos, buf.data(), len);
+        pos += len;
+        break;
+      }
+      default: {  // read
+        buf.assign(len, 0xEE);
+        const uint32_t size = static_cast<uint32_t>(model.size());
+        const uint32_t want = pos < size ? std::min<uint32_t>(len, size - pos) : 0;
+        const uint32_t got = f.Read(buf.data(), len);
+        if (got != want) __builtin_trap();
+        if (got && std::memcmp(buf.data(), model.data() + pos, got) != 0) __builtin_trap();
+        pos += got;
+        break;
+      }
+    }
+    if (f.GetPos() != pos || f.GetSize() != model.size()) __builtin_trap();
+  }
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::vector<uint8_t> b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  return b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
-  MemStream s;
   // The file as it was: up to about five pages of a pattern.
-  s.bytes.resize(in.Take(3) % (5 * CBufFile::kPageSize));
-  for (size_t i = 0; i < s.bytes.size(); ++i) s.bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  std::vector<uint8_t> model = s.bytes;
-  uint32_t pos = 0;
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t> start(in.Take(3) % (5 * CBufFile::kPageSize));
+  for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i * 7 + i / 251);
   {
-    CBufFile f(&s);
-    for (int op = 0; op < 64 && in.n; ++op) {
-      const uint32_t code = in.Take(1);
-      // Lengths mostly small (cell records), sometimes across pages.
-      const uint32_t len = code & 0x80 ? in.Take(3) % (CBufFile::kPageSize + 4096) : in.Take(1);
-      switch (code % 4) {
-        case 0: {  // seek from the start
-          pos = in.Take(3) % kSpan;
-          if (f.Seek(static_cast<int32_t>(pos), 0) != pos) __builtin_trap();
-          break;
-        }
-        case 1: {  // seek back from the end
-          const uint32_t size = static_cast<uint32_t>(model.size());
-          const uint32_t back = size ? in.Take(3) % (size + 1) : 0;
-          pos = size - back;
-          if (f.Seek(static_cast<int32_t>(back), 2) != pos) __builtin_trap();
-          break;
-        }
-        case 2: {  // write
-          buf.resize(len);
-          const uint8_t salt = static_cast<uint8_t>(in.Take(1));
-          for (uint32_t i = 0; i < len; ++i) buf[i] = static_cast<uint8_t>(salt + i);
-          if (len == 0) break;  // 0xFFFFFFFF aside, a length of 0 writes nothing
-          if (f.Write(buf.data(), len) != len) __builtin_trap();
-          if (model.size() < pos + len) model.resize(pos + len, 0);
-          std::memcpy(model.data() + pos, buf.data(), len);
-          pos += len;
-          break;
-        }
-        default: {  // read
-          buf.assign(len, 0xEE);
-          const uint32_t size = static_cast<uint32_t>(model.size());
-          const uint32_t want = pos < size ? std::min<uint32_t>(len, size - pos) : 0;
-          const uint32_t got = f.Read(buf.data(), len);
-          if (got != want) __builtin_trap();
-          if (got && std::memcmp(buf.data(), model.data() + pos, got) != 0) __builtin_trap();
-          pos += got;
-          break;
-        }
-      }
-      if (f.GetPos() != pos || f.GetSize() != model.size()) __builtin_trap();
+    MemStream s;
+    s.bytes = start;
+    std::vector<uint8_t> model = start;
+    {
+      CBufFile f(&s);
+      RunOps(f, in, model);
     }
+    if (s.bytes != model) __builtin_trap();
   }
-  if (s.bytes != model) __builtin_trap();
+  static const std::string path = "/tmp/fuzz_buffile_ops." + std::to_string(getpid());
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return 0;
+  const bool written = std::fwrite(start.data(), 1, start.size(), out) == start.size();
+  if (std::fclose(out) != 0 || !written) __builtin_trap();
+  std::vector<uint8_t> model = start;
+  {
+    CBufFile f(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead | osfile::kGenericWrite);
+    if (!f.IsOpen()) __builtin_trap();
+    RunOps(f, in, model);
+  }
+  if (FileBytes(path) != model) __builtin_trap();
+  std::remove(path.c_str());
   return 0;
 }

@@ -193,6 +193,66 @@ TEST(BufFile, ReadAcrossPageBoundary) {
   EXPECT_EQ(f.m_dwLastError, BF_ERR_EOF);
 }
 
+// Long reads of bytes no slot holds come straight from the file; the bytes are those the
+// page loads give: what a slot holds (clean or dirty) wherever one lies under the read, the
+// file elsewhere, and zero where the file has shrunk behind the object.
+TEST(BufFile, LongReadsGiveWhatThePagesWouldGive) {
+  constexpr uint32_t P = CBufFile::kPageSize;
+  struct Case {
+    const char* name;
+    uint32_t writePos, writeLen;  // a write first (length 0: none)
+    uint32_t peekPos;             // a short read first, loading that page into a slot
+    uint32_t pos, len;            // the long read
+  } cases[] = {
+      {"no slot holds anything", 0, 0, ~0u, 0, 5 * P + 123},
+      {"unaligned, clipped at the end", 0, 0, ~0u, 7, 6 * P},
+      {"a clean slot elsewhere", 0, 0, 4 * P + 9, 3, 2 * P},
+      {"a clean slot under the read", 0, 0, P + 9, 3, 2 * P},
+      {"a dirty slot under the read", P + 100, 50, ~0u, 3, 2 * P},
+      {"a dirty slot at the read's last byte", 3 * P, 1, ~0u, P, 2 * P + 1},
+  };
+  TempDir tmp;
+  const std::vector<uint8_t> data = Pattern(5 * P + 123);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp.file("long-read");
+    ASSERT_TRUE(WriteFileBytes(path, data));
+    CBufFile f(path.c_str(), osfile::kOpenExisting, kRW);
+    std::vector<uint8_t> model = data;
+    if (c.writeLen) {
+      std::vector<uint8_t> w(c.writeLen, 0xA5);
+      f.Seek(int32_t(c.writePos), 0);
+      ASSERT_EQ(f.Write(w.data(), c.writeLen), c.writeLen);
+      std::memcpy(model.data() + c.writePos, w.data(), c.writeLen);
+    }
+    if (c.peekPos != ~0u) {
+      uint8_t b;
+      f.Seek(int32_t(c.peekPos), 0);
+      ASSERT_EQ(f.Read(&b, 1), 1u);
+    }
+    const uint32_t want = std::min<uint32_t>(c.len, uint32_t(model.size()) - c.pos);
+    std::vector<uint8_t> out(c.len, 0xEE);
+    f.Seek(int32_t(c.pos), 0);
+    ASSERT_EQ(f.Read(out.data(), c.len), want);
+    EXPECT_EQ(f.GetPos(), c.pos + want);
+    EXPECT_EQ(f.m_dwLastError, 0u);
+    EXPECT_EQ(0, std::memcmp(out.data(), model.data() + c.pos, want));
+    f.Close();
+    EXPECT_TRUE(ReadFileBytes(path) == model);
+  }
+#ifndef _WIN32  // the object opens its file unshared there: nobody can shrink it
+  const std::string path = tmp.file("shrunk");
+  ASSERT_TRUE(WriteFileBytes(path, data));
+  CBufFile f(path.c_str(), osfile::kOpenExisting, kRead);
+  ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(data.begin(), data.begin() + P + 10)));
+  std::vector<uint8_t> out(3 * P, 0xEE);
+  f.Seek(P / 2, 0);
+  ASSERT_EQ(f.Read(out.data(), 3 * P), 3 * P);
+  EXPECT_EQ(0, std::memcmp(out.data(), data.data() + P / 2, P / 2 + 10));
+  for (size_t i = P / 2 + 10; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+#endif
+}
+
 TEST(BufFile, PageEvictionIsCyclic) {
   TempDir tmp;
   auto data = Pattern(5 * 65536);

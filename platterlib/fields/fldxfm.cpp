@@ -79,6 +79,19 @@ struct PackTable {
 };
 constexpr PackTable kPackTable;
 
+// A byte as its two hexadecimal digits, high nibble first.
+struct HexPairs {
+  char v[256][2];
+  constexpr HexPairs() : v() {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+      v[b][0] = kHex[b >> 4];
+      v[b][1] = kHex[b & 0x0F];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
 // -v when neg, by the sign bit alone: the sign of a record's number is as likely either way,
 // and a branch on it costs more than the conversion.
 inline double WithSign(double v, bool neg) {
@@ -580,12 +593,8 @@ int16_t i3_im(double* out, const uint8_t* f) {
 }
 
 int16_t bcd_im(char* text, const uint8_t* field, int16_t n) {
-  static const char kHex[] = "0123456789ABCDEF";
   if (n < 1 || n > 256) return 0;
-  for (int i = 0; i < n; ++i) {
-    text[2 * i] = kHex[field[i] >> 4];
-    text[2 * i + 1] = kHex[field[i] & 0x0F];
-  }
+  for (int i = 0; i < n; ++i) std::memcpy(text + 2 * i, kHexPairs.v[field[i]], 2);
   return static_cast<int16_t>(2 * n);
 }
 

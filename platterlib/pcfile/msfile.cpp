@@ -8,11 +8,19 @@ namespace {
 
 constexpr int32_t kDefaultLineBuffer = 8192;
 constexpr int32_t kBlBufferSize = 8192;
+// A file opened for reading refills its line buffer this many bytes at a time (or the
+// buffer size when that is larger): whole pages of the file, read by the file object
+// straight into the buffer. The buffer starts on a cache line, like the page cache's bytes,
+// so the system copies them at full speed.
+constexpr int32_t kReadAhead = int32_t{CBufFile::kPageSize};
+constexpr std::align_val_t kLineAlign{64};
 
-// One line buffer and its cursor.
+// One line buffer and its cursor. `size` is the buffer size of the layer (the blocks that
+// writes hand to the file); a refill reads `capacity` bytes.
 struct Line {
   uint8_t* buf = nullptr;
   int32_t size = 0;
+  int32_t capacity = 0;
   int32_t index = 0;
   int32_t fill = 0;
   int16_t mode = 0;  // the file's open mode: decides whether ms_bufput writes
@@ -22,22 +30,33 @@ struct Line {
   Line& operator=(const Line&) = delete;
   ~Line() { Free(); }
   void Free() {
-    delete[] buf;
+    if (buf) ::operator delete[](buf, kLineAlign);
     buf = nullptr;
-    size = 0;
+    size = capacity = 0;
     index = fill = 0;
   }
-  bool Alloc(int32_t bytes) {
+  // A buffer of `bytes`, refilled `readAhead` bytes at a time when that is more. Its bytes
+  // are not cleared: none is handed out or written before a read or a write stores it.
+  bool Alloc(int32_t bytes, int32_t readAhead = 0) {
     Free();
-    buf = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    const int32_t cap = readAhead > bytes ? readAhead : bytes;
+    buf = new (kLineAlign, std::nothrow) uint8_t[static_cast<size_t>(cap)];
     if (!buf) return false;
-    std::memset(buf, 0, static_cast<size_t>(bytes));
     size = bytes;
+    capacity = cap;
     return true;
   }
   void Clear() {
-    if (buf) std::memset(buf, 0, static_cast<size_t>(size));
+    if (buf) std::memset(buf, 0, static_cast<size_t>(capacity));
     index = fill = 0;
+  }
+  // The next bytes of the file into the empty buffer; false at the end of the file.
+  bool Refill(CBufFile* f) {
+    index = 0;
+    fill = static_cast<int32_t>(f->Read(buf, static_cast<uint32_t>(capacity)));
+    if (fill > 0) return true;
+    fill = 0;
+    return false;
   }
 };
 
@@ -91,14 +110,7 @@ Line* LineOf(CBufFile* f) {
 
 // The next byte of the file through its line buffer, or -1 at the end.
 int NextByte(CBufFile* f, Line& l) {
-  if (l.index >= l.fill) {
-    l.index = 0;
-    l.fill = static_cast<int32_t>(f->Read(l.buf, static_cast<uint32_t>(l.size)));
-    if (l.fill <= 0) {
-      l.fill = 0;
-      return -1;
-    }
-  }
+  if (l.index >= l.fill && !l.Refill(f)) return -1;
   return l.buf[l.index++];
 }
 
@@ -119,6 +131,34 @@ bool Settle(CBufFile* f, Line& l) {
   }
   l.index = l.fill = 0;
   return ok;
+}
+
+// n bytes through the line buffer: whenever it is full, it goes to the file and is emptied.
+// Whole blocks with nothing waiting are handed over as they are, the same blocks the buffer
+// would have made, without copying them there first: one block a transfer, or with
+// `together` all of them in one. The bytes taken; a failed transfer stops the call, and the
+// bytes it carried are not counted.
+int32_t PutBytes(CBufFile* f, Line& l, const uint8_t* in, int32_t n, bool together) {
+  int32_t taken = 0;
+  while (taken < n) {
+    if (l.index == 0 && n - taken >= l.size) {
+      const int32_t whole = together ? (n - taken) / l.size * l.size : l.size;
+      if (f->Write(in + taken, static_cast<uint32_t>(whole)) < static_cast<uint32_t>(whole)) return taken;
+      taken += whole;
+      continue;
+    }
+    int32_t chunk = l.size - l.index;
+    if (chunk > n - taken) chunk = n - taken;
+    std::memcpy(l.buf + l.index, in + taken, static_cast<size_t>(chunk));
+    l.index += chunk;
+    taken += chunk;
+    if (l.index == l.size) {
+      const uint32_t put = f->Write(l.buf, static_cast<uint32_t>(l.size));
+      l.index = 0;
+      if (put < static_cast<uint32_t>(l.size)) return taken - chunk;
+    }
+  }
+  return taken;
 }
 
 }  // namespace
@@ -153,7 +193,7 @@ CBufFile* ms_open(const char* name, int16_t mode) {
   if (!name) return nullptr;
   MsFile* f = new (std::nothrow) MsFile();
   if (!f) return nullptr;
-  if (!f->line.Alloc(NewSize())) {
+  if (!f->line.Alloc(NewSize(), mode == 0 ? kReadAhead : 0)) {
     delete f;
     return nullptr;
   }
@@ -233,14 +273,7 @@ int16_t ms_read(CBufFile* file, void* buffer, int16_t n) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t got = 0;
   while (got < n) {
-    if (l->index >= l->fill) {
-      l->index = 0;
-      l->fill = static_cast<int32_t>(file->Read(l->buf, static_cast<uint32_t>(l->size)));
-      if (l->fill <= 0) {
-        l->fill = 0;
-        break;
-      }
-    }
+    if (l->index >= l->fill && !l->Refill(file)) break;
     int32_t chunk = l->fill - l->index;
     if (chunk > n - got) chunk = n - got;
     std::memcpy(out + got, l->buf + l->index, static_cast<size_t>(chunk));
@@ -254,60 +287,14 @@ int16_t ms_write(CBufFile* file, const void* data, int16_t n) {
   if (!file || n <= 0) return 0;
   Line* l = LineOf(file);
   if (!l) return -1;
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  int32_t taken = 0;
-  while (taken < n) {
-    if (l->index == 0 && n - taken >= l->size) {
-      // A whole block with nothing waiting: handed over as it is, the same block the line
-      // buffer would have made, without copying it there first.
-      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(l->size));
-      if (put < static_cast<uint32_t>(l->size)) return static_cast<int16_t>(taken);
-      taken += l->size;
-      continue;
-    }
-    int32_t chunk = l->size - l->index;
-    if (chunk > n - taken) chunk = n - taken;
-    std::memcpy(l->buf + l->index, in + taken, static_cast<size_t>(chunk));
-    l->index += chunk;
-    taken += chunk;
-    if (l->index == l->size) {
-      uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->size));
-      l->index = 0;
-      // Bytes of this call lost in the failed block are not counted as taken.
-      if (put < static_cast<uint32_t>(l->size)) return static_cast<int16_t>(taken - chunk);
-    }
-  }
-  return static_cast<int16_t>(taken);
+  return static_cast<int16_t>(PutBytes(file, *l, static_cast<const uint8_t*>(data), n, false));
 }
 
 int32_t ms_write_run(CBufFile* file, const void* data, int32_t n) {
   if (!file || n <= 0) return 0;
   Line* l = LineOf(file);
   if (!l) return -1;
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  int32_t taken = 0;
-  while (taken < n) {
-    if (l->index == 0 && n - taken >= l->size) {
-      // The whole blocks with nothing waiting, in one transfer: the bytes the blocks of the
-      // line buffer would have made.
-      const int32_t whole = (n - taken) / l->size * l->size;
-      uint32_t put = file->Write(in + taken, static_cast<uint32_t>(whole));
-      if (put < static_cast<uint32_t>(whole)) return taken;
-      taken += whole;
-      continue;
-    }
-    int32_t chunk = l->size - l->index;
-    if (chunk > n - taken) chunk = n - taken;
-    std::memcpy(l->buf + l->index, in + taken, static_cast<size_t>(chunk));
-    l->index += chunk;
-    taken += chunk;
-    if (l->index == l->size) {
-      uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->size));
-      l->index = 0;
-      if (put < static_cast<uint32_t>(l->size)) return taken - chunk;
-    }
-  }
-  return taken;
+  return PutBytes(file, *l, static_cast<const uint8_t*>(data), n, true);
 }
 
 int16_t ms_bufput(CBufFile* file) {
@@ -356,7 +343,7 @@ int16_t ms_bufsiz(int16_t kilobytes) {
   }
   if (kilobytes <= 0 || kilobytes >= 32) return -1;
   const int32_t bytes = int32_t{kilobytes} * 1024;
-  if (g.current && !g.current->line.Alloc(bytes)) return -1;
+  if (g.current && !g.current->line.Alloc(bytes, g.current->line.mode == 0 ? kReadAhead : 0)) return -1;
   g.size = bytes;
   return result;
 }

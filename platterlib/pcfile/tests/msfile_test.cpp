@@ -310,6 +310,35 @@ TEST_F(PcFile, ResizingAnOpenFileKeepsItsPlace) {
   EXPECT_EQ(Content(q), data);
 }
 
+// A file read from its start through whole pages at a time: records, lines and a new
+// buffer size in the middle give every byte once, in order, across the pages.
+TEST_F(PcFile, ReadsAcrossManyPages) {
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i) data += "line " + std::to_string(i * 37) + "\r\n";
+  std::string p = Make(data);
+  CBufFile* f = ms_open(p.c_str(), 0);
+  ASSERT_NE(f, nullptr);
+  std::string back;
+  std::vector<char> rec(32767);
+  for (int16_t n : {int16_t(1), int16_t(20000), int16_t(32767), int16_t(700)}) {
+    ASSERT_EQ(ms_read(f, rec.data(), n), n);
+    back.append(rec.data(), size_t(n));
+  }
+  ASSERT_EQ(ms_bufsiz(3), 0);  // what was read ahead is read again
+  char line[64];
+  for (int i = 0; i < 2000; ++i) {
+    std::memset(line, 0, sizeof line);
+    int16_t got = ms_fgets2(f, line, 60);
+    ASSERT_GE(got, 0);  // the count leaves out the CR LF that ends each record
+    back.append(line, size_t(got) + 2);
+  }
+  int16_t r;
+  while ((r = ms_read(f, rec.data(), 30000)) > 0) back.append(rec.data(), size_t(r));
+  EXPECT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data);
+  EXPECT_EQ(ms_close(f, 0), 0);
+}
+
 // A file the layer did not open is read through a buffer of its own kind, which another
 // such file does not inherit.
 TEST_F(PcFile, FilesOpenedElsewhere) {
