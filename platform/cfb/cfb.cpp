@@ -241,9 +241,15 @@ int32_t Stream::WriteAt(uint64_t pos, const uint8_t* in, uint32_t n) {
 // the first full block: a small file is written by the caller at the close, as before. The
 // blocks are written in the order they were handed over, so a later write over an earlier
 // one (a patch) lands after it. At most kQueued blocks wait, which bounds the memory.
+// Starting the writes early is not enough: the disk makes them lasting only at the flush.
+// So every kSyncEvery bytes written a second thread flushes what is in the file so far, and
+// the close's flush is left with the last part (the rule stays: the whole file is flushed
+// before it is renamed into place). The number of flushes follows from the bytes written
+// alone, and the close waits for those due, so a run makes the same calls every time.
 struct File::Behind {
   static constexpr uint32_t kBlock = 256 * 1024;
   static constexpr size_t kQueued = 2;
+  static constexpr uint64_t kSyncEvery = 2u << 20;
   struct Block {
     uint64_t off = 0;
     std::vector<uint8_t> data;
@@ -276,13 +282,37 @@ struct File::Behind {
       uint32_t error = 0;
       const bool ok = skip || Write(b, &error);
       lock.lock();
-      if (!ok) {
+      if (!ok && !failed) {
         failed = true;
         this->error = error;
+      }
+      written += b.data.size();
+      if (written / kSyncEvery > syncsDue) {
+        syncsDue = written / kSyncEvery;
+        syncWork.notify_one();
       }
       busy = false;
       b.data.clear();
       spare.push_back(std::move(b.data));
+      done.notify_all();
+    }
+  }
+  void Sync() {
+    std::unique_lock<std::mutex> lock(m);
+    while (true) {
+      syncWork.wait(lock, [&] { return stop || syncsDone < syncsDue; });
+      if (syncsDone >= syncsDue) return;
+      const bool skip = failed;
+      lock.unlock();
+      uint32_t error = 0;
+      const bool ok = skip || osfile::Flush(handle);
+      if (!ok) error = osfile::LastError();
+      lock.lock();
+      if (!ok && !failed) {
+        failed = true;
+        this->error = error;
+      }
+      ++syncsDone;
       done.notify_all();
     }
   }
@@ -302,7 +332,10 @@ struct File::Behind {
       return ok;
     }
     std::unique_lock<std::mutex> lock(m);
-    if (!thread.joinable()) thread = std::thread([this] { Run(); });
+    if (!thread.joinable()) {
+      thread = std::thread([this] { Run(); });
+      syncer = std::thread([this] { Sync(); });
+    }
     done.wait(lock, [&] { return queue.size() < kQueued || failed; });
     if (failed) {
       pending.data.clear();
@@ -321,19 +354,22 @@ struct File::Behind {
   bool Drain() {
     bool ok = Hand();
     std::unique_lock<std::mutex> lock(m);
-    done.wait(lock, [&] { return (queue.empty() && !busy) || failed; });
+    done.wait(lock, [&] { return (queue.empty() && !busy && syncsDone == syncsDue) || failed; });
     return ok && !failed;
   }
-  // Ends the writer; what it had not written yet is dropped (after a Drain: nothing).
+  // Ends the threads; what they had not written or flushed yet is dropped (after a Drain:
+  // nothing).
   void Stop() {
     {
       std::lock_guard<std::mutex> lock(m);
       stop = true;
-      failed = failed || !queue.empty() || busy;
+      failed = true;
       queue.clear();
     }
     work.notify_one();
+    syncWork.notify_one();
     if (thread.joinable()) thread.join();
+    if (syncer.joinable()) syncer.join();
   }
   bool Failed() {
     std::lock_guard<std::mutex> lock(m);
@@ -347,12 +383,14 @@ struct File::Behind {
   osfile::Handle handle;
   Block pending;  // the caller's; contiguous bytes from pending.off
   std::mutex m;
-  std::condition_variable work, done;
+  std::condition_variable work, done, syncWork;
   std::deque<Block> queue;
   std::vector<std::vector<uint8_t>> spare;
   bool busy = false, stop = false, failed = false;
-  uint32_t error = 0;  // of the first failed write
-  std::thread thread;
+  uint32_t error = 0;  // of the first failed write or flush
+  uint64_t written = 0;                  // bytes the writer has written
+  uint64_t syncsDue = 0, syncsDone = 0;  // flushes of the file so far
+  std::thread thread, syncer;
 };
 
 File::File() = default;

@@ -318,17 +318,18 @@ int32_t WriteSample(const std::string& path) {
   return f.Close();
 }
 
-// Large enough to be written behind: two streams of 700,000 bytes written by turns in
-// pieces of 64 KB (so their sectors interleave), the start of the first patched at the end
-// and its first bytes read back while the file is being written. The streams as they must
-// read back in *want.
-constexpr size_t kBehindSize = 700000;
+// Large enough to be written behind and flushed on the way: two streams of 1,200,000 bytes
+// written by turns in pieces of 64 KB (so their sectors interleave), the start of the first
+// patched at the end and its first bytes read back while the file is being written. The
+// streams as they must read back in *want.
+constexpr size_t kBehindSize = 1200000;
 int32_t WriteBehindSample(const std::string& path, std::vector<std::vector<uint8_t>>* want = nullptr) {
   cfb::File f;
   int32_t r = f.Create(path.c_str());
   if (r != cfb::kOk) return r;
   cfb::Stream* s[2] = {};
-  std::vector<std::vector<uint8_t>> data = {Pattern(kBehindSize, 11), Pattern(kBehindSize, 12)};
+  static const std::vector<std::vector<uint8_t>> kData = {Pattern(kBehindSize, 11), Pattern(kBehindSize, 12)};
+  std::vector<std::vector<uint8_t>> data = kData;
   if ((r = f.CreateStream(u"One", &s[0])) != cfb::kOk || (r = f.CreateStream(u"Two", &s[1])) != cfb::kOk)
     return r;
   uint32_t put = 0;
@@ -377,6 +378,12 @@ TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
       steps = osfile::fault::Seen();
     }
     ASSERT_GE(steps, 5u);  // data, tables, header, flush, close, rename
+    if (sample != &WriteSample) {
+      // The large file is flushed on its way as well: that flush fails in turn too.
+      osfile::fault::Scope count(osfile::kOpFlush, 0);
+      ASSERT_EQ(sample(path), cfb::kOk);
+      ASSERT_GE(osfile::fault::Seen(), 2u);
+    }
     const std::vector<uint8_t> before = ReadFileBytes(path);
     struct Case {
       uint32_t error;
