@@ -41,10 +41,6 @@ bool Read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool Write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 // FlushFileBuffers / fsync: false when the data may not have reached the disk.
 bool Flush(Handle h);
-// Starts writing a range of the file to the disk without waiting for it (sync_file_range
-// natively; nothing in the Windows build): a hint, so there is nothing to report. Flush still
-// waits for the whole file, and sooner when the range was started early.
-void StartWriteback(Handle h, uint64_t offset, uint64_t n);
 // CloseHandle / close: false when the close reported an error (data written may be lost);
 // the handle is gone either way.
 bool Close(Handle h);

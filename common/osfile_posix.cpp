@@ -197,14 +197,6 @@ bool Flush(Handle h) {
   return true;
 }
 
-void StartWriteback(Handle h, uint64_t offset, uint64_t n) {
-#ifdef __linux__
-  ::sync_file_range(Fd(h), static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)h, (void)offset, (void)n;
-#endif
-}
-
 bool Close(Handle h) {
   if (!h) return true;
   if (InjectFault(kOpClose)) {

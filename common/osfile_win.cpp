@@ -98,8 +98,6 @@ bool Flush(Handle h) {
   return ::FlushFileBuffers(h) != FALSE;
 }
 
-void StartWriteback(Handle, uint64_t, uint64_t) {}
-
 bool Close(Handle h) {
   if (!h) return true;
   if (InjectFault(kOpClose)) {

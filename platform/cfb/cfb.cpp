@@ -236,16 +236,16 @@ int32_t Stream::WriteAt(uint64_t pos, const uint8_t* in, uint32_t n) {
 // File
 
 // Writing behind the caller: contiguous writes are gathered into a block; a full block goes
-// to the writer thread, which writes it and starts it on its way to the disk (so the flush
-// at the close waits for little), while the caller fills the next. The thread is started by
-// the first full block: a small file is written by the caller at the close, as before. The
-// blocks are written in the order they were handed over, so a later write over an earlier
-// one (a patch) lands after it. At most kQueued blocks wait, which bounds the memory.
-// Starting the writes early is not enough: the disk makes them lasting only at the flush.
-// So every kSyncEvery bytes written a second thread flushes what is in the file so far, and
-// the close's flush is left with the last part (the rule stays: the whole file is flushed
-// before it is renamed into place). The number of flushes follows from the bytes written
-// alone, and the close waits for those due, so a run makes the same calls every time.
+// to the writer thread, which writes it while the caller fills the next. The thread is
+// started by the first full block: a small file is written by the caller at the close, as
+// before. The blocks are written in the order they were handed over, so a later write over
+// an earlier one (a patch) lands after it. At most kQueued blocks wait, which bounds the
+// memory. The disk makes the writes lasting only at a flush (starting their write-out early,
+// as sync_file_range does, saved nothing measurable), so every kSyncEvery bytes written a
+// second thread flushes what is in the file so far, and the close's flush is left with the
+// last part (the rule stays: the whole file is flushed before it is renamed into place). The
+// number of flushes follows from the bytes written alone, and the close waits for those
+// due, so a run makes the same calls every time.
 struct File::Behind {
   static constexpr uint32_t kBlock = 256 * 1024;
   static constexpr size_t kQueued = 2;
@@ -266,7 +266,6 @@ struct File::Behind {
       *error = osfile::LastError();
       return false;
     }
-    osfile::StartWriteback(handle, b.off, n);
     return true;
   }
   void Run() {

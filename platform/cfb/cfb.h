@@ -6,9 +6,9 @@
 // (version 3, 512-byte sectors): stream data goes to the file as it is written, small
 // streams are gathered into the mini stream, and the FAT, DIFAT and directory are laid out
 // when the file is closed. A large file is written behind: its data is gathered into blocks
-// that a writer thread of the file writes and starts on their way to the disk while the
-// caller goes on, so that the close's flush finds little left; a failed write is reported by
-// the next write or read of the file and by the close.
+// that a writer thread of the file writes while the caller goes on, and a second thread
+// flushes it every few megabytes, so that the close's flush finds little left; a failed
+// write or flush is reported by the next write or read of the file and by the close.
 #pragma once
 #include <cstdint>
 #include <memory>
