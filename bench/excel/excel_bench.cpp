@@ -34,7 +34,14 @@ int16_t Spool(uint16_t type, uint16_t length, const void* data) {
   rec[1] = static_cast<uint8_t>(type >> 8);
   rec[2] = static_cast<uint8_t>(length);
   rec[3] = static_cast<uint8_t>(length >> 8);
-  std::memcpy(rec + 4, data, length);
+  // Cell records are 8 to 16 bytes: two fixed 8-byte copies (overlapping) instead of a call.
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  if (length >= 8 && length <= 16) {
+    std::memcpy(rec + 4, in, 8);
+    std::memcpy(rec + 4 + length - 8, in + length - 8, 8);
+  } else {
+    std::memcpy(rec + 4, in, length);
+  }
   g_spoolHave += 4u + length;
   return 0;
 }

@@ -115,11 +115,19 @@ def peak_mb(cmd):
 
 def fresh(path):
     """Removes a workbook an earlier run left, before the clock starts: replacing it would
-    time the file system freeing the old file's blocks (both sides write a new file)."""
+    time the file system freeing the old file's blocks (both sides write a new file). The
+    removal is committed to the disk here too (the folder is flushed): on a file system that
+    frees blocks at its next journal commit (ext4 mounted with discard), the first flush of
+    the next writer would otherwise wait for the old file's blocks to be discarded."""
     try:
         os.remove(path)
     except FileNotFoundError:
-        pass
+        return
+    fd = os.open(os.path.dirname(path) or ".", os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
 def side_by_side(ours, peer, ours_out, peer_out, runs=5):

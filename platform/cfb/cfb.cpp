@@ -1,7 +1,11 @@
 #include "platform/cfb/cfb.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "common/osfile.h"
 
@@ -231,11 +235,175 @@ int32_t Stream::WriteAt(uint64_t pos, const uint8_t* in, uint32_t n) {
 // ---------------------------------------------------------------------------------------
 // File
 
+// Writing behind the caller: contiguous writes are gathered into a block; a full block goes
+// to the writer thread, which writes it while the caller fills the next. The thread is
+// started by the first full block: a small file is written by the caller at the close, as
+// before. The blocks are written in the order they were handed over, so a later write over
+// an earlier one (a patch) lands after it. At most kQueued blocks wait, which bounds the
+// memory. The disk makes the writes lasting only at a flush (starting their write-out early,
+// as sync_file_range does, saved nothing measurable), so every kSyncEvery bytes written a
+// second thread flushes what is in the file so far, and the close's flush is left with the
+// last part (the rule stays: the whole file is flushed before it is renamed into place). The
+// number of flushes follows from the bytes written alone, and the close waits for those
+// due, so a run makes the same calls every time.
+struct File::Behind {
+  static constexpr uint32_t kBlock = 256 * 1024;
+  static constexpr size_t kQueued = 2;
+  static constexpr uint64_t kSyncEvery = 2u << 20;
+  struct Block {
+    uint64_t off = 0;
+    std::vector<uint8_t> data;
+  };
+
+  explicit Behind(osfile::Handle h) : handle(h) {}
+  ~Behind() { Stop(); }
+
+  // Writes one block; false with the error on failure. Called by one thread at a time.
+  bool Write(const Block& b, uint32_t* error) {
+    uint32_t put = 0;
+    const uint32_t n = static_cast<uint32_t>(b.data.size());
+    if (!osfile::WriteAt(handle, b.off, b.data.data(), n, &put) || put != n) {
+      *error = osfile::LastError();
+      return false;
+    }
+    return true;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(m);
+    while (true) {
+      work.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;
+      Block b = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
+      const bool skip = failed;
+      lock.unlock();
+      uint32_t error = 0;
+      const bool ok = skip || Write(b, &error);
+      lock.lock();
+      if (!ok && !failed) {
+        failed = true;
+        this->error = error;
+      }
+      written += b.data.size();
+      if (written / kSyncEvery > syncsDue) {
+        syncsDue = written / kSyncEvery;
+        syncWork.notify_one();
+      }
+      busy = false;
+      b.data.clear();
+      spare.push_back(std::move(b.data));
+      done.notify_all();
+    }
+  }
+  void Sync() {
+    std::unique_lock<std::mutex> lock(m);
+    while (true) {
+      syncWork.wait(lock, [&] { return stop || syncsDone < syncsDue; });
+      if (syncsDone >= syncsDue) return;
+      const bool skip = failed;
+      lock.unlock();
+      uint32_t error = 0;
+      const bool ok = skip || osfile::Flush(handle);
+      if (!ok) error = osfile::LastError();
+      lock.lock();
+      if (!ok && !failed) {
+        failed = true;
+        this->error = error;
+      }
+      ++syncsDone;
+      done.notify_all();
+    }
+  }
+  // The block being filled to the writer (or written here while there is no writer);
+  // false once a write has failed.
+  bool Hand() {
+    if (pending.data.empty()) return !Failed();
+    if (!thread.joinable() && pending.data.size() < kBlock) {
+      uint32_t error = 0;
+      bool ok = !Failed() && Write(pending, &error);
+      pending.data.clear();
+      if (!ok && !Failed()) {
+        std::lock_guard<std::mutex> lock(m);
+        failed = true;
+        this->error = error;
+      }
+      return ok;
+    }
+    std::unique_lock<std::mutex> lock(m);
+    if (!thread.joinable()) {
+      thread = std::thread([this] { Run(); });
+      syncer = std::thread([this] { Sync(); });
+    }
+    done.wait(lock, [&] { return queue.size() < kQueued || failed; });
+    if (failed) {
+      pending.data.clear();
+      return false;
+    }
+    queue.push_back(std::move(pending));
+    work.notify_one();
+    pending = Block();
+    if (!spare.empty()) {
+      pending.data = std::move(spare.back());
+      spare.pop_back();
+    }
+    return true;
+  }
+  // Everything handed over is written; false when a write failed.
+  bool Drain() {
+    bool ok = Hand();
+    std::unique_lock<std::mutex> lock(m);
+    done.wait(lock, [&] { return (queue.empty() && !busy && syncsDone == syncsDue) || failed; });
+    return ok && !failed;
+  }
+  // Ends the threads; what they had not written or flushed yet is dropped (after a Drain:
+  // nothing).
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+      failed = true;
+      queue.clear();
+    }
+    work.notify_one();
+    syncWork.notify_one();
+    if (thread.joinable()) thread.join();
+    if (syncer.joinable()) syncer.join();
+  }
+  bool Failed() {
+    std::lock_guard<std::mutex> lock(m);
+    return failed;
+  }
+  uint32_t Error() {
+    std::lock_guard<std::mutex> lock(m);
+    return error;
+  }
+
+  osfile::Handle handle;
+  Block pending;  // the caller's; contiguous bytes from pending.off
+  std::mutex m;
+  std::condition_variable work, done, syncWork;
+  std::deque<Block> queue;
+  std::vector<std::vector<uint8_t>> spare;
+  bool busy = false, stop = false, failed = false;
+  uint32_t error = 0;  // of the first failed write or flush
+  uint64_t written = 0;                  // bytes the writer has written
+  uint64_t syncsDue = 0, syncsDone = 0;  // flushes of the file so far
+  std::thread thread, syncer;
+};
+
 File::File() = default;
 File::~File() { Close(); }
 
+int32_t File::Drain() {
+  if (writeError_ != kOk || !behind_) return writeError_;
+  if (!behind_->Drain()) writeError_ = behind_->Error() == osfile::kErrDiskFull ? kErrMediumFull : kErrWriteFault;
+  return writeError_;
+}
+
 int32_t File::ReadRaw(uint64_t off, void* buf, uint32_t n) {
   if (off > fileSize_ || n > fileSize_ - off) return kErrCorrupt;
+  if (writing_ && Drain() != kOk) return writeError_;  // what is read back must be in the file
   if (mem_) {
     std::memcpy(buf, mem_ + off, n);
     return kOk;
@@ -247,6 +415,26 @@ int32_t File::ReadRaw(uint64_t off, void* buf, uint32_t n) {
 
 int32_t File::WriteRaw(uint64_t off, const void* buf, uint32_t n) {
   if (writeError_ != kOk) return writeError_;  // nothing more after the first failure
+  if (behind_) {
+    Behind& b = *behind_;
+    const uint8_t* in = static_cast<const uint8_t*>(buf);
+    const uint64_t end = off + n;
+    while (n) {
+      if (!b.pending.data.empty() && off != b.pending.off + b.pending.data.size() && !b.Hand()) return Drain();
+      if (b.pending.data.empty()) {
+        b.pending.off = off;
+        b.pending.data.reserve(Behind::kBlock);
+      }
+      const uint32_t chunk = std::min<uint32_t>(n, Behind::kBlock - static_cast<uint32_t>(b.pending.data.size()));
+      b.pending.data.insert(b.pending.data.end(), in, in + chunk);
+      off += chunk;
+      in += chunk;
+      n -= chunk;
+      if (b.pending.data.size() == Behind::kBlock && !b.Hand()) return Drain();
+    }
+    fileSize_ = std::max(fileSize_, end);
+    return kOk;
+  }
   uint32_t put = 0;
   if (!osfile::WriteAt(handle_, off, buf, n, &put) || put != n) return writeError_ = WriteFailure();
   fileSize_ = std::max<uint64_t>(fileSize_, off + n);
@@ -495,6 +683,7 @@ int32_t File::Create(const char* path) {
   }
   open_ = true;
   writing_ = true;
+  behind_ = std::make_unique<Behind>(handle_);
   shift_ = 9;
   fileSize_ = 0;
   nextSector_ = 0;
@@ -726,6 +915,8 @@ int32_t File::Close() {
   int32_t r = kOk;
   if (writing_) {
     r = writeError_ != kOk ? writeError_ : Commit();
+    if (r == kOk) r = Drain();
+    behind_.reset();  // the writer ends before the handle closes
     if (r == kOk && !osfile::Flush(handle_)) r = WriteFailure();
   }
   streams_.clear();
@@ -746,6 +937,7 @@ void File::Abandon() {
     return;
   }
   streams_.clear();
+  behind_.reset();  // what had not been written yet is dropped
   if (handle_) osfile::Close(handle_);
   handle_ = nullptr;
   osfile::Remove(work_.c_str());
@@ -753,6 +945,7 @@ void File::Abandon() {
 }
 
 void File::Reset() {
+  behind_.reset();
   mem_ = nullptr;
   open_ = false;
   writing_ = false;

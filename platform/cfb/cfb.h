@@ -5,7 +5,10 @@
 // Reading takes a whole file (or bytes in memory) as it stands. Writing makes a new file
 // (version 3, 512-byte sectors): stream data goes to the file as it is written, small
 // streams are gathered into the mini stream, and the FAT, DIFAT and directory are laid out
-// when the file is closed.
+// when the file is closed. A large file is written behind: its data is gathered into blocks
+// that a writer thread of the file writes while the caller goes on, and a second thread
+// flushes it every few megabytes, so that the close's flush finds little left; a failed
+// write or flush is reported by the next write or read of the file and by the close.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -125,6 +128,8 @@ class File {
                 std::vector<uint32_t>* out) const;
   int32_t Commit();
   int32_t WriteFailure();
+  // Writing: what was handed to the writer is in the file (or the first failure).
+  int32_t Drain();
   void Reset();
   uint64_t SectorOffset(uint32_t s) const { return (static_cast<uint64_t>(s) + 1) << shift_; }
   void CollectChildren(uint32_t root, std::vector<uint32_t>* out) const;
@@ -142,6 +147,8 @@ class File {
   std::vector<std::unique_ptr<Stream>> streams_;
   int32_t writeError_ = kOk;
   std::string target_, work_;        // writing: the file's name and the one written
+  struct Behind;                     // writing: the blocks on their way and the writer
+  std::unique_ptr<Behind> behind_;
 };
 
 }  // namespace cfb

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/byteorder.h"
 #include "common/cp932.h"
@@ -1003,7 +1006,20 @@ void XlXfmCls(XlRow* row) try {
   constexpr size_t kWords = sizeof(XlCell) * 8 / 16;
   for (int g = 0; g < 256; g += 8) {
     XlCell* c = row->cells + g;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(c);
+#if defined(__SSE2__)
+    // The nine words are combined as a tree, so that no load waits for the one before, and
+    // a group is cleared by nine stores (a memset of this size becomes a slow string store).
+    static_assert(kWords == 9, "eight cells are nine 128-bit words");
+    __m128i w[kWords];
+    for (size_t k = 0; k < kWords; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i a = _mm_or_si128(_mm_or_si128(w[0], w[1]), _mm_or_si128(w[2], w[3]));
+    const __m128i b = _mm_or_si128(_mm_or_si128(w[4], w[5]), _mm_or_si128(w[6], w[7]));
+    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), w[8]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) == 0xFFFF) continue;
+    for (int k = 0; k < 8; ++k) delete[] c[k].data;
+    for (size_t k = 0; k < kWords; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * k), _mm_setzero_si128());
+#else
     uint64_t lo = 0, hi = 0;
     for (size_t k = 0; k < kWords; ++k) {
       uint64_t w[2];
@@ -1014,6 +1030,7 @@ void XlXfmCls(XlRow* row) try {
     if (!(lo | hi)) continue;
     for (int k = 0; k < 8; ++k) delete[] c[k].data;
     std::memset(static_cast<void*>(c), 0, sizeof(XlCell) * 8);
+#endif
   }
 } catch (...) {
 }

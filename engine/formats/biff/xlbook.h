@@ -73,7 +73,14 @@ class XlBook : public OleStorage {
       p[1] = static_cast<uint8_t>(type >> 8);
       p[2] = static_cast<uint8_t>(length);
       p[3] = static_cast<uint8_t>(length >> 8);
-      if (length) std::memcpy(p + 4, data, length);
+      // Cell records are 8 to 16 bytes: two fixed 8-byte copies (overlapping), not a call.
+      const uint8_t* in = static_cast<const uint8_t*>(data);
+      if (length >= 8 && length <= 16) {
+        std::memcpy(p + 4, in, 8);
+        std::memcpy(p + 4 + length - 8, in + length - 8, 8);
+      } else if (length) {
+        std::memcpy(p + 4, in, length);
+      }
       outLen_ += 4u + length;
       return 0;
     }

@@ -317,53 +317,121 @@ int32_t WriteSample(const std::string& path) {
   }
   return f.Close();
 }
+
+// Large enough to be written behind and flushed on the way: two streams of 1,200,000 bytes
+// written by turns in pieces of 64 KB (so their sectors interleave), the start of the first
+// patched at the end and its first bytes read back while the file is being written. The
+// streams as they must read back in *want.
+constexpr size_t kBehindSize = 1200000;
+int32_t WriteBehindSample(const std::string& path, std::vector<std::vector<uint8_t>>* want = nullptr) {
+  cfb::File f;
+  int32_t r = f.Create(path.c_str());
+  if (r != cfb::kOk) return r;
+  cfb::Stream* s[2] = {};
+  static const std::vector<std::vector<uint8_t>> kData = {Pattern(kBehindSize, 11), Pattern(kBehindSize, 12)};
+  std::vector<std::vector<uint8_t>> data = kData;
+  if ((r = f.CreateStream(u"One", &s[0])) != cfb::kOk || (r = f.CreateStream(u"Two", &s[1])) != cfb::kOk)
+    return r;
+  uint32_t put = 0;
+  for (size_t off = 0; off < kBehindSize; off += 65536)
+    for (int i = 0; i < 2; ++i) {
+      uint32_t n = static_cast<uint32_t>(std::min<size_t>(65536, kBehindSize - off));
+      if ((r = s[i]->Write(data[i].data() + off, n, &put)) != cfb::kOk) return r;
+    }
+  // Read back while writing: what is read is what was written, patches and all.
+  uint8_t head[8] = {};
+  uint32_t got = 0;
+  if ((r = s[0]->Seek(0, 0, nullptr)) != cfb::kOk || (r = s[0]->Read(head, 8, &got)) != cfb::kOk) return r;
+  if (got != 8 || std::memcmp(head, data[0].data(), 8) != 0) return cfb::kErrCorrupt;
+  if ((r = s[0]->Seek(3, 0, nullptr)) != cfb::kOk || (r = s[0]->Write("PATCH", 5, &put)) != cfb::kOk) return r;
+  std::memcpy(data[0].data() + 3, "PATCH", 5);
+  if ((r = s[0]->Seek(0, 0, nullptr)) != cfb::kOk || (r = s[0]->Read(head, 8, &got)) != cfb::kOk) return r;
+  if (got != 8 || std::memcmp(head, data[0].data(), 8) != 0) return cfb::kErrCorrupt;
+  if (want) *want = data;
+  return f.Close();
+}
 }  // namespace
 
-// Each raw call of writing a file fails in turn: the close reports it (a full disk as
-// such), the file that was there before is as it was, and nothing else is left behind.
-TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
+TEST(CfbFile, ALargeFileWrittenBehindReadsBackWhole) {
   TempDir dir;
-  const std::string path = dir.file("book.cfb");
-  uint32_t steps = 0;
-  {
-    osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
-    ASSERT_EQ(WriteSample(path), cfb::kOk);
-    steps = osfile::fault::Seen();
-  }
-  ASSERT_GE(steps, 5u);  // data, tables, header, flush, close, rename
-  const std::vector<uint8_t> before = ReadFileBytes(path);
-  struct Case {
-    uint32_t error;
-    int32_t status;
-  } const kinds[] = {{osfile::kErrDiskFull, cfb::kErrMediumFull}, {osfile::kErrGenFailure, cfb::kErrWriteFault}};
-  for (const Case& k : kinds) {
-    for (uint32_t n = 1; n <= steps; ++n) {
-      for (bool existing : {true, false}) {
-        if (!existing) std::remove(path.c_str());
-        else ASSERT_TRUE(WriteFileBytes(path, before));
-        int32_t r;
-        {
-          osfile::fault::Scope fail(osfile::fault::kAnyOp, n, k.error);
-          r = WriteSample(path);
-        }
-        EXPECT_LT(r, 0) << "step " << n;
-        // The rename is the last step: refused, it is not a write failure of the disk.
-        if (n < steps) {
-          EXPECT_EQ(r, k.status) << "step " << n;
-        }
-        if (existing) {
-          EXPECT_EQ(ReadFileBytes(path), before) << "step " << n;
-          EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"}) << "step " << n;
-        } else {
-          EXPECT_TRUE(FilesIn(dir.path()).empty()) << "step " << n;
+  const std::string path = dir.file("behind.cfb");
+  std::vector<std::vector<uint8_t>> want;
+  ASSERT_EQ(WriteBehindSample(path, &want), cfb::kOk);
+  cfb::File f;
+  ASSERT_EQ(f.OpenRead(path.c_str()), cfb::kOk);
+  EXPECT_TRUE(ReadAll(f, u"One") == want[0]);
+  EXPECT_TRUE(ReadAll(f, u"Two") == want[1]);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"behind.cfb"});
+}
+
+// Each raw call of writing a file fails in turn: the close reports it (a full disk as
+// such), the file that was there before is as it was, and nothing else is left behind. The
+// small file is written by the caller, the large one behind it.
+TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
+  for (auto sample : {&WriteSample, +[](const std::string& p) { return WriteBehindSample(p); }}) {
+    TempDir dir;
+    const std::string path = dir.file("book.cfb");
+    uint32_t steps = 0;
+    {
+      osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+      ASSERT_EQ(sample(path), cfb::kOk);
+      steps = osfile::fault::Seen();
+    }
+    ASSERT_GE(steps, 5u);  // data, tables, header, flush, close, rename
+    if (sample != &WriteSample) {
+      // The large file is flushed on its way as well: that flush fails in turn too.
+      osfile::fault::Scope count(osfile::kOpFlush, 0);
+      ASSERT_EQ(sample(path), cfb::kOk);
+      ASSERT_GE(osfile::fault::Seen(), 2u);
+    }
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    struct Case {
+      uint32_t error;
+      int32_t status;
+    } const kinds[] = {{osfile::kErrDiskFull, cfb::kErrMediumFull}, {osfile::kErrGenFailure, cfb::kErrWriteFault}};
+    for (const Case& k : kinds) {
+      for (uint32_t n = 1; n <= steps; ++n) {
+        for (bool existing : {true, false}) {
+          if (!existing) std::remove(path.c_str());
+          else ASSERT_TRUE(WriteFileBytes(path, before));
+          int32_t r;
+          {
+            osfile::fault::Scope fail(osfile::fault::kAnyOp, n, k.error);
+            r = sample(path);
+          }
+          EXPECT_LT(r, 0) << "step " << n;
+          // The rename is the last step: refused, it is not a write failure of the disk.
+          if (n < steps) {
+            EXPECT_EQ(r, k.status) << "step " << n;
+          }
+          if (existing) {
+            EXPECT_EQ(ReadFileBytes(path), before) << "step " << n;
+            EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"}) << "step " << n;
+          } else {
+            EXPECT_TRUE(FilesIn(dir.path()).empty()) << "step " << n;
+          }
         }
       }
     }
   }
+  TempDir dir;
+  const std::string path = dir.file("book.cfb");
+  ASSERT_EQ(WriteSample(path), cfb::kOk);
+  const std::vector<uint8_t> before = ReadFileBytes(path);
   // Abandoned: nothing of it reaches the file.
   ASSERT_TRUE(WriteFileBytes(path, before));
   cfb::File f;
   ASSERT_EQ(f.Create(path.c_str()), cfb::kOk);
+  f.Abandon();
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"});
+  EXPECT_EQ(ReadFileBytes(path), before);
+  // Also with blocks on their way to the file.
+  ASSERT_EQ(f.Create(path.c_str()), cfb::kOk);
+  cfb::Stream* s = nullptr;
+  ASSERT_EQ(f.CreateStream(u"Workbook", &s), cfb::kOk);
+  auto data = Pattern(3u << 20, 5);
+  uint32_t put = 0;
+  ASSERT_EQ(s->Write(data.data(), static_cast<uint32_t>(data.size()), &put), cfb::kOk);
   f.Abandon();
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"});
   EXPECT_EQ(ReadFileBytes(path), before);
