@@ -131,12 +131,16 @@ class LaneWorker {
   std::thread thread_;  // last: started once the rest is made
 };
 
+// Lanes of a pipe: the caller's (0) and up to kLanes - 1 worker threads'.
+constexpr int kLanes = 4;
+
 // Records read ahead by the CSV export and their lines, handed out one a call.
 struct ExportBatch {
   int stride = 0;     // bytes a record slot
   int count = 0;      // records read
   int next = 0;       // the next to hand out
-  int split = 0;      // records from here are built by the second lane
+  int first[kLanes + 1] = {};  // lane i builds records [first[i], first[i + 1])
+  int placed = 0;     // lines up to here are in the export's block already
   bool ended = false; // the read after the last record gave endResult
   int16_t endResult = 0;
   int32_t endCount = 0;
@@ -144,25 +148,61 @@ struct ExportBatch {
   std::vector<int32_t> counts;   // prm->reccount after each record's read
   std::vector<int16_t> results;  // each record's line: 0 or its error
   std::vector<size_t> ends;      // where each line ends in its lane's block
-  std::vector<char> out[2];      // the two lanes' lines
+  std::vector<char> out[kLanes];  // each lane's lines
 };
+
+// The worker threads of a pipe, made when a batch first is large enough to share, as
+// many as the machine has processors beside the caller's (at least one, at most
+// kLanes - 1); none if no thread can be made.
+struct LaneWorkers {
+  std::unique_ptr<LaneWorker> threads[kLanes - 1];
+  int count = 0;
+  bool tried = false;
+  bool inflight = false;  // the workers are building part of a batch
+  ~LaneWorkers() { Wait(); }
+  int Lanes() {
+    if (!tried) {
+      tried = true;
+      const unsigned hw = std::thread::hardware_concurrency();
+      const int want = std::clamp(int(hw) - 1, 1, kLanes - 1);
+      try {
+        for (; count < want; ++count) threads[count] = std::make_unique<LaneWorker>();
+      } catch (const std::exception&) {
+        // fewer threads: the ones made take the batches' shares
+      }
+    }
+    return count + 1;
+  }
+  void Wait() {
+    if (!inflight) return;
+    for (int i = 0; i < count; ++i) threads[i]->Wait();
+    inflight = false;
+  }
+};
+
+// The lane shares of a batch of n records over `lanes` lanes: the caller's lane takes
+// callerShare tenths of what each worker takes (it also reads and hands out).
+void SplitBatch(int n, int lanes, int callerShare, int* first) {
+  first[0] = 0;
+  const int parts = callerShare + 10 * (lanes - 1);
+  first[1] = lanes == 1 ? n : int(int64_t(n) * callerShare / parts);
+  for (int i = 2; i <= lanes; ++i)
+    first[i] = i == lanes ? n : first[1] + int(int64_t(n - first[1]) * (i - 1) / (lanes - 1));
+  for (int i = lanes + 1; i <= kLanes; ++i) first[i] = n;
+}
+
 
 // The CSV export read ahead, in three stages: the batch whose lines are handed out, the
 // next one, whose second part the worker builds meanwhile, and the one after, read. All
 // the worker touches is here, and it is waited for before any of it goes.
 struct ExportPipe {
   LineProgram program;  // the line program of the run, taken when the pipe starts
-  Lane lanes[2];
+  Lane lanes[kLanes];
   ExportBatch slots[3];
   ExportBatch* deliver = nullptr;
   ExportBatch* building = nullptr;
   ExportBatch* read = nullptr;
-  bool inflight = false;               // the worker is building part of `building`
-  std::unique_ptr<LaneWorker> worker;  // last: stopped before the rest goes
-  bool noWorker = false;               // no second thread could be made
-  ~ExportPipe() {
-    if (inflight) worker->Wait();
-  }
+  LaneWorkers workers;  // last: stopped before the rest goes
   bool Empty() const { return !deliver && !building && !read; }
 };
 
@@ -208,7 +248,8 @@ struct FillProgram {
 
 // Lines read ahead and the records filled from them.
 struct ImportBatch {
-  int count = 0, next = 0, split = 0;
+  int count = 0, next = 0;
+  int first[kLanes + 1] = {};  // lane i fills records [first[i], first[i + 1])
   bool ended = false;
   int16_t endResult = 0;
   int32_t endCount = 0;
@@ -225,18 +266,13 @@ struct ImportBatch {
 // The import's three stages, as the export's.
 struct ImportPipe {
   FillProgram program;
-  FillLane lanes[2];
+  FillLane lanes[kLanes];
   std::vector<uint8_t> blank;
   ImportBatch slots[3];
   ImportBatch* deliver = nullptr;
   ImportBatch* building = nullptr;
   ImportBatch* read = nullptr;
-  bool inflight = false;
-  std::unique_ptr<LaneWorker> worker;
-  bool noWorker = false;
-  ~ImportPipe() {
-    if (inflight) worker->Wait();
-  }
+  LaneWorkers workers;  // last: stopped before the rest goes
   bool Empty() const { return !deliver && !building && !read; }
 };
 
@@ -1060,6 +1096,11 @@ char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
 constexpr int kBatchMax = 4096;
 constexpr size_t kBatchBytes = size_t(1) << 20;
 constexpr int kLaneMin = 256;
+// The caller's share of a batch, in tenths of a worker's: the export's caller also reads
+// the records, places the lines and writes them; the import's reads the lines and writes
+// the records, which is most of a worker's time (set from measured waits).
+constexpr int kExportCallerShare = 8;
+constexpr int kImportCallerShare = 1;
 
 // The lines of records [a, b) of the batch into out, each with room of the line buffer's
 // size behind it.
@@ -1105,46 +1146,32 @@ void ReadBatch(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c, const LineProgram& 
     bt.results.assign(size_t(cap), 0);
     bt.ends.assign(size_t(cap), 0);
   }
-  bt.count = bt.next = 0;
+  bt.count = bt.next = bt.placed = 0;
   bt.ended = false;
-  const uint8_t fill = uint8_t(filchr_get());
-  while (bt.count < cap) {
-    uint8_t* rec = bt.recs.data() + size_t(bt.count) * size_t(stride);
-    if (cs.run.single || cs.run.reclen == 0) std::memset(rec, fill, size_t(stride));
-    int32_t got = 0;
-    const int16_t r = ReadOfficeRecord(prm, rec, 0, &cs.run, &got);
-    if (r != 1) {
-      bt.ended = true;
-      bt.endResult = r;
-      bt.endCount = Load(&prm->reccount);
-      break;
-    }
-    if (got < stride) std::memset(rec + got, fill, size_t(stride - got));
-    bt.counts[size_t(bt.count++)] = Load(&prm->reccount);
+  const int16_t r = ReadOfficeRecords(prm, bt.recs.data(), size_t(stride), cap,
+                                      uint8_t(filchr_get()), &cs.run, bt.counts.data(), &bt.count);
+  if (r != 1) {
+    bt.ended = true;
+    bt.endResult = r;
+    bt.endCount = Load(&prm->reccount);
   }
 }
 
 // Builds the lines of a batch read: most of them on the worker, which goes on while this
 // thread builds the rest and hands out the batch before.
 void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
-  bt.split = bt.count;
-  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
-    try {
-      pp.worker = std::make_unique<LaneWorker>();
-    } catch (const std::exception&) {
-      pp.noWorker = true;  // no second thread: all on this one
-    }
-  }
-  // This thread also reads the records and hands the lines out: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count * 2 / 5;
-  if (bt.split < bt.count) {
-    PrimeLane(pp.program, pp.lanes[1]);
-    pp.inflight = true;
-    pp.worker->Start([&pp, &bt, room] {
-      BuildLines(pp.program, pp.lanes[1], bt, bt.split, bt.count, bt.out[1], room);
+  const int lanes = bt.count >= kLaneMin ? pp.workers.Lanes() : 1;
+  // This thread also reads the records and hands the lines out: the workers take more.
+  SplitBatch(bt.count, lanes, kExportCallerShare, bt.first);
+  for (int i = 1; i < lanes; ++i) {
+    if (bt.first[i] == bt.first[i + 1]) continue;
+    PrimeLane(pp.program, pp.lanes[i]);
+    pp.workers.inflight = true;
+    pp.workers.threads[i - 1]->Start([&pp, &bt, room, i] {
+      BuildLines(pp.program, pp.lanes[i], bt, bt.first[i], bt.first[i + 1], bt.out[i], room);
     });
   }
-  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.split, bt.out[0], room);
+  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.first[1], bt.out[0], room);
 }
 
 // One turn of a pipe of three batches, once the batch being handed out is done: the built
@@ -1153,8 +1180,7 @@ void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
 template <class Pipe, class Build, class Read>
 void TurnPipe(Pipe& pp, Build build, Read read) {
   if (pp.building) {
-    if (pp.inflight) pp.worker->Wait();
-    pp.inflight = false;
+    pp.workers.Wait();
     pp.deliver = pp.building;
     pp.building = nullptr;
   }
@@ -1172,6 +1198,24 @@ void TurnPipe(Pipe& pp, Build build, Read read) {
   pp.read = free;
 }
 
+// The lines of the batch from record k (its room in the block made) to the end of its
+// lane copied into the block in one piece, up to the first that would not find the room
+// OutRoom asks for where it would be written: each goes where one record a call puts it,
+// and only those handed out count in the block.
+void PlaceLines(CscState& cs, ExportBatch& bt, int k, int lane, size_t begin) {
+  const size_t need = cs.line.size(), size = cs.out.size();
+  size_t at = cs.outLen + (bt.ends[size_t(k)] - begin);
+  int j = k + 1;
+  for (const int last = bt.first[lane + 1]; j < last; ++j) {
+    if (bt.results[size_t(j)] != 0) continue;  // an error gives no bytes and asks no room
+    if (size - at < need) break;
+    at += bt.ends[size_t(j)] - bt.ends[size_t(j - 1)];
+  }
+  const size_t end = bt.ends[size_t(j - 1)];
+  std::memcpy(cs.out.data() + cs.outLen, bt.out[lane].data() + begin, end - begin);
+  bt.placed = j;
+}
+
 // ibtocsc_xfm over records read ahead: each call hands out one record's line (or its
 // error), with the record count it was read at; after the last record of a batch whose
 // read ended, that read's result. Nothing is read past such a batch.
@@ -1184,13 +1228,16 @@ int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
         const int k = d->next++;
         Store(&prm->reccount, d->counts[size_t(k)]);
         if (int16_t r = d->results[size_t(k)]) return r;
-        const int lane = k < d->split ? 0 : 1;
-        const size_t begin = k == 0 || k == d->split ? 0 : d->ends[size_t(k - 1)];
+        int lane = 0;
+        while (k >= d->first[lane + 1]) ++lane;
+        const size_t begin = k == d->first[lane] ? 0 : d->ends[size_t(k - 1)];
         const size_t len = d->ends[size_t(k)] - begin;
-        int16_t w;
-        char* line = OutRoom(cs, c->pcfile, &w);
-        if (w != 0) return w;
-        std::memcpy(line, d->out[lane].data() + begin, len);
+        if (k >= d->placed) {
+          int16_t w;
+          OutRoom(cs, c->pcfile, &w);
+          if (w != 0) return w;
+          PlaceLines(cs, *d, k, lane, begin);
+        }
         cs.outLen += len;
         Store(&prm->convcount, Load(&prm->convcount) + 1);
         return 1;
@@ -1805,22 +1852,17 @@ void PrimeFillLane(const FillProgram& pg, FillLane& lane) {
 void StartFill(ImportPipe& pp, ImportBatch& bt) {
   bt.reclen = pp.blank.size();
   if (bt.recs.size() < size_t(bt.count) * bt.reclen) bt.recs.resize(size_t(bt.count) * bt.reclen);
-  bt.split = bt.count;
-  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
-    try {
-      pp.worker = std::make_unique<LaneWorker>();
-    } catch (const std::exception&) {
-      pp.noWorker = true;
-    }
+  const int lanes = bt.count >= kLaneMin ? pp.workers.Lanes() : 1;
+  // This thread also reads the lines and writes the records: the workers take more.
+  SplitBatch(bt.count, lanes, kImportCallerShare, bt.first);
+  for (int i = 1; i < lanes; ++i) {
+    if (bt.first[i] == bt.first[i + 1]) continue;
+    PrimeFillLane(pp.program, pp.lanes[i]);
+    pp.workers.inflight = true;
+    pp.workers.threads[i - 1]->Start(
+        [&pp, &bt, i] { FillRecords(pp, pp.lanes[i], bt, bt.first[i], bt.first[i + 1]); });
   }
-  // This thread also reads the lines and writes the records: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 10;
-  if (bt.split < bt.count) {
-    PrimeFillLane(pp.program, pp.lanes[1]);
-    pp.inflight = true;
-    pp.worker->Start([&pp, &bt] { FillRecords(pp, pp.lanes[1], bt, bt.split, bt.count); });
-  }
-  FillRecords(pp, pp.lanes[0], bt, 0, bt.split);
+  FillRecords(pp, pp.lanes[0], bt, 0, bt.first[1]);
 }
 
 // csctoib_xfm's next record from the pipe into rec: 1, or the result to give.

@@ -1,4 +1,5 @@
 // The MS-DOS record copy and the PC line routines of the record converters.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/datafile/dos/dosio.h"
@@ -107,6 +108,83 @@ int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeR
     case 2: return XR_NEXTVOL;
     default: return XR_READERR;
   }
+}
+
+int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int most, uint8_t fill,
+                          OfficeRecordRun* run, int32_t* counts, int* taken) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  *taken = 0;
+  int i = 0;
+  int16_t result = 1;
+  const int32_t start = prm->startrec, end = prm->endrec;
+  int32_t n = Load(&prm->reccount);
+  while (i < most) {
+    uint8_t* rec = recs + size_t(i) * stride;
+    if (run->single) {
+      Store(&prm->reccount, n);
+      std::memset(rec, fill, stride);
+      int32_t got = 0;
+      result = ReadOfficeRecord(prm, rec, 0, run, &got);
+      n = Load(&prm->reccount);
+      if (result != 1) break;
+      if (size_t(got) < stride) std::memset(rec + got, fill, stride - size_t(got));
+      counts[i++] = n;
+      continue;
+    }
+    if (n >= end) {
+      result = 0;
+      break;
+    }
+    if (run->left == 0) {
+      const int16_t g = ibm_sread_run(&c->hdl, &run->next, &run->left, &run->reclen);
+      if (g == 1) {
+        run->single = true;
+        continue;
+      }
+      if (g != 0) {
+        const int16_t e = ibm_errno(&c->hdl);
+        result = e == 3 ? XR_NEXTVOL : e == 35 ? 0 : XR_READERR;
+        break;
+      }
+    }
+    // The records of the run up to the range's end, past those before its start and the
+    // deleted ones, copied together where they lie side by side as the slots do.
+    const size_t len = size_t(run->reclen);
+    int32_t k = std::min<int32_t>(run->left, std::min<int32_t>(most - i, end - n));
+    if (n + 1 < start) k = std::min<int32_t>(k, start - 1 - n);
+    int32_t whole = 0;  // records taken from the run here
+    if (n + 1 >= start) {
+      while (whole < k && run->next[size_t(whole) * len] != 0xFF) ++whole;
+      if (whole > 0) {
+        if (len == stride) {
+          std::memcpy(rec, run->next, size_t(whole) * len);
+        } else {
+          for (int32_t j = 0; j < whole; ++j) {
+            std::memcpy(rec + size_t(j) * stride, run->next + size_t(j) * len, len);
+            if (len < stride) std::memset(rec + size_t(j) * stride + len, fill, stride - len);
+          }
+        }
+        for (int32_t j = 0; j < whole; ++j) counts[i + j] = n + 1 + j;
+        i += whole;
+        n += whole;
+      }
+    } else {
+      whole = k;  // before the range: only counted
+      n += whole;
+    }
+    run->next += size_t(whole) * len;
+    run->left -= whole;
+    if (whole == k && k > 0) continue;
+    if (run->left > 0 && n < end && i < most && run->next[0] == 0xFF) {
+      // A deleted record: counted, not taken.
+      run->next += len;
+      --run->left;
+      ++n;
+    }
+  }
+  Store(&prm->reccount, n);
+  *taken = i;
+  return result;
 }
 
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf) {

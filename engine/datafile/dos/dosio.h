@@ -41,6 +41,13 @@ struct OfficeRecordRun {
 // run's record length, or OfficeRecLen() where ibm_sread read the record.
 int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeRecordRun* run,
                          int32_t* copied);
+// Up to `most` records as that many calls of the run's ReadOfficeRecord, stopping after the
+// first that gives no record: record i into recs + i * stride (stride at least the record
+// length) with the rest of its slot filled with `fill`, counts[i] the record count after
+// its read. *taken gets the records read; the result is that of the read that gave no
+// record, or 1 when `most` were read (nothing read past them).
+int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int most, uint8_t fill,
+                          OfficeRecordRun* run, int32_t* counts, int* taken);
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);

@@ -13,6 +13,7 @@
 #include "common/osfile_fault.h"
 #include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/tests/jobfixture.h"
+#include "engine/datafile/dos/dosio.h"
 #include "platterlib/codes/ebcdic.h"
 #include "engine/core/jobrun.h"
 
@@ -552,6 +553,104 @@ TEST_F(RecJob, CsvWriteFailureIsReported) {
     const std::string got = Bytes(pc);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+  }
+}
+
+// The exports read records ahead many at a time (ReadOfficeRecords): over deleted
+// records (alone, in a row, first and last), ranges, batch sizes that end inside them and
+// slots wider than the record, they give the records, counts, end result and end count
+// of ReadOfficeRecord called once a record.
+TEST_F(RecJob, OfficeRecordsReadTogetherAreThoseReadOneByOne) {
+  constexpr int kLen = 40, kRecords = 3000;
+  std::string office;
+  int deleted = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string rec(kLen, char(0x40));
+    const std::string n = std::to_string(i);
+    std::copy(n.begin(), n.end(), rec.begin() + 1);
+    rec[0] = char(0xC1 + i % 9);
+    if (i == 0 || i % 97 == 5 || (i >= 1000 && i <= 1010) || i == kRecords - 1) {
+      rec[0] = char(0xFF);
+      ++deleted;
+    }
+    office += rec;
+  }
+  const std::string dat = dir_.file("many.dat"), pc = dir_.file("many.out");
+  testsupport::WriteFileBytes(dat, office);
+  ibm_drvmod_set(1, 0, 0);
+  struct Read {
+    std::string bytes;
+    std::vector<int32_t> counts;
+    int16_t end = 0;
+    int32_t endCount = 0;
+  };
+  // One session of the range: records read one a call, or `most` a call.
+  auto read = [&](int32_t start, int32_t end, int most, size_t stride) {
+    dftest::NewRun();
+    ibm_drvmod_set(1, 0, 0);
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    p.startrec = start;
+    p.endrec = end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    std::remove(pc.c_str());
+    Read got;
+    EXPECT_EQ(ibdos_init(0, &p), 0);
+    datafile::OfficeRecordRun run;
+    std::vector<uint8_t> slots(size_t(std::max(most, 1)) * stride);
+    std::vector<int32_t> counts(size_t(std::max(most, 1)));
+    for (int guard = 0; guard < 10000; ++guard) {
+      int16_t r;
+      int taken = 0;
+      if (most == 0) {
+        std::memset(slots.data(), 0x5C, stride);
+        int32_t copied = 0;
+        r = datafile::ReadOfficeRecord(&p, slots.data(), 0, &run, &copied);
+        if (r == 1) {
+          std::memset(slots.data() + copied, 0x5C, stride - size_t(copied));
+          counts[0] = p.reccount;
+          taken = 1;
+        }
+      } else {
+        r = datafile::ReadOfficeRecords(&p, slots.data(), stride, most, 0x5C, &run,
+                                        counts.data(), &taken);
+      }
+      got.bytes.append(reinterpret_cast<const char*>(slots.data()), size_t(taken) * stride);
+      got.counts.insert(got.counts.end(), counts.begin(), counts.begin() + taken);
+      if (r != 1) {
+        got.end = r;
+        got.endCount = p.reccount;
+        break;
+      }
+    }
+    ibdos_term(0, 0);
+    return got;
+  };
+  struct Case {
+    int32_t start, end;
+    int most;
+    size_t stride;
+  } cases[] = {
+      {1, 999999, 4096, kLen}, {1, 999999, 7, 48},  {5, 2000, 100, kLen}, {1003, 1003, 50, kLen},
+      {1001, 1012, 3, 48},     {2990, 999999, 64, 48}, {2999, 3000, 1, kLen}, {3001, 999999, 8, kLen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + " by " +
+                 std::to_string(c.most) + ", slots of " + std::to_string(c.stride));
+    const Read one = read(c.start, c.end, 0, c.stride);
+    const Read many = read(c.start, c.end, c.most, c.stride);
+    if (c.end == 999999 && c.start == 1) {
+      EXPECT_EQ(one.counts.size(), size_t(kRecords - deleted));
+    }
+    EXPECT_EQ(many.counts, one.counts);
+    EXPECT_TRUE(many.bytes == one.bytes);
+    EXPECT_EQ(many.end, one.end);
+    EXPECT_EQ(many.endCount, one.endCount);
   }
 }
 
