@@ -321,6 +321,12 @@ struct CscState {
   const FieldPlan* fixedPlan = nullptr;
   uint32_t fixedSerial = 0;
   int fixedKanji = -1;
+  // The SDF import's reach into its line (SdfReach), for this plan, line and form.
+  int32_t sdfReach = 0;
+  const FieldPlan* sdfReachPlan = nullptr;
+  uint32_t sdfReachSerial = 0;
+  int sdfReachCap = -1;
+  int16_t sdfReachCh = -1;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -1280,14 +1286,41 @@ int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line,
   }
 }
 
+// The bytes of an SDF line SdfFields looks at, and the NUL after them: the end of its last
+// field within the line buffer.
+int32_t SdfReach(CscState& cs, int16_t ch) {
+  if (cs.sdfReachPlan != cs.plan || cs.sdfReachSerial != cs.plan->serial ||
+      cs.sdfReachCap != cs.lineCap || cs.sdfReachCh != ch) {
+    int p = 0, reach = 0;
+    for (const PlanField& f : cs.plan->fields) {
+      const int w = f.pcWidth;
+      if (p + w > cs.lineCap) break;
+      reach = p + w;
+      p += w;
+      if (f.attr == FA_SK) p += f.digits;
+      if (ch != 1) p += 1;
+    }
+    cs.sdfReach = reach + 1;
+    cs.sdfReachPlan = cs.plan;
+    cs.sdfReachSerial = cs.plan->serial;
+    cs.sdfReachCap = cs.lineCap;
+    cs.sdfReachCh = ch;
+  }
+  return cs.sdfReach;
+}
+
 int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   if (csc->mode == 1) return ReadCsvRecord(cst, prm, csc, cst.line.data(), &cst.lineLen);
   ibxfmctx_s* c = ibxfm_getxfm();
   // A text line keeps room for its CR, which the line reader counts.
   int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
   int32_t counter = Load(&prm->reccount);
-  int16_t r = dos_red(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
-                      prm->endrec, &counter);
+  // SDF of one layout looks at no byte past its fields: only those are cleared for each
+  // line (with several, the layout the line chooses may reach further).
+  const int32_t keep =
+      csc->mode == 2 && !MultiLayout() ? SdfReach(cst, csc->ch) : int32_t(size) + 1;
+  int16_t r = ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
+                         prm->endrec, &counter, keep);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;

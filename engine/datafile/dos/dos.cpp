@@ -194,21 +194,15 @@ int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, u
   return ibxfm_init(direction == 0 ? 0 : 1, prm);
 }
 
-}  // namespace datafile
-
-extern "C" {
-
-int16_t dos_wrt(CBufFile* file, const char* data, int16_t length) {
-  if (length <= 0) return 0;
-  return xfm::PcWrite(file, data, length) == length ? 0 : 3;
-}
-
-int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
-                int32_t end, int32_t* counter) {
+int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                   int32_t end, int32_t* counter, int32_t keep) {
   if (Load(counter) > end) return 0;
   if (size < 0) return 2;
+  // dos_red clears the whole buffer before each read; the bytes before keep are cleared
+  // the same way, and the read's own end marked past them.
+  const size_t clear = size_t(std::clamp<int32_t>(keep, 0, int32_t(size) + 1));
   for (;;) {
-    std::memset(buffer, 0, size_t(size) + 1);
+    std::memset(buffer, 0, clear);
     int32_t n;
     bool tooLong = false;
     switch (mode) {
@@ -234,6 +228,8 @@ int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_
       default:
         return 2;
     }
+    const size_t written = tooLong ? size_t(size) : size_t(n);
+    if (written >= clear && written <= size_t(size)) buffer[written] = 0;
     Bump(counter);
     int32_t c = Load(counter);
     if (c < start) continue;
@@ -243,6 +239,20 @@ int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_
     }
     return tooLong ? 3 : 1;
   }
+}
+
+}  // namespace datafile
+
+extern "C" {
+
+int16_t dos_wrt(CBufFile* file, const char* data, int16_t length) {
+  if (length <= 0) return 0;
+  return xfm::PcWrite(file, data, length) == length ? 0 : 3;
+}
+
+int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                int32_t end, int32_t* counter) {
+  return datafile::ReadPcLine(mode, file, buffer, size, start, end, counter, int32_t(size) + 1);
 }
 
 int16_t ibdos_init(int16_t mode, ibxfmprm_s* prm) {

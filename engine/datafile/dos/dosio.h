@@ -48,6 +48,12 @@ int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeR
 // record, or 1 when `most` were read (nothing read past them).
 int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int most, uint8_t fill,
                           OfficeRecordRun* run, int32_t* counts, int* taken);
+// dos_red for a caller that looks at no byte from `keep` on but the line read and the NUL
+// after it: the same records, counts and results, and the same bytes in the buffer before
+// keep and up to the end of the line read and its NUL; the bytes past both are left as they
+// were (dos_red clears size + 1 bytes a line, this only keep).
+int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                   int32_t end, int32_t* counter, int32_t keep);
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);

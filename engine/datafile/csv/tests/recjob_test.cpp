@@ -15,6 +15,7 @@
 #include "engine/datafile/csv/tests/jobfixture.h"
 #include "engine/datafile/dos/dosio.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/pcfile/msfile.h"
 #include "engine/core/jobrun.h"
 
 extern "C" {
@@ -651,6 +652,135 @@ TEST_F(RecJob, OfficeRecordsReadTogetherAreThoseReadOneByOne) {
     EXPECT_TRUE(many.bytes == one.bytes);
     EXPECT_EQ(many.end, one.end);
     EXPECT_EQ(many.endCount, one.endCount);
+  }
+}
+
+// ReadPcLine clears only the bytes before `keep` for each line, where dos_red clears its
+// whole buffer: over long lines and short ones after them, empty and blank lines, a line
+// too long, a last line without its end, an end mark, and the three modes, the results,
+// counts and the bytes before keep and up to each line's end and NUL are dos_red's, though
+// the buffer held other bytes before.
+TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
+  const std::string pc = dir_.file("lines.txt");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(size_t(i * 37 % 90), char('A' + i % 26)) + "\r\n";
+  text += std::string(300, 'L') + "\r\nshort\r\n\r\n   \r\nx\ty\n" + std::string(150, 'M') + "\nlast";
+  const std::string marked = text + "\r\n\x1A";
+  struct Case {
+    int16_t mode, size;
+    int32_t start, end, keep;
+    const std::string* bytes;
+  } cases[] = {
+      {0, 200, 1, 999999, 40, &text},  {0, 200, 1, 999999, 1, &text},   {0, 200, 3, 30, 0, &text},
+      {0, 200, 1, 999999, 201, &text}, {0, 96, 1, 999999, 60, &marked}, {1, 64, 1, 999999, 10, &text},
+      {1, 64, 2, 999999, 65, &marked}, {2, 50, 1, 999999, 20, &text},   {2, 77, 5, 20, 30, &marked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " keep " +
+                 std::to_string(c.keep));
+    testsupport::WriteFileBytes(pc, *c.bytes);
+    CBufFile* a = ms_open(pc.c_str(), 0);
+    CBufFile* b = ms_open(pc.c_str(), 0);
+    ASSERT_TRUE(a && b);
+    std::vector<char> old(size_t(c.size) + 1, char(0xEE)), now(old);
+    int32_t na = 0, nb = 0;
+    int lines = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+      const int16_t ra = dos_red(c.mode, a, old.data(), c.size, c.start, c.end, &na);
+      const int16_t rb = datafile::ReadPcLine(c.mode, b, now.data(), c.size, c.start, c.end, &nb, c.keep);
+      ASSERT_EQ(rb, ra) << "line " << lines;
+      ASSERT_EQ(nb, na);
+      if (ra != 1 && ra != 3) break;
+      ++lines;
+      // dos_red's buffer is the line and zeros: the line ends after its last byte not zero.
+      size_t end = old.size();
+      while (end > 0 && old[end - 1] == 0) --end;
+      const size_t seen = std::max(std::min(end + 1, old.size()), size_t(std::min<int32_t>(c.keep, c.size + 1)));
+      ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), now.begin())) << "line " << lines;
+      // the next line goes over other bytes in both
+      std::fill(old.begin(), old.end(), char(0xEE));
+      std::fill(now.begin(), now.end(), char(0x5A + lines % 3));
+      now[0] = char(0xEE);
+    }
+    EXPECT_GT(lines, 3);
+    ms_close(a, 0);
+    ms_close(b, 0);
+  }
+}
+
+// The SDF import clears only the bytes its fields take in each line: a short line after a
+// long one, an empty line and lines cut inside a field give the records the plain path
+// fills from each line alone (zeros past its end), with or without separators.
+TEST_F(RecJob, SdfImportOfShortLinesAfterLongOnesGivesEachLinesRecord) {
+  const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7}, {"AMT", "SP", 9, 2},
+                                     {"K", "AK", 10}, {"MEMO", "AK", 30}};
+  constexpr int kLen = 70, kRecords = 600;
+  for (int16_t ch : {int16_t(1), int16_t(3)}) {
+    SCOPED_TRACE(ch);
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    csvprm_s sdf{};
+    sdf.mode = 2;
+    sdf.dq = sdf.sv = sdf.sp = sdf.cl = 1;
+    sdf.ch = ch;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kRecords; ++i) {
+      std::vector<uint8_t> rec(kLen, 0x40);
+      ASSERT_EQ(ibrec_init(rec.data(), 5), 0);
+      const std::string name = "N" + std::to_string(i);
+      ASSERT_EQ(ibrec_strset(rec.data(), 0, name.data(), int16_t(name.size()), 5, 0), 0);
+      ASSERT_EQ(ibrec_numset(rec.data(), 1, double(i)), 0);
+      ASSERT_EQ(ibrec_numset(rec.data(), 2, i / 4.0), 0);
+      const std::string memo(30, char('a' + i % 26));
+      ASSERT_EQ(ibrec_strset(rec.data(), 4, memo.data(), 30, 5, 0), 0);
+      std::vector<char> line;
+      ASSERT_EQ(datafile::CscLineFromRecord(sdf, rec.data(), 5, &line, true), 0);
+      std::string l(line.begin(), line.end());
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      // Every third line cut inside the memo, or inside the kanji text, or empty.
+      const size_t memoAt = l.size() - 30;
+      if (i % 3 == 1) l.resize(memoAt + size_t(i % 29));
+      if (i % 9 == 2) l.resize(memoAt - 12);
+      if (i % 50 == 7) l.clear();
+      lines.push_back(l);
+    }
+    std::vector<std::string> want;
+    for (const std::string& l : lines) {
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      ASSERT_EQ(datafile::CscRecordFromLine(sdf, l.data(), int(l.size()), rec.data(), 5, true), 0);
+      want.emplace_back(rec.begin(), rec.begin() + kLen);
+    }
+    ASSERT_EQ(fldsav(fld_.c_str()), 0);
+    const std::string pc = dir_.file("short.sdf"), dat = dir_.file("short.dat");
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    testsupport::WriteFileBytes(pc, bytes);
+    dftest::NewRun();
+    ibm_drvmod_set(1, 0, 0);
+    std::remove(dat.c_str());
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    p.startrec = 1;
+    p.endrec = 999999;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    csvprm_s run = sdf;
+    ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
+    int16_t r;
+    while ((r = csctoib_xfm(&p, &run)) == 1) {
+    }
+    EXPECT_EQ(ibcsc_term(r, p.convcount), 0);
+    const std::string got = Bytes(dat);
+    ASSERT_EQ(got.size(), size_t(kRecords) * kLen);
+    for (int i = 0; i < kRecords; ++i)
+      ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
+                testsupport::ToHex(reinterpret_cast<const uint8_t*>(want[size_t(i)].data()), kLen))
+          << "record " << i + 1;
   }
 }
 
