@@ -327,6 +327,8 @@ struct CscState {
   uint32_t sdfReachSerial = 0;
   int sdfReachCap = -1;
   int16_t sdfReachCh = -1;
+  PcLineReader sdfLines;  // the SDF import's text lines, read in large blocks
+  bool sdfLinesOn = false;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -1319,8 +1321,10 @@ int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   // line (with several, the layout the line chooses may reach further).
   const int32_t keep =
       csc->mode == 2 && !MultiLayout() ? SdfReach(cst, csc->ch) : int32_t(size) + 1;
-  int16_t r = ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
-                         prm->endrec, &counter, keep);
+  int16_t r = cst.sdfLinesOn ? cst.sdfLines.Next(cst.line.data(), size, prm->startrec,
+                                                  prm->endrec, &counter, keep)
+                             : ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size,
+                                          prm->startrec, prm->endrec, &counter, keep);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;
@@ -2041,6 +2045,10 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
   if (mode == 1 && csc->mode == 1)
     cst.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
+  if (mode == 1 && csc->mode == 2 && cst.readMode == 0) {
+    cst.sdfLines.Start(size_t(1) << 20, ReadPcFile, c->pcfile);
+    cst.sdfLinesOn = true;
+  }
   return 0;
 }
 

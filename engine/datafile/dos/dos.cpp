@@ -194,40 +194,24 @@ int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, u
   return ibxfm_init(direction == 0 ? 0 : 1, prm);
 }
 
-int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
-                   int32_t end, int32_t* counter, int32_t keep) {
+namespace {
+
+// dos_red's loop: lines read by `read` (their length, or below zero the result to give;
+// *tooLong for a line longer than the buffer) until one of the range, with the bytes
+// before `keep` cleared before each read and the line's end marked past them.
+template <class Read>
+int16_t LinesOfRange(Read read, char* buffer, int16_t size, int32_t start, int32_t end,
+                     int32_t* counter, int32_t keep) {
   if (Load(counter) > end) return 0;
   if (size < 0) return 2;
   // dos_red clears the whole buffer before each read; the bytes before keep are cleared
-  // the same way, and the read's own end marked past them.
+  // the same way.
   const size_t clear = size_t(std::clamp<int32_t>(keep, 0, int32_t(size) + 1));
   for (;;) {
     std::memset(buffer, 0, clear);
-    int32_t n;
     bool tooLong = false;
-    switch (mode) {
-      case 0:
-        n = xfm::PcGets(file, buffer, size);
-        // A line longer than the buffer is one record that cannot be read, not two records.
-        if (n == MS_LINE_TOO_LONG) tooLong = true;
-        else if (n < 0) return 2;
-        if (n == 0) return 0;
-        break;
-      case 1:
-        n = xfm::PcRead(file, buffer, size);
-        if (n == 0) return 0;
-        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
-        if (n != size) return 2;
-        break;
-      case 2:
-        n = int32_t(file->Read(buffer, uint32_t(size)));
-        if (n == 0)
-          return file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2;
-        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
-        break;
-      default:
-        return 2;
-    }
+    const int32_t n = read(&tooLong);
+    if (n < 0) return int16_t(-n - 1);
     const size_t written = tooLong ? size_t(size) : size_t(n);
     if (written >= clear && written <= size_t(size)) buffer[written] = 0;
     Bump(counter);
@@ -239,6 +223,117 @@ int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int
     }
     return tooLong ? 3 : 1;
   }
+}
+
+// A line of dos_red's mode 0 from ms_fgets' length: the length, or -1 - the result.
+int32_t TextLine(int32_t n, bool* tooLong) {
+  // A line longer than the buffer is one record that cannot be read, not two records.
+  if (n == MS_LINE_TOO_LONG) {
+    *tooLong = true;
+    return 0;
+  }
+  if (n < 0) return -1 - 2;
+  if (n == 0) return -1 - 0;
+  return n;
+}
+
+}  // namespace
+
+int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                   int32_t end, int32_t* counter, int32_t keep) {
+  auto read = [&](bool* tooLong) -> int32_t {
+    int32_t n;
+    switch (mode) {
+      case 0:
+        return TextLine(xfm::PcGets(file, buffer, size), tooLong);
+      case 1:
+        n = xfm::PcRead(file, buffer, size);
+        if (n == 0) return -1 - 0;
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return -1 - 0;
+        if (n != size) return -1 - 2;
+        return n;
+      case 2:
+        n = int32_t(file->Read(buffer, uint32_t(size)));
+        if (n == 0)
+          return -1 - (file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2);
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return -1 - 0;
+        return n;
+      default:
+        return -1 - 2;
+    }
+  };
+  return LinesOfRange(read, buffer, size, start, end, counter, keep);
+}
+
+void PcLineReader::Start(size_t block, ReadFn read, void* ctx) {
+  in_.assign(std::max<size_t>(block, 1), 0);
+  pos_ = len_ = 0;
+  read_ = read;
+  ctx_ = ctx;
+}
+
+bool PcLineReader::Refill() {
+  if (pos_ < len_) return true;
+  pos_ = 0;
+  len_ = read_ ? read_(ctx_, reinterpret_cast<char*>(in_.data()), uint32_t(in_.size())) : 0;
+  return len_ > 0;
+}
+
+int32_t PcLineReader::Gets(char* out, int32_t n) {
+  if (n <= 0) return 0;
+  int32_t i = 0;
+  for (;;) {
+    if (!Refill()) return i;
+    if (i == n) {
+      // The line fits exactly when its end comes next; otherwise its rest is stepped over.
+      const uint8_t c = in_[pos_];
+      if (c == '\n' || c == 0x1A) {
+        ++pos_;
+        return n;
+      }
+      for (;;) {
+        if (!Refill()) return MS_LINE_TOO_LONG;
+        const uint8_t d = in_[pos_++];
+        if (d == '\n' || d == 0x1A) return MS_LINE_TOO_LONG;
+      }
+    }
+    // The bytes of this block the line has room for: eight at a time while none is a
+    // control byte, one by one around those.
+    const size_t k = std::min(len_ - pos_, size_t(n - i));
+    const uint8_t* p = in_.data() + pos_;
+    char* o = out + i;
+    constexpr uint64_t kOnes = ~uint64_t(0) / 255, kHigh = kOnes * 0x80;
+    size_t j = 0;
+    while (j < k) {
+      if (j + 8 <= k) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        if (((w - kOnes * 0x20) & ~w & kHigh) == 0) {  // no byte below 0x20
+          std::memcpy(o + j, &w, 8);
+          j += 8;
+          continue;
+        }
+      }
+      const uint8_t c = p[j];
+      if (c >= 0x20) {
+        o[j++] = char(c);
+      } else if (c == '\n' || c == 0x1A) {
+        o[j] = 0;
+        pos_ += j + 1;
+        return i + int32_t(j);
+      } else {
+        o[j++] = c == '\r' ? 0 : c == '\t' ? '\t' : ' ';
+      }
+    }
+    i += int32_t(k);
+    pos_ += k;
+  }
+}
+
+int16_t PcLineReader::Next(char* buffer, int16_t size, int32_t start, int32_t end,
+                           int32_t* counter, int32_t keep) {
+  return LinesOfRange([&](bool* tooLong) { return TextLine(Gets(buffer, size), tooLong); },
+                      buffer, size, start, end, counter, keep);
 }
 
 }  // namespace datafile

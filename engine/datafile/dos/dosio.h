@@ -1,6 +1,7 @@
 // PC-side lines and records of the record converters, and the MS-DOS record copy.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/buffile.h"
 #include "engine/datafile/xfmprm.h"
@@ -54,6 +55,29 @@ int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int mos
 // were (dos_red clears size + 1 bytes a line, this only keep).
 int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
                    int32_t end, int32_t* counter, int32_t keep);
+// The text lines of dos_red's mode 0 (ms_fgets: a CR read as a NUL that counts in the
+// line, other control bytes but a tab as blanks, a line ended by LF or 0x1A, a line
+// longer than the buffer stepped over) out of a PC file read in large blocks, for a
+// converter that reads the file only through it from where it stands.
+class PcLineReader {
+ public:
+  // Fills `buf` with at most `size` bytes of the file; 0 at its end (or a failed read, as
+  // the line buffer takes it).
+  using ReadFn = uint32_t (*)(void* ctx, char* buf, uint32_t size);
+  void Start(size_t block, ReadFn read, void* ctx);
+  // As ReadPcLine(0, file, buffer, size, start, end, counter, keep).
+  int16_t Next(char* buffer, int16_t size, int32_t start, int32_t end, int32_t* counter,
+               int32_t keep);
+  // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG.
+  int32_t Gets(char* out, int32_t n);
+
+ private:
+  bool Refill();
+  std::vector<uint8_t> in_;
+  size_t pos_ = 0, len_ = 0;
+  ReadFn read_ = nullptr;
+  void* ctx_ = nullptr;
+};
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);
