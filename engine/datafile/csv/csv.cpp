@@ -203,6 +203,7 @@ struct ExportPipe {
   ExportBatch* building = nullptr;
   ExportBatch* read = nullptr;
   LaneWorkers workers;  // last: stopped before the rest goes
+  void WaitRead() {}    // the export reads on the caller's thread
   bool Empty() const { return !deliver && !building && !read; }
 };
 
@@ -272,7 +273,15 @@ struct ImportPipe {
   ImportBatch* deliver = nullptr;
   ImportBatch* building = nullptr;
   ImportBatch* read = nullptr;
+  int32_t readCount = 0;               // the record count of the lines read
+  std::unique_ptr<LaneWorker> reader;  // reads the next batch's lines
+  bool reading = false, noReader = false;
   LaneWorkers workers;  // last: stopped before the rest goes
+  // The read under way done (before its batch is used, and before the file closes).
+  void WaitRead() {
+    if (reading) reader->Wait();
+    reading = false;
+  }
   bool Empty() const { return !deliver && !building && !read; }
 };
 
@@ -290,8 +299,10 @@ struct CscState {
   std::vector<uint8_t> blank;
   const FieldPlan* blankPlan = nullptr;
   uint32_t blankSerial = 0;
-  CsvRecordReader reader;  // the CSV import's records
-  CsvSplitter splitter;    // one CSV line's fields
+  // The CSV import's records, on a cache line of its own: the import pipe reads them on
+  // its reading thread.
+  alignas(64) CsvRecordReader reader;
+  alignas(64) CsvSplitter splitter;  // one CSV line's fields
   std::vector<char> out;   // the export's block of records
   OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
@@ -332,6 +343,12 @@ struct CscState {
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
+// A fresh state for the run, once no read of the import's pipe goes on.
+void ResetState() {
+  CscState& cs = C();
+  if (cs.importPipe) cs.importPipe->WaitRead();
+  cs = CscState();
+}
 
 int32_t Load(const void* p) {
   int32_t v;
@@ -1187,6 +1204,7 @@ void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
 // a batch ahead ended with its read, the free slot is read.
 template <class Pipe, class Build, class Read>
 void TurnPipe(Pipe& pp, Build build, Read read) {
+  pp.WaitRead();
   if (pp.building) {
     pp.workers.Wait();
     pp.deliver = pp.building;
@@ -1270,22 +1288,32 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
 
 // The next CSV record of the range into line (lineCap bytes and a NUL), its length in
 // *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
-int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+// The same with the record count in *count (the import pipe's reader keeps its own).
+int16_t ReadCsvRecordAt(CscState& cst, const ibxfmprm_s* prm, const csvprm_s* csc, int32_t* count,
+                        char* line, int* len) {
   const char sep = csc->sv == 2 ? '\t' : ',';
+  const int32_t start = prm->startrec, end = prm->endrec;
   for (;;) {
-    if (Load(&prm->reccount) > prm->endrec) return 0;
+    if (*count > end) return 0;
     int n;
     int r = cst.reader.Next(csc->dq, sep, line, size_t(cst.lineCap), &n);
     if (r == 0) return 0;
     *len = r == 1 ? n : 0;
-    Store(&prm->reccount, Load(&prm->reccount) + 1);
-    if (Load(&prm->reccount) < prm->startrec) continue;
-    if (Load(&prm->reccount) > prm->endrec) {
-      Store(&prm->reccount, prm->endrec);
+    ++*count;
+    if (*count < start) continue;
+    if (*count > end) {
+      *count = end;
       return 0;
     }
     return r == 2 ? XR_FLDTOOBIG : 1;
   }
+}
+
+int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+  int32_t count = Load(&prm->reccount);
+  const int16_t r = ReadCsvRecordAt(cst, prm, csc, &count, line, len);
+  Store(&prm->reccount, count);
+  return r;
 }
 
 // The bytes of an SDF line SdfFields looks at, and the NUL after them: the end of its last
@@ -1819,7 +1847,13 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
 
 constexpr int kLinesMax = 4096;
 
-void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, int most) {
+// The next lines of the range into bt, up to the first read that gives no line, with the
+// record count in *count. It touches only bt, the CSV reader and the PC file, so it may run
+// on the pipe's reading thread.
+void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportBatch& bt,
+               int most, int32_t* total) {
+  int32_t counted = *total;  // counted here, away from what the other threads touch
+  int32_t* count = &counted;
   const size_t cap = size_t(cs.lineCap) + 1;
   if (bt.counts.size() != size_t(kLinesMax)) {
     bt.starts.assign(kLinesMax, 0);
@@ -1834,20 +1868,21 @@ void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, in
   size_t used = 0;
   while (bt.count < most && used < kBatchBytes) {
     int len = 0;
-    const int16_t r = ReadCsvRecord(cs, prm, csc, bt.lines.data() + used, &len);
+    const int16_t r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
     if (r == 0) {
       bt.ended = true;
       bt.endResult = 0;
-      bt.endCount = Load(&prm->reccount);
+      bt.endCount = *count;
       break;
     }
     const size_t k = size_t(bt.count++);
     bt.starts[k] = used;
     bt.lengths[k] = len;
     bt.reads[k] = r;
-    bt.counts[k] = Load(&prm->reccount);
+    bt.counts[k] = *count;
     used += size_t(len) + 1;
   }
+  *total = counted;
 }
 
 // Records [a, b) of the batch filled from their lines by the program (the record length's
@@ -1905,6 +1940,7 @@ void StartFill(ImportPipe& pp, ImportBatch& bt) {
 // csctoib_xfm's next record from the pipe into rec: 1, or the result to give.
 int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* rec, int kanji) {
   ImportPipe& pp = *cs.importPipe;
+  if (pp.Empty()) pp.readCount = Load(&prm->reccount);
   for (;;) {
     if (ImportBatch* d = pp.deliver) {
       if (d->next < d->count) {
@@ -1934,9 +1970,23 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
       }
     }
     TurnPipe(pp, [&](ImportBatch& b) { StartFill(pp, b); }, [&](ImportBatch& b) {
-      ReadLines(prm, csc, cs, b,
-                int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1,
-                                       kLinesMax)));
+      const int most =
+          int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1, kLinesMax));
+      // Read on the reading thread while this one hands out the batch before; the next
+      // turn waits for it before the batch goes on, so the reads and where they stop are
+      // those of reading here.
+      if (!pp.reader && !pp.noReader) {
+        try {
+          pp.reader = std::make_unique<LaneWorker>();
+        } catch (const std::exception&) {
+          pp.noReader = true;
+        }
+      }
+      if (!pp.reader) return ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      pp.reading = true;
+      pp.reader->Start([prm, csc, &cs, &pp, &b, most] {
+        ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      });
     });
   }
 }
@@ -1947,12 +1997,12 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
                                     int kanji, bool plain) {
   csvprm_s c = csc;
   ibxfmprm_s prm{};
-  C() = CscState();
+  ResetState();
   C().plain = plain;
   C().fixedLen = c.mr > 0 ? c.mr : 0;
   C().lineCap = n;
   if (int16_t r = UsePlan(c.mode, kanji)) {
-    C() = CscState();
+    ResetState();
     return r;
   }
   if (n > 0) std::memcpy(C().line.data(), data, size_t(n));
@@ -1985,7 +2035,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
     }
   }
   if (r == -1) r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
-  C() = CscState();
+  ResetState();
   if (noField) return 262;
   return r > 0 ? r : 0;
 }
@@ -1993,13 +2043,13 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
 int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji,
                                     std::vector<char>* out, bool plain) {
   csvprm_s c = csc;
-  C() = CscState();
+  ResetState();
   C().plain = plain;
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
   if (r == 0) r = BuildRecord(&c, rec, kanji, C().line.data(), &len);
   if (r == 0) out->assign(C().line.data(), C().line.data() + len);
-  C() = CscState();
+  ResetState();
   return r;
 }
 
@@ -2016,7 +2066,7 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (prm->endrec == 999999) prm->endrec = 2147483647;
   ibxfmctx_s* c = ibxfm_getxfm();
   const fldtbl_s* t = get_tblptr();
-  C() = CscState();
+  ResetState();
   const FieldPlan* plan = CurrentPlan(c->kanji);
   if (!plan) return ibxfm_term(XR_FLDFILE, 0), int16_t(XR_FLDFILE);
   if (mode == 1) {
@@ -2177,12 +2227,14 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 
 int16_t ibcsc_term(int16_t result, int32_t written) {
   ibxfmctx_s* c = ibxfm_getxfm();
+  // No read of the import's pipe goes on once the files close.
+  if (C().importPipe) C().importPipe->WaitRead();
   // What the export built is written before the end mark and the close.
   if (C().outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
       (result == 0 || result == 1401))
     result = XR_PCWRITE;
   int16_t r = ibxfm_term(result, written);
-  C() = CscState();
+  ResetState();
   return r;
 }
 
