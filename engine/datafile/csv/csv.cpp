@@ -220,6 +220,7 @@ struct WriterZones {
 struct FillLane {
   CsvSplitter splitter;
   std::vector<codes::FieldFromSjis> fromSjis;
+  std::vector<char> text;  // an SDF text field with its control bytes made blanks
 };
 
 struct FillOp;
@@ -244,6 +245,12 @@ struct FillProgram {
   bool parallel = false;
   int16_t mode = 1;
   char sep = ',';
+  // SDF (form 2): fields side by side, with a separator byte after each unless ch is 1,
+  // as far as the line buffer's limit; keep the bytes of a line the fields look at.
+  int16_t form = 1;
+  int16_t ch = 1;
+  int limit = 0;
+  int32_t keep = 0;
   std::vector<FillOp> ops;
 };
 
@@ -338,7 +345,7 @@ struct CscState {
   uint32_t sdfReachSerial = 0;
   int sdfReachCap = -1;
   int16_t sdfReachCh = -1;
-  PcLineReader sdfLines;  // the SDF import's text lines, read in large blocks
+  alignas(64) PcLineReader sdfLines;  // the SDF import's text lines, read in large blocks
   bool sdfLinesOn = false;
 };
 // The run's converter state.
@@ -1682,10 +1689,14 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
     int16_t s = 0;
     const FillOp* op = pg ? &pg->ops[i] : nullptr;
     if (f.cls == FieldClass::kText) {
-      std::memcpy(text, line + p, size_t(w));
       if (f.attr >= FA_AK && f.attr <= FA_N4) {
-        for (int k = 0; k < w; ++k)
-          if (uint8_t(text[k]) < 0x20) text[k] = ' ';
+        // Control bytes as blanks, every byte stored, so the loop goes many bytes a step.
+        for (int k = 0; k < w; ++k) {
+          const uint8_t c = uint8_t(line[p + k]);
+          text[k] = char(c < 0x20 ? uint8_t(' ') : c);
+        }
+      } else {
+        std::memcpy(text, line + p, size_t(w));
       }
       if (op && op->fill == FillText) {
         s = FillText(*op, cs.fixedLane, rec, text, w);
@@ -1816,6 +1827,12 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
   pg->parallel = true;
   pg->mode = csc->dq;
   pg->sep = csc->sv == 2 ? '\t' : ',';
+  if (csc->mode == 2) {
+    pg->form = 2;
+    pg->ch = csc->ch;
+    pg->limit = cs.lineCap;
+    pg->keep = SdfReach(cs, csc->ch);
+  }
   if (!cs.writersRead) ReadWriters(cs);
   int16_t slots = 0;
   for (const PlanField& f : cs.plan->fields) {
@@ -1863,12 +1880,26 @@ void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportB
     bt.results.assign(kLinesMax, 0);
   }
   if (bt.lines.size() < kBatchBytes + cap + 64) bt.lines.assign(kBatchBytes + cap + 64, 0);
+  // (an SDF line takes at most cap + 1 bytes: a line too long fills the buffer and its NUL)
   bt.count = bt.next = 0;
   bt.ended = false;
   size_t used = 0;
   while (bt.count < most && used < kBatchBytes) {
     int len = 0;
-    const int16_t r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
+    int16_t r;
+    size_t took;  // the bytes the line takes in the batch
+    if (csc->mode == 2) {
+      // An SDF line, its bytes to keep cleared first as ReadRecord clears them.
+      const int32_t keep = SdfReach(cs, csc->ch);
+      const int16_t g = cs.sdfLines.Next(bt.lines.data() + used, int16_t(cs.lineCap + 1),
+                                         prm->startrec, prm->endrec, count, keep);
+      r = g == 0 ? 0 : g == 1 ? 1 : g == 3 ? XR_FLDTOOBIG : XR_PCREAD;
+      len = cs.sdfLines.Length();
+      took = std::max(size_t(len) + 1, size_t(keep));
+    } else {
+      r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
+      took = size_t(len) + 1;
+    }
     if (r == 0) {
       bt.ended = true;
       bt.endResult = 0;
@@ -1880,7 +1911,7 @@ void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportB
     bt.lengths[k] = len;
     bt.reads[k] = r;
     bt.counts[k] = *count;
-    used += size_t(len) + 1;
+    used += took;
   }
   *total = counted;
 }
@@ -1902,14 +1933,53 @@ int16_t FillOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char*
   return 0;
 }
 
+// One record's fields from its SDF line (its bytes to the program's keep, zeros past its
+// end) as SdfFields fills them: 0, XR_FLDTOOBIG, or kAsMainThread.
+int16_t FillSdfOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char* line) {
+  char* text = lane.text.data();
+  int p = 0;
+  for (const FillOp& op : pg.ops) {
+    const PlanField& f = op.f;
+    const int w = f.pcWidth;
+    if (p + w > pg.limit) break;
+    int16_t s = 0;
+    if (f.cls == FieldClass::kText) {
+      if (op.fill != FillText) return kAsMainThread;
+      if (f.attr >= FA_AK && f.attr <= FA_N4) {
+        for (int k = 0; k < w; ++k) {
+          const uint8_t c = uint8_t(line[p + k]);
+          text[k] = char(c < 0x20 ? uint8_t(' ') : c);
+        }
+      } else {
+        std::memcpy(text, line + p, size_t(w));
+      }
+      s = FillText(op, lane, rec, text, w);
+    } else if (f.cls == FieldClass::kNumber) {
+      if (op.fill == FillNothing) return kAsMainThread;
+      int k = 0;
+      while (k < w && line[p + k] == ' ') ++k;
+      if (k == w) return kAsMainThread;
+      s = op.fill(op, lane, rec, line + p + k, w - k);
+      if (s == kAsMainThread) return s;
+    }
+    if (s != 0) return XR_FLDTOOBIG;
+    p += w;
+    if (f.attr == FA_SK) p += f.digits;
+    if (pg.ch != 1) p += 1;
+  }
+  return 0;
+}
+
 // Records [a, b) of the batch filled from their lines (the layout's blank copied first).
 void FillRecords(const ImportPipe& pp, FillLane& lane, ImportBatch& bt, int a, int b) {
   for (int k = a; k < b; ++k) {
     if (bt.reads[size_t(k)] != 1) continue;
     uint8_t* rec = bt.recs.data() + size_t(k) * bt.reclen;
     std::memcpy(rec, pp.blank.data(), bt.reclen);
-    bt.results[size_t(k)] = FillOne(pp.program, lane, rec,
-                                    bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)]);
+    const char* line = bt.lines.data() + bt.starts[size_t(k)];
+    bt.results[size_t(k)] = pp.program.form == 2
+                                ? FillSdfOne(pp.program, lane, rec, line)
+                                : FillOne(pp.program, lane, rec, line, bt.lengths[size_t(k)]);
   }
 }
 
@@ -1950,7 +2020,10 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
         const int16_t r = d->results[k];
         if (r == kAsMainThread) {
           // Filled again here, field by field as without the pipe.
-          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], size_t(d->lengths[k]) + 1);
+          const size_t took = pp.program.form == 2
+                                  ? std::max(size_t(d->lengths[k]) + 1, size_t(pp.program.keep))
+                                  : size_t(d->lengths[k]) + 1;
+          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], took);
           cs.lineLen = d->lengths[k];
           BlankRecord(cs, rec, kanji);
           bool noField = false;
@@ -2015,7 +2088,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   ibrec_init(rec, int16_t(kanji));
   bool noField = false;
   int16_t r = -1;
-  if (!plain && c.mode == 1) {
+  if (!plain && (c.mode == 1 || c.mode == 2)) {
     // The import pipe's routines where the layout has them; what they leave to the run's
     // own routines is filled again by the converter's loop.
     FillProgram pg;
@@ -2026,7 +2099,9 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
       size_t slots = 0;
       for (const FillOp& op : pg.ops) slots += op.slot >= 0 ? 1 : 0;
       lane.fromSjis.resize(slots);
-      r = FillOne(pg, lane, rec, C().line.data(), n);
+      lane.text.resize(size_t(C().plan->fieldMax) + 16);
+      r = c.mode == 2 ? FillSdfOne(pg, lane, rec, C().line.data())
+                      : FillOne(pg, lane, rec, C().line.data(), n);
       if (r == 262) noField = true;
       if (r == kAsMainThread) {
         if (!keep.empty()) std::memcpy(rec, keep.data(), keep.size());
@@ -2160,9 +2235,9 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!c->waiting && csc->mode == 1 && !cst.plain) {
-    // A CSV import of one layout whose fields all have routines of their own goes by
-    // batches.
+  if (!c->waiting && (csc->mode == 1 || (csc->mode == 2 && cst.sdfLinesOn)) && !cst.plain) {
+    // A CSV or SDF import (text lines) of one layout whose fields all have routines of
+    // their own goes by batches.
     if (!cst.importPipe || cst.importPipe->Empty()) {
       if (!cst.plan)
         if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
@@ -2180,7 +2255,10 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
           BlankRecord(cst, pp.blank.data(), c->kanji);
           size_t slots = 0;
           for (const FillOp& op : pp.program.ops) slots += op.slot >= 0 ? 1 : 0;
-          for (FillLane& lane : pp.lanes) lane.fromSjis.resize(slots);
+          for (FillLane& lane : pp.lanes) {
+            lane.fromSjis.resize(slots);
+            lane.text.resize(size_t(cst.plan->fieldMax) + 16);
+          }
         }
       }
     }

@@ -332,8 +332,13 @@ int32_t PcLineReader::Gets(char* out, int32_t n) {
 
 int16_t PcLineReader::Next(char* buffer, int16_t size, int32_t start, int32_t end,
                            int32_t* counter, int32_t keep) {
-  return LinesOfRange([&](bool* tooLong) { return TextLine(Gets(buffer, size), tooLong); },
-                      buffer, size, start, end, counter, keep);
+  return LinesOfRange(
+      [&](bool* tooLong) {
+        const int32_t n = Gets(buffer, size);
+        last_ = n == MS_LINE_TOO_LONG ? size : n;
+        return TextLine(n, tooLong);
+      },
+      buffer, size, start, end, counter, keep);
 }
 
 }  // namespace datafile

@@ -70,11 +70,14 @@ class PcLineReader {
                int32_t keep);
   // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG.
   int32_t Gets(char* out, int32_t n);
+  // The bytes the last line took in the buffer (those of a line too long: all).
+  int32_t Length() const { return last_; }
 
  private:
   bool Refill();
   std::vector<uint8_t> in_;
   size_t pos_ = 0, len_ = 0;
+  int32_t last_ = 0;
   ReadFn read_ = nullptr;
   void* ctx_ = nullptr;
 };

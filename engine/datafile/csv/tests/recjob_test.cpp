@@ -738,13 +738,17 @@ TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
   }
 }
 
-// The SDF import clears only the bytes its fields take in each line: a short line after a
-// long one, an empty line and lines cut inside a field give the records the plain path
-// fills from each line alone (zeros past its end), with or without separators.
-TEST_F(RecJob, SdfImportOfShortLinesAfterLongOnesGivesEachLinesRecord) {
+// The SDF import reads its lines ahead and fills their records on several threads, and
+// clears only the bytes its fields take in each line: over short lines after long ones,
+// empty lines, lines cut inside a field, numbers the run's own routines read (filled
+// again on the caller's thread), a range across batches, a caller that stops, a number
+// that does not fit and a line too long, with or without separators, every record is the
+// one the plain path fills from its line alone (zeros past its end), the counts are those
+// of one record a call and the file holds exactly the records handed out.
+TEST_F(RecJob, SdfImportReadAheadGivesEachLinesPlainRecord) {
   const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7}, {"AMT", "SP", 9, 2},
                                      {"K", "AK", 10}, {"MEMO", "AK", 30}};
-  constexpr int kLen = 70, kRecords = 600;
+  constexpr int kLen = 70, kRecords = 6000;
   for (int16_t ch : {int16_t(1), int16_t(3)}) {
     SCOPED_TRACE(ch);
     dftest::UseFields(layout);
@@ -759,7 +763,7 @@ TEST_F(RecJob, SdfImportOfShortLinesAfterLongOnesGivesEachLinesRecord) {
       ASSERT_EQ(ibrec_init(rec.data(), 5), 0);
       const std::string name = "N" + std::to_string(i);
       ASSERT_EQ(ibrec_strset(rec.data(), 0, name.data(), int16_t(name.size()), 5, 0), 0);
-      ASSERT_EQ(ibrec_numset(rec.data(), 1, double(i)), 0);
+      ASSERT_EQ(ibrec_numset(rec.data(), 1, double(i % 3 ? i : -i)), 0);
       ASSERT_EQ(ibrec_numset(rec.data(), 2, i / 4.0), 0);
       const std::string memo(30, char('a' + i % 26));
       ASSERT_EQ(ibrec_strset(rec.data(), 4, memo.data(), 30, 5, 0), 0);
@@ -767,50 +771,109 @@ TEST_F(RecJob, SdfImportOfShortLinesAfterLongOnesGivesEachLinesRecord) {
       ASSERT_EQ(datafile::CscLineFromRecord(sdf, rec.data(), 5, &line, true), 0);
       std::string l(line.begin(), line.end());
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      // Every third line cut inside the memo, or inside the kanji text, or empty.
+      // Lines cut inside the memo or inside the kanji text, empty lines, and numbers with
+      // a sign in front or blank.
       const size_t memoAt = l.size() - 30;
       if (i % 3 == 1) l.resize(memoAt + size_t(i % 29));
       if (i % 9 == 2) l.resize(memoAt - 12);
+      if (i % 13 == 5) l.replace(12 + (ch != 1 ? 1 : 0), 7, i % 2 ? "     +7" : "       ");
       if (i % 50 == 7) l.clear();
       lines.push_back(l);
     }
-    std::vector<std::string> want;
-    for (const std::string& l : lines) {
-      std::vector<uint8_t> rec(kLen + 8, 0x40);
-      ASSERT_EQ(datafile::CscRecordFromLine(sdf, l.data(), int(l.size()), rec.data(), 5, true), 0);
-      want.emplace_back(rec.begin(), rec.begin() + kLen);
-    }
     ASSERT_EQ(fldsav(fld_.c_str()), 0);
-    const std::string pc = dir_.file("short.sdf"), dat = dir_.file("short.dat");
-    std::string bytes;
-    for (const std::string& l : lines) bytes += l + "\r\n";
-    testsupport::WriteFileBytes(pc, bytes);
-    dftest::NewRun();
-    ibm_drvmod_set(1, 0, 0);
-    std::remove(dat.c_str());
-    ibxfmprm_s p{};
-    p.drive = 42;
-    p.kanji = '5';
-    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
-    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
-    p.commreclen = p.commblklen = kLen;
-    std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
-    p.startrec = 1;
-    p.endrec = 999999;
-    p.outmode = 2;
-    p.lfdirindex = -1;
-    csvprm_s run = sdf;
-    ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
-    int16_t r;
-    while ((r = csctoib_xfm(&p, &run)) == 1) {
+    const std::string pc = dir_.file("ahead.sdf"), dat = dir_.file("ahead.dat");
+    struct Case {
+      const char* what;
+      int32_t start, end;
+      int stopAfter;  // records handed out before the caller stops; -1 none
+      int bad;        // a line replaced by one that fails (0 none)
+      std::string badLine;
+    } cases[] = {
+        {"every record", 1, 999999, -1, 0, ""},
+        {"a range across batches", 1500, 5321, -1, 0, ""},
+        {"stopped after 2500", 1, 999999, 2500, 0, ""},
+        {"a number that does not fit", 1, 999999, -1, 4501, ""},
+        {"a line too long", 1, 999999, -1, 5000, std::string(9000, 'x')},
+    };
+    // A line whose number is too long for its field: eleven nines over the first number
+    // that refuses them.
+    std::string tooBig;
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    for (size_t at = 12; at + 11 <= lines[0].size() && tooBig.empty(); ++at) {
+      std::string l = lines[0];
+      l.replace(at, 11, "99999999999");
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      if (datafile::CscRecordFromLine(sdf, l.data(), int(l.size()), rec.data(), 5, true) != 0)
+        tooBig = l;
     }
-    EXPECT_EQ(ibcsc_term(r, p.convcount), 0);
-    const std::string got = Bytes(dat);
-    ASSERT_EQ(got.size(), size_t(kRecords) * kLen);
-    for (int i = 0; i < kRecords; ++i)
-      ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
-                testsupport::ToHex(reinterpret_cast<const uint8_t*>(want[size_t(i)].data()), kLen))
-          << "record " << i + 1;
+    ASSERT_FALSE(tooBig.empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<std::string> these = lines;
+      if (c.bad) these[size_t(c.bad - 1)] = c.badLine.empty() ? tooBig : c.badLine;
+      std::string bytes;
+      for (const std::string& l : these) bytes += l + "\r\n";
+      testsupport::WriteFileBytes(pc, bytes);
+      dftest::UseFields(layout);
+      ASSERT_EQ(fldtblchg(0, 1), 0);
+      std::vector<std::string> want;
+      std::vector<int16_t> wantResult;
+      for (const std::string& l : these) {
+        std::vector<uint8_t> rec(kLen + 8, 0x40);
+        const int16_t r = l.size() > 8000 ? int16_t(1407)  // longer than the line buffer
+                                          : datafile::CscRecordFromLine(sdf, l.data(), int(l.size()),
+                                                                        rec.data(), 5, true);
+        want.emplace_back(rec.begin(), rec.begin() + kLen);
+        wantResult.push_back(r);
+      }
+      dftest::NewRun();
+      ibm_drvmod_set(1, 0, 0);
+      std::remove(dat.c_str());
+      ibxfmprm_s p{};
+      p.drive = 42;
+      p.kanji = '5';
+      std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+      std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+      p.commreclen = p.commblklen = kLen;
+      std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+      p.startrec = c.start;
+      p.endrec = c.end;
+      p.outmode = 2;
+      p.lfdirindex = -1;
+      csvprm_s run = sdf;
+      ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
+      int16_t r;
+      int given = 0;
+      for (;;) {
+        r = csctoib_xfm(&p, &run);
+        if (r != 1) break;
+        ++given;
+        ASSERT_EQ(int32_t(p.reccount), c.start + given - 1);
+        ASSERT_EQ(int32_t(p.convcount), given);
+        if (given == c.stopAfter) break;
+      }
+      const int16_t end = ibcsc_term(c.stopAfter >= 0 ? int16_t(0) : r, p.convcount);
+      const int last = std::min<int32_t>(c.end, kRecords);
+      int count = c.stopAfter >= 0 ? c.stopAfter : last - c.start + 1;
+      if (c.bad) {
+        count = c.bad - c.start;
+        EXPECT_NE(wantResult[size_t(c.bad - 1)], 0);
+        EXPECT_EQ(r, wantResult[size_t(c.bad - 1)]);
+        EXPECT_EQ(int32_t(p.reccount), c.bad);
+      } else {
+        EXPECT_EQ(end, 0);
+      }
+      EXPECT_EQ(given, count);
+      const std::string got = Bytes(dat);
+      ASSERT_EQ(got.size(), size_t(count) * kLen);
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(wantResult[size_t(c.start - 1 + i)], 0) << i;
+        ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
+                  testsupport::ToHex(reinterpret_cast<const uint8_t*>(want[size_t(c.start - 1 + i)].data()), kLen))
+            << "record " << c.start + i;
+      }
+    }
   }
 }
 
