@@ -38,8 +38,9 @@ constexpr int kLineMin = 8192;
 constexpr int kLineMax = 32000;   // what one PC write takes
 
 // One thread's tools for building lines: a text converter per routine (each keeps its
-// kind's tables), one field's text.
-struct Lane {
+// kind's tables), one field's text. Lanes, batches and their workers' tools each start a
+// cache line of their own: one thread's writes do not slow another's reads.
+struct alignas(64) Lane {
   std::vector<codes::FieldToSjis> toSjis;
   std::vector<char> text;
 };
@@ -135,7 +136,7 @@ class LaneWorker {
 constexpr int kLanes = 4;
 
 // Records read ahead by the CSV export and their lines, handed out one a call.
-struct ExportBatch {
+struct alignas(64) ExportBatch {
   int stride = 0;     // bytes a record slot
   int count = 0;      // records read
   int next = 0;       // the next to hand out
@@ -217,7 +218,7 @@ struct WriterZones {
 
 // One thread's tools for filling records: the line's splitter, a text converter per
 // routine.
-struct FillLane {
+struct alignas(64) FillLane {
   CsvSplitter splitter;
   std::vector<codes::FieldFromSjis> fromSjis;
   std::vector<char> text;  // an SDF text field with its control bytes made blanks
@@ -255,7 +256,7 @@ struct FillProgram {
 };
 
 // Lines read ahead and the records filled from them.
-struct ImportBatch {
+struct alignas(64) ImportBatch {
   int count = 0, next = 0;
   int first[kLanes + 1] = {};  // lane i fills records [first[i], first[i + 1])
   bool ended = false;
