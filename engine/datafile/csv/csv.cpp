@@ -2180,6 +2180,18 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
 
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
+  if (cst.pipe) {
+    // A line of the read-ahead batch already placed in the block (after the first of its
+    // lane, so its start is the line before's end): handed out at once.
+    ExportBatch* d = cst.pipe->deliver;
+    if (d && d->next < d->placed && d->results[size_t(d->next)] == 0) {
+      const size_t k = size_t(d->next++);
+      Store(&prm->reccount, d->counts[k]);
+      cst.outLen += d->ends[k] - d->ends[k - 1];
+      Store(&prm->convcount, Load(&prm->convcount) + 1);
+      return 1;
+    }
+  }
   ibxfmctx_s* c = ibxfm_getxfm();
   // A CSV or SDF export of one layout whose routines all read only the record goes by
   // batches.
