@@ -4,7 +4,9 @@
 // the file (DIR/out.csv) and the import of that CSV back into a record file, and prints one
 // JSON line.
 // csv_bench --make DIR RECORDS, --export DIR, --import DIR: one step each, for timing each
-// as a whole process beside the outside tools (run_vs_pipeline.py).
+// as a whole process beside the outside tools (run_vs_pipeline.py); with `sdf` after DIR the
+// step goes through SDF (DIR/out.sdf, fixed-width fields without separators, CR LF) and the
+// import writes DIR/sback.ebc.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,13 +66,14 @@ void Record(uint8_t* r, int n) {
   r[kRecLen - 1] = 0x25;
 }
 
-ibxfmprm_s Prm(const std::string& dir, const std::string& pc, int direction) {
+ibxfmprm_s Prm(const std::string& dir, const std::string& pc, int direction,
+               const char* back = "back.ebc") {
   ibxfmprm_s p{};
   p.drive = 42;
   p.kanji = '5';
   std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
   std::snprintf(p.commpath, sizeof p.commpath, "%s/%s", dir.c_str(),
-                direction == 0 ? "records.ebc" : "back.ebc");
+                direction == 0 ? "records.ebc" : back);
   p.commreclen = p.commblklen = kRecLen;
   std::snprintf(p.fldpath, sizeof p.fldpath, "%s/rec.fld", dir.c_str());
   p.startrec = 1;
@@ -134,9 +137,9 @@ int16_t MakeFiles(const std::string& dir, int records) {
   return std::fclose(f) == 0 ? 0 : 4;
 }
 
-csvprm_s CsvOptions() {
+csvprm_s CsvOptions(bool sdf = false) {
   csvprm_s csc{};
-  csc.mode = 1;
+  csc.mode = sdf ? 2 : 1;
   csc.dq = 1;
   csc.sv = 1;
   csc.sp = 1;
@@ -158,11 +161,13 @@ int main(int argc, char** argv) {
   if (step == "--export" || step == "--import") {
     if (argc < 3) return 2;
     std::string dir = argv[2];
-    csvprm_s csc = CsvOptions();
+    const bool sdf = argc > 3 && std::string(argv[3]) == "sdf";
+    csvprm_s csc = CsvOptions(sdf);
     double cpu;
     const int direction = step == "--export" ? 0 : 1;
-    if (direction == 1) std::remove((dir + "/back.ebc").c_str());
-    ibxfmprm_s p = Prm(dir, dir + "/out.csv", direction);
+    const char* back = sdf ? "sback.ebc" : "back.ebc";
+    if (direction == 1) std::remove((dir + "/" + back).c_str());
+    ibxfmprm_s p = Prm(dir, dir + (sdf ? "/out.sdf" : "/out.csv"), direction, back);
     return Run(direction, p, csc, &cpu) < 0 ? 1 : 0;
   }
   std::string dir = argv[1];

@@ -91,8 +91,11 @@ def compare(tmp, cob):
     with open(os.path.join(tmp, "records.ebc"), "rb") as a, \
             open(os.path.join(tmp, "back.ebc"), "rb") as b:
         x, y = a.read(), b.read()
-    back = len(x) == len(y) and all(
-        x[i:i + REC_LEN - 1] == y[i:i + REC_LEN - 1] for i in range(0, len(x), REC_LEN))
+    with open(os.path.join(tmp, "sback.ebc"), "rb") as b:
+        z = b.read()
+    back = all(len(x) == len(v) and all(
+        x[i:i + REC_LEN - 1] == v[i:i + REC_LEN - 1] for i in range(0, len(x), REC_LEN))
+        for v in (y, z))
     return len(lines), text, numbers, back
 
 
@@ -112,6 +115,10 @@ def main():
                 # Run in this order each round: the import reads the CSV just exported.
                 "export": ([exe, "--export", tmp], None, None, (out,)),
                 "import": ([exe, "--import", tmp], None, None, (os.path.join(tmp, "back.ebc"),)),
+                "sdf export": ([exe, "--export", tmp, "sdf"], None, None,
+                               (os.path.join(tmp, "out.sdf"),)),
+                "sdf import": ([exe, "--import", tmp, "sdf"], None, None,
+                               (os.path.join(tmp, "sback.ebc"),)),
                 "iconv | mawk": (["sh", "-c", "iconv -f IBM037 -t UTF-8 | mawk '%s'" % MAWK],
                                  records, os.path.join(tmp, "peer.txt"), ()),
             }
@@ -122,13 +129,13 @@ def main():
             count, text, numbers, back = compare(tmp, cob)
             rows.append((n, m))
             print("%d records (CSV lines %d; text column equal to the pipeline's: %s; numbers "
-                  "equal to GnuCOBOL's: %s; imported records equal to the exported: %s)"
+                  "equal to GnuCOBOL's: %s; records imported from CSV and SDF equal to the exported: %s)"
                   % (n, count, text, "no cobc" if numbers is None else numbers, back))
             print("  %-14s %9s %9s %10s" % ("", "wall s", "cpu s", "peak MiB"))
             for name, (w, c, k) in m.items():
                 print("  %-14s %9.3f %9.3f %10.1f" % (name, w, c, k / 1024.0))
             peer = m["iconv | mawk"]
-            for name in ("export", "import"):
+            for name in ("export", "import", "sdf export", "sdf import"):
                 w, c, _ = m[name]
                 print("  %s: %.1fx wall, %.1fx processor against iconv | mawk"
                       % (name, peer[0] / w, peer[1] / c))

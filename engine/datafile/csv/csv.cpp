@@ -38,8 +38,9 @@ constexpr int kLineMin = 8192;
 constexpr int kLineMax = 32000;   // what one PC write takes
 
 // One thread's tools for building lines: a text converter per routine (each keeps its
-// kind's tables), one field's text.
-struct Lane {
+// kind's tables), one field's text. Lanes, batches and their workers' tools each start a
+// cache line of their own: one thread's writes do not slow another's reads.
+struct alignas(64) Lane {
   std::vector<codes::FieldToSjis> toSjis;
   std::vector<char> text;
 };
@@ -131,12 +132,16 @@ class LaneWorker {
   std::thread thread_;  // last: started once the rest is made
 };
 
+// Lanes of a pipe: the caller's (0) and up to kLanes - 1 worker threads'.
+constexpr int kLanes = 4;
+
 // Records read ahead by the CSV export and their lines, handed out one a call.
-struct ExportBatch {
+struct alignas(64) ExportBatch {
   int stride = 0;     // bytes a record slot
   int count = 0;      // records read
   int next = 0;       // the next to hand out
-  int split = 0;      // records from here are built by the second lane
+  int first[kLanes + 1] = {};  // lane i builds records [first[i], first[i + 1])
+  int placed = 0;     // lines up to here are in the export's block already
   bool ended = false; // the read after the last record gave endResult
   int16_t endResult = 0;
   int32_t endCount = 0;
@@ -144,25 +149,62 @@ struct ExportBatch {
   std::vector<int32_t> counts;   // prm->reccount after each record's read
   std::vector<int16_t> results;  // each record's line: 0 or its error
   std::vector<size_t> ends;      // where each line ends in its lane's block
-  std::vector<char> out[2];      // the two lanes' lines
+  std::vector<char> out[kLanes];  // each lane's lines
 };
+
+// The worker threads of a pipe, made when a batch first is large enough to share, as
+// many as the machine has processors beside the caller's (at least one, at most
+// kLanes - 1); none if no thread can be made.
+struct LaneWorkers {
+  std::unique_ptr<LaneWorker> threads[kLanes - 1];
+  int count = 0;
+  bool tried = false;
+  bool inflight = false;  // the workers are building part of a batch
+  ~LaneWorkers() { Wait(); }
+  int Lanes() {
+    if (!tried) {
+      tried = true;
+      const unsigned hw = std::thread::hardware_concurrency();
+      const int want = std::clamp(int(hw) - 1, 1, kLanes - 1);
+      try {
+        for (; count < want; ++count) threads[count] = std::make_unique<LaneWorker>();
+      } catch (const std::exception&) {
+        // fewer threads: the ones made take the batches' shares
+      }
+    }
+    return count + 1;
+  }
+  void Wait() {
+    if (!inflight) return;
+    for (int i = 0; i < count; ++i) threads[i]->Wait();
+    inflight = false;
+  }
+};
+
+// The lane shares of a batch of n records over `lanes` lanes: the caller's lane takes
+// callerShare tenths of what each worker takes (it also reads and hands out).
+void SplitBatch(int n, int lanes, int callerShare, int* first) {
+  first[0] = 0;
+  const int parts = callerShare + 10 * (lanes - 1);
+  first[1] = lanes == 1 ? n : int(int64_t(n) * callerShare / parts);
+  for (int i = 2; i <= lanes; ++i)
+    first[i] = i == lanes ? n : first[1] + int(int64_t(n - first[1]) * (i - 1) / (lanes - 1));
+  for (int i = lanes + 1; i <= kLanes; ++i) first[i] = n;
+}
+
 
 // The CSV export read ahead, in three stages: the batch whose lines are handed out, the
 // next one, whose second part the worker builds meanwhile, and the one after, read. All
 // the worker touches is here, and it is waited for before any of it goes.
 struct ExportPipe {
   LineProgram program;  // the line program of the run, taken when the pipe starts
-  Lane lanes[2];
+  Lane lanes[kLanes];
   ExportBatch slots[3];
   ExportBatch* deliver = nullptr;
   ExportBatch* building = nullptr;
   ExportBatch* read = nullptr;
-  bool inflight = false;               // the worker is building part of `building`
-  std::unique_ptr<LaneWorker> worker;  // last: stopped before the rest goes
-  bool noWorker = false;               // no second thread could be made
-  ~ExportPipe() {
-    if (inflight) worker->Wait();
-  }
+  LaneWorkers workers;  // last: stopped before the rest goes
+  void WaitRead() {}    // the export reads on the caller's thread
   bool Empty() const { return !deliver && !building && !read; }
 };
 
@@ -176,9 +218,10 @@ struct WriterZones {
 
 // One thread's tools for filling records: the line's splitter, a text converter per
 // routine.
-struct FillLane {
+struct alignas(64) FillLane {
   CsvSplitter splitter;
   std::vector<codes::FieldFromSjis> fromSjis;
+  std::vector<char> text;  // an SDF text field with its control bytes made blanks
 };
 
 struct FillOp;
@@ -203,12 +246,19 @@ struct FillProgram {
   bool parallel = false;
   int16_t mode = 1;
   char sep = ',';
+  // SDF (form 2): fields side by side, with a separator byte after each unless ch is 1,
+  // as far as the line buffer's limit; keep the bytes of a line the fields look at.
+  int16_t form = 1;
+  int16_t ch = 1;
+  int limit = 0;
+  int32_t keep = 0;
   std::vector<FillOp> ops;
 };
 
 // Lines read ahead and the records filled from them.
-struct ImportBatch {
-  int count = 0, next = 0, split = 0;
+struct alignas(64) ImportBatch {
+  int count = 0, next = 0;
+  int first[kLanes + 1] = {};  // lane i fills records [first[i], first[i + 1])
   bool ended = false;
   int16_t endResult = 0;
   int32_t endCount = 0;
@@ -225,17 +275,20 @@ struct ImportBatch {
 // The import's three stages, as the export's.
 struct ImportPipe {
   FillProgram program;
-  FillLane lanes[2];
+  FillLane lanes[kLanes];
   std::vector<uint8_t> blank;
   ImportBatch slots[3];
   ImportBatch* deliver = nullptr;
   ImportBatch* building = nullptr;
   ImportBatch* read = nullptr;
-  bool inflight = false;
-  std::unique_ptr<LaneWorker> worker;
-  bool noWorker = false;
-  ~ImportPipe() {
-    if (inflight) worker->Wait();
+  int32_t readCount = 0;               // the record count of the lines read
+  std::unique_ptr<LaneWorker> reader;  // reads the next batch's lines
+  bool reading = false, noReader = false;
+  LaneWorkers workers;  // last: stopped before the rest goes
+  // The read under way done (before its batch is used, and before the file closes).
+  void WaitRead() {
+    if (reading) reader->Wait();
+    reading = false;
   }
   bool Empty() const { return !deliver && !building && !read; }
 };
@@ -254,8 +307,10 @@ struct CscState {
   std::vector<uint8_t> blank;
   const FieldPlan* blankPlan = nullptr;
   uint32_t blankSerial = 0;
-  CsvRecordReader reader;  // the CSV import's records
-  CsvSplitter splitter;    // one CSV line's fields
+  // The CSV import's records, on a cache line of its own: the import pipe reads them on
+  // its reading thread.
+  alignas(64) CsvRecordReader reader;
+  alignas(64) CsvSplitter splitter;  // one CSV line's fields
   std::vector<char> out;   // the export's block of records
   OfficeRecordRun run;     // the export's office records
   bool plain = false;      // field by field through the documented routines (checks)
@@ -285,9 +340,23 @@ struct CscState {
   const FieldPlan* fixedPlan = nullptr;
   uint32_t fixedSerial = 0;
   int fixedKanji = -1;
+  // The SDF import's reach into its line (SdfReach), for this plan, line and form.
+  int32_t sdfReach = 0;
+  const FieldPlan* sdfReachPlan = nullptr;
+  uint32_t sdfReachSerial = 0;
+  int sdfReachCap = -1;
+  int16_t sdfReachCh = -1;
+  alignas(64) PcLineReader sdfLines;  // the SDF import's text lines, read in large blocks
+  bool sdfLinesOn = false;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
+// A fresh state for the run, once no read of the import's pipe goes on.
+void ResetState() {
+  CscState& cs = C();
+  if (cs.importPipe) cs.importPipe->WaitRead();
+  cs = CscState();
+}
 
 int32_t Load(const void* p) {
   int32_t v;
@@ -1060,6 +1129,11 @@ char* OutRoom(CscState& cs, CBufFile* file, int16_t* err) {
 constexpr int kBatchMax = 4096;
 constexpr size_t kBatchBytes = size_t(1) << 20;
 constexpr int kLaneMin = 256;
+// The caller's share of a batch, in tenths of a worker's: the export's caller also reads
+// the records, places the lines and writes them; the import's reads the lines and writes
+// the records, which is most of a worker's time (set from measured waits).
+constexpr int kExportCallerShare = 8;
+constexpr int kImportCallerShare = 1;
 
 // The lines of records [a, b) of the batch into out, each with room of the line buffer's
 // size behind it.
@@ -1105,46 +1179,32 @@ void ReadBatch(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c, const LineProgram& 
     bt.results.assign(size_t(cap), 0);
     bt.ends.assign(size_t(cap), 0);
   }
-  bt.count = bt.next = 0;
+  bt.count = bt.next = bt.placed = 0;
   bt.ended = false;
-  const uint8_t fill = uint8_t(filchr_get());
-  while (bt.count < cap) {
-    uint8_t* rec = bt.recs.data() + size_t(bt.count) * size_t(stride);
-    if (cs.run.single || cs.run.reclen == 0) std::memset(rec, fill, size_t(stride));
-    int32_t got = 0;
-    const int16_t r = ReadOfficeRecord(prm, rec, 0, &cs.run, &got);
-    if (r != 1) {
-      bt.ended = true;
-      bt.endResult = r;
-      bt.endCount = Load(&prm->reccount);
-      break;
-    }
-    if (got < stride) std::memset(rec + got, fill, size_t(stride - got));
-    bt.counts[size_t(bt.count++)] = Load(&prm->reccount);
+  const int16_t r = ReadOfficeRecords(prm, bt.recs.data(), size_t(stride), cap,
+                                      uint8_t(filchr_get()), &cs.run, bt.counts.data(), &bt.count);
+  if (r != 1) {
+    bt.ended = true;
+    bt.endResult = r;
+    bt.endCount = Load(&prm->reccount);
   }
 }
 
 // Builds the lines of a batch read: most of them on the worker, which goes on while this
 // thread builds the rest and hands out the batch before.
 void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
-  bt.split = bt.count;
-  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
-    try {
-      pp.worker = std::make_unique<LaneWorker>();
-    } catch (const std::exception&) {
-      pp.noWorker = true;  // no second thread: all on this one
-    }
-  }
-  // This thread also reads the records and hands the lines out: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count * 2 / 5;
-  if (bt.split < bt.count) {
-    PrimeLane(pp.program, pp.lanes[1]);
-    pp.inflight = true;
-    pp.worker->Start([&pp, &bt, room] {
-      BuildLines(pp.program, pp.lanes[1], bt, bt.split, bt.count, bt.out[1], room);
+  const int lanes = bt.count >= kLaneMin ? pp.workers.Lanes() : 1;
+  // This thread also reads the records and hands the lines out: the workers take more.
+  SplitBatch(bt.count, lanes, kExportCallerShare, bt.first);
+  for (int i = 1; i < lanes; ++i) {
+    if (bt.first[i] == bt.first[i + 1]) continue;
+    PrimeLane(pp.program, pp.lanes[i]);
+    pp.workers.inflight = true;
+    pp.workers.threads[i - 1]->Start([&pp, &bt, room, i] {
+      BuildLines(pp.program, pp.lanes[i], bt, bt.first[i], bt.first[i + 1], bt.out[i], room);
     });
   }
-  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.split, bt.out[0], room);
+  BuildLines(pp.program, pp.lanes[0], bt, 0, bt.first[1], bt.out[0], room);
 }
 
 // One turn of a pipe of three batches, once the batch being handed out is done: the built
@@ -1152,9 +1212,9 @@ void StartBuild(ExportPipe& pp, ExportBatch& bt, size_t room) {
 // a batch ahead ended with its read, the free slot is read.
 template <class Pipe, class Build, class Read>
 void TurnPipe(Pipe& pp, Build build, Read read) {
+  pp.WaitRead();
   if (pp.building) {
-    if (pp.inflight) pp.worker->Wait();
-    pp.inflight = false;
+    pp.workers.Wait();
     pp.deliver = pp.building;
     pp.building = nullptr;
   }
@@ -1172,6 +1232,24 @@ void TurnPipe(Pipe& pp, Build build, Read read) {
   pp.read = free;
 }
 
+// The lines of the batch from record k (its room in the block made) to the end of its
+// lane copied into the block in one piece, up to the first that would not find the room
+// OutRoom asks for where it would be written: each goes where one record a call puts it,
+// and only those handed out count in the block.
+void PlaceLines(CscState& cs, ExportBatch& bt, int k, int lane, size_t begin) {
+  const size_t need = cs.line.size(), size = cs.out.size();
+  size_t at = cs.outLen + (bt.ends[size_t(k)] - begin);
+  int j = k + 1;
+  for (const int last = bt.first[lane + 1]; j < last; ++j) {
+    if (bt.results[size_t(j)] != 0) continue;  // an error gives no bytes and asks no room
+    if (size - at < need) break;
+    at += bt.ends[size_t(j)] - bt.ends[size_t(j - 1)];
+  }
+  const size_t end = bt.ends[size_t(j - 1)];
+  std::memcpy(cs.out.data() + cs.outLen, bt.out[lane].data() + begin, end - begin);
+  bt.placed = j;
+}
+
 // ibtocsc_xfm over records read ahead: each call hands out one record's line (or its
 // error), with the record count it was read at; after the last record of a batch whose
 // read ended, that read's result. Nothing is read past such a batch.
@@ -1184,13 +1262,16 @@ int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
         const int k = d->next++;
         Store(&prm->reccount, d->counts[size_t(k)]);
         if (int16_t r = d->results[size_t(k)]) return r;
-        const int lane = k < d->split ? 0 : 1;
-        const size_t begin = k == 0 || k == d->split ? 0 : d->ends[size_t(k - 1)];
+        int lane = 0;
+        while (k >= d->first[lane + 1]) ++lane;
+        const size_t begin = k == d->first[lane] ? 0 : d->ends[size_t(k - 1)];
         const size_t len = d->ends[size_t(k)] - begin;
-        int16_t w;
-        char* line = OutRoom(cs, c->pcfile, &w);
-        if (w != 0) return w;
-        std::memcpy(line, d->out[lane].data() + begin, len);
+        if (k >= d->placed) {
+          int16_t w;
+          OutRoom(cs, c->pcfile, &w);
+          if (w != 0) return w;
+          PlaceLines(cs, *d, k, lane, begin);
+        }
         cs.outLen += len;
         Store(&prm->convcount, Load(&prm->convcount) + 1);
         return 1;
@@ -1215,22 +1296,55 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
 
 // The next CSV record of the range into line (lineCap bytes and a NUL), its length in
 // *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
-int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+// The same with the record count in *count (the import pipe's reader keeps its own).
+int16_t ReadCsvRecordAt(CscState& cst, const ibxfmprm_s* prm, const csvprm_s* csc, int32_t* count,
+                        char* line, int* len) {
   const char sep = csc->sv == 2 ? '\t' : ',';
+  const int32_t start = prm->startrec, end = prm->endrec;
   for (;;) {
-    if (Load(&prm->reccount) > prm->endrec) return 0;
+    if (*count > end) return 0;
     int n;
     int r = cst.reader.Next(csc->dq, sep, line, size_t(cst.lineCap), &n);
     if (r == 0) return 0;
     *len = r == 1 ? n : 0;
-    Store(&prm->reccount, Load(&prm->reccount) + 1);
-    if (Load(&prm->reccount) < prm->startrec) continue;
-    if (Load(&prm->reccount) > prm->endrec) {
-      Store(&prm->reccount, prm->endrec);
+    ++*count;
+    if (*count < start) continue;
+    if (*count > end) {
+      *count = end;
       return 0;
     }
     return r == 2 ? XR_FLDTOOBIG : 1;
   }
+}
+
+int16_t ReadCsvRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc, char* line, int* len) {
+  int32_t count = Load(&prm->reccount);
+  const int16_t r = ReadCsvRecordAt(cst, prm, csc, &count, line, len);
+  Store(&prm->reccount, count);
+  return r;
+}
+
+// The bytes of an SDF line SdfFields looks at, and the NUL after them: the end of its last
+// field within the line buffer.
+int32_t SdfReach(CscState& cs, int16_t ch) {
+  if (cs.sdfReachPlan != cs.plan || cs.sdfReachSerial != cs.plan->serial ||
+      cs.sdfReachCap != cs.lineCap || cs.sdfReachCh != ch) {
+    int p = 0, reach = 0;
+    for (const PlanField& f : cs.plan->fields) {
+      const int w = f.pcWidth;
+      if (p + w > cs.lineCap) break;
+      reach = p + w;
+      p += w;
+      if (f.attr == FA_SK) p += f.digits;
+      if (ch != 1) p += 1;
+    }
+    cs.sdfReach = reach + 1;
+    cs.sdfReachPlan = cs.plan;
+    cs.sdfReachSerial = cs.plan->serial;
+    cs.sdfReachCap = cs.lineCap;
+    cs.sdfReachCh = ch;
+  }
+  return cs.sdfReach;
 }
 
 int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
@@ -1239,8 +1353,14 @@ int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   // A text line keeps room for its CR, which the line reader counts.
   int16_t size = cst.readMode == 2 ? csc->mr : int16_t(cst.lineCap + 1);
   int32_t counter = Load(&prm->reccount);
-  int16_t r = dos_red(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
-                      prm->endrec, &counter);
+  // SDF of one layout looks at no byte past its fields: only those are cleared for each
+  // line (with several, the layout the line chooses may reach further).
+  const int32_t keep =
+      csc->mode == 2 && !MultiLayout() ? SdfReach(cst, csc->ch) : int32_t(size) + 1;
+  int16_t r = cst.sdfLinesOn ? cst.sdfLines.Next(cst.line.data(), size, prm->startrec,
+                                                  prm->endrec, &counter, keep)
+                             : ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size,
+                                          prm->startrec, prm->endrec, &counter, keep);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;
@@ -1570,10 +1690,14 @@ int16_t SdfFields(csvprm_s* csc, uint8_t* rec, int kanji, StrSetFn ss, bool sele
     int16_t s = 0;
     const FillOp* op = pg ? &pg->ops[i] : nullptr;
     if (f.cls == FieldClass::kText) {
-      std::memcpy(text, line + p, size_t(w));
       if (f.attr >= FA_AK && f.attr <= FA_N4) {
-        for (int k = 0; k < w; ++k)
-          if (uint8_t(text[k]) < 0x20) text[k] = ' ';
+        // Control bytes as blanks, every byte stored, so the loop goes many bytes a step.
+        for (int k = 0; k < w; ++k) {
+          const uint8_t c = uint8_t(line[p + k]);
+          text[k] = char(c < 0x20 ? uint8_t(' ') : c);
+        }
+      } else {
+        std::memcpy(text, line + p, size_t(w));
       }
       if (op && op->fill == FillText) {
         s = FillText(*op, cs.fixedLane, rec, text, w);
@@ -1704,6 +1828,12 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
   pg->parallel = true;
   pg->mode = csc->dq;
   pg->sep = csc->sv == 2 ? '\t' : ',';
+  if (csc->mode == 2) {
+    pg->form = 2;
+    pg->ch = csc->ch;
+    pg->limit = cs.lineCap;
+    pg->keep = SdfReach(cs, csc->ch);
+  }
   if (!cs.writersRead) ReadWriters(cs);
   int16_t slots = 0;
   for (const PlanField& f : cs.plan->fields) {
@@ -1735,7 +1865,13 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
 
 constexpr int kLinesMax = 4096;
 
-void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, int most) {
+// The next lines of the range into bt, up to the first read that gives no line, with the
+// record count in *count. It touches only bt, the CSV reader and the PC file, so it may run
+// on the pipe's reading thread.
+void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportBatch& bt,
+               int most, int32_t* total) {
+  int32_t counted = *total;  // counted here, away from what the other threads touch
+  int32_t* count = &counted;
   const size_t cap = size_t(cs.lineCap) + 1;
   if (bt.counts.size() != size_t(kLinesMax)) {
     bt.starts.assign(kLinesMax, 0);
@@ -1745,25 +1881,40 @@ void ReadLines(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, ImportBatch& bt, in
     bt.results.assign(kLinesMax, 0);
   }
   if (bt.lines.size() < kBatchBytes + cap + 64) bt.lines.assign(kBatchBytes + cap + 64, 0);
+  // (an SDF line takes at most cap + 1 bytes: a line too long fills the buffer and its NUL)
   bt.count = bt.next = 0;
   bt.ended = false;
   size_t used = 0;
   while (bt.count < most && used < kBatchBytes) {
     int len = 0;
-    const int16_t r = ReadCsvRecord(cs, prm, csc, bt.lines.data() + used, &len);
+    int16_t r;
+    size_t took;  // the bytes the line takes in the batch
+    if (csc->mode == 2) {
+      // An SDF line, its bytes to keep cleared first as ReadRecord clears them.
+      const int32_t keep = SdfReach(cs, csc->ch);
+      const int16_t g = cs.sdfLines.Next(bt.lines.data() + used, int16_t(cs.lineCap + 1),
+                                         prm->startrec, prm->endrec, count, keep);
+      r = g == 0 ? 0 : g == 1 ? 1 : g == 3 ? XR_FLDTOOBIG : XR_PCREAD;
+      len = cs.sdfLines.Length();
+      took = std::max(size_t(len) + 1, size_t(keep));
+    } else {
+      r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
+      took = size_t(len) + 1;
+    }
     if (r == 0) {
       bt.ended = true;
       bt.endResult = 0;
-      bt.endCount = Load(&prm->reccount);
+      bt.endCount = *count;
       break;
     }
     const size_t k = size_t(bt.count++);
     bt.starts[k] = used;
     bt.lengths[k] = len;
     bt.reads[k] = r;
-    bt.counts[k] = Load(&prm->reccount);
-    used += size_t(len) + 1;
+    bt.counts[k] = *count;
+    used += took;
   }
+  *total = counted;
 }
 
 // Records [a, b) of the batch filled from their lines by the program (the record length's
@@ -1783,14 +1934,53 @@ int16_t FillOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char*
   return 0;
 }
 
+// One record's fields from its SDF line (its bytes to the program's keep, zeros past its
+// end) as SdfFields fills them: 0, XR_FLDTOOBIG, or kAsMainThread.
+int16_t FillSdfOne(const FillProgram& pg, FillLane& lane, uint8_t* rec, const char* line) {
+  char* text = lane.text.data();
+  int p = 0;
+  for (const FillOp& op : pg.ops) {
+    const PlanField& f = op.f;
+    const int w = f.pcWidth;
+    if (p + w > pg.limit) break;
+    int16_t s = 0;
+    if (f.cls == FieldClass::kText) {
+      if (op.fill != FillText) return kAsMainThread;
+      if (f.attr >= FA_AK && f.attr <= FA_N4) {
+        for (int k = 0; k < w; ++k) {
+          const uint8_t c = uint8_t(line[p + k]);
+          text[k] = char(c < 0x20 ? uint8_t(' ') : c);
+        }
+      } else {
+        std::memcpy(text, line + p, size_t(w));
+      }
+      s = FillText(op, lane, rec, text, w);
+    } else if (f.cls == FieldClass::kNumber) {
+      if (op.fill == FillNothing) return kAsMainThread;
+      int k = 0;
+      while (k < w && line[p + k] == ' ') ++k;
+      if (k == w) return kAsMainThread;
+      s = op.fill(op, lane, rec, line + p + k, w - k);
+      if (s == kAsMainThread) return s;
+    }
+    if (s != 0) return XR_FLDTOOBIG;
+    p += w;
+    if (f.attr == FA_SK) p += f.digits;
+    if (pg.ch != 1) p += 1;
+  }
+  return 0;
+}
+
 // Records [a, b) of the batch filled from their lines (the layout's blank copied first).
 void FillRecords(const ImportPipe& pp, FillLane& lane, ImportBatch& bt, int a, int b) {
   for (int k = a; k < b; ++k) {
     if (bt.reads[size_t(k)] != 1) continue;
     uint8_t* rec = bt.recs.data() + size_t(k) * bt.reclen;
     std::memcpy(rec, pp.blank.data(), bt.reclen);
-    bt.results[size_t(k)] = FillOne(pp.program, lane, rec,
-                                    bt.lines.data() + bt.starts[size_t(k)], bt.lengths[size_t(k)]);
+    const char* line = bt.lines.data() + bt.starts[size_t(k)];
+    bt.results[size_t(k)] = pp.program.form == 2
+                                ? FillSdfOne(pp.program, lane, rec, line)
+                                : FillOne(pp.program, lane, rec, line, bt.lengths[size_t(k)]);
   }
 }
 
@@ -1805,27 +1995,23 @@ void PrimeFillLane(const FillProgram& pg, FillLane& lane) {
 void StartFill(ImportPipe& pp, ImportBatch& bt) {
   bt.reclen = pp.blank.size();
   if (bt.recs.size() < size_t(bt.count) * bt.reclen) bt.recs.resize(size_t(bt.count) * bt.reclen);
-  bt.split = bt.count;
-  if (bt.count >= kLaneMin && !pp.worker && !pp.noWorker) {
-    try {
-      pp.worker = std::make_unique<LaneWorker>();
-    } catch (const std::exception&) {
-      pp.noWorker = true;
-    }
+  const int lanes = bt.count >= kLaneMin ? pp.workers.Lanes() : 1;
+  // This thread also reads the lines and writes the records: the workers take more.
+  SplitBatch(bt.count, lanes, kImportCallerShare, bt.first);
+  for (int i = 1; i < lanes; ++i) {
+    if (bt.first[i] == bt.first[i + 1]) continue;
+    PrimeFillLane(pp.program, pp.lanes[i]);
+    pp.workers.inflight = true;
+    pp.workers.threads[i - 1]->Start(
+        [&pp, &bt, i] { FillRecords(pp, pp.lanes[i], bt, bt.first[i], bt.first[i + 1]); });
   }
-  // This thread also reads the lines and writes the records: the worker takes more.
-  if (bt.count >= kLaneMin && pp.worker) bt.split = bt.count / 10;
-  if (bt.split < bt.count) {
-    PrimeFillLane(pp.program, pp.lanes[1]);
-    pp.inflight = true;
-    pp.worker->Start([&pp, &bt] { FillRecords(pp, pp.lanes[1], bt, bt.split, bt.count); });
-  }
-  FillRecords(pp, pp.lanes[0], bt, 0, bt.split);
+  FillRecords(pp, pp.lanes[0], bt, 0, bt.first[1]);
 }
 
 // csctoib_xfm's next record from the pipe into rec: 1, or the result to give.
 int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* rec, int kanji) {
   ImportPipe& pp = *cs.importPipe;
+  if (pp.Empty()) pp.readCount = Load(&prm->reccount);
   for (;;) {
     if (ImportBatch* d = pp.deliver) {
       if (d->next < d->count) {
@@ -1835,7 +2021,10 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
         const int16_t r = d->results[k];
         if (r == kAsMainThread) {
           // Filled again here, field by field as without the pipe.
-          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], size_t(d->lengths[k]) + 1);
+          const size_t took = pp.program.form == 2
+                                  ? std::max(size_t(d->lengths[k]) + 1, size_t(pp.program.keep))
+                                  : size_t(d->lengths[k]) + 1;
+          std::memcpy(cs.line.data(), d->lines.data() + d->starts[k], took);
           cs.lineLen = d->lengths[k];
           BlankRecord(cs, rec, kanji);
           bool noField = false;
@@ -1855,9 +2044,23 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
       }
     }
     TurnPipe(pp, [&](ImportBatch& b) { StartFill(pp, b); }, [&](ImportBatch& b) {
-      ReadLines(prm, csc, cs, b,
-                int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1,
-                                       kLinesMax)));
+      const int most =
+          int(std::clamp<size_t>(kBatchBytes / std::max<size_t>(pp.blank.size(), 1), 1, kLinesMax));
+      // Read on the reading thread while this one hands out the batch before; the next
+      // turn waits for it before the batch goes on, so the reads and where they stop are
+      // those of reading here.
+      if (!pp.reader && !pp.noReader) {
+        try {
+          pp.reader = std::make_unique<LaneWorker>();
+        } catch (const std::exception&) {
+          pp.noReader = true;
+        }
+      }
+      if (!pp.reader) return ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      pp.reading = true;
+      pp.reader->Start([prm, csc, &cs, &pp, &b, most] {
+        ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      });
     });
   }
 }
@@ -1868,12 +2071,12 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
                                     int kanji, bool plain) {
   csvprm_s c = csc;
   ibxfmprm_s prm{};
-  C() = CscState();
+  ResetState();
   C().plain = plain;
   C().fixedLen = c.mr > 0 ? c.mr : 0;
   C().lineCap = n;
   if (int16_t r = UsePlan(c.mode, kanji)) {
-    C() = CscState();
+    ResetState();
     return r;
   }
   if (n > 0) std::memcpy(C().line.data(), data, size_t(n));
@@ -1886,7 +2089,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
   ibrec_init(rec, int16_t(kanji));
   bool noField = false;
   int16_t r = -1;
-  if (!plain && c.mode == 1) {
+  if (!plain && (c.mode == 1 || c.mode == 2)) {
     // The import pipe's routines where the layout has them; what they leave to the run's
     // own routines is filled again by the converter's loop.
     FillProgram pg;
@@ -1897,7 +2100,9 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
       size_t slots = 0;
       for (const FillOp& op : pg.ops) slots += op.slot >= 0 ? 1 : 0;
       lane.fromSjis.resize(slots);
-      r = FillOne(pg, lane, rec, C().line.data(), n);
+      lane.text.resize(size_t(C().plan->fieldMax) + 16);
+      r = c.mode == 2 ? FillSdfOne(pg, lane, rec, C().line.data())
+                      : FillOne(pg, lane, rec, C().line.data(), n);
       if (r == 262) noField = true;
       if (r == kAsMainThread) {
         if (!keep.empty()) std::memcpy(rec, keep.data(), keep.size());
@@ -1906,7 +2111,7 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
     }
   }
   if (r == -1) r = FillRecord(&prm, &c, rec, kanji, 1, &noField);
-  C() = CscState();
+  ResetState();
   if (noField) return 262;
   return r > 0 ? r : 0;
 }
@@ -1914,13 +2119,13 @@ int16_t datafile::CscRecordFromLine(const csvprm_s& csc, const char* data, int n
 int16_t datafile::CscLineFromRecord(const csvprm_s& csc, uint8_t* rec, int kanji,
                                     std::vector<char>* out, bool plain) {
   csvprm_s c = csc;
-  C() = CscState();
+  ResetState();
   C().plain = plain;
   int16_t r = UsePlan(c.mode, kanji);
   int len = 0;
   if (r == 0) r = BuildRecord(&c, rec, kanji, C().line.data(), &len);
   if (r == 0) out->assign(C().line.data(), C().line.data() + len);
-  C() = CscState();
+  ResetState();
   return r;
 }
 
@@ -1937,7 +2142,7 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (prm->endrec == 999999) prm->endrec = 2147483647;
   ibxfmctx_s* c = ibxfm_getxfm();
   const fldtbl_s* t = get_tblptr();
-  C() = CscState();
+  ResetState();
   const FieldPlan* plan = CurrentPlan(c->kanji);
   if (!plan) return ibxfm_term(XR_FLDFILE, 0), int16_t(XR_FLDFILE);
   if (mode == 1) {
@@ -1966,11 +2171,27 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
   if (mode == 1 && csc->mode == 1)
     cst.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
+  if (mode == 1 && csc->mode == 2 && cst.readMode == 0) {
+    cst.sdfLines.Start(size_t(1) << 20, ReadPcFile, c->pcfile);
+    cst.sdfLinesOn = true;
+  }
   return 0;
 }
 
 int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
+  if (cst.pipe) {
+    // A line of the read-ahead batch already placed in the block (after the first of its
+    // lane, so its start is the line before's end): handed out at once.
+    ExportBatch* d = cst.pipe->deliver;
+    if (d && d->next < d->placed && d->results[size_t(d->next)] == 0) {
+      const size_t k = size_t(d->next++);
+      Store(&prm->reccount, d->counts[k]);
+      cst.outLen += d->ends[k] - d->ends[k - 1];
+      Store(&prm->convcount, Load(&prm->convcount) + 1);
+      return 1;
+    }
+  }
   ibxfmctx_s* c = ibxfm_getxfm();
   // A CSV or SDF export of one layout whose routines all read only the record goes by
   // batches.
@@ -2027,9 +2248,9 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!c->waiting && csc->mode == 1 && !cst.plain) {
-    // A CSV import of one layout whose fields all have routines of their own goes by
-    // batches.
+  if (!c->waiting && (csc->mode == 1 || (csc->mode == 2 && cst.sdfLinesOn)) && !cst.plain) {
+    // A CSV or SDF import (text lines) of one layout whose fields all have routines of
+    // their own goes by batches.
     if (!cst.importPipe || cst.importPipe->Empty()) {
       if (!cst.plan)
         if (int16_t u = UsePlan(csc->mode, c->kanji)) return u;
@@ -2047,7 +2268,10 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
           BlankRecord(cst, pp.blank.data(), c->kanji);
           size_t slots = 0;
           for (const FillOp& op : pp.program.ops) slots += op.slot >= 0 ? 1 : 0;
-          for (FillLane& lane : pp.lanes) lane.fromSjis.resize(slots);
+          for (FillLane& lane : pp.lanes) {
+            lane.fromSjis.resize(slots);
+            lane.text.resize(size_t(cst.plan->fieldMax) + 16);
+          }
         }
       }
     }
@@ -2094,12 +2318,14 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 
 int16_t ibcsc_term(int16_t result, int32_t written) {
   ibxfmctx_s* c = ibxfm_getxfm();
+  // No read of the import's pipe goes on once the files close.
+  if (C().importPipe) C().importPipe->WaitRead();
   // What the export built is written before the end mark and the close.
   if (C().outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
       (result == 0 || result == 1401))
     result = XR_PCWRITE;
   int16_t r = ibxfm_term(result, written);
-  C() = CscState();
+  ResetState();
   return r;
 }
 

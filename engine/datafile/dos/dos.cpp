@@ -1,4 +1,5 @@
 // The MS-DOS record copy and the PC line routines of the record converters.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/datafile/dos/dosio.h"
@@ -109,11 +110,235 @@ int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeR
   }
 }
 
+int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int most, uint8_t fill,
+                          OfficeRecordRun* run, int32_t* counts, int* taken) {
+  ibxfmctx_s* c = ibxfm_getxfm();
+  *taken = 0;
+  int i = 0;
+  int16_t result = 1;
+  const int32_t start = prm->startrec, end = prm->endrec;
+  int32_t n = Load(&prm->reccount);
+  while (i < most) {
+    uint8_t* rec = recs + size_t(i) * stride;
+    if (run->single) {
+      Store(&prm->reccount, n);
+      std::memset(rec, fill, stride);
+      int32_t got = 0;
+      result = ReadOfficeRecord(prm, rec, 0, run, &got);
+      n = Load(&prm->reccount);
+      if (result != 1) break;
+      if (size_t(got) < stride) std::memset(rec + got, fill, stride - size_t(got));
+      counts[i++] = n;
+      continue;
+    }
+    if (n >= end) {
+      result = 0;
+      break;
+    }
+    if (run->left == 0) {
+      const int16_t g = ibm_sread_run(&c->hdl, &run->next, &run->left, &run->reclen);
+      if (g == 1) {
+        run->single = true;
+        continue;
+      }
+      if (g != 0) {
+        const int16_t e = ibm_errno(&c->hdl);
+        result = e == 3 ? XR_NEXTVOL : e == 35 ? 0 : XR_READERR;
+        break;
+      }
+    }
+    // The records of the run up to the range's end, past those before its start and the
+    // deleted ones, copied together where they lie side by side as the slots do.
+    const size_t len = size_t(run->reclen);
+    int32_t k = std::min<int32_t>(run->left, std::min<int32_t>(most - i, end - n));
+    if (n + 1 < start) k = std::min<int32_t>(k, start - 1 - n);
+    int32_t whole = 0;  // records taken from the run here
+    if (n + 1 >= start) {
+      while (whole < k && run->next[size_t(whole) * len] != 0xFF) ++whole;
+      if (whole > 0) {
+        if (len == stride) {
+          std::memcpy(rec, run->next, size_t(whole) * len);
+        } else {
+          for (int32_t j = 0; j < whole; ++j) {
+            std::memcpy(rec + size_t(j) * stride, run->next + size_t(j) * len, len);
+            if (len < stride) std::memset(rec + size_t(j) * stride + len, fill, stride - len);
+          }
+        }
+        for (int32_t j = 0; j < whole; ++j) counts[i + j] = n + 1 + j;
+        i += whole;
+        n += whole;
+      }
+    } else {
+      whole = k;  // before the range: only counted
+      n += whole;
+    }
+    run->next += size_t(whole) * len;
+    run->left -= whole;
+    if (whole == k && k > 0) continue;
+    if (run->left > 0 && n < end && i < most && run->next[0] == 0xFF) {
+      // A deleted record: counted, not taken.
+      run->next += len;
+      --run->left;
+      ++n;
+    }
+  }
+  Store(&prm->reccount, n);
+  *taken = i;
+  return result;
+}
+
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf) {
   prm->recbufsize = recbuf;
   prm->pcbufsize = pcbuf;
   prm->fldflag = 1;
   return ibxfm_init(direction == 0 ? 0 : 1, prm);
+}
+
+namespace {
+
+// dos_red's loop: lines read by `read` (their length, or below zero the result to give;
+// *tooLong for a line longer than the buffer) until one of the range, with the bytes
+// before `keep` cleared before each read and the line's end marked past them.
+template <class Read>
+int16_t LinesOfRange(Read read, char* buffer, int16_t size, int32_t start, int32_t end,
+                     int32_t* counter, int32_t keep) {
+  if (Load(counter) > end) return 0;
+  if (size < 0) return 2;
+  // dos_red clears the whole buffer before each read; the bytes before keep are cleared
+  // the same way.
+  const size_t clear = size_t(std::clamp<int32_t>(keep, 0, int32_t(size) + 1));
+  for (;;) {
+    std::memset(buffer, 0, clear);
+    bool tooLong = false;
+    const int32_t n = read(&tooLong);
+    if (n < 0) return int16_t(-n - 1);
+    const size_t written = tooLong ? size_t(size) : size_t(n);
+    if (written >= clear && written <= size_t(size)) buffer[written] = 0;
+    Bump(counter);
+    int32_t c = Load(counter);
+    if (c < start) continue;
+    if (c > end) {
+      Store(counter, end);
+      return 0;
+    }
+    return tooLong ? 3 : 1;
+  }
+}
+
+// A line of dos_red's mode 0 from ms_fgets' length: the length, or -1 - the result.
+int32_t TextLine(int32_t n, bool* tooLong) {
+  // A line longer than the buffer is one record that cannot be read, not two records.
+  if (n == MS_LINE_TOO_LONG) {
+    *tooLong = true;
+    return 0;
+  }
+  if (n < 0) return -1 - 2;
+  if (n == 0) return -1 - 0;
+  return n;
+}
+
+}  // namespace
+
+int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                   int32_t end, int32_t* counter, int32_t keep) {
+  auto read = [&](bool* tooLong) -> int32_t {
+    int32_t n;
+    switch (mode) {
+      case 0:
+        return TextLine(xfm::PcGets(file, buffer, size), tooLong);
+      case 1:
+        n = xfm::PcRead(file, buffer, size);
+        if (n == 0) return -1 - 0;
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return -1 - 0;
+        if (n != size) return -1 - 2;
+        return n;
+      case 2:
+        n = int32_t(file->Read(buffer, uint32_t(size)));
+        if (n == 0)
+          return -1 - (file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2);
+        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return -1 - 0;
+        return n;
+      default:
+        return -1 - 2;
+    }
+  };
+  return LinesOfRange(read, buffer, size, start, end, counter, keep);
+}
+
+void PcLineReader::Start(size_t block, ReadFn read, void* ctx) {
+  in_.assign(std::max<size_t>(block, 1), 0);
+  pos_ = len_ = 0;
+  read_ = read;
+  ctx_ = ctx;
+}
+
+bool PcLineReader::Refill() {
+  if (pos_ < len_) return true;
+  pos_ = 0;
+  len_ = read_ ? read_(ctx_, reinterpret_cast<char*>(in_.data()), uint32_t(in_.size())) : 0;
+  return len_ > 0;
+}
+
+int32_t PcLineReader::Gets(char* out, int32_t n) {
+  if (n <= 0) return 0;
+  int32_t i = 0;
+  for (;;) {
+    if (!Refill()) return i;
+    if (i == n) {
+      // The line fits exactly when its end comes next; otherwise its rest is stepped over.
+      const uint8_t c = in_[pos_];
+      if (c == '\n' || c == 0x1A) {
+        ++pos_;
+        return n;
+      }
+      for (;;) {
+        if (!Refill()) return MS_LINE_TOO_LONG;
+        const uint8_t d = in_[pos_++];
+        if (d == '\n' || d == 0x1A) return MS_LINE_TOO_LONG;
+      }
+    }
+    // The bytes of this block the line has room for: eight at a time while none is a
+    // control byte, one by one around those.
+    const size_t k = std::min(len_ - pos_, size_t(n - i));
+    const uint8_t* p = in_.data() + pos_;
+    char* o = out + i;
+    constexpr uint64_t kOnes = ~uint64_t(0) / 255, kHigh = kOnes * 0x80;
+    size_t j = 0;
+    while (j < k) {
+      if (j + 8 <= k) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        if (((w - kOnes * 0x20) & ~w & kHigh) == 0) {  // no byte below 0x20
+          std::memcpy(o + j, &w, 8);
+          j += 8;
+          continue;
+        }
+      }
+      const uint8_t c = p[j];
+      if (c >= 0x20) {
+        o[j++] = char(c);
+      } else if (c == '\n' || c == 0x1A) {
+        o[j] = 0;
+        pos_ += j + 1;
+        return i + int32_t(j);
+      } else {
+        o[j++] = c == '\r' ? 0 : c == '\t' ? '\t' : ' ';
+      }
+    }
+    i += int32_t(k);
+    pos_ += k;
+  }
+}
+
+int16_t PcLineReader::Next(char* buffer, int16_t size, int32_t start, int32_t end,
+                           int32_t* counter, int32_t keep) {
+  return LinesOfRange(
+      [&](bool* tooLong) {
+        const int32_t n = Gets(buffer, size);
+        last_ = n == MS_LINE_TOO_LONG ? size : n;
+        return TextLine(n, tooLong);
+      },
+      buffer, size, start, end, counter, keep);
 }
 
 }  // namespace datafile
@@ -127,44 +352,7 @@ int16_t dos_wrt(CBufFile* file, const char* data, int16_t length) {
 
 int16_t dos_red(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
                 int32_t end, int32_t* counter) {
-  if (Load(counter) > end) return 0;
-  if (size < 0) return 2;
-  for (;;) {
-    std::memset(buffer, 0, size_t(size) + 1);
-    int32_t n;
-    bool tooLong = false;
-    switch (mode) {
-      case 0:
-        n = xfm::PcGets(file, buffer, size);
-        // A line longer than the buffer is one record that cannot be read, not two records.
-        if (n == MS_LINE_TOO_LONG) tooLong = true;
-        else if (n < 0) return 2;
-        if (n == 0) return 0;
-        break;
-      case 1:
-        n = xfm::PcRead(file, buffer, size);
-        if (n == 0) return 0;
-        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
-        if (n != size) return 2;
-        break;
-      case 2:
-        n = int32_t(file->Read(buffer, uint32_t(size)));
-        if (n == 0)
-          return file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2;
-        if (n == 1 && uint8_t(buffer[0]) == 0x1A) return 0;
-        break;
-      default:
-        return 2;
-    }
-    Bump(counter);
-    int32_t c = Load(counter);
-    if (c < start) continue;
-    if (c > end) {
-      Store(counter, end);
-      return 0;
-    }
-    return tooLong ? 3 : 1;
-  }
+  return datafile::ReadPcLine(mode, file, buffer, size, start, end, counter, int32_t(size) + 1);
 }
 
 int16_t ibdos_init(int16_t mode, ibxfmprm_s* prm) {

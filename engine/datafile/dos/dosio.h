@@ -1,6 +1,7 @@
 // PC-side lines and records of the record converters, and the MS-DOS record copy.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/buffile.h"
 #include "engine/datafile/xfmprm.h"
@@ -41,6 +42,45 @@ struct OfficeRecordRun {
 // run's record length, or OfficeRecLen() where ibm_sread read the record.
 int16_t ReadOfficeRecord(ibxfmprm_s* prm, uint8_t* rec, int16_t deleted, OfficeRecordRun* run,
                          int32_t* copied);
+// Up to `most` records as that many calls of the run's ReadOfficeRecord, stopping after the
+// first that gives no record: record i into recs + i * stride (stride at least the record
+// length) with the rest of its slot filled with `fill`, counts[i] the record count after
+// its read. *taken gets the records read; the result is that of the read that gave no
+// record, or 1 when `most` were read (nothing read past them).
+int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int most, uint8_t fill,
+                          OfficeRecordRun* run, int32_t* counts, int* taken);
+// dos_red for a caller that looks at no byte from `keep` on but the line read and the NUL
+// after it: the same records, counts and results, and the same bytes in the buffer before
+// keep and up to the end of the line read and its NUL; the bytes past both are left as they
+// were (dos_red clears size + 1 bytes a line, this only keep).
+int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
+                   int32_t end, int32_t* counter, int32_t keep);
+// The text lines of dos_red's mode 0 (ms_fgets: a CR read as a NUL that counts in the
+// line, other control bytes but a tab as blanks, a line ended by LF or 0x1A, a line
+// longer than the buffer stepped over) out of a PC file read in large blocks, for a
+// converter that reads the file only through it from where it stands.
+class PcLineReader {
+ public:
+  // Fills `buf` with at most `size` bytes of the file; 0 at its end (or a failed read, as
+  // the line buffer takes it).
+  using ReadFn = uint32_t (*)(void* ctx, char* buf, uint32_t size);
+  void Start(size_t block, ReadFn read, void* ctx);
+  // As ReadPcLine(0, file, buffer, size, start, end, counter, keep).
+  int16_t Next(char* buffer, int16_t size, int32_t start, int32_t end, int32_t* counter,
+               int32_t keep);
+  // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG.
+  int32_t Gets(char* out, int32_t n);
+  // The bytes the last line took in the buffer (those of a line too long: all).
+  int32_t Length() const { return last_; }
+
+ private:
+  bool Refill();
+  std::vector<uint8_t> in_;
+  size_t pos_ = 0, len_ = 0;
+  int32_t last_ = 0;
+  ReadFn read_ = nullptr;
+  void* ctx_ = nullptr;
+};
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);

@@ -13,7 +13,9 @@
 #include "common/osfile_fault.h"
 #include "engine/datafile/csv/csc.h"
 #include "engine/datafile/csv/tests/jobfixture.h"
+#include "engine/datafile/dos/dosio.h"
 #include "platterlib/codes/ebcdic.h"
+#include "platterlib/pcfile/msfile.h"
 #include "engine/core/jobrun.h"
 
 extern "C" {
@@ -552,6 +554,326 @@ TEST_F(RecJob, CsvWriteFailureIsReported) {
     const std::string got = Bytes(pc);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+  }
+}
+
+// The exports read records ahead many at a time (ReadOfficeRecords): over deleted
+// records (alone, in a row, first and last), ranges, batch sizes that end inside them and
+// slots wider than the record, they give the records, counts, end result and end count
+// of ReadOfficeRecord called once a record.
+TEST_F(RecJob, OfficeRecordsReadTogetherAreThoseReadOneByOne) {
+  constexpr int kLen = 40, kRecords = 3000;
+  std::string office;
+  int deleted = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string rec(kLen, char(0x40));
+    const std::string n = std::to_string(i);
+    std::copy(n.begin(), n.end(), rec.begin() + 1);
+    rec[0] = char(0xC1 + i % 9);
+    if (i == 0 || i % 97 == 5 || (i >= 1000 && i <= 1010) || i == kRecords - 1) {
+      rec[0] = char(0xFF);
+      ++deleted;
+    }
+    office += rec;
+  }
+  const std::string dat = dir_.file("many.dat"), pc = dir_.file("many.out");
+  testsupport::WriteFileBytes(dat, office);
+  ibm_drvmod_set(1, 0, 0);
+  struct Read {
+    std::string bytes;
+    std::vector<int32_t> counts;
+    int16_t end = 0;
+    int32_t endCount = 0;
+  };
+  // One session of the range: records read one a call, or `most` a call.
+  auto read = [&](int32_t start, int32_t end, int most, size_t stride) {
+    dftest::NewRun();
+    ibm_drvmod_set(1, 0, 0);
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = '5';
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+    p.commreclen = p.commblklen = kLen;
+    p.startrec = start;
+    p.endrec = end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    std::remove(pc.c_str());
+    Read got;
+    EXPECT_EQ(ibdos_init(0, &p), 0);
+    datafile::OfficeRecordRun run;
+    std::vector<uint8_t> slots(size_t(std::max(most, 1)) * stride);
+    std::vector<int32_t> counts(size_t(std::max(most, 1)));
+    for (int guard = 0; guard < 10000; ++guard) {
+      int16_t r;
+      int taken = 0;
+      if (most == 0) {
+        std::memset(slots.data(), 0x5C, stride);
+        int32_t copied = 0;
+        r = datafile::ReadOfficeRecord(&p, slots.data(), 0, &run, &copied);
+        if (r == 1) {
+          std::memset(slots.data() + copied, 0x5C, stride - size_t(copied));
+          counts[0] = p.reccount;
+          taken = 1;
+        }
+      } else {
+        r = datafile::ReadOfficeRecords(&p, slots.data(), stride, most, 0x5C, &run,
+                                        counts.data(), &taken);
+      }
+      got.bytes.append(reinterpret_cast<const char*>(slots.data()), size_t(taken) * stride);
+      got.counts.insert(got.counts.end(), counts.begin(), counts.begin() + taken);
+      if (r != 1) {
+        got.end = r;
+        got.endCount = p.reccount;
+        break;
+      }
+    }
+    ibdos_term(0, 0);
+    return got;
+  };
+  struct Case {
+    int32_t start, end;
+    int most;
+    size_t stride;
+  } cases[] = {
+      {1, 999999, 4096, kLen}, {1, 999999, 7, 48},  {5, 2000, 100, kLen}, {1003, 1003, 50, kLen},
+      {1001, 1012, 3, 48},     {2990, 999999, 64, 48}, {2999, 3000, 1, kLen}, {3001, 999999, 8, kLen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + " by " +
+                 std::to_string(c.most) + ", slots of " + std::to_string(c.stride));
+    const Read one = read(c.start, c.end, 0, c.stride);
+    const Read many = read(c.start, c.end, c.most, c.stride);
+    if (c.end == 999999 && c.start == 1) {
+      EXPECT_EQ(one.counts.size(), size_t(kRecords - deleted));
+    }
+    EXPECT_EQ(many.counts, one.counts);
+    EXPECT_TRUE(many.bytes == one.bytes);
+    EXPECT_EQ(many.end, one.end);
+    EXPECT_EQ(many.endCount, one.endCount);
+  }
+}
+
+// ReadPcLine clears only the bytes before `keep` for each line, where dos_red clears its
+// whole buffer, and PcLineReader reads text lines in blocks (here of 7 bytes, and larger
+// than the file): over long lines and short ones after them, empty and blank lines, control
+// bytes, a line too long, a last line without its end, an end mark, and the three modes,
+// the results, counts and the bytes before keep and up to each line's end and NUL are
+// dos_red's, though the buffer held other bytes before.
+TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
+  struct Source {
+    const std::string* bytes;
+    size_t pos;
+  };
+  auto readSource = [](void* ctx, char* buf, uint32_t size) -> uint32_t {
+    Source* s = static_cast<Source*>(ctx);
+    const size_t k = std::min<size_t>(size, s->bytes->size() - s->pos);
+    std::memcpy(buf, s->bytes->data() + s->pos, k);
+    s->pos += k;
+    return uint32_t(k);
+  };
+  const std::string pc = dir_.file("lines.txt");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(size_t(i * 37 % 90), char('A' + i % 26)) + "\r\n";
+  text += std::string(300, 'L') + "\r\nshort\r\n\r\n   \r\nx\ty\n" + std::string(150, 'M') +
+          "\n\x01\x1F\x7F\x80\xFF\x82\xA0 kana\rmid\n" + std::string(200, 'N') + "\x1A" +
+          std::string(199, 'O') + "\n" + std::string(200, 'P') + "\nlast";
+  const std::string marked = text + "\r\n\x1A";
+  struct Case {
+    int16_t mode, size;
+    int32_t start, end, keep;
+    const std::string* bytes;
+  } cases[] = {
+      {0, 200, 1, 999999, 40, &text},  {0, 200, 1, 999999, 1, &text},   {0, 200, 3, 30, 0, &text},
+      {0, 200, 1, 999999, 201, &text}, {0, 96, 1, 999999, 60, &marked}, {1, 64, 1, 999999, 10, &text},
+      {1, 64, 2, 999999, 65, &marked}, {2, 50, 1, 999999, 20, &text},   {2, 77, 5, 20, 30, &marked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " keep " +
+                 std::to_string(c.keep));
+    testsupport::WriteFileBytes(pc, *c.bytes);
+    CBufFile* a = ms_open(pc.c_str(), 0);
+    CBufFile* b = ms_open(pc.c_str(), 0);
+    ASSERT_TRUE(a && b);
+    std::vector<char> old(size_t(c.size) + 1, char(0xEE)), now(old), fast(old), whole(old);
+    int32_t na = 0, nb = 0, nc = 0, nd = 0;
+    Source small{c.bytes, 0}, large{c.bytes, 0};
+    datafile::PcLineReader bySmall, byLarge;
+    bySmall.Start(7, readSource, &small);
+    byLarge.Start(1 << 16, readSource, &large);
+    int lines = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+      const int16_t ra = dos_red(c.mode, a, old.data(), c.size, c.start, c.end, &na);
+      const int16_t rb = datafile::ReadPcLine(c.mode, b, now.data(), c.size, c.start, c.end, &nb, c.keep);
+      ASSERT_EQ(rb, ra) << "line " << lines;
+      ASSERT_EQ(nb, na);
+      if (c.mode == 0) {
+        ASSERT_EQ(bySmall.Next(fast.data(), c.size, c.start, c.end, &nc, c.keep), ra);
+        ASSERT_EQ(byLarge.Next(whole.data(), c.size, c.start, c.end, &nd, c.keep), ra);
+        ASSERT_EQ(nc, na);
+        ASSERT_EQ(nd, na);
+      }
+      if (ra != 1 && ra != 3) break;
+      ++lines;
+      // dos_red's buffer is the line and zeros: the line ends after its last byte not zero.
+      size_t end = old.size();
+      while (end > 0 && old[end - 1] == 0) --end;
+      const size_t seen = std::max(std::min(end + 1, old.size()), size_t(std::min<int32_t>(c.keep, c.size + 1)));
+      ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), now.begin())) << "line " << lines;
+      if (c.mode == 0) {
+        ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), fast.begin())) << "line " << lines;
+        ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), whole.begin())) << "line " << lines;
+      }
+      // the next line goes over other bytes in each
+      std::fill(old.begin(), old.end(), char(0xEE));
+      std::fill(now.begin(), now.end(), char(0x5A + lines % 3));
+      now[0] = char(0xEE);
+      fast = now;
+      whole = now;
+    }
+    EXPECT_GT(lines, 3);
+    ms_close(a, 0);
+    ms_close(b, 0);
+  }
+}
+
+// The SDF import reads its lines ahead and fills their records on several threads, and
+// clears only the bytes its fields take in each line: over short lines after long ones,
+// empty lines, lines cut inside a field, numbers the run's own routines read (filled
+// again on the caller's thread), a range across batches, a caller that stops, a number
+// that does not fit and a line too long, with or without separators, every record is the
+// one the plain path fills from its line alone (zeros past its end), the counts are those
+// of one record a call and the file holds exactly the records handed out.
+TEST_F(RecJob, SdfImportReadAheadGivesEachLinesPlainRecord) {
+  const std::vector<Field> layout = {{"NAME", "AK", 12}, {"QTY", "SU", 7}, {"AMT", "SP", 9, 2},
+                                     {"K", "AK", 10}, {"MEMO", "AK", 30}};
+  constexpr int kLen = 70, kRecords = 6000;
+  for (int16_t ch : {int16_t(1), int16_t(3)}) {
+    SCOPED_TRACE(ch);
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    csvprm_s sdf{};
+    sdf.mode = 2;
+    sdf.dq = sdf.sv = sdf.sp = sdf.cl = 1;
+    sdf.ch = ch;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kRecords; ++i) {
+      std::vector<uint8_t> rec(kLen, 0x40);
+      ASSERT_EQ(ibrec_init(rec.data(), 5), 0);
+      const std::string name = "N" + std::to_string(i);
+      ASSERT_EQ(ibrec_strset(rec.data(), 0, name.data(), int16_t(name.size()), 5, 0), 0);
+      ASSERT_EQ(ibrec_numset(rec.data(), 1, double(i % 3 ? i : -i)), 0);
+      ASSERT_EQ(ibrec_numset(rec.data(), 2, i / 4.0), 0);
+      const std::string memo(30, char('a' + i % 26));
+      ASSERT_EQ(ibrec_strset(rec.data(), 4, memo.data(), 30, 5, 0), 0);
+      std::vector<char> line;
+      ASSERT_EQ(datafile::CscLineFromRecord(sdf, rec.data(), 5, &line, true), 0);
+      std::string l(line.begin(), line.end());
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      // Lines cut inside the memo or inside the kanji text, empty lines, and numbers with
+      // a sign in front or blank.
+      const size_t memoAt = l.size() - 30;
+      if (i % 3 == 1) l.resize(memoAt + size_t(i % 29));
+      if (i % 9 == 2) l.resize(memoAt - 12);
+      if (i % 13 == 5) l.replace(12 + (ch != 1 ? 1 : 0), 7, i % 2 ? "     +7" : "       ");
+      if (i % 50 == 7) l.clear();
+      lines.push_back(l);
+    }
+    ASSERT_EQ(fldsav(fld_.c_str()), 0);
+    const std::string pc = dir_.file("ahead.sdf"), dat = dir_.file("ahead.dat");
+    struct Case {
+      const char* what;
+      int32_t start, end;
+      int stopAfter;  // records handed out before the caller stops; -1 none
+      int bad;        // a line replaced by one that fails (0 none)
+      std::string badLine;
+    } cases[] = {
+        {"every record", 1, 999999, -1, 0, ""},
+        {"a range across batches", 1500, 5321, -1, 0, ""},
+        {"stopped after 2500", 1, 999999, 2500, 0, ""},
+        {"a number that does not fit", 1, 999999, -1, 4501, ""},
+        {"a line too long", 1, 999999, -1, 5000, std::string(9000, 'x')},
+    };
+    // A line whose number is too long for its field: eleven nines over the first number
+    // that refuses them.
+    std::string tooBig;
+    dftest::UseFields(layout);
+    ASSERT_EQ(fldtblchg(0, 1), 0);
+    for (size_t at = 12; at + 11 <= lines[0].size() && tooBig.empty(); ++at) {
+      std::string l = lines[0];
+      l.replace(at, 11, "99999999999");
+      std::vector<uint8_t> rec(kLen + 8, 0x40);
+      if (datafile::CscRecordFromLine(sdf, l.data(), int(l.size()), rec.data(), 5, true) != 0)
+        tooBig = l;
+    }
+    ASSERT_FALSE(tooBig.empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<std::string> these = lines;
+      if (c.bad) these[size_t(c.bad - 1)] = c.badLine.empty() ? tooBig : c.badLine;
+      std::string bytes;
+      for (const std::string& l : these) bytes += l + "\r\n";
+      testsupport::WriteFileBytes(pc, bytes);
+      dftest::UseFields(layout);
+      ASSERT_EQ(fldtblchg(0, 1), 0);
+      std::vector<std::string> want;
+      std::vector<int16_t> wantResult;
+      for (const std::string& l : these) {
+        std::vector<uint8_t> rec(kLen + 8, 0x40);
+        const int16_t r = l.size() > 8000 ? int16_t(1407)  // longer than the line buffer
+                                          : datafile::CscRecordFromLine(sdf, l.data(), int(l.size()),
+                                                                        rec.data(), 5, true);
+        want.emplace_back(rec.begin(), rec.begin() + kLen);
+        wantResult.push_back(r);
+      }
+      dftest::NewRun();
+      ibm_drvmod_set(1, 0, 0);
+      std::remove(dat.c_str());
+      ibxfmprm_s p{};
+      p.drive = 42;
+      p.kanji = '5';
+      std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+      std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
+      p.commreclen = p.commblklen = kLen;
+      std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+      p.startrec = c.start;
+      p.endrec = c.end;
+      p.outmode = 2;
+      p.lfdirindex = -1;
+      csvprm_s run = sdf;
+      ASSERT_EQ(ibcsc_init(1, &p, &run), 0);
+      int16_t r;
+      int given = 0;
+      for (;;) {
+        r = csctoib_xfm(&p, &run);
+        if (r != 1) break;
+        ++given;
+        ASSERT_EQ(int32_t(p.reccount), c.start + given - 1);
+        ASSERT_EQ(int32_t(p.convcount), given);
+        if (given == c.stopAfter) break;
+      }
+      const int16_t end = ibcsc_term(c.stopAfter >= 0 ? int16_t(0) : r, p.convcount);
+      const int last = std::min<int32_t>(c.end, kRecords);
+      int count = c.stopAfter >= 0 ? c.stopAfter : last - c.start + 1;
+      if (c.bad) {
+        count = c.bad - c.start;
+        EXPECT_NE(wantResult[size_t(c.bad - 1)], 0);
+        EXPECT_EQ(r, wantResult[size_t(c.bad - 1)]);
+        EXPECT_EQ(int32_t(p.reccount), c.bad);
+      } else {
+        EXPECT_EQ(end, 0);
+      }
+      EXPECT_EQ(given, count);
+      const std::string got = Bytes(dat);
+      ASSERT_EQ(got.size(), size_t(count) * kLen);
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(wantResult[size_t(c.start - 1 + i)], 0) << i;
+        ASSERT_EQ(testsupport::ToHex(reinterpret_cast<const uint8_t*>(got.data()) + size_t(i) * kLen, kLen),
+                  testsupport::ToHex(reinterpret_cast<const uint8_t*>(want[size_t(c.start - 1 + i)].data()), kLen))
+            << "record " << c.start + i;
+      }
+    }
   }
 }
 
