@@ -9,6 +9,7 @@
 //                                              converter does it, for timing beside iconv
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,27 +156,28 @@ int Convert(const char* way, const char* in, const char* out) {
   if (fd < 0) return 1;
   int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ofd < 0) return 1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 1;
+  const size_t size = static_cast<size_t>(st.st_size);
+  const uint8_t* src = nullptr;
+  if (size) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) return 1;
+    src = static_cast<const uint8_t*>(map);
+  }
   constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
-  std::unique_ptr<uint8_t[]> src(new uint8_t[kChunk]), dst(new uint8_t[kChunk]);  // not cleared
+  std::unique_ptr<uint8_t[]> dst(new uint8_t[kChunk]);  // not cleared
   codes::FieldToSjis toSj;
   codes::FieldFromSjis fromSj;
-  for (;;) {
-    size_t got = 0;
-    while (got < kChunk) {
-      ssize_t k = read(fd, src.get() + got, kChunk - got);
-      if (k < 0) return 1;
-      if (k == 0) break;
-      got += size_t(k);
-    }
-    const size_t whole = got / kRecLen * kRecLen;
-    // The record loops' converters, which the CSV, SDF and text converters run (the same
-    // bytes as ibtosj and sjtoib).
+  const size_t records = size / kRecLen * kRecLen;
+  for (size_t base = 0; base < records; base += kChunk) {
+    const size_t whole = std::min(kChunk, records - base);
     for (size_t at = 0; at < whole; at += kRecLen) {
       if (toSjis)
-        toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src.get() + at, kRecLen, kRecLen,
+        toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src + base + at, kRecLen, kRecLen,
                      KC_IBM);
       else
-        fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src.get() + at), kRecLen,
+        fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src + base + at), kRecLen,
                        kRecLen, KC_IBM);
     }
     for (size_t at = 0; at < whole;) {
@@ -183,7 +185,6 @@ int Convert(const char* way, const char* in, const char* out) {
       if (k <= 0) return 1;
       at += size_t(k);
     }
-    if (got < kChunk) break;
   }
   if (close(ofd) != 0) return 1;
   close(fd);
