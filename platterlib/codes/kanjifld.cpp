@@ -396,6 +396,9 @@ inline uint64_t PrefixParity(uint64_t x) {
 // is the count of converted bytes, the rest of the m bytes being blanks.
 constexpr int32_t kMarkedField = 126;  // the end mark at bit m must fit
 
+// kChunks: the count of whole 16-byte chunks in the field (m / 16), so that the steps over
+// them unroll.
+template <int kChunks>
 int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t* single2,
                     const uint16_t* pairs, uint8_t in0, uint8_t out0) {
   const __m128i vin = _mm_set1_epi8(static_cast<char>(in0));
@@ -409,8 +412,8 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
   };
   // Shift-ins S and shift-outs E, bit k for byte k: bytes 0-63 in word 0, 64-127 in word 1.
   uint64_t s0 = 0, e0 = 0, s1 = 0, e1 = 0;
-  int32_t k = 0;
-  for (; k + 16 <= m; k += 16) {
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < kChunks * 16; k += 16) {
     const __m128i v = load(k);
     if (k < 64) {
       s0 |= ins(v) << k;
@@ -420,7 +423,8 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
       e1 |= outs(v) << (k - 64);
     }
   }
-  if (k < m) {  // the last bytes, from the 16 that end the field
+  if (m > kChunks * 16) {  // the last bytes, from the 16 that end the field
+    constexpr int32_t k = kChunks * 16;
     const __m128i v = load(m - 16);
     const int drop = 16 - (m - k);
     if (k < 64) {
@@ -476,7 +480,15 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
   }
   const __m128i blanks = _mm_set1_epi8(' ');
   for (int32_t j = w; j < m; j += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), blanks);
-  Copy16s(o8, dst, m);
+  auto copy = [&](int32_t at) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + at),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(dst + at)));
+  };
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < kChunks * 16; k += 16) copy(k);
+  if (m > kChunks * 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + m - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + m - 16)));
   return w;
 }
 #endif
@@ -505,7 +517,16 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
 #if defined(__SSE2__)
   if constexpr (std::endian::native == std::endian::little) {
     if (m >= 16 && m <= kMarkedField) {
-      const int32_t w = MarkedField(o8, field, m, single2, pairs, in0, out0);
+      int32_t w = -1;
+      switch (m >> 4) {
+        case 1: w = MarkedField<1>(o8, field, m, single2, pairs, in0, out0); break;
+        case 2: w = MarkedField<2>(o8, field, m, single2, pairs, in0, out0); break;
+        case 3: w = MarkedField<3>(o8, field, m, single2, pairs, in0, out0); break;
+        case 4: w = MarkedField<4>(o8, field, m, single2, pairs, in0, out0); break;
+        case 5: w = MarkedField<5>(o8, field, m, single2, pairs, in0, out0); break;
+        case 6: w = MarkedField<6>(o8, field, m, single2, pairs, in0, out0); break;
+        default: w = MarkedField<7>(o8, field, m, single2, pairs, in0, out0); break;
+      }
       if (w >= 0) return w;
     }
   }
