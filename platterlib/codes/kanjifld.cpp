@@ -450,8 +450,7 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
     w1 = low ? w1 : w1 & (w1 - 1);
     w0 &= w0 - 1;
     return at;
-  };
-  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
+  };  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
   // bytes of padding.
   alignas(16) uint8_t tail[48];
   const int32_t tailFrom = m >= 32 ? m - 32 : 0;
@@ -479,7 +478,10 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
     from = e + 1;
   }
   const __m128i blanks = _mm_set1_epi8(' ');
-  for (int32_t j = w; j < m; j += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), blanks);
+  for (int32_t j = w; j < m; j += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), blanks);
+    __asm__("" : "+r"(j));  // a store a step, not a call to memset
+  }
   auto copy = [&](int32_t at) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + at),
                      _mm_load_si128(reinterpret_cast<const __m128i*>(dst + at)));
@@ -493,7 +495,7 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
 }
 #endif
 
-[[gnu::always_inline]] inline int32_t WholeSentinels(uint8_t* o8, const uint8_t* field, int32_t m,
+[[gnu::noinline]] int32_t WholeSentinels(uint8_t* o8, const uint8_t* field, int32_t m,
                                                      const uint8_t* single,
                                                      const uint16_t* single2,
                                                      const uint16_t* pairs, uint8_t in0,
