@@ -435,9 +435,28 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
       e1 |= (outs(v) >> drop) << (k - 64);
     }
   }
+  const uint64_t x0 = s0 | e0, x1 = s1 | e1;
+  const auto outAt = reinterpret_cast<uintptr_t>(o8), fieldAt = reinterpret_cast<uintptr_t>(field);
+  if ((x0 | x1) == 0 && (outAt + uintptr_t(m) <= fieldAt || fieldAt + uintptr_t(m) <= outAt)) {
+    // Single bytes only: each converts where it stands, so windows go straight to an output
+    // apart from the field (the last one ending at m, over bytes the one before converted
+    // alike).
+    const __m128i officeBlanks = _mm_set1_epi8(0x40);
+    const __m128i blank16 = _mm_set1_epi8(static_cast<char>(single2[0x4040] & 0xFF));
+    auto window = [&](int32_t at) {
+      const __m128i v = load(at);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, officeBlanks)) == 0xFFFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + at), blank16);
+      else
+        GatherPairs16(o8 + at, field + at, single2);
+    };
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kChunks * 16; k += 16) window(k);
+    if (m > kChunks * 16) window(m - 16);
+    return m;
+  }
   // Alternating: each shift-in has an odd count of shift codes up to it, each shift-out an
   // even count.
-  const uint64_t x0 = s0 | e0, x1 = s1 | e1;
   const uint64_t p0 = PrefixParity(x0), p1 = PrefixParity(x1) ^ (0 - (p0 >> 63));
   if (((s0 & ~p0) | (e0 & p0) | (s1 & ~p1) | (e1 & p1)) != 0) return -1;
   // The shift codes in order, then m (the field's end) as the last mark.
@@ -450,7 +469,8 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
     w1 = low ? w1 : w1 & (w1 - 1);
     w0 &= w0 - 1;
     return at;
-  };  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
+  };
+  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
   // bytes of padding.
   alignas(16) uint8_t tail[48];
   const int32_t tailFrom = m >= 32 ? m - 32 : 0;
@@ -460,14 +480,29 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
   const uint8_t* const tailAt = tail - tailFrom;  // tailAt[i] is field[i] from tailFrom on
   auto in = [&](int32_t at) { return (at + 16 <= m ? field : tailAt) + at; };
   alignas(16) uint8_t dst[kMarkedField + 32];
+  const __m128i officeBlanks = _mm_set1_epi8(0x40);
+  const __m128i blank16 = _mm_set1_epi8(static_cast<char>(single2[0x4040] & 0xFF));
   int32_t from = 0, w = 0;
   for (;;) {
     const int32_t s = next();  // a shift-in, or the end
     const int32_t singles = s - from;
+    if (s >= m) {
+      // The field's last stretch: office blanks only (the usual end of a text field) go in
+      // one store.
+      for (int32_t j = 0; j < singles; j += 16) {
+        const uint8_t* const at = in(from + j);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, officeBlanks)) == 0xFFFF)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + w + j), blank16);
+        else
+          GatherPairs16(dst + w + j, at, single2);
+      }
+      w += singles;
+      break;
+    }
     GatherPairs16(dst + w, in(from), single2);
     for (int32_t j = 16; j < singles; j += 16) GatherPairs16(dst + w + j, in(from + j), single2);
     w += singles;
-    if (s >= m) break;
     const int32_t e = next();  // its shift-out, or the end
     if (e < m && ((e - s) & 1) == 0) return -1;  // a shift-out inside a pair
     const int32_t run = s + 1, bytes = (e - run) & ~1;  // a last byte alone is no pair
@@ -535,6 +570,7 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
 #endif
   return WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
 }
+
 
 // Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
 // is set when the blank fill up to min(m, o) is written too. Once the output is full nothing more is written, so the walk
@@ -978,22 +1014,51 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
   windows_ = single_ && pairs_ && single2_;
 }
 
+namespace {
+
+// The ways of FieldToSjis::Convert, each called last so that the converter itself keeps no
+// registers: ibtosj's way for kind 0, a whole field into an output that holds it, ibtosj.
+[[gnu::noinline]] int16_t PlainField(char* out, const uint8_t* field, int16_t fieldLen,
+                                     int16_t outLen, const uint8_t* single,
+                                     const uint16_t* single2) {
+  const int32_t n = std::min(fieldLen, outLen);
+  codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single,
+                      codes::PairsFit(out, field, n) ? single2 : nullptr);
+  return static_cast<int16_t>(n);
+}
+
+[[gnu::noinline]] int16_t WholeFieldOf(char* out, const uint8_t* field, int16_t fieldLen,
+                                       const uint8_t* single, const uint16_t* single2,
+                                       const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single, single2, pairs, in0, out0);
+  return fieldLen;
+}
+
+[[gnu::noinline]] int16_t OtherField(char* out, const uint8_t* field, int16_t fieldLen,
+                                     int16_t outLen, int16_t kind) {
+  return ibtosj(out, field, fieldLen, outLen, kind);
+}
+
+}  // namespace
+
+// Out of the usual way, which then keeps no registers for the call.
+[[gnu::noinline]] int16_t codes::FieldToSjis::PrepareAndConvert(char* out, const uint8_t* field,
+                                                                int16_t fieldLen, int16_t outLen,
+                                                                int16_t kind) {
+  Prepare(kind);  // sets the generation and the kind held, so Convert comes back once
+  return Convert(out, field, fieldLen, outLen, kind);
+}
+
 int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
                                     int16_t outLen, int16_t kind) {
-  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
-  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0) {  // ibtosj's way for kind 0
-    const int32_t n = std::min(fieldLen, outLen);
-    TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single_,
-                 PairsFit(out, field, n) ? single2_ : nullptr);
-    return static_cast<int16_t>(n);
-  }
+  if (generation_ != St().generation || kind_ != kind) [[unlikely]]
+    return PrepareAndConvert(out, field, fieldLen, outLen, kind);
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
-  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
-    WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,
-               out0_);
-    return fieldLen;
-  }
-  return ibtosj(out, field, fieldLen, outLen, kind);
+  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField)
+    return WholeFieldOf(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0)  // ibtosj's way for kind 0
+    return PlainField(out, field, fieldLen, outLen, single_, single2_);
+  return OtherField(out, field, fieldLen, outLen, kind);
 }
 
 void codes::FieldFromSjis::Prepare(int16_t kind) {

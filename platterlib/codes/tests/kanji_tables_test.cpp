@@ -149,7 +149,8 @@ void CompareMany(uint32_t seed, int rounds) {
 // lengths reach past the 64-byte halves of the shift-code masks; the cases take the last
 // run open (ending on a pair or on a lone byte), a shift-in as the last byte, empty runs and
 // stretches, a shift code on either side of byte 64, and pair bytes equal to a shift code
-// (a shift-out inside a pair, left to the byte-exact walk).
+// (a shift-out inside a pair, left to the byte-exact walk); fields of single bytes only; the
+// output over the field itself.
 TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
   LoadTables();
   uint32_t seed = 0x5EED1234;
@@ -161,14 +162,16 @@ TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
     SCOPED_TRACE(testing::Message() << "kind " << kind);
     codes::FieldToSjis toSjis;
     for (int len = 14; len <= 132; ++len) {
-      for (int variant = 0; variant < 8; ++variant) {
+      for (int variant = 0; variant < 10; ++variant) {
         std::vector<uint8_t> field;
         // A shift code placed at byte 63 or 64 in some variants.
         const int codeAt = variant == 5 ? 63 : variant == 6 ? 64 : -1;
         bool run = false;
         while (static_cast<int>(field.size()) < len) {
           const int here = static_cast<int>(field.size());
-          if (here == codeAt || Next(seed) % 5 == 0) {
+          if (variant >= 8) {  // single bytes only, office blanks from the middle on
+            field.push_back(here > len / 2 ? 0x40 : kSingles[Next(seed) % sizeof kSingles]);
+          } else if (here == codeAt || Next(seed) % 5 == 0) {
             field.push_back(run ? out[0] : in[0]);
             run = !run;
           } else if (run) {
@@ -197,6 +200,12 @@ TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
           ASSERT_EQ(Hex(c), Hex(a)) << Hex(field.data(), field.size());
           ++checked;
         }
+        // In place (the output over the field itself): the same bytes.
+        std::vector<uint8_t> a(field.size() + 8, '#'), b(field);
+        const int16_t m = static_cast<int16_t>(len);
+        kanjiref::Ibtosj(reinterpret_cast<char*>(a.data()), field.data(), m, m, kind);
+        ASSERT_EQ(toSjis.Convert(reinterpret_cast<char*>(b.data()), b.data(), m, m, kind), m);
+        ASSERT_EQ(Hex(b.data(), b.size()), Hex(a.data(), field.size())) << "in place";
       }
     }
   }
