@@ -1034,6 +1034,19 @@ namespace {
   return fieldLen;
 }
 
+#if defined(__SSE2__)
+// WholeFieldOf for fields of 16 to kMarkedField bytes, kChunks = m / 16.
+template <int kChunks>
+[[gnu::noinline]] int16_t MarkedFieldOf(char* out, const uint8_t* field, int16_t m,
+                                        const uint8_t* single, const uint16_t* single2,
+                                        const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  auto* o8 = reinterpret_cast<uint8_t*>(out);
+  if (MarkedField<kChunks>(o8, field, m, single2, pairs, in0, out0) < 0)
+    WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
+  return m;
+}
+#endif
+
 [[gnu::noinline]] int16_t OtherField(char* out, const uint8_t* field, int16_t fieldLen,
                                      int16_t outLen, int16_t kind) {
   return ibtosj(out, field, fieldLen, outLen, kind);
@@ -1054,8 +1067,22 @@ int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fie
   if (generation_ != St().generation || kind_ != kind) [[unlikely]]
     return PrepareAndConvert(out, field, fieldLen, outLen, kind);
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
-  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField)
+  if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
+#if defined(__SSE2__)
+    if (std::endian::native == std::endian::little && fieldLen >= 16 && fieldLen <= kMarkedField) {
+      switch (fieldLen >> 4) {
+        case 1: return MarkedFieldOf<1>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 2: return MarkedFieldOf<2>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 3: return MarkedFieldOf<3>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 4: return MarkedFieldOf<4>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 5: return MarkedFieldOf<5>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 6: return MarkedFieldOf<6>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        default: return MarkedFieldOf<7>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+      }
+    }
+#endif
     return WholeFieldOf(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+  }
   if (plain_ && out && field && fieldLen >= 0 && outLen >= 0)  // ibtosj's way for kind 0
     return PlainField(out, field, fieldLen, outLen, single_, single2_);
   return OtherField(out, field, fieldLen, outLen, kind);
