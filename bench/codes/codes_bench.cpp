@@ -9,6 +9,7 @@
 //                                              converter does it, for timing beside iconv
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,8 +146,10 @@ BENCHMARK(BM_FieldFromSjis)->Arg(128)->Arg(0)->Unit(benchmark::kMillisecond)->Mi
 BENCHMARK(BM_IbmToSjis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SjisToIbm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Every record of IN through ibtosj or sjtoib into OUT, read and written through 1 MB
-// buffers (memory stays flat whatever the file's size).
+// Every record of IN through the record loops' converters into OUT: 8 MB pieces of IN
+// mapped (their pages entered at once) and unmapped in turn, converted a megabyte at a time
+// into one output buffer and written, so memory stays flat whatever the file's size and the
+// input is not copied first.
 int Convert(const char* way, const char* in, const char* out) {
   const bool toSjis = std::strcmp(way, "ibm2sj") == 0;
   if (!toSjis && std::strcmp(way, "sj2ibm") != 0) return 2;
@@ -155,35 +158,42 @@ int Convert(const char* way, const char* in, const char* out) {
   if (fd < 0) return 1;
   int ofd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ofd < 0) return 1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 1;
+  const size_t records = static_cast<size_t>(st.st_size) / kRecLen * kRecLen;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   constexpr size_t kChunk = (size_t(1) << 20) / kRecLen * kRecLen;  // whole records
-  std::unique_ptr<uint8_t[]> src(new uint8_t[kChunk]), dst(new uint8_t[kChunk]);  // not cleared
+  constexpr size_t kPiece = 8 * kChunk;  // mapped at a time (fewer unmaps than 1 MB)
+  std::unique_ptr<uint8_t[]> dst(new uint8_t[kChunk]);  // not cleared
   codes::FieldToSjis toSj;
   codes::FieldFromSjis fromSj;
-  for (;;) {
-    size_t got = 0;
-    while (got < kChunk) {
-      ssize_t k = read(fd, src.get() + got, kChunk - got);
-      if (k < 0) return 1;
-      if (k == 0) break;
-      got += size_t(k);
+  for (size_t piece = 0; piece < records; piece += kPiece) {
+    const size_t bytes = std::min(kPiece, records - piece);
+    const size_t from = piece / page * page, lead = piece - from;
+    void* map = mmap(nullptr, lead + bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                     static_cast<off_t>(from));
+    if (map == MAP_FAILED) return 1;
+    const uint8_t* const mapped = static_cast<const uint8_t*>(map) + lead;
+    for (size_t base = 0; base < bytes; base += kChunk) {
+      const size_t whole = std::min(kChunk, bytes - base);
+      const uint8_t* src = mapped + base;
+      // The record loops' converters, which the CSV, SDF and text converters run (the same
+      // bytes as ibtosj and sjtoib).
+      for (size_t at = 0; at < whole; at += kRecLen) {
+        if (toSjis)
+          toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src + at, kRecLen, kRecLen,
+                       KC_IBM);
+        else
+          fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src + at), kRecLen,
+                         kRecLen, KC_IBM);
+      }
+      for (size_t at = 0; at < whole;) {
+        ssize_t k = write(ofd, dst.get() + at, whole - at);
+        if (k <= 0) return 1;
+        at += size_t(k);
+      }
     }
-    const size_t whole = got / kRecLen * kRecLen;
-    // The record loops' converters, which the CSV, SDF and text converters run (the same
-    // bytes as ibtosj and sjtoib).
-    for (size_t at = 0; at < whole; at += kRecLen) {
-      if (toSjis)
-        toSj.Convert(reinterpret_cast<char*>(dst.get() + at), src.get() + at, kRecLen, kRecLen,
-                     KC_IBM);
-      else
-        fromSj.Convert(dst.get() + at, reinterpret_cast<const char*>(src.get() + at), kRecLen,
-                       kRecLen, KC_IBM);
-    }
-    for (size_t at = 0; at < whole;) {
-      ssize_t k = write(ofd, dst.get() + at, whole - at);
-      if (k <= 0) return 1;
-      at += size_t(k);
-    }
-    if (got < kChunk) break;
+    munmap(map, lead + bytes);
   }
   if (close(ofd) != 0) return 1;
   close(fd);

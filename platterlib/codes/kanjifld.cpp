@@ -355,10 +355,186 @@ template <bool kBlanks>
   }
 }
 
-[[gnu::always_inline]] inline int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m,
-                                                 const uint8_t* single, const uint16_t* single2,
-                                                 const uint16_t* pairs, uint8_t in0,
-                                                 uint8_t out0) {
+#if defined(__SSE2__)
+// 16 output bytes from the 8 pairs at p through the table, gathered in one register and
+// stored at once.
+inline void GatherPairs16(uint8_t* q, const uint8_t* p, const uint16_t* table) {
+  auto at = [&](int k) {
+    uint16_t index;
+    std::memcpy(&index, p + k, 2);
+    return table[index];
+  };
+  __m128i v = _mm_cvtsi32_si128(at(0));
+  v = _mm_insert_epi16(v, at(2), 1);
+  v = _mm_insert_epi16(v, at(4), 2);
+  v = _mm_insert_epi16(v, at(6), 3);
+  v = _mm_insert_epi16(v, at(8), 4);
+  v = _mm_insert_epi16(v, at(10), 5);
+  v = _mm_insert_epi16(v, at(12), 6);
+  v = _mm_insert_epi16(v, at(14), 7);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+}
+
+// Bits 0-63 of x, each the parity of the bits of x up to and including it.
+inline uint64_t PrefixParity(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Fields of 16 to kMarkedField bytes (little-endian only): the places of every shift code
+// are found first, as two 64-bit masks, so that no step waits on the one before to know
+// where it starts. Where the shift codes alternate (shift-in first) and every closed run
+// holds whole pairs, which the masks tell, a field is a row of stretches (single bytes, a
+// run, single bytes...) whose ends are those places in order, and each stretch goes through
+// its table in 16-byte windows read from the field (the last 32 bytes from a padded copy)
+// into a scratch output; otherwise -1 and the field is left to WholeSentinels. The result
+// is the count of converted bytes, the rest of the m bytes being blanks.
+constexpr int32_t kMarkedField = 126;  // the end mark at bit m must fit
+
+// kChunks: the count of whole 16-byte chunks in the field (m / 16), so that the steps over
+// them unroll.
+template <int kChunks>
+int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t* single2,
+                    const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  const __m128i vin = _mm_set1_epi8(static_cast<char>(in0));
+  const __m128i vout = _mm_set1_epi8(static_cast<char>(out0));
+  auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at)); };
+  auto ins = [&](__m128i v) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vin))));
+  };
+  auto outs = [&](__m128i v) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vout))));
+  };
+  // Shift-ins S and shift-outs E, bit k for byte k: bytes 0-63 in word 0, 64-127 in word 1.
+  uint64_t s0 = 0, e0 = 0, s1 = 0, e1 = 0;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < kChunks * 16; k += 16) {
+    const __m128i v = load(k);
+    if (k < 64) {
+      s0 |= ins(v) << k;
+      e0 |= outs(v) << k;
+    } else {
+      s1 |= ins(v) << (k - 64);
+      e1 |= outs(v) << (k - 64);
+    }
+  }
+  if (m > kChunks * 16) {  // the last bytes, from the 16 that end the field
+    constexpr int32_t k = kChunks * 16;
+    const __m128i v = load(m - 16);
+    const int drop = 16 - (m - k);
+    if (k < 64) {
+      s0 |= (ins(v) >> drop) << k;
+      e0 |= (outs(v) >> drop) << k;
+    } else {
+      s1 |= (ins(v) >> drop) << (k - 64);
+      e1 |= (outs(v) >> drop) << (k - 64);
+    }
+  }
+  const uint64_t x0 = s0 | e0, x1 = s1 | e1;
+  const auto outAt = reinterpret_cast<uintptr_t>(o8), fieldAt = reinterpret_cast<uintptr_t>(field);
+  if ((x0 | x1) == 0 && (outAt + uintptr_t(m) <= fieldAt || fieldAt + uintptr_t(m) <= outAt)) {
+    // Single bytes only: each converts where it stands, so windows go straight to an output
+    // apart from the field (the last one ending at m, over bytes the one before converted
+    // alike).
+    const __m128i officeBlanks = _mm_set1_epi8(0x40);
+    const __m128i blank16 = _mm_set1_epi8(static_cast<char>(single2[0x4040] & 0xFF));
+    auto window = [&](int32_t at) {
+      const __m128i v = load(at);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, officeBlanks)) == 0xFFFF)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + at), blank16);
+      else
+        GatherPairs16(o8 + at, field + at, single2);
+    };
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kChunks * 16; k += 16) window(k);
+    if (m > kChunks * 16) window(m - 16);
+    return m;
+  }
+  // Alternating: each shift-in has an odd count of shift codes up to it, each shift-out an
+  // even count.
+  const uint64_t p0 = PrefixParity(x0), p1 = PrefixParity(x1) ^ (0 - (p0 >> 63));
+  if (((s0 & ~p0) | (e0 & p0) | (s1 & ~p1) | (e1 & p1)) != 0) return -1;
+  // The shift codes in order, then m (the field's end) as the last mark.
+  uint64_t w0 = x0, w1 = x1;
+  if (m < 64) w0 |= uint64_t(1) << m;
+  else w1 |= uint64_t(1) << (m - 64);
+  auto next = [&]() {
+    const bool low = w0 != 0;
+    const int32_t at = (low ? 0 : 64) + __builtin_ctzll(low ? w0 : w1);
+    w1 = low ? w1 : w1 & (w1 - 1);
+    w0 &= w0 - 1;
+    return at;
+  };
+  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
+  // bytes of padding.
+  alignas(16) uint8_t tail[48];
+  const int32_t tailFrom = m >= 32 ? m - 32 : 0;
+  _mm_store_si128(reinterpret_cast<__m128i*>(tail), load(tailFrom));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + (m - tailFrom) - 16), load(m - 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + (m - tailFrom)), vout);
+  const uint8_t* const tailAt = tail - tailFrom;  // tailAt[i] is field[i] from tailFrom on
+  auto in = [&](int32_t at) { return (at + 16 <= m ? field : tailAt) + at; };
+  alignas(16) uint8_t dst[kMarkedField + 32];
+  const __m128i officeBlanks = _mm_set1_epi8(0x40);
+  const __m128i blank16 = _mm_set1_epi8(static_cast<char>(single2[0x4040] & 0xFF));
+  int32_t from = 0, w = 0;
+  for (;;) {
+    const int32_t s = next();  // a shift-in, or the end
+    const int32_t singles = s - from;
+    if (s >= m) {
+      // The field's last stretch: office blanks only (the usual end of a text field) go in
+      // one store.
+      for (int32_t j = 0; j < singles; j += 16) {
+        const uint8_t* const at = in(from + j);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, officeBlanks)) == 0xFFFF)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + w + j), blank16);
+        else
+          GatherPairs16(dst + w + j, at, single2);
+      }
+      w += singles;
+      break;
+    }
+    GatherPairs16(dst + w, in(from), single2);
+    for (int32_t j = 16; j < singles; j += 16) GatherPairs16(dst + w + j, in(from + j), single2);
+    w += singles;
+    const int32_t e = next();  // its shift-out, or the end
+    if (e < m && ((e - s) & 1) == 0) return -1;  // a shift-out inside a pair
+    const int32_t run = s + 1, bytes = (e - run) & ~1;  // a last byte alone is no pair
+    GatherPairs16(dst + w, in(run), pairs);
+    for (int32_t j = 16; j < bytes; j += 16) GatherPairs16(dst + w + j, in(run + j), pairs);
+    w += bytes;
+    if (e >= m) break;
+    from = e + 1;
+  }
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (int32_t j = w; j < m; j += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), blanks);
+    __asm__("" : "+r"(j));  // a store a step, not a call to memset
+  }
+  auto copy = [&](int32_t at) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + at),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(dst + at)));
+  };
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < kChunks * 16; k += 16) copy(k);
+  if (m > kChunks * 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + m - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + m - 16)));
+  return w;
+}
+#endif
+
+[[gnu::noinline]] int32_t WholeSentinels(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                     const uint8_t* single,
+                                                     const uint16_t* single2,
+                                                     const uint16_t* pairs, uint8_t in0,
+                                                     uint8_t out0) {
   alignas(16) uint8_t src[kWholeField + 32], dst[kWholeField + 32];
   CopyField(src, field, m);
   std::memset(src + m, out0, 32);
@@ -370,6 +546,31 @@ template <bool kBlanks>
   CopyField(o8, dst, m);
   return w;
 }
+
+[[gnu::always_inline]] inline int32_t WholeField(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                 const uint8_t* single, const uint16_t* single2,
+                                                 const uint16_t* pairs, uint8_t in0,
+                                                 uint8_t out0) {
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    if (m >= 16 && m <= kMarkedField) {
+      int32_t w = -1;
+      switch (m >> 4) {
+        case 1: w = MarkedField<1>(o8, field, m, single2, pairs, in0, out0); break;
+        case 2: w = MarkedField<2>(o8, field, m, single2, pairs, in0, out0); break;
+        case 3: w = MarkedField<3>(o8, field, m, single2, pairs, in0, out0); break;
+        case 4: w = MarkedField<4>(o8, field, m, single2, pairs, in0, out0); break;
+        case 5: w = MarkedField<5>(o8, field, m, single2, pairs, in0, out0); break;
+        case 6: w = MarkedField<6>(o8, field, m, single2, pairs, in0, out0); break;
+        default: w = MarkedField<7>(o8, field, m, single2, pairs, in0, out0); break;
+      }
+      if (w >= 0) return w;
+    }
+  }
+#endif
+  return WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
+}
+
 
 // Free-form field -> Shift-JIS for the kinds with shift codes: the bytes converted; *filled
 // is set when the blank fill up to min(m, o) is written too. Once the output is full nothing more is written, so the walk
@@ -813,22 +1014,78 @@ void codes::FieldToSjis::Prepare(int16_t kind) {
   windows_ = single_ && pairs_ && single2_;
 }
 
+namespace {
+
+// The ways of FieldToSjis::Convert, each called last so that the converter itself keeps no
+// registers: ibtosj's way for kind 0, a whole field into an output that holds it, ibtosj.
+[[gnu::noinline]] int16_t PlainField(char* out, const uint8_t* field, int16_t fieldLen,
+                                     int16_t outLen, const uint8_t* single,
+                                     const uint16_t* single2) {
+  const int32_t n = std::min(fieldLen, outLen);
+  codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single,
+                      codes::PairsFit(out, field, n) ? single2 : nullptr);
+  return static_cast<int16_t>(n);
+}
+
+[[gnu::noinline]] int16_t WholeFieldOf(char* out, const uint8_t* field, int16_t fieldLen,
+                                       const uint8_t* single, const uint16_t* single2,
+                                       const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single, single2, pairs, in0, out0);
+  return fieldLen;
+}
+
+#if defined(__SSE2__)
+// WholeFieldOf for fields of 16 to kMarkedField bytes, kChunks = m / 16.
+template <int kChunks>
+[[gnu::noinline]] int16_t MarkedFieldOf(char* out, const uint8_t* field, int16_t m,
+                                        const uint8_t* single, const uint16_t* single2,
+                                        const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+  auto* o8 = reinterpret_cast<uint8_t*>(out);
+  if (MarkedField<kChunks>(o8, field, m, single2, pairs, in0, out0) < 0)
+    WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
+  return m;
+}
+#endif
+
+[[gnu::noinline]] int16_t OtherField(char* out, const uint8_t* field, int16_t fieldLen,
+                                     int16_t outLen, int16_t kind) {
+  return ibtosj(out, field, fieldLen, outLen, kind);
+}
+
+}  // namespace
+
+// Out of the usual way, which then keeps no registers for the call.
+[[gnu::noinline]] int16_t codes::FieldToSjis::PrepareAndConvert(char* out, const uint8_t* field,
+                                                                int16_t fieldLen, int16_t outLen,
+                                                                int16_t kind) {
+  Prepare(kind);  // sets the generation and the kind held, so Convert comes back once
+  return Convert(out, field, fieldLen, outLen, kind);
+}
+
 int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fieldLen,
                                     int16_t outLen, int16_t kind) {
-  if (generation_ != St().generation || kind_ != kind) Prepare(kind);
-  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0) {  // ibtosj's way for kind 0
-    const int32_t n = std::min(fieldLen, outLen);
-    TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, single_,
-                 PairsFit(out, field, n) ? single2_ : nullptr);
-    return static_cast<int16_t>(n);
-  }
+  if (generation_ != St().generation || kind_ != kind) [[unlikely]]
+    return PrepareAndConvert(out, field, fieldLen, outLen, kind);
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
   if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
-    WholeField(reinterpret_cast<uint8_t*>(out), field, fieldLen, single_, single2_, pairs_, in0_,
-               out0_);
-    return fieldLen;
+#if defined(__SSE2__)
+    if (std::endian::native == std::endian::little && fieldLen >= 16 && fieldLen <= kMarkedField) {
+      switch (fieldLen >> 4) {
+        case 1: return MarkedFieldOf<1>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 2: return MarkedFieldOf<2>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 3: return MarkedFieldOf<3>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 4: return MarkedFieldOf<4>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 5: return MarkedFieldOf<5>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        case 6: return MarkedFieldOf<6>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+        default: return MarkedFieldOf<7>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
+      }
+    }
+#endif
+    return WholeFieldOf(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
   }
-  return ibtosj(out, field, fieldLen, outLen, kind);
+  if (plain_ && out && field && fieldLen >= 0 && outLen >= 0)  // ibtosj's way for kind 0
+    return PlainField(out, field, fieldLen, outLen, single_, single2_);
+  return OtherField(out, field, fieldLen, outLen, kind);
 }
 
 void codes::FieldFromSjis::Prepare(int16_t kind) {

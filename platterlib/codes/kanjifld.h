@@ -51,6 +51,8 @@ class FieldToSjis {
 
  private:
   void Prepare(int16_t kind);
+  int16_t PrepareAndConvert(char* out, const uint8_t* field, int16_t fieldLen, int16_t outLen,
+                            int16_t kind);
   uint32_t generation_ = 0;  // of the tables held (0: none)
   int16_t kind_ = -1;
   bool windows_ = false;  // a kind with one-byte shift codes, its tables there

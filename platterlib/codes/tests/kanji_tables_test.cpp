@@ -144,6 +144,74 @@ void CompareMany(uint32_t seed, int rounds) {
   }
 }
 
+// Fields laid out as converters meet them: stretches of single bytes and kanji runs, the
+// shift codes in turn, whole fields converted (output at least as long as the field). The
+// lengths reach past the 64-byte halves of the shift-code masks; the cases take the last
+// run open (ending on a pair or on a lone byte), a shift-in as the last byte, empty runs and
+// stretches, a shift code on either side of byte 64, and pair bytes equal to a shift code
+// (a shift-out inside a pair, left to the byte-exact walk); fields of single bytes only; the
+// output over the field itself.
+TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
+  LoadTables();
+  uint32_t seed = 0x5EED1234;
+  static const uint8_t kSingles[] = {0x40, 0xC1, 0xF0, 0x4B, 0x00, 0x0A, 0x81, 0x6B, 0xFF};
+  int checked = 0;
+  for (int16_t kind = 2; kind <= 9; ++kind) {
+    uint8_t in[3], out[3];
+    if (kio_in_set(in, kind) != 1 || kio_out_set(out, kind) != 1) continue;
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    codes::FieldToSjis toSjis;
+    for (int len = 14; len <= 132; ++len) {
+      for (int variant = 0; variant < 10; ++variant) {
+        std::vector<uint8_t> field;
+        // A shift code placed at byte 63 or 64 in some variants.
+        const int codeAt = variant == 5 ? 63 : variant == 6 ? 64 : -1;
+        bool run = false;
+        while (static_cast<int>(field.size()) < len) {
+          const int here = static_cast<int>(field.size());
+          if (variant >= 8) {  // single bytes only, office blanks from the middle on
+            field.push_back(here > len / 2 ? 0x40 : kSingles[Next(seed) % sizeof kSingles]);
+          } else if (here == codeAt || Next(seed) % 5 == 0) {
+            field.push_back(run ? out[0] : in[0]);
+            run = !run;
+          } else if (run) {
+            uint8_t a = static_cast<uint8_t>(0x41 + Next(seed) % 0xBE);
+            uint8_t b = static_cast<uint8_t>(0x41 + Next(seed) % 0xBE);
+            if (variant == 7 && Next(seed) % 9 == 0) b = out[0];  // a shift-out inside a pair
+            if (variant == 4 && Next(seed) % 9 == 0) a = in[0];   // a shift-in as pair byte
+            field.push_back(a);
+            field.push_back(b);
+          } else {
+            field.push_back(kSingles[Next(seed) % sizeof kSingles]);
+          }
+        }
+        field.resize(static_cast<size_t>(len));
+        if (variant == 1) field.back() = in[0];                         // shift-in last
+        if (variant == 2 && len > 3) field[static_cast<size_t>(len - 3)] = in[0];  // open, one byte
+        if (variant == 3 && len > 4) field[static_cast<size_t>(len - 4)] = in[0];  // open, a pair + one
+        for (int16_t outLen : {static_cast<int16_t>(len), static_cast<int16_t>(len + 5)}) {
+          const size_t room = static_cast<size_t>(outLen) + 8;
+          std::string a(room, '#'), b(room, '#'), c(room, '#');
+          const int16_t m = static_cast<int16_t>(len);
+          const int16_t ra = kanjiref::Ibtosj(a.data(), field.data(), m, outLen, kind);
+          ASSERT_EQ(ibtosj(b.data(), field.data(), m, outLen, kind), ra) << Hex(field.data(), field.size());
+          ASSERT_EQ(Hex(b), Hex(a)) << Hex(field.data(), field.size());
+          ASSERT_EQ(toSjis.Convert(c.data(), field.data(), m, outLen, kind), ra) << Hex(field.data(), field.size());
+          ASSERT_EQ(Hex(c), Hex(a)) << Hex(field.data(), field.size());
+          ++checked;
+        }
+        // In place (the output over the field itself): the same bytes.
+        std::vector<uint8_t> a(field.size() + 8, '#'), b(field);
+        const int16_t m = static_cast<int16_t>(len);
+        kanjiref::Ibtosj(reinterpret_cast<char*>(a.data()), field.data(), m, m, kind);
+        ASSERT_EQ(toSjis.Convert(reinterpret_cast<char*>(b.data()), b.data(), m, m, kind), m);
+        ASSERT_EQ(Hex(b.data(), b.size()), Hex(a.data(), field.size())) << "in place";
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST_F(CodesTest, TablesGiveWhatThePlainRoutinesGive) {
   testsupport::TempDir dir;
   const std::string ktb = dir.file("SITE.KTB");
