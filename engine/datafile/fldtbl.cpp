@@ -261,6 +261,7 @@ fldtbl_s* FindTable() {
   t_table.tbl = t;
   t_table.state = &s;
   t_table.ibm = -1;
+  t_table.gate = 0;
   return t;
 }
 
