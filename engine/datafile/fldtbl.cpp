@@ -243,7 +243,7 @@ int16_t DeriveLengths(fldrec_s& r) {
   return 0;
 }
 
-FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
+FieldState& FsLookup() { return xfm::JobRun::Current().Part<FieldState>(); }
 
 std::atomic<uint32_t> g_tableGen{1};
 thread_local constinit TableCache t_table;
@@ -254,7 +254,7 @@ void TablesMoved() {
 }
 
 fldtbl_s* FindTable() {
-  FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
+  FieldState& s = FsLookup();  // makes the run's field state: its end bumps the generation
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
   t_table.gen = g_tableGen.load(std::memory_order_relaxed);
