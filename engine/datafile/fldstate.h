@@ -63,7 +63,7 @@ struct FieldState {
   ~FieldState();
 };
 
-FieldState& FsLookup();  // the run's field state, made when it has none
+FieldState& Fs();
 
 // The calling thread's last table found, for the field routines that look it up once a
 // field: kept for the run that was current (null: the thread's own run) while no field
@@ -93,14 +93,6 @@ inline fldtbl_s* CachedTable() {
   const TableCache& c = t_table;
   return c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) ? c.tbl
                                                                                              : nullptr;
-}
-// The run's field state: the one the table cache kept while it holds, else looked up.
-inline FieldState& Fs() {
-  const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
-      c.state) [[likely]]
-    return *c.state;
-  return FsLookup();
 }
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result

@@ -243,7 +243,17 @@ int16_t DeriveLengths(fldrec_s& r) {
   return 0;
 }
 
-FieldState& FsLookup() { return xfm::JobRun::Current().Part<FieldState>(); }
+FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
+
+// The run's field state for the layout switch: the one the table cache kept while it
+// holds, else looked up.
+static FieldState& SwitchFs() {
+  const TableCache& c = t_table;
+  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
+      c.state) [[likely]]
+    return *c.state;
+  return Fs();
+}
 
 std::atomic<uint32_t> g_tableGen{1};
 thread_local constinit TableCache t_table;
@@ -254,7 +264,7 @@ void TablesMoved() {
 }
 
 fldtbl_s* FindTable() {
-  FieldState& s = FsLookup();  // makes the run's field state: its end bumps the generation
+  FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
   t_table.gen = g_tableGen.load(std::memory_order_relaxed);
@@ -285,7 +295,7 @@ void ForgetLayouts() {
 }
 
 int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
-  FieldState& s = Fs();
+  FieldState& s = SwitchFs();
   if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
   KeptLayout& k = s.kept[i];
   if (!k.parsed) {
@@ -457,7 +467,7 @@ int16_t tblfldchg(void) {
 }
 
 int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
-  auto& s = Fs();
+  auto& s = datafile::SwitchFs();
   mltinf_s* m = s.mlt;
   if (!m) return 0;
   int count = m->count < 0 ? 0 : (m->count > kMltMax ? kMltMax : m->count);
