@@ -298,6 +298,25 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
   FieldState& s = SwitchFs();
   if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
   KeptLayout& k = s.kept[i];
+  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]] {
+    // Built before for this kanji kind and SK flag: the set and entries as that build left
+    // them, the compiled fields kept with the layout.
+    std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
+    if (s.setRecs > k.recs)
+      std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
+    s.setRecs = k.recs;
+    s.set->count = k.setCount;
+    fldtbl_s* t = s.tbl;
+    const int16_t old = t->count;
+    t->count = k.count;
+    t->reclen = k.reclen;
+    if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
+    if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+    s.serial = k.serial;
+    s.liveKept = i;
+    s.live = k.ops.empty() ? nullptr : k.ops.data();
+    return k.result < 0 ? -2 : 0;
+  }
   if (!k.parsed) {
     k.set.reset(new (std::nothrow) fldset_s);
     if (!k.set) return -1;

@@ -372,12 +372,18 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 }
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
-  // The usual text field, the table kept: one call of the code routine and nothing saved.
+  // The usual text and byte fields, the table kept: one call and nothing saved.
   const fldtbl_s* t = CachedTable();
   if (t && out && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
     const fldent_s& e = t->ent[index];
     if (e.attr == FA_AK) {
       ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
+      return 0;
+    }
+    if (e.attr == FA_MV) {
+      const int L = e.ibmlen, W = e.pclen, n = W < L ? W : L;
+      std::memcpy(out, record + e.offset, size_t(n));
+      if (W > n) std::memset(out + n, ' ', size_t(W - n));
       return 0;
     }
   }
