@@ -18,6 +18,9 @@ struct FieldOp {
   double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
   uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
   bool overpunch = false;  // signed zoned: the communication data's sign first
+  // Whether msrec_numset may read it in one call: 0 always (kind 1, no sign to rewrite),
+  // 1 while the session's signs are known plain (TableCache::gate), 2 never.
+  uint8_t gate = 2;
 };
 
 // A layout of the loaded multi-layout table as parsed once in this session: its field set
@@ -71,6 +74,7 @@ struct TableCache {
   fldtbl_s* tbl = nullptr;
   FieldState* state = nullptr;  // the run's field state (LiveOps)
   int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
+  uint8_t gate = 0;        // 1 once ibm is known 0: the compiled fields of gate 1 read directly
 };
 extern std::atomic<uint32_t> g_tableGen;
 extern thread_local constinit TableCache t_table;

@@ -245,6 +245,16 @@ int16_t DeriveLengths(fldrec_s& r) {
 
 FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 
+// The run's field state for the layout switch: the one the table cache kept while it
+// holds, else looked up.
+static FieldState& SwitchFs() {
+  const TableCache& c = t_table;
+  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
+      c.state) [[likely]]
+    return *c.state;
+  return Fs();
+}
+
 std::atomic<uint32_t> g_tableGen{1};
 thread_local constinit TableCache t_table;
 
@@ -261,6 +271,7 @@ fldtbl_s* FindTable() {
   t_table.tbl = t;
   t_table.state = &s;
   t_table.ibm = -1;
+  t_table.gate = 0;
   return t;
 }
 
@@ -284,9 +295,28 @@ void ForgetLayouts() {
 }
 
 int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
-  FieldState& s = Fs();
+  FieldState& s = SwitchFs();
   if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
   KeptLayout& k = s.kept[i];
+  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]] {
+    // Built before for this kanji kind and SK flag: the set and entries as that build left
+    // them, the compiled fields kept with the layout.
+    std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
+    if (s.setRecs > k.recs)
+      std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
+    s.setRecs = k.recs;
+    s.set->count = k.setCount;
+    fldtbl_s* t = s.tbl;
+    const int16_t old = t->count;
+    t->count = k.count;
+    t->reclen = k.reclen;
+    if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
+    if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+    s.serial = k.serial;
+    s.liveKept = i;
+    s.live = k.ops.empty() ? nullptr : k.ops.data();
+    return k.result < 0 ? -2 : 0;
+  }
   if (!k.parsed) {
     k.set.reset(new (std::nothrow) fldset_s);
     if (!k.set) return -1;
@@ -456,7 +486,7 @@ int16_t tblfldchg(void) {
 }
 
 int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
-  auto& s = Fs();
+  auto& s = datafile::SwitchFs();
   mltinf_s* m = s.mlt;
   if (!m) return 0;
   int count = m->count < 0 ? 0 : (m->count > kMltMax ? kMltMax : m->count);

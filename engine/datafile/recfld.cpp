@@ -149,7 +149,10 @@ int16_t NumSet(uint8_t* record, int16_t index, double v) {
 // What_IBM() == 1, asked once while the table cache holds (a session start or end moves it).
 bool IbmSigns() {
   int8_t& c = t_table.ibm;
-  if (c < 0) c = What_IBM() == 1 ? 1 : 0;
+  if (c < 0) {
+    c = What_IBM() == 1 ? 1 : 0;
+    t_table.gate = c == 0 ? 1 : 0;
+  }
   return c != 0;
 }
 
@@ -207,6 +210,7 @@ void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
     default: break;
   }
   if (op.read) op.kind = op.kind ? op.kind : 1;
+  op.gate = op.kind != 1 ? 2 : op.overpunch ? 1 : 0;
   op.key[0] = key[0];
   op.key[1] = key[1];
 }
@@ -216,13 +220,6 @@ inline void KeyOf(const fldent_s& e, uint64_t key[2]) {
   static_assert(offsetof(fldent_s, offset) + sizeof(e.offset) == 11, "attribute to offset");
   std::memcpy(&key[0], &e, 8);
   std::memcpy(&key[1], reinterpret_cast<const uint8_t*>(&e) + 3, 8);
-}
-
-// op was compiled from the entry as it stands.
-inline bool Compiled(const FieldOp& op, const fldent_s& e) {
-  uint64_t key[2];
-  KeyOf(e, key);
-  return op.key[0] == key[0] && op.key[1] == key[1];
 }
 
 // The compiled reading of entry `index` of the current table (CurrentTable() was called).
@@ -375,12 +372,18 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 }
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
-  // The usual text field, the table kept: one call of the code routine and nothing saved.
+  // The usual text and byte fields, the table kept: one call and nothing saved.
   const fldtbl_s* t = CachedTable();
   if (t && out && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
     const fldent_s& e = t->ent[index];
     if (e.attr == FA_AK) {
       ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
+      return 0;
+    }
+    if (e.attr == FA_MV) {
+      const int L = e.ibmlen, W = e.pclen, n = W < L ? W : L;
+      std::memcpy(out, record + e.offset, size_t(n));
+      if (W > n) std::memset(out + n, ' ', size_t(W - n));
       return 0;
     }
   }
@@ -434,20 +437,29 @@ extern "C" {
 
 int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   if (!out) return 0;
-  *out = 0.0;
-  // The usual field, a compiled reader and no sign to rewrite (or What_IBM known to be 0):
-  // one call and nothing saved. Anything else, and a table not kept, take the whole path.
-  const fldtbl_s* t = CachedTable();
-  if (t && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
-    const fldent_s& e = t->ent[index];
-    if (const FieldOp* ops = t_table.state->live) [[likely]] {
+  // The usual field, a compiled reader whose gate the session's sign rule opens, the
+  // entry as it was compiled: one call and nothing saved. Anything else, and a table not
+  // kept, take the whole path (which stores the zero first).
+  const TableCache& c = t_table;
+  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
+      record && uint16_t(index) < uint16_t(kFldEntMax)) [[likely]] {
+    const fldtbl_s* t = c.tbl;
+    const FieldOp* ops = c.state->live;
+    if (t && ops && index < t->count) [[likely]] {
       const FieldOp& op = ops[index];
-      if (op.kind == 1 && (!op.overpunch || t_table.ibm == 0) && Compiled(op, e)) [[likely]] {
-        *out = op.read(record + e.offset);
-        return 0;
+      if (op.gate <= c.gate) [[likely]] {
+        const fldent_s& e = t->ent[index];
+        uint64_t key[2];
+        KeyOf(e, key);
+        if (op.key[0] == key[0] && op.key[1] == key[1]) [[likely]] {
+          // The offset is the key's last two bytes (entry bytes 9-10).
+          *out = op.read(record + int16_t(uint16_t(key[1] >> 48)));
+          return 0;
+        }
       }
     }
   }
+  *out = 0.0;
   return NumberOut(out, index, record);
 }
 

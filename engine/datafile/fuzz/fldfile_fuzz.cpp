@@ -1,11 +1,55 @@
 // The field-file reader over arbitrary bytes (all three forms), then the flattening of
-// what it read with the kanji kind and SK flag the input chooses.
+// what it read with the kanji kind and SK flag the input chooses. The table built reads a
+// record of the input's bytes: msrec_numset (compiled readers, the fast path on the second
+// reading) must give the number the attribute's own reader gives, also after entries are
+// rewritten in place.
 #include <cstdint>
 #include <cstring>
 
 #include "engine/datafile/fldfile.h"
 #include "engine/datafile/fldtbl.h"
+#include "engine/datafile/recfld.h"
+#include "engine/datafile/session.h"
 #include "engine/core/jobrun.h"
+#include "platterlib/fields/fldxfm.h"
+
+namespace {
+
+// The plain reading of a number field: the attribute's reader called with the entry.
+double Plain(const fldent_s& e, const uint8_t* rec) {
+  const uint8_t* f = rec + e.offset;
+  const int16_t d = int16_t(e.digits), s = int16_t(e.decimals);
+  double v = 0;
+  switch (e.attr) {
+    case FA_NU: case FA_SU: case FA_NZ: case FA_SZ: case FA_NX: case FA_SX: u_im(&v, f, d, s); break;
+    case FA_NP: case FA_SP: case FA_N0: case FA_S0: p_im(&v, f, d, s); break;
+    case FA_B1: b1_im(&v, f); break;
+    case FA_B2: b2_im(&v, f); break;
+    case FA_BI: bi_im(&v, f); break;
+    case FA_B4: b4_im(&v, f); break;
+    case FA_BL: bl_im(&v, f); break;
+    case FA_B3: b3_im(&v, f); break;
+    case FA_I3: i3_im(&v, f); break;
+    default: break;
+  }
+  return v;
+}
+
+void Compare(fldtbl_s* t, const uint8_t* rec, bool ibm) {
+  for (int i = 0; i <= t->count; ++i) {
+    const fldent_s& e = t->ent[i < kFldEntMax ? i : 0];
+    const bool sign = e.attr == FA_SU || e.attr == FA_SZ || e.attr == FA_SX;
+    if (ibm && sign) continue;  // the communication data's sign is rewritten in the record
+    const double want = i < t->count ? Plain(e, rec) : 0.0;
+    for (int pass = 0; pass < 2; ++pass) {  // compiled, then read through the kept form
+      double got = -1;
+      msrec_numset(&got, int16_t(i), const_cast<uint8_t*>(rec));
+      if (std::memcmp(&got, &want, sizeof(got)) != 0) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -22,6 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r == 0)
     for (int i = 0; i < t->count; ++i)
       if (t->ent[i].offset < 0 || t->ent[i].offset > kFldRecLenMax) __builtin_trap();
+  if (r == 0 && t->count > 0) {
+    // Offsets and lengths were checked against the record size; readers by digits stay
+    // inside twice that.
+    static uint8_t rec[2 * kFldRecLenMax];
+    for (size_t i = 0; i < sizeof(rec); ++i) rec[i] = data[i % size];
+    const bool ibm = What_IBM() == 1;
+    fldtbl_s* w = get_tblptr();
+    Compare(w, rec, ibm);
+    // Entries rewritten in place (one copied over another, every one moved by a byte):
+    // each must be read as it now stands.
+    w->ent[flags % w->count] = w->ent[(flags >> 3) % w->count];
+    Compare(w, rec, ibm);
+    for (int i = 0; i < w->count; ++i)
+      if (w->ent[i].offset < kFldRecLenMax) ++w->ent[i].offset;
+    Compare(w, rec, ibm);
+  }
   tblfldchg();
   xfm::JobRun::EndThreadRun();
   return 0;
