@@ -401,6 +401,8 @@ int16_t dostoib_xfm(ibxfmprm_s* prm) {
     for (;;) {
       if (Load(&prm->reccount) >= prm->endrec) return 0;
       n = c->pcfile->Read(c->recbuf, len);
+      // A file that cannot be read to its end has not ended.
+      if (c->pcfile->m_dwLastError == BF_ERR_PAGELOAD) return datafile::XR_PCREAD;
       if (n < 1 || n > len) return 0;
       Bump(&prm->reccount);
       if (Load(&prm->reccount) >= prm->startrec) break;

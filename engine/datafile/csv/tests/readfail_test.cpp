@@ -162,19 +162,20 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
 }
 
 // The CSV and SDF imports, by the read-ahead pipe (a layout whose fields all have routines
-// of their own) and field by field (a text field of attribute N1 has none): a read of the
-// PC file failing after its first block ends the import with the PC read error (message 27,
-// "cannot be read"), the records of the lines before the block's last line written as a
-// whole import writes them.
+// of their own) and field by field (a text field of attribute N1 has none), and the MS-DOS
+// record copy: a read of the PC file failing after its first block ends the import with the
+// PC read error (message 27, "cannot be read"), the records before the one the failure cut
+// written as a whole import writes them.
 TEST_F(ReadFail, ImportOfAFileThatFailsHalfWayReportsTheReadError) {
   const std::vector<Field> piped = {{"NAME", "AK", 12}, {"QTY", "NU", 7}, {"T", "AK", 6}};
   const std::vector<Field> plain = {{"NAME", "AK", 12}, {"QTY", "NU", 7}, {"T", "N1", 6}};
   constexpr uint16_t kLen = 32;
   struct Case {
     const char* what;
-    int16_t mode;  // 1 CSV, 2 SDF
+    int16_t mode;  // 1 CSV, 2 SDF, 0 the MS-DOS record copy
     const std::vector<Field>* layout;
   } cases[] = {
+      {"MS-DOS records", 0, &piped},
       {"CSV, read ahead", 1, &piped},
       {"CSV, field by field", 1, &plain},
       {"SDF, read ahead", 2, &piped},
@@ -186,7 +187,7 @@ TEST_F(ReadFail, ImportOfAFileThatFailsHalfWayReportsTheReadError) {
     std::vector<std::string> lines;
     for (int i = 0; i < kLines; ++i) {
       const std::string t = LineText(i);
-      lines.push_back(c.mode == 2 ? t
+      lines.push_back(c.mode != 1 ? t
                                   : t.substr(0, 12) + "," + std::to_string(i % 9999999) + "," +
                                         t.substr(19));
     }
@@ -213,31 +214,34 @@ TEST_F(ReadFail, ImportOfAFileThatFailsHalfWayReportsTheReadError) {
       csvprm_s csc{};
       csc.mode = c.mode;
       csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
-      EXPECT_EQ(ibcsc_init(1, &p, &csc), 0);
+      EXPECT_EQ(c.mode ? ibcsc_init(1, &p, &csc) : ibdos_init(1, &p), 0);
       std::unique_ptr<osfile::fault::Scope> fault;
       if (fail) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpRead, 2, osfile::kErrGenFailure);
       int16_t r;
       int given = 0;
-      while ((r = csctoib_xfm(&p, &csc)) == 1) {
+      while ((r = c.mode ? csctoib_xfm(&p, &csc) : dostoib_xfm(&p)) == 1) {
         ++given;
         EXPECT_EQ(int32_t(p.reccount), given);
       }
       fault.reset();
       EXPECT_EQ(int32_t(p.convcount), given);
       *written = p.convcount;
-      const int16_t end = ibcsc_term(r, p.convcount);
+      const int16_t end = c.mode ? ibcsc_term(r, p.convcount) : ibdos_term(r, p.convcount);
       return std::make_pair(r, end);
     };
+    // The record copy reads the file through the page cache: its second page fails.
+    const int32_t records = c.mode ? kLines : int32_t((text.size() + kLen - 1) / kLen);
+    const int32_t before = c.mode ? LinesWithin(text, kBlock) : int32_t(CBufFile::kPageSize / kLen);
     int32_t whole = 0, cut = 0;
     EXPECT_EQ(import(false, &whole), std::make_pair(int16_t(0), int16_t(0)));
-    ASSERT_EQ(whole, kLines);
+    ASSERT_EQ(whole, records);
     const std::string all = Bytes(dat);
-    ASSERT_EQ(all.size(), size_t(kLines) * kLen);
+    ASSERT_EQ(all.size(), size_t(records) * kLen);
     const auto [r, end] = import(true, &cut);
     EXPECT_EQ(r, datafile::XR_PCREAD);
     EXPECT_EQ(end, datafile::XR_PCREAD);
     EXPECT_EQ(RecJobResult(end), 27u);
-    EXPECT_EQ(cut, LinesWithin(text, kBlock));
+    EXPECT_EQ(cut, before);
     EXPECT_EQ(Bytes(dat), all.substr(0, size_t(cut) * kLen));
   }
 }
