@@ -76,10 +76,15 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
     file = std::make_unique<CBufFile>();
     return file->Open(pc.c_str(), osfile::kOpenExisting, osfile::kGenericRead) != 0;
   };
+  // ms_read's pieces of the file.
+  const std::string whole = FileOf(lines);
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < whole.size(); at += 64) pieces.push_back(whole.substr(at, 64));
   struct Case {
     const char* what;
     std::function<bool()> open;
     std::function<Got(std::string*)> next;
+    const std::vector<std::string>* want = nullptr;  // lines when none
   } cases[] = {
       {"ms_fgets", openMs,
        [&](std::string* l) -> Got {
@@ -90,6 +95,21 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
          *l = buf.data();
          return r == 0 ? kEnd : kLine;
        }},
+      {"ms_fgets2", openMs,
+       [&](std::string* l) -> Got {
+         const int16_t r = ms_fgets2(msf, buf.data(), 8192);
+         if (r < 0) return kFail;
+         *l = std::string(buf.data(), size_t(r));
+         return r == 0 ? kEnd : kLine;
+       }},
+      {"ms_read", openMs,
+       [&](std::string* l) -> Got {
+         const int16_t r = ms_read(msf, buf.data(), 64);
+         if (r < 0) return kFail;
+         *l = std::string(buf.data(), size_t(r));
+         return r == 0 ? kEnd : kLine;
+       },
+       &pieces},
       {"dos_red, text lines", openMs,
        [&](std::string* l) -> Got {
          const int16_t r = dos_red(0, msf, buf.data(), 8192, 1, 2147483647, &counter);
@@ -134,22 +154,23 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
       ASSERT_TRUE(c.open());
       std::unique_ptr<osfile::fault::Scope> fault;
       if (fail) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpRead, 2, osfile::kErrGenFailure);
+      const std::vector<std::string>& want = c.want ? *c.want : lines;
       size_t n = 0;
       Got g;
       std::string l;
       while ((g = c.next(&l)) == kLine) {
-        ASSERT_LT(n, lines.size());
-        ASSERT_EQ(l, lines[n]) << "line " << n;
+        ASSERT_LT(n, want.size());
+        ASSERT_EQ(l, want[n]) << "line " << n;
         ++n;
       }
       if (fail) {
         EXPECT_EQ(g, kFail);
         EXPECT_GT(n, 0u);
-        EXPECT_LT(n, lines.size());
+        EXPECT_LT(n, want.size());
         EXPECT_EQ(c.next(&l), kFail);  // a failed file stays failed
       } else {
         EXPECT_EQ(g, kEnd);
-        EXPECT_EQ(n, lines.size());
+        EXPECT_EQ(n, want.size());
       }
       fault.reset();
       if (msf) {
