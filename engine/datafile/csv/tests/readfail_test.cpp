@@ -76,10 +76,12 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
     file = std::make_unique<CBufFile>();
     return file->Open(pc.c_str(), osfile::kOpenExisting, osfile::kGenericRead) != 0;
   };
-  // ms_read's pieces of the file.
+  // The file in pieces of 64 bytes (ms_read) and of 100 (dos_red's records straight from
+  // the file; one of them is cut by the failed page).
   const std::string whole = FileOf(lines);
-  std::vector<std::string> pieces;
+  std::vector<std::string> pieces, records;
   for (size_t at = 0; at < whole.size(); at += 64) pieces.push_back(whole.substr(at, 64));
+  for (size_t at = 0; at < whole.size(); at += 100) records.push_back(whole.substr(at, 100));
   struct Case {
     const char* what;
     std::function<bool()> open;
@@ -110,6 +112,14 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
          return r == 0 ? kEnd : kLine;
        },
        &pieces},
+      {"dos_red, records from the file", openMs,
+       [&](std::string* l) -> Got {
+         const int16_t r = dos_red(2, msf, buf.data(), 100, 1, 2147483647, &counter);
+         *l = std::string(buf.data(), std::strlen(buf.data()));
+         EXPECT_TRUE(r >= 0 && r <= 2) << r;
+         return r == 1 ? kLine : r == 0 ? kEnd : kFail;
+       },
+       &records},
       {"dos_red, text lines", openMs,
        [&](std::string* l) -> Got {
          const int16_t r = dos_red(0, msf, buf.data(), 8192, 1, 2147483647, &counter);
