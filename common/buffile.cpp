@@ -336,14 +336,25 @@ int CBufFile::GetPage(uint32_t pageNo) {
     if (!m_pStream) {
       // One positioned read, no seek call first (every raw transfer seeks for itself).
       osfile::SetLastError(0);
-      if (!osfile::ReadAt(m_hFile, start, page.data, length, &got) || got > length) got = 0;
+      const bool read = osfile::ReadAt(m_hFile, start, page.data, length, &got);
       m_dwLastError = osfile::LastError();
+      // A read the device failed gives no page: its bytes are not the file's (a short read,
+      // of a file that shrank under it, still gives the bytes it had).
+      if (!read) {
+        page.flags = 0;  // what it held before may be overwritten in part
+        return -1;
+      }
+      if (got > length) got = 0;
     } else if (RawSeek(static_cast<int32_t>(start), 0) != osfile::kInvalid) {
       got = RawRead(page.data, length);
-      if (got == osfile::kInvalid || got > length) got = 0;
+      if (got == osfile::kInvalid) {
+        page.flags = 0;
+        return -1;
+      }
+      if (got > length) got = 0;
     }
   }
-  // Bytes of the file the read does not deliver (a short or failed read) are zero. Bytes past
+  // Bytes of the file a short read does not deliver are zero. Bytes past
   // the file's end are left as they are: reads and write-backs stop at the end, writes fill
   // what they extend, and a write past the end clears its gap in the slots (Write), so a
   // page appended to is not cleared first.

@@ -53,7 +53,7 @@ bool Remove(const char* name);
 
 // Fault injection for tests (common/osfile_fault.h arms it): true when the next call of
 // this kind is to fail; the last error is then set to the armed error.
-enum Op : uint32_t { kOpWrite = 1, kOpFlush = 2, kOpRename = 4, kOpClose = 8 };
+enum Op : uint32_t { kOpWrite = 1, kOpFlush = 2, kOpRename = 4, kOpClose = 8, kOpRead = 16 };
 bool InjectFault(Op op);
 
 }  // namespace osfile

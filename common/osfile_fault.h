@@ -1,6 +1,6 @@
-// Failing raw file calls on purpose, for tests: the n-th write, flush, rename or close (any
-// mix of kinds) fails with an error of the test's choice, as a full disk or a dying device
-// would make it fail. Process-wide; one plan at a time.
+// Failing raw file calls on purpose, for tests: the n-th write, flush, rename, close or read
+// (any mix of kinds) fails with an error of the test's choice, as a full disk or a dying
+// device would make it fail. Process-wide; one plan at a time.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +8,7 @@
 
 namespace osfile::fault {
 
+// Reads are armed only by name (kOpRead): the kinds of kAnyOp are those a write path makes.
 constexpr uint32_t kAnyOp = kOpWrite | kOpFlush | kOpRename | kOpClose;
 
 // From now on the calls of the kinds in `ops` are counted from 1; call number `nth` fails

@@ -109,6 +109,10 @@ bool Seek64(Handle h, int64_t offset, uint32_t moveMethod, uint64_t* pos) {
 
 bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
   uint32_t got = 0;
+  if (InjectFault(kOpRead)) {
+    *done = 0;
+    return false;
+  }
   while (got < n) {
     ssize_t r = ::pread(Fd(h), static_cast<char*>(buf) + got, n - got,
                         static_cast<off_t>(offset + got));
@@ -150,6 +154,10 @@ bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* d
 
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
   uint32_t got = 0;
+  if (InjectFault(kOpRead)) {
+    *done = 0;
+    return false;
+  }
   while (got < n) {
     ssize_t r = ::read(Fd(h), static_cast<char*>(buf) + got, n - got);
     if (r < 0) {

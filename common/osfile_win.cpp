@@ -51,6 +51,10 @@ OVERLAPPED At(uint64_t offset) {
 }  // namespace
 
 bool ReadAt(Handle h, uint64_t offset, void* buf, uint32_t n, uint32_t* done) {
+  if (InjectFault(kOpRead)) {
+    *done = 0;
+    return false;
+  }
   OVERLAPPED o = At(offset);
   DWORD got = 0;
   BOOL ok = ::ReadFile(h, buf, n, &got, &o);
@@ -76,6 +80,10 @@ bool WriteAt(Handle h, uint64_t offset, const void* buf, uint32_t n, uint32_t* d
 }
 
 bool Read(Handle h, void* buf, uint32_t n, uint32_t* done) {
+  if (InjectFault(kOpRead)) {
+    *done = 0;
+    return false;
+  }
   DWORD got = 0;
   BOOL ok = ::ReadFile(h, buf, n, &got, nullptr);
   *done = got;

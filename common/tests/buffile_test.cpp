@@ -396,10 +396,12 @@ TEST(BufFile, ReadReportsBytesCopiedBeforeAFailedPageLoad) {
   EXPECT_EQ(f.GetPos(), 3u * 65536 + 65536);
 }
 
-TEST(BufFile, BytesAShortOrFailedPageReadDoesNotDeliverAreZero) {
+TEST(BufFile, BytesAShortPageReadDoesNotDeliverAreZeroAndAFailedReadGivesNoPage) {
   // The slot a page goes into held another page before: none of its bytes may show through
-  // where the read delivers less than the page (the file shrank behind the object, or the
-  // read failed after writing part of the buffer).
+  // where the read delivers less than the page (the file shrank behind the object). A read
+  // that fails (after writing part of the buffer) gives no page at all: the read reports
+  // the failed page load, and neither the bytes it left nor the page the slot held before
+  // are handed out later.
   class FailingStream : public MemStream {
    public:
     bool fail = false;
@@ -419,16 +421,26 @@ TEST(BufFile, BytesAShortOrFailedPageReadDoesNotDeliverAreZero) {
       f.Seek(p * 65536, 0);
       ASSERT_EQ(f.Read(out.data(), 65536), 65536u);
     }
-    if (failed)
+    if (failed) {
       s.fail = true;
-    else
-      s.bytes.resize(4 * 65536 + 100);  // page 4 now gives 100 bytes of its 65,536
+      f.Seek(4 * 65536, 0);
+      EXPECT_EQ(f.Read(out.data(), 65536), 0u);
+      EXPECT_EQ(f.m_dwLastError, BF_ERR_PAGELOAD);
+      s.fail = false;
+      const std::vector<uint8_t> pattern = Pattern(6 * 65536);
+      for (uint32_t p : {0u, 4u}) {  // page 0's slot took the failed load
+        f.Seek(p * 65536, 0);
+        ASSERT_EQ(f.Read(out.data(), 65536), 65536u);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], pattern[p * 65536 + i]) << p << " " << i;
+      }
+      continue;
+    }
+    s.bytes.resize(4 * 65536 + 100);  // page 4 now gives 100 bytes of its 65,536
     f.Seek(4 * 65536, 0);
     ASSERT_EQ(f.Read(out.data(), 65536), 65536u);
     const std::vector<uint8_t> pattern = Pattern(4 * 65536 + 100);
-    const size_t kept = failed ? 0 : 100;
-    for (size_t i = 0; i < kept; ++i) ASSERT_EQ(out[i], pattern[4 * 65536 + i]) << i;
-    for (size_t i = kept; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 0; i < 100; ++i) ASSERT_EQ(out[i], pattern[4 * 65536 + i]) << i;
+    for (size_t i = 100; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
   }
 }
 

@@ -24,6 +24,7 @@ struct Line {
   int32_t index = 0;
   int32_t fill = 0;
   int16_t mode = 0;  // the file's open mode: decides whether ms_bufput writes
+  bool failed = false;  // a read of the file failed: nothing more is read from it
 
   Line() = default;
   Line(const Line&) = delete;
@@ -50,10 +51,14 @@ struct Line {
     if (buf) std::memset(buf, 0, static_cast<size_t>(capacity));
     index = fill = 0;
   }
-  // The next bytes of the file into the empty buffer; false at the end of the file.
+  // The next bytes of the file into the empty buffer; false at the end of the file, or
+  // once a read has failed (`failed`; the bytes read before the failure come first).
   bool Refill(CBufFile* f) {
     index = 0;
+    fill = 0;
+    if (failed) return false;
     fill = static_cast<int32_t>(f->Read(buf, static_cast<uint32_t>(capacity)));
+    if (f->m_dwLastError == BF_ERR_PAGELOAD) failed = true;
     if (fill > 0) return true;
     fill = 0;
     return false;
@@ -101,6 +106,7 @@ Line* LineOf(CBufFile* f) {
     if (g.looseFile != f) {
       g.looseFile = f;
       l->index = l->fill = 0;
+      l->failed = false;
     }
     l->mode = g.lastMode;
   }
@@ -108,9 +114,12 @@ Line* LineOf(CBufFile* f) {
   return l;
 }
 
-// The next byte of the file through its line buffer, or -1 at the end.
+constexpr int kEnd = -1, kFailed = -2;
+
+// The next byte of the file through its line buffer; kEnd at the end, kFailed when the file
+// could not be read.
 int NextByte(CBufFile* f, Line& l) {
-  if (l.index >= l.fill && !l.Refill(f)) return -1;
+  if (l.index >= l.fill && !l.Refill(f)) return l.failed ? kFailed : kEnd;
   return l.buf[l.index++];
 }
 
@@ -171,6 +180,7 @@ void ResetPcFileState() {
   g.current = nullptr;
   g.looseFile = nullptr;
   g.loose.Free();
+  g.loose.failed = false;
   delete[] gBl.buf;
   gBl = BlState{};
 }
@@ -229,6 +239,7 @@ int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n) {
       // The line fits exactly when its end comes next; otherwise it is too long for the
       // caller, and handing its rest back as the next line would split one record in two.
       int c = PeekByte(file, *l);
+      if (c == kFailed) return MS_READ_ERROR;
       if (c < 0) return n;
       if (c == '\n' || c == 0x1A) {
         NextByte(file, *l);
@@ -236,9 +247,10 @@ int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n) {
       }
       while ((c = NextByte(file, *l)) >= 0 && c != '\n' && c != 0x1A) {
       }
-      return MS_LINE_TOO_LONG;
+      return c == kFailed ? MS_READ_ERROR : MS_LINE_TOO_LONG;
     }
     int c = NextByte(file, *l);
+    if (c == kFailed) return MS_READ_ERROR;
     if (c < 0) return i;
     if (c == '\r') {
       buffer[i++] = 0;
@@ -258,6 +270,7 @@ int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n) {
   int16_t i = 0;
   while (i < n) {
     int c = NextByte(file, *l);
+    if (c == kFailed) return MS_READ_ERROR;
     if (c < 0) return i;
     buffer[i++] = static_cast<char>(c);
     if (c == '\n' && i >= 2 && static_cast<uint8_t>(buffer[i - 2]) == '\r') return static_cast<int16_t>(i - 2);
@@ -280,6 +293,8 @@ int16_t ms_read(CBufFile* file, void* buffer, int16_t n) {
     l->index += chunk;
     got += chunk;
   }
+  // A record cut by a failed read is not a short last record.
+  if (got < n && l->failed) return MS_READ_ERROR;
   return static_cast<int16_t>(got);
 }
 

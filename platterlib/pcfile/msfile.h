@@ -12,6 +12,10 @@
 // ms_fgets: a line that does not fit the caller's n bytes. The rest of the line has been
 // skipped, so the next call reads the next line.
 constexpr int16_t MS_LINE_TOO_LONG = -2;
+// ms_fgets, ms_fgets2, ms_read: the file could not be read (the device failed). The same
+// result as a line buffer that cannot be allocated; the bytes before the failure were handed
+// out as read, and the file stays failed: every later call gives this again.
+constexpr int16_t MS_READ_ERROR = -1;
 
 extern "C" {
 

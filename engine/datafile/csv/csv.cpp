@@ -1290,9 +1290,16 @@ int16_t NextBatchedLine(ibxfmprm_s* prm, CscState& cs, ibxfmctx_s* c) {
 
 // ---- import ----
 
+// The readers' block of the PC file. A read that fails part-way gives the bytes before the
+// failure; the next one, from there, reports the failure (or its bytes, when the device gives
+// them on the second try).
 uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
-  return static_cast<CBufFile*>(ctx)->Read(buf, size);
+  CBufFile* f = static_cast<CBufFile*>(ctx);
+  const uint32_t got = f->Read(buf, size);
+  if (got == 0 && f->m_dwLastError == BF_ERR_PAGELOAD) return CsvRecordReader::kReadFailed;
+  return got;
 }
+static_assert(CsvRecordReader::kReadFailed == PcLineReader::kReadFailed, "one reader callback");
 
 // The next CSV record of the range into line (lineCap bytes and a NUL), its length in
 // *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
@@ -1306,6 +1313,7 @@ int16_t ReadCsvRecordAt(CscState& cst, const ibxfmprm_s* prm, const csvprm_s* cs
     int n;
     int r = cst.reader.Next(csc->dq, sep, line, size_t(cst.lineCap), &n);
     if (r == 0) return 0;
+    if (r == 3) return XR_PCREAD;
     *len = r == 1 ? n : 0;
     ++*count;
     if (*count < start) continue;
@@ -1901,9 +1909,11 @@ void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportB
       r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
       took = size_t(len) + 1;
     }
-    if (r == 0) {
+    if (r == 0 || r == XR_PCREAD) {
+      // The end of the file, or a failed read: the lines before it go as read, then the
+      // batch's last result is that read's.
       bt.ended = true;
-      bt.endResult = 0;
+      bt.endResult = r;
       bt.endCount = *count;
       break;
     }

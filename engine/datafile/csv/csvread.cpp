@@ -52,6 +52,7 @@ void CsvRecordReader::Start(size_t block, ReadFn read, void* ctx) {
   in_.assign(block, 0);
   pos_ = len_ = 0;
   end_ = false;
+  failed_ = false;
   read_ = read;
   ctx_ = ctx;
 }
@@ -59,8 +60,10 @@ void CsvRecordReader::Start(size_t block, ReadFn read, void* ctx) {
 bool CsvRecordReader::Refill() {
   if (pos_ < len_) return true;
   if (end_ || !read_ || in_.empty()) return false;
-  len_ = read_(ctx_, in_.data(), uint32_t(in_.size()));
+  const uint32_t got = read_(ctx_, in_.data(), uint32_t(in_.size()));
   pos_ = 0;
+  len_ = got == kReadFailed ? 0 : got;
+  if (got == kReadFailed) failed_ = true;
   if (len_ == 0) end_ = true;
   return len_ > 0;
 }
@@ -113,6 +116,8 @@ int CsvRecordReader::Next(int mode, char sep, char* line, size_t cap, int* outLe
     n += take;
     pos_ += size_t(q - p);
   }
+  // A record the failure cut short is not the last record of the file.
+  if (failed_ && !done) return 3;
   if (!any) return 0;
   if (tooLong) return 2;
   if (n > 0 && line[n - 1] == '\r') --n;

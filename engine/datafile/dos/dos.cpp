@@ -254,6 +254,8 @@ int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int
         return n;
       case 2:
         n = int32_t(file->Read(buffer, uint32_t(size)));
+        // A record cut by a failed read is not a short last record.
+        if (file->m_dwLastError == BF_ERR_PAGELOAD) return -1 - 2;
         if (n == 0)
           return -1 - (file->m_dwLastError == 0 || file->m_dwLastError == BF_ERR_EOF ? 0 : 2);
         if (n == 1 && uint8_t(buffer[0]) == 0x1A) return -1 - 0;
@@ -268,14 +270,21 @@ int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int
 void PcLineReader::Start(size_t block, ReadFn read, void* ctx) {
   in_.assign(std::max<size_t>(block, 1), 0);
   pos_ = len_ = 0;
+  failed_ = false;
   read_ = read;
   ctx_ = ctx;
 }
 
 bool PcLineReader::Refill() {
   if (pos_ < len_) return true;
-  pos_ = 0;
-  len_ = read_ ? read_(ctx_, reinterpret_cast<char*>(in_.data()), uint32_t(in_.size())) : 0;
+  pos_ = len_ = 0;
+  if (failed_ || !read_) return false;
+  const uint32_t got = read_(ctx_, reinterpret_cast<char*>(in_.data()), uint32_t(in_.size()));
+  if (got == kReadFailed) {
+    failed_ = true;
+    return false;
+  }
+  len_ = got;
   return len_ > 0;
 }
 
@@ -283,7 +292,7 @@ int32_t PcLineReader::Gets(char* out, int32_t n) {
   if (n <= 0) return 0;
   int32_t i = 0;
   for (;;) {
-    if (!Refill()) return i;
+    if (!Refill()) return failed_ ? MS_READ_ERROR : i;
     if (i == n) {
       // The line fits exactly when its end comes next; otherwise its rest is stepped over.
       const uint8_t c = in_[pos_];
@@ -292,7 +301,7 @@ int32_t PcLineReader::Gets(char* out, int32_t n) {
         return n;
       }
       for (;;) {
-        if (!Refill()) return MS_LINE_TOO_LONG;
+        if (!Refill()) return failed_ ? MS_READ_ERROR : MS_LINE_TOO_LONG;
         const uint8_t d = in_[pos_++];
         if (d == '\n' || d == 0x1A) return MS_LINE_TOO_LONG;
       }
@@ -335,7 +344,7 @@ int16_t PcLineReader::Next(char* buffer, int16_t size, int32_t start, int32_t en
   return LinesOfRange(
       [&](bool* tooLong) {
         const int32_t n = Gets(buffer, size);
-        last_ = n == MS_LINE_TOO_LONG ? size : n;
+        last_ = n == MS_LINE_TOO_LONG ? size : n < 0 ? 0 : n;
         return TextLine(n, tooLong);
       },
       buffer, size, start, end, counter, keep);
@@ -392,6 +401,8 @@ int16_t dostoib_xfm(ibxfmprm_s* prm) {
     for (;;) {
       if (Load(&prm->reccount) >= prm->endrec) return 0;
       n = c->pcfile->Read(c->recbuf, len);
+      // A file that cannot be read to its end has not ended.
+      if (c->pcfile->m_dwLastError == BF_ERR_PAGELOAD) return datafile::XR_PCREAD;
       if (n < 1 || n > len) return 0;
       Bump(&prm->reccount);
       if (Load(&prm->reccount) >= prm->startrec) break;

@@ -61,14 +61,16 @@ int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int
 // converter that reads the file only through it from where it stands.
 class PcLineReader {
  public:
-  // Fills `buf` with at most `size` bytes of the file; 0 at its end (or a failed read, as
-  // the line buffer takes it).
+  // Fills `buf` with at most `size` bytes of the file; 0 at its end, kReadFailed when the
+  // file could not be read (the bytes read before the failure are handed out first).
   using ReadFn = uint32_t (*)(void* ctx, char* buf, uint32_t size);
+  static constexpr uint32_t kReadFailed = ~uint32_t{0};
   void Start(size_t block, ReadFn read, void* ctx);
   // As ReadPcLine(0, file, buffer, size, start, end, counter, keep).
   int16_t Next(char* buffer, int16_t size, int32_t start, int32_t end, int32_t* counter,
                int32_t keep);
-  // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG.
+  // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG, MS_READ_ERROR (from
+  // then on every call gives it).
   int32_t Gets(char* out, int32_t n);
   // The bytes the last line took in the buffer (those of a line too long: all).
   int32_t Length() const { return last_; }
@@ -78,6 +80,7 @@ class PcLineReader {
   std::vector<uint8_t> in_;
   size_t pos_ = 0, len_ = 0;
   int32_t last_ = 0;
+  bool failed_ = false;
   ReadFn read_ = nullptr;
   void* ctx_ = nullptr;
 };
