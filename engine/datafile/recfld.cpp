@@ -312,6 +312,15 @@ using namespace datafile;
 
 namespace {
 int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji);
+
+// A byte field (MV) as it stands, blank-filled to the output's width: out of line, so that
+// msrec_strset's text path saves no registers for its calls.
+[[gnu::noinline]] int16_t ByteFieldOut(char* out, const uint8_t* f, int L, int W) {
+  const int n = W < L ? W : L;
+  std::memcpy(out, f, size_t(n));
+  if (W > n) std::memset(out + n, ' ', size_t(W - n));
+  return 0;
+}
 }  // namespace
 
 extern "C" {
@@ -380,12 +389,7 @@ int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t ka
       ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
       return 0;
     }
-    if (e.attr == FA_MV) {
-      const int L = e.ibmlen, W = e.pclen, n = W < L ? W : L;
-      std::memcpy(out, record + e.offset, size_t(n));
-      if (W > n) std::memset(out + n, ' ', size_t(W - n));
-      return 0;
-    }
+    if (e.attr == FA_MV) return ByteFieldOut(out, record + e.offset, e.ibmlen, e.pclen);
   }
   return TextOut(out, index, record, kanji);
 }

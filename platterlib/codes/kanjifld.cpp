@@ -808,6 +808,15 @@ int32_t SjToIb(uint8_t* field, const char* text, int32_t t, int32_t f, int16_t k
   return static_cast<int16_t>(n);
 }
 
+// ibtosj's short way where its leaf does not serve: tables to make, or an output that
+// overlaps the field.
+[[gnu::noinline]] int16_t KindNoRun(uint8_t* out, const uint8_t* field, int32_t n) {
+  codes::TranslateRun(out, field, n, codes::SingleToPcBlanked(),
+                      codes::PairsFit(out, field, n) ? codes::SinglePairsToPc() : nullptr);
+  if (n < 8) codes::SinglePairsToPc();  // made once, so that short fields take the leaf too
+  return static_cast<int16_t>(n);
+}
+
 }  // namespace
 
 extern "C" {
@@ -815,9 +824,34 @@ extern "C" {
 int16_t ibtosj(char* out, const uint8_t* field, int16_t m, int16_t o, int16_t kind) {
   if (kind == KC_NO && out && field && m >= 0 && o >= 0) {  // the short way of text fields
     const int32_t n = std::min(m, o);
-    codes::TranslateRun(reinterpret_cast<uint8_t*>(out), field, n, codes::SingleToPcBlanked(),
-                        codes::PairsFit(out, field, n) ? codes::SinglePairsToPc() : nullptr);
-    return static_cast<int16_t>(n);
+    auto* o8 = reinterpret_cast<uint8_t*>(out);
+    const codes::State& st = codes::St();
+    const auto at = reinterpret_cast<uintptr_t>(o8), from = reinterpret_cast<uintptr_t>(field);
+    // Both tables of this generation made and an output apart from the field: a leaf that
+    // saves no registers, the bytes after the last whole eight done by the last eight again
+    // (the same bytes from the same input).
+    if (std::endian::native == std::endian::little && st.singleToPcGen == st.generation &&
+        st.singlePairsToPcGen == st.generation && st.singlePairsToPc &&
+        (at + static_cast<uintptr_t>(n) <= from || at >= from + static_cast<uintptr_t>(n)))
+        [[likely]] {
+      if (n >= 8) {
+        const uint16_t* pairs = st.singlePairsToPc.get();
+        auto eight = [&](int32_t i) {
+          for (int k = 0; k < 8; k += 2) {
+            uint16_t x;
+            std::memcpy(&x, field + i + k, 2);
+            std::memcpy(o8 + i + k, pairs + x, 2);
+          }
+        };
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8) eight(i);
+        if (i < n) eight(n - 8);
+      } else {
+        for (int32_t i = 0; i < n; ++i) o8[i] = st.singleToPc[field[i]];
+      }
+      return static_cast<int16_t>(n);
+    }
+    return KindNoRun(o8, field, n);
   }
   return IbToSjPadded(out, field, m, o, kind);
 }

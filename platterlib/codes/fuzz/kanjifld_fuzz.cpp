@@ -42,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t rc = sjtoib(c.data(), text.data(), n, outLen, kind);
     if (fromSjis.Convert(d.data(), text.data(), n, outLen, kind) != rc || c != d) __builtin_trap();
   }
+  // The plain kind in place (the field overwritten by its text) gives what it gives into
+  // an output apart from the field.
+  if (kind == 0) {
+    std::vector<uint8_t> inPlace(field);
+    std::vector<char> apart(static_cast<size_t>(n) + 1, 'x');
+    const int16_t ra = ibtosj(apart.data(), field.data(), n, n, 0);
+    if (ibtosj(reinterpret_cast<char*>(inPlace.data()), inPlace.data(), n, n, 0) != ra ||
+        std::memcmp(inPlace.data(), apart.data(), static_cast<size_t>(n)) != 0)
+      __builtin_trap();
+  }
   std::vector<char> outF(static_cast<size_t>(outLen) + 2 * kiolen(kind) + 1);
   ibtosj_f(outF.data(), field.data(), outLen, n, kind, layout);
   std::vector<uint8_t> office(static_cast<size_t>(outLen) + 1);
