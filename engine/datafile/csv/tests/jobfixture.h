@@ -110,6 +110,25 @@ class JobTest : public dftest::Media {
           << i;
   }
 
+  // The conversion block of a job between a PC file and an office file named by path on the
+  // path device (42): records `start` to `end`, the office file replaced (out mode 2), the
+  // fixture's field file unless `withFields` is false.
+  ibxfmprm_s PathPrm(const std::string& pc, const std::string& office, uint16_t reclen, char kanji,
+                     int32_t start = 1, int32_t end = 999999, bool withFields = true) const {
+    ibxfmprm_s p{};
+    p.drive = 42;
+    p.kanji = kanji;
+    std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
+    std::snprintf(p.commpath, sizeof p.commpath, "%s", office.c_str());
+    p.commreclen = p.commblklen = reclen;
+    if (withFields) std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
+    p.startrec = start;
+    p.endrec = end;
+    p.outmode = 2;
+    p.lfdirindex = -1;
+    return p;
+  }
+
   Host host_;
   PrmSet set_;
   tagSCRIPTAPIPRM hostBlock_;

@@ -231,17 +231,7 @@ TEST_F(ReadFail, ImportOfAFileThatFailsHalfWayReportsTheReadError) {
       dftest::NewRun();
       ibm_drvmod_set(1, 0, 0);
       std::remove(dat.c_str());
-      ibxfmprm_s p{};
-      p.drive = 42;
-      p.kanji = '0';
-      std::snprintf(p.pcpath, sizeof p.pcpath, "%s", pc.c_str());
-      std::snprintf(p.commpath, sizeof p.commpath, "%s", dat.c_str());
-      p.commreclen = p.commblklen = kLen;
-      std::snprintf(p.fldpath, sizeof p.fldpath, "%s", fld_.c_str());
-      p.startrec = 1;
-      p.endrec = 999999;
-      p.outmode = 2;
-      p.lfdirindex = -1;
+      ibxfmprm_s p = PathPrm(pc, dat, kLen, '0');
       csvprm_s csc{};
       csc.mode = c.mode;
       csc.dq = csc.sv = csc.sp = csc.ch = csc.cl = 1;
