@@ -1,5 +1,6 @@
 #include "platterlib/pcfile/msfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -114,19 +115,46 @@ Line* LineOf(CBufFile* f) {
   return l;
 }
 
-constexpr int kEnd = -1, kFailed = -2;
+// Eight bytes of a line buffer at a time (little-endian words): a flag in the high bit of
+// each byte that matches. Borrows run only from a matching byte upwards, so the lowest flag
+// is always a true one; those above it may not be.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte flags read from the low end");
+constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHighs = kOnes * 0x80;
+// Bytes below 0x20 (control bytes).
+inline uint64_t BytesBelowBlank(uint64_t w) { return (w - kOnes * 0x20) & ~w & kHighs; }
+// LF and 0x1A bytes: they alone become 0x1A with bit 4 set.
+inline uint64_t LineEnds(uint64_t w) {
+  const uint64_t x = (w | kOnes * 0x10) ^ (kOnes * 0x1A);
+  return (x - kOnes) & ~x & kHighs;
+}
+// The byte of the lowest flag.
+inline int32_t FirstFlagged(uint64_t m) { return int32_t(__builtin_ctzll(m) >> 3); }
 
-// The next byte of the file through its line buffer; kEnd at the end, kFailed when the file
-// could not be read.
-int NextByte(CBufFile* f, Line& l) {
-  if (l.index >= l.fill && !l.Refill(f)) return l.failed ? kFailed : kEnd;
-  return l.buf[l.index++];
+// The first LF or 0x1A of p[0, k), or k.
+int32_t FindLineEnd(const uint8_t* p, int32_t k) {
+  int32_t j = 0;
+  for (; k - j >= 8; j += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + j, 8);
+    if (const uint64_t m = LineEnds(w)) return j + FirstFlagged(m);
+  }
+  while (j < k && p[j] != '\n' && p[j] != 0x1A) ++j;
+  return j;
 }
 
-int PeekByte(CBufFile* f, Line& l) {
-  int c = NextByte(f, l);
-  if (c >= 0) --l.index;
-  return c;
+// The rest of a line too long for the caller, stepped over to its end (an LF or 0x1A, or
+// the end of the file): MS_LINE_TOO_LONG, or MS_READ_ERROR when the file cannot be read.
+int16_t SkipLine(CBufFile* f, Line& l) {
+  for (;;) {
+    if (l.index >= l.fill && !l.Refill(f)) return l.failed ? MS_READ_ERROR : MS_LINE_TOO_LONG;
+    const int32_t k = l.fill - l.index;
+    const int32_t e = FindLineEnd(l.buf + l.index, k);
+    if (e < k) {
+      l.index += e + 1;
+      return MS_LINE_TOO_LONG;
+    }
+    l.index = l.fill;
+  }
 }
 
 // Before a file's buffer is replaced: what was written goes to the file, and bytes read
@@ -187,6 +215,8 @@ void ResetPcFileState() {
 
 int32_t PcLineBufferSize() { return g.size; }
 
+bool PcFileHasOwnBuffer(const CBufFile* file) { return file && typeid(*file) == typeid(MsFile); }
+
 }  // namespace platter
 
 extern "C" {
@@ -233,33 +263,54 @@ int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n) {
   if (!file || n <= 0) return 0;
   Line* l = LineOf(file);
   if (!l) return -1;
-  int16_t i = 0;
+  int32_t i = 0;
   for (;;) {
+    if (l->index >= l->fill && !l->Refill(file)) return l->failed ? MS_READ_ERROR : int16_t(i);
     if (i == n) {
       // The line fits exactly when its end comes next; otherwise it is too long for the
       // caller, and handing its rest back as the next line would split one record in two.
-      int c = PeekByte(file, *l);
-      if (c == kFailed) return MS_READ_ERROR;
-      if (c < 0) return n;
+      const uint8_t c = l->buf[l->index];
       if (c == '\n' || c == 0x1A) {
-        NextByte(file, *l);
+        ++l->index;
         return n;
       }
-      while ((c = NextByte(file, *l)) >= 0 && c != '\n' && c != 0x1A) {
+      return SkipLine(file, *l);
+    }
+    // The bytes of the buffer the line has room for: eight a step while none is a control
+    // byte, one by one from the first that is. Nothing is stored past the line's NUL.
+    const uint8_t* p = l->buf + l->index;
+    char* o = buffer + i;
+    const int32_t k = std::min(l->fill - l->index, n - i);
+    int32_t j = 0;
+    while (j < k) {
+      if (k - j >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        const uint64_t m = BytesBelowBlank(w);
+        if (m == 0) {
+          std::memcpy(o + j, &w, 8);
+          j += 8;
+          continue;
+        }
+        const int32_t z = FirstFlagged(m);
+        std::memcpy(o + j, &w, size_t(z));
+        j += z;
       }
-      return c == kFailed ? MS_READ_ERROR : MS_LINE_TOO_LONG;
+      const uint8_t c = p[j];
+      if (c >= 0x20) {
+        o[j++] = char(c);
+      } else if (c == '\n' || c == 0x1A) {
+        o[j] = 0;
+        l->index += j + 1;
+        return int16_t(i + j);
+      } else {
+        // A CR is kept as a NUL that counts in the line; other control bytes but a tab are
+        // blanks.
+        o[j++] = c == '\r' ? 0 : c == '\t' ? '\t' : ' ';
+      }
     }
-    int c = NextByte(file, *l);
-    if (c == kFailed) return MS_READ_ERROR;
-    if (c < 0) return i;
-    if (c == '\r') {
-      buffer[i++] = 0;
-    } else if (c == '\n' || c == 0x1A) {
-      buffer[i] = 0;
-      return i;
-    } else {
-      buffer[i++] = static_cast<char>(c < 0x20 && c != '\t' ? ' ' : c);
-    }
+    i += k;
+    l->index += k;
   }
 }
 
@@ -267,14 +318,22 @@ int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n) {
   if (!file || n <= 0) return 0;
   Line* l = LineOf(file);
   if (!l) return -1;
-  int16_t i = 0;
+  int32_t i = 0;
   while (i < n) {
-    int c = NextByte(file, *l);
-    if (c == kFailed) return MS_READ_ERROR;
-    if (c < 0) return i;
-    buffer[i++] = static_cast<char>(c);
-    if (c == '\n' && i >= 2 && static_cast<uint8_t>(buffer[i - 2]) == '\r') return static_cast<int16_t>(i - 2);
-    if (c == 0x1A) return static_cast<int16_t>(i - 1);
+    if (l->index >= l->fill && !l->Refill(file)) return l->failed ? MS_READ_ERROR : int16_t(i);
+    // The bytes as they are up to the first LF or 0x1A the line has room for.
+    const uint8_t* p = l->buf + l->index;
+    const int32_t k = std::min(l->fill - l->index, n - i);
+    const int32_t e = FindLineEnd(p, k);
+    const int32_t took = e < k ? e + 1 : k;
+    std::memcpy(buffer + i, p, size_t(took));
+    i += took;
+    l->index += took;
+    if (e == k) continue;
+    // A line ends at CR LF (both kept in the buffer, not counted) or at 0x1A; a lone LF is
+    // one of its bytes.
+    if (p[e] == 0x1A) return int16_t(i - 1);
+    if (i >= 2 && uint8_t(buffer[i - 2]) == '\r') return int16_t(i - 2);
   }
   return n;
 }

@@ -22,7 +22,13 @@ extern "C" {
 // Modes: 0 read, 1 create, 2 append (before a final 0x1A), 3 update.
 CBufFile* ms_open(const char* name, int16_t mode);
 int16_t ms_chk(const char* name);
+// The next text line, at most n bytes of it: a CR kept as a NUL that counts in the line,
+// other control bytes but a tab as blanks, up to an LF or 0x1A (not stored; a NUL in its
+// place when the line leaves room) or the end of the file. The line's length, 0 at the end,
+// MS_LINE_TOO_LONG or MS_READ_ERROR.
 int16_t ms_fgets(CBufFile* file, char* buffer, int16_t n);
+// The next bytes as they are, up to a CR LF or a 0x1A (stored, not counted) or n bytes:
+// their count, 0 at the end, MS_READ_ERROR.
 int16_t ms_fgets2(CBufFile* file, char* buffer, int16_t n);
 int16_t ms_read(CBufFile* file, void* buffer, int16_t n);
 int16_t ms_write(CBufFile* file, const void* data, int16_t n);
@@ -49,5 +55,9 @@ namespace platter {
 void ResetPcFileState();
 // The line buffer size in force in bytes (0 when none is set: the next file gets 8,192).
 int32_t PcLineBufferSize();
+// Whether ms_open opened the file: its reads touch its own line buffer and nothing the
+// layer shares with other files, so another thread may read it while this one works on
+// other files.
+bool PcFileHasOwnBuffer(const CBufFile* file);
 
 }  // namespace platter

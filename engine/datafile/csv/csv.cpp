@@ -346,8 +346,9 @@ struct CscState {
   uint32_t sdfReachSerial = 0;
   int sdfReachCap = -1;
   int16_t sdfReachCh = -1;
-  alignas(64) PcLineReader sdfLines;  // the SDF import's text lines, read in large blocks
-  bool sdfLinesOn = false;
+  // The SDF import reads its text lines (ms_fgets') ahead on the pipe's reading thread: the
+  // PC file has a line buffer of its own.
+  bool sdfAhead = false;
 };
 // The run's converter state.
 CscState& C() { return xfm::JobRun::Current().Part<CscState>(); }
@@ -1299,7 +1300,6 @@ uint32_t ReadPcFile(void* ctx, char* buf, uint32_t size) {
   if (got == 0 && f->m_dwLastError == BF_ERR_PAGELOAD) return CsvRecordReader::kReadFailed;
   return got;
 }
-static_assert(CsvRecordReader::kReadFailed == PcLineReader::kReadFailed, "one reader callback");
 
 // The next CSV record of the range into line (lineCap bytes and a NUL), its length in
 // *len: 1, 0 at the end, XR_FLDTOOBIG for a record longer than the line (stepped over).
@@ -1365,10 +1365,8 @@ int16_t ReadRecord(CscState& cst, ibxfmprm_s* prm, csvprm_s* csc) {
   // line (with several, the layout the line chooses may reach further).
   const int32_t keep =
       csc->mode == 2 && !MultiLayout() ? SdfReach(cst, csc->ch) : int32_t(size) + 1;
-  int16_t r = cst.sdfLinesOn ? cst.sdfLines.Next(cst.line.data(), size, prm->startrec,
-                                                  prm->endrec, &counter, keep)
-                             : ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size,
-                                          prm->startrec, prm->endrec, &counter, keep);
+  int16_t r = ReadPcLine(cst.readMode, c->pcfile, cst.line.data(), size, prm->startrec,
+                         prm->endrec, &counter, keep);
   Store(&prm->reccount, counter);
   if (r == 0) return 0;
   return r == 1 ? 1 : r == 3 ? XR_FLDTOOBIG : XR_PCREAD;
@@ -1874,10 +1872,11 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
 constexpr int kLinesMax = 4096;
 
 // The next lines of the range into bt, up to the first read that gives no line, with the
-// record count in *count. It touches only bt, the CSV reader and the PC file, so it may run
+// record count in *count. It touches only bt, the CSV reader and the PC file (an SDF file
+// through its own line buffer), so it may run
 // on the pipe's reading thread.
-void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportBatch& bt,
-               int most, int32_t* total) {
+void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, CBufFile* pc,
+               ImportBatch& bt, int most, int32_t* total) {
   int32_t counted = *total;  // counted here, away from what the other threads touch
   int32_t* count = &counted;
   const size_t cap = size_t(cs.lineCap) + 1;
@@ -1900,10 +1899,12 @@ void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, ImportB
     if (csc->mode == 2) {
       // An SDF line, its bytes to keep cleared first as ReadRecord clears them.
       const int32_t keep = SdfReach(cs, csc->ch);
-      const int16_t g = cs.sdfLines.Next(bt.lines.data() + used, int16_t(cs.lineCap + 1),
-                                         prm->startrec, prm->endrec, count, keep);
+      int32_t got = 0;
+      const int16_t g = ReadPcLine(0, pc, bt.lines.data() + used,
+                                   int16_t(cs.lineCap + 1), prm->startrec, prm->endrec, count,
+                                   keep, &got);
       r = g == 0 ? 0 : g == 1 ? 1 : g == 3 ? XR_FLDTOOBIG : XR_PCREAD;
-      len = cs.sdfLines.Length();
+      len = got;
       took = std::max(size_t(len) + 1, size_t(keep));
     } else {
       r = ReadCsvRecordAt(cs, prm, csc, count, bt.lines.data() + used, &len);
@@ -2066,10 +2067,11 @@ int16_t NextFilledRecord(ibxfmprm_s* prm, csvprm_s* csc, CscState& cs, uint8_t* 
           pp.noReader = true;
         }
       }
-      if (!pp.reader) return ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      CBufFile* pc = ibxfm_getxfm()->pcfile;
+      if (!pp.reader) return ReadLines(prm, csc, cs, pc, b, most, &pp.readCount);
       pp.reading = true;
-      pp.reader->Start([prm, csc, &cs, &pp, &b, most] {
-        ReadLines(prm, csc, cs, b, most, &pp.readCount);
+      pp.reader->Start([prm, csc, &cs, pc, &pp, &b, most] {
+        ReadLines(prm, csc, cs, pc, b, most, &pp.readCount);
       });
     });
   }
@@ -2181,10 +2183,8 @@ int16_t ibcsc_init(int16_t mode, ibxfmprm_s* prm, csvprm_s* csc) {
   if (int16_t u = UsePlan(csc->mode, c->kanji)) return ibxfm_term(u, 0), u;
   if (mode == 1 && csc->mode == 1)
     cst.reader.Start(size_t(1) << 20, ReadPcFile, c->pcfile);  // large reads
-  if (mode == 1 && csc->mode == 2 && cst.readMode == 0) {
-    cst.sdfLines.Start(size_t(1) << 20, ReadPcFile, c->pcfile);
-    cst.sdfLinesOn = true;
-  }
+  cst.sdfAhead = mode == 1 && csc->mode == 2 && cst.readMode == 0 &&
+                 platter::PcFileHasOwnBuffer(c->pcfile);
   return 0;
 }
 
@@ -2258,7 +2258,7 @@ int16_t ibtocsc_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
   CscState& cst = C();
   ibxfmctx_s* c = ibxfm_getxfm();
-  if (!c->waiting && (csc->mode == 1 || (csc->mode == 2 && cst.sdfLinesOn)) && !cst.plain) {
+  if (!c->waiting && (csc->mode == 1 || (csc->mode == 2 && cst.sdfAhead)) && !cst.plain) {
     // A CSV or SDF import (text lines) of one layout whose fields all have routines of
     // their own goes by batches.
     if (!cst.importPipe || cst.importPipe->Empty()) {

@@ -240,7 +240,17 @@ int32_t TextLine(int32_t n, bool* tooLong) {
 }  // namespace
 
 int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
-                   int32_t end, int32_t* counter, int32_t keep) {
+                   int32_t end, int32_t* counter, int32_t keep, int32_t* length) {
+  if (mode == 0 && length) {
+    *length = 0;
+    return LinesOfRange(
+        [&](bool* tooLong) {
+          const int32_t n = xfm::PcGets(file, buffer, size);
+          *length = n == MS_LINE_TOO_LONG ? size : n < 0 ? 0 : n;
+          return TextLine(n, tooLong);
+        },
+        buffer, size, start, end, counter, keep);
+  }
   auto read = [&](bool* tooLong) -> int32_t {
     int32_t n;
     switch (mode) {
@@ -265,89 +275,6 @@ int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int
     }
   };
   return LinesOfRange(read, buffer, size, start, end, counter, keep);
-}
-
-void PcLineReader::Start(size_t block, ReadFn read, void* ctx) {
-  in_.assign(std::max<size_t>(block, 1), 0);
-  pos_ = len_ = 0;
-  failed_ = false;
-  read_ = read;
-  ctx_ = ctx;
-}
-
-bool PcLineReader::Refill() {
-  if (pos_ < len_) return true;
-  pos_ = len_ = 0;
-  if (failed_ || !read_) return false;
-  const uint32_t got = read_(ctx_, reinterpret_cast<char*>(in_.data()), uint32_t(in_.size()));
-  if (got == kReadFailed) {
-    failed_ = true;
-    return false;
-  }
-  len_ = got;
-  return len_ > 0;
-}
-
-int32_t PcLineReader::Gets(char* out, int32_t n) {
-  if (n <= 0) return 0;
-  int32_t i = 0;
-  for (;;) {
-    if (!Refill()) return failed_ ? MS_READ_ERROR : i;
-    if (i == n) {
-      // The line fits exactly when its end comes next; otherwise its rest is stepped over.
-      const uint8_t c = in_[pos_];
-      if (c == '\n' || c == 0x1A) {
-        ++pos_;
-        return n;
-      }
-      for (;;) {
-        if (!Refill()) return failed_ ? MS_READ_ERROR : MS_LINE_TOO_LONG;
-        const uint8_t d = in_[pos_++];
-        if (d == '\n' || d == 0x1A) return MS_LINE_TOO_LONG;
-      }
-    }
-    // The bytes of this block the line has room for: eight at a time while none is a
-    // control byte, one by one around those.
-    const size_t k = std::min(len_ - pos_, size_t(n - i));
-    const uint8_t* p = in_.data() + pos_;
-    char* o = out + i;
-    constexpr uint64_t kOnes = ~uint64_t(0) / 255, kHigh = kOnes * 0x80;
-    size_t j = 0;
-    while (j < k) {
-      if (j + 8 <= k) {
-        uint64_t w;
-        std::memcpy(&w, p + j, 8);
-        if (((w - kOnes * 0x20) & ~w & kHigh) == 0) {  // no byte below 0x20
-          std::memcpy(o + j, &w, 8);
-          j += 8;
-          continue;
-        }
-      }
-      const uint8_t c = p[j];
-      if (c >= 0x20) {
-        o[j++] = char(c);
-      } else if (c == '\n' || c == 0x1A) {
-        o[j] = 0;
-        pos_ += j + 1;
-        return i + int32_t(j);
-      } else {
-        o[j++] = c == '\r' ? 0 : c == '\t' ? '\t' : ' ';
-      }
-    }
-    i += int32_t(k);
-    pos_ += k;
-  }
-}
-
-int16_t PcLineReader::Next(char* buffer, int16_t size, int32_t start, int32_t end,
-                           int32_t* counter, int32_t keep) {
-  return LinesOfRange(
-      [&](bool* tooLong) {
-        const int32_t n = Gets(buffer, size);
-        last_ = n == MS_LINE_TOO_LONG ? size : n < 0 ? 0 : n;
-        return TextLine(n, tooLong);
-      },
-      buffer, size, start, end, counter, keep);
 }
 
 }  // namespace datafile

@@ -1,7 +1,6 @@
 // PC-side lines and records of the record converters, and the MS-DOS record copy.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "common/buffile.h"
 #include "engine/datafile/xfmprm.h"
@@ -52,38 +51,12 @@ int16_t ReadOfficeRecords(ibxfmprm_s* prm, uint8_t* recs, size_t stride, int mos
 // dos_red for a caller that looks at no byte from `keep` on but the line read and the NUL
 // after it: the same records, counts and results, and the same bytes in the buffer before
 // keep and up to the end of the line read and its NUL; the bytes past both are left as they
-// were (dos_red clears size + 1 bytes a line, this only keep).
+// were (dos_red clears size + 1 bytes a line, this only keep). With `length`, a text line
+// (mode 0) also gives the bytes it took in the buffer (a line too long: all of them; 0 when
+// no line was read). Text lines are ms_fgets' own, which a thread other than the run's may
+// read from a file that has its own line buffer (platter::PcFileHasOwnBuffer).
 int16_t ReadPcLine(int16_t mode, CBufFile* file, char* buffer, int16_t size, int32_t start,
-                   int32_t end, int32_t* counter, int32_t keep);
-// The text lines of dos_red's mode 0 (ms_fgets: a CR read as a NUL that counts in the
-// line, other control bytes but a tab as blanks, a line ended by LF or 0x1A, a line
-// longer than the buffer stepped over) out of a PC file read in large blocks, for a
-// converter that reads the file only through it from where it stands.
-class PcLineReader {
- public:
-  // Fills `buf` with at most `size` bytes of the file; 0 at its end, kReadFailed when the
-  // file could not be read (the bytes read before the failure are handed out first).
-  using ReadFn = uint32_t (*)(void* ctx, char* buf, uint32_t size);
-  static constexpr uint32_t kReadFailed = ~uint32_t{0};
-  void Start(size_t block, ReadFn read, void* ctx);
-  // As ReadPcLine(0, file, buffer, size, start, end, counter, keep).
-  int16_t Next(char* buffer, int16_t size, int32_t start, int32_t end, int32_t* counter,
-               int32_t keep);
-  // As ms_fgets: the line's length, 0 at the end, MS_LINE_TOO_LONG, MS_READ_ERROR (from
-  // then on every call gives it).
-  int32_t Gets(char* out, int32_t n);
-  // The bytes the last line took in the buffer (those of a line too long: all).
-  int32_t Length() const { return last_; }
-
- private:
-  bool Refill();
-  std::vector<uint8_t> in_;
-  size_t pos_ = 0, len_ = 0;
-  int32_t last_ = 0;
-  bool failed_ = false;
-  ReadFn read_ = nullptr;
-  void* ctx_ = nullptr;
-};
+                   int32_t end, int32_t* counter, int32_t keep, int32_t* length = nullptr);
 // The opening of a converter over the record session: its buffer sizes, the field file and
 // the session in the converter's direction (0 office computer to PC).
 int16_t OpenRecordSession(int16_t direction, ibxfmprm_s* prm, uint16_t recbuf, uint16_t pcbuf);

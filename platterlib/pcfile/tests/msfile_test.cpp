@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/osfile_fault.h"
+#include "platterlib/pcfile/tests/plain_lines.h"
 #include "testsupport/testsupport.h"
 
 using testsupport::ReadFileBytes;
@@ -373,3 +376,79 @@ TEST_F(PcFile, BinaryWriter) {
 }
 
 }  // namespace
+
+// ms_fgets and ms_fgets2 scan their buffer eight bytes a step: over every byte value at
+// every place of a word, lines of 0 to 17 bytes, CRs, tabs, end marks, lines too long for
+// the caller and lines cut by the buffer's refills (a 64 KB read-ahead of a file ms_open
+// opened, 8 KB and 1 KB buffers of files it did not; line ends on a refill's last byte and
+// around it), read whole or failing at the first or second read of the file, and by
+// scripts that mix the calls and sizes, every result and every byte the caller's buffer
+// holds are those of reading the file a byte at a time.
+TEST_F(PcFile, LinesScannedByWordsAreThoseReadByteByByte) {
+  std::string edges;
+  const char specials[] = {'\n', '\x1A', '\r', '\t', '\0', '\x01', '\x0B', '\x1B', '\x1F',
+                           ' ',  '\x7F', '\x80', '\x8A', '\x9A', '\xFF', '\x0A' | '\x80'};
+  for (char s : specials) {
+    for (int at = 0; at < 18; ++at) edges += std::string(size_t(at), char('a' + at)) + s + "xy\r\n";
+  }
+  for (int b = 0; b < 256; ++b) edges += char(b);
+  for (int len : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25}) edges += std::string(size_t(len), 'L') + "\n";
+  edges += "\r\r\n\r\n\x1A\x1A\n\nlast";
+  std::string big;
+  for (int i = 0; big.size() < 200000; ++i) {
+    big += std::string(size_t(i * 131 % 3100), char('A' + i % 26));
+    if (i % 5 == 0) big += "\t\x02";
+    big += i % 7 == 0 ? "\x1A" : i % 3 ? "\r\n" : "\n";
+  }
+  big += "no end";
+  // Line ends on the last byte of each refill and on the bytes around it: lines of a whole
+  // 1 KB (LF or CR LF last), then lines one byte longer.
+  std::string cuts;
+  for (int i = 0; i < 70; ++i) cuts += std::string(1023, 'c') + "\n";
+  for (int i = 0; i < 70; ++i) cuts += std::string(1022, 'd') + "\r\n";
+  for (int i = 0; i < 40; ++i) cuts += std::string(1023, 'e') + "\r\n";
+  const std::vector<pcfiletest::Call> byLines = {{0, 1}, {0, 2}, {0, 3}, {0, 7}, {0, 8},
+                                                 {0, 9}, {0, 16}, {0, 17}, {0, 40}, {0, 1500},
+                                                 {0, 1022}, {0, 1023}, {0, 1024}};
+  const std::vector<pcfiletest::Call> mixed = {{0, 9},  {1, 8},  {0, 64},  {2, 5},
+                                               {1, 33}, {1, 3000}, {0, 8000}, {2, 700}};
+  const std::string path = tmp.file("lines.txt");
+  for (const std::string* text : {&edges, &big, &cuts}) {
+    ASSERT_TRUE(WriteFileBytes(path, *text));
+    for (int kind : {0, 8, 1}) {  // ms_open's file, or another's with a buffer of kind KB
+      for (uint32_t failAt : {0u, 1u, 2u}) {
+        for (const auto* script : {&byLines, &mixed}) {
+          SCOPED_TRACE((text == &edges ? "edges" : text == &big ? "big" : "cuts") + std::string(", buffer ") +
+                       std::to_string(kind) + " KB, failing at read " + std::to_string(failAt) +
+                       (script == &mixed ? ", mixed" : ", lines"));
+          platter::ResetPcFileState();
+          CBufFile own;
+          CBufFile* f;
+          if (kind == 0) {
+            f = ms_open(path.c_str(), 0);
+            ASSERT_NE(f, nullptr);
+          } else {
+            ASSERT_TRUE(own.Open(path.c_str(), osfile::kOpenExisting, osfile::kGenericRead));
+            ms_bufsiz(int16_t(kind));
+            f = &own;
+          }
+          const size_t good = failAt ? pcfiletest::GoodBytesBeforeRead(text->size(), failAt) : text->size();
+          pcfiletest::PlainLines plain(reinterpret_cast<const uint8_t*>(text->data()), good,
+                                       good < text->size());
+          long differs;
+          {
+            std::unique_ptr<osfile::fault::Scope> fault;
+            if (failAt) fault = std::make_unique<osfile::fault::Scope>(osfile::kOpRead, failAt, osfile::kErrGenFailure);
+            differs = pcfiletest::FirstDifferentCall(f, plain, *script);
+          }
+          EXPECT_EQ(differs, -1);
+          if (kind == 0) {
+            ms_close(f, 1);
+          } else {
+            own.Close();
+          }
+        }
+      }
+    }
+  }
+}

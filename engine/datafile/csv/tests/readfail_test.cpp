@@ -46,7 +46,7 @@ int LinesWithin(const std::string& file, size_t bytes) {
 uint32_t ReadBlock(void* ctx, char* buf, uint32_t size) {
   CBufFile* f = static_cast<CBufFile*>(ctx);
   const uint32_t got = f->Read(buf, size);
-  return got == 0 && f->m_dwLastError == BF_ERR_PAGELOAD ? datafile::PcLineReader::kReadFailed
+  return got == 0 && f->m_dwLastError == BF_ERR_PAGELOAD ? datafile::CsvRecordReader::kReadFailed
                                                          : got;
 }
 
@@ -65,7 +65,6 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
   std::vector<char> buf(8193);
   CBufFile* msf = nullptr;
   std::unique_ptr<CBufFile> file;
-  datafile::PcLineReader pcLines;
   datafile::CsvRecordReader csvRecords;
   int32_t counter = 0;
   auto openMs = [&] {
@@ -127,19 +126,16 @@ TEST_F(ReadFail, ReadersGiveTheLinesBeforeAFailedReadThenTheFailure) {
          EXPECT_TRUE(r >= 0 && r <= 2) << r;
          return r == 1 ? kLine : r == 0 ? kEnd : kFail;
        }},
-      {"block line reader",
-       [&] {
-         if (!openFile()) return false;
-         pcLines.Start(kBlock, ReadBlock, file.get());
-         return true;
-       },
+      {"ReadPcLine with lengths, a file the layer did not open", openFile,
        [&](std::string* l) -> Got {
-         const int32_t r = pcLines.Gets(buf.data(), 8192);
-         EXPECT_NE(r, MS_LINE_TOO_LONG);
-         if (r < 0) return kFail;
-         *l = std::string(buf.data(), size_t(r));
+         int32_t length = -1;
+         const int16_t r = datafile::ReadPcLine(0, file.get(), buf.data(), 8192, 1, 2147483647,
+                                                &counter, 8193, &length);
+         EXPECT_TRUE(r >= 0 && r <= 2) << r;
+         if (r != 1) return r == 0 ? kEnd : kFail;
+         *l = std::string(buf.data(), size_t(length));
          if (!l->empty() && l->back() == '\0') l->pop_back();  // the CR, read as a NUL
-         return r == 0 ? kEnd : kLine;
+         return kLine;
        }},
       {"CSV record reader",
        [&] {
@@ -250,9 +246,13 @@ TEST_F(ReadFail, ImportOfAFileThatFailsHalfWayReportsTheReadError) {
       const int16_t end = c.mode ? ibcsc_term(r, p.convcount) : ibdos_term(r, p.convcount);
       return std::make_pair(r, end);
     };
-    // The record copy reads the file through the page cache: its second page fails.
+    // The CSV reader reads the file in blocks: its second block fails. The SDF lines come
+    // through ms_fgets, whose buffer refills a page at a time, and the record copy reads
+    // the file through the page cache: their second page fails.
     const int32_t records = c.mode ? kLines : int32_t((text.size() + kLen - 1) / kLen);
-    const int32_t before = c.mode ? LinesWithin(text, kBlock) : int32_t(CBufFile::kPageSize / kLen);
+    const int32_t before = c.mode == 1   ? LinesWithin(text, kBlock)
+                           : c.mode == 2 ? LinesWithin(text, CBufFile::kPageSize)
+                                         : int32_t(CBufFile::kPageSize / kLen);
     int32_t whole = 0, cut = 0;
     EXPECT_EQ(import(false, &whole), std::make_pair(int16_t(0), int16_t(0)));
     ASSERT_EQ(whole, records);

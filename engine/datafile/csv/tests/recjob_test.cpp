@@ -638,23 +638,12 @@ TEST_F(RecJob, OfficeRecordsReadTogetherAreThoseReadOneByOne) {
 }
 
 // ReadPcLine clears only the bytes before `keep` for each line, where dos_red clears its
-// whole buffer, and PcLineReader reads text lines in blocks (here of 7 bytes, and larger
-// than the file): over long lines and short ones after them, empty and blank lines, control
-// bytes, a line too long, a last line without its end, an end mark, and the three modes,
-// the results, counts and the bytes before keep and up to each line's end and NUL are
-// dos_red's, though the buffer held other bytes before.
+// whole buffer, and gives a text line's length where asked (the SDF import's read-ahead
+// asks): over long lines and short ones after them, empty and blank lines, control bytes, a
+// line too long, a last line without its end, an end mark, and the three modes, the
+// results, counts and the bytes before keep and up to each line's end and NUL are dos_red's,
+// though the buffer held other bytes before, and a line's length takes in all its bytes.
 TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
-  struct Source {
-    const std::string* bytes;
-    size_t pos;
-  };
-  auto readSource = [](void* ctx, char* buf, uint32_t size) -> uint32_t {
-    Source* s = static_cast<Source*>(ctx);
-    const size_t k = std::min<size_t>(size, s->bytes->size() - s->pos);
-    std::memcpy(buf, s->bytes->data() + s->pos, k);
-    s->pos += k;
-    return uint32_t(k);
-  };
   const std::string pc = dir_.file("lines.txt");
   std::string text;
   for (int i = 0; i < 40; ++i) text += std::string(size_t(i * 37 % 90), char('A' + i % 26)) + "\r\n";
@@ -677,13 +666,10 @@ TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
     testsupport::WriteFileBytes(pc, *c.bytes);
     CBufFile* a = ms_open(pc.c_str(), 0);
     CBufFile* b = ms_open(pc.c_str(), 0);
-    ASSERT_TRUE(a && b);
-    std::vector<char> old(size_t(c.size) + 1, char(0xEE)), now(old), fast(old), whole(old);
-    int32_t na = 0, nb = 0, nc = 0, nd = 0;
-    Source small{c.bytes, 0}, large{c.bytes, 0};
-    datafile::PcLineReader bySmall, byLarge;
-    bySmall.Start(7, readSource, &small);
-    byLarge.Start(1 << 16, readSource, &large);
+    CBufFile* d = ms_open(pc.c_str(), 0);
+    ASSERT_TRUE(a && b && d);
+    std::vector<char> old(size_t(c.size) + 1, char(0xEE)), now(old), sized(old);
+    int32_t na = 0, nb = 0, nc = 0, length = -1;
     int lines = 0;
     for (int guard = 0; guard < 1000; ++guard) {
       const int16_t ra = dos_red(c.mode, a, old.data(), c.size, c.start, c.end, &na);
@@ -691,10 +677,8 @@ TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
       ASSERT_EQ(rb, ra) << "line " << lines;
       ASSERT_EQ(nb, na);
       if (c.mode == 0) {
-        ASSERT_EQ(bySmall.Next(fast.data(), c.size, c.start, c.end, &nc, c.keep), ra);
-        ASSERT_EQ(byLarge.Next(whole.data(), c.size, c.start, c.end, &nd, c.keep), ra);
+        ASSERT_EQ(datafile::ReadPcLine(0, d, sized.data(), c.size, c.start, c.end, &nc, c.keep, &length), ra);
         ASSERT_EQ(nc, na);
-        ASSERT_EQ(nd, na);
       }
       if (ra != 1 && ra != 3) break;
       ++lines;
@@ -704,19 +688,22 @@ TEST_F(RecJob, PcLinesReadByTheirReachGiveDosRedBytes) {
       const size_t seen = std::max(std::min(end + 1, old.size()), size_t(std::min<int32_t>(c.keep, c.size + 1)));
       ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), now.begin())) << "line " << lines;
       if (c.mode == 0) {
-        ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), fast.begin())) << "line " << lines;
-        ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), whole.begin())) << "line " << lines;
+        ASSERT_TRUE(std::equal(old.begin(), old.begin() + long(seen), sized.begin())) << "line " << lines;
+        // The line's bytes (a CR in it read as a NUL) end within its length; a line too
+        // long fills the buffer.
+        ASSERT_TRUE(ra == 3 ? length == c.size : length >= int32_t(end) && length > 0 && length <= c.size)
+            << "line " << lines << " length " << length;
       }
       // the next line goes over other bytes in each
       std::fill(old.begin(), old.end(), char(0xEE));
       std::fill(now.begin(), now.end(), char(0x5A + lines % 3));
       now[0] = char(0xEE);
-      fast = now;
-      whole = now;
+      sized = now;
     }
     EXPECT_GT(lines, 3);
     ms_close(a, 0);
     ms_close(b, 0);
+    ms_close(d, 0);
   }
 }
 
