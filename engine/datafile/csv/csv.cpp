@@ -1872,9 +1872,8 @@ void CompileFill(CscState& cs, const csvprm_s* csc, int kanji, FillProgram* pg) 
 constexpr int kLinesMax = 4096;
 
 // The next lines of the range into bt, up to the first read that gives no line, with the
-// record count in *count. It touches only bt, the CSV reader and the PC file (an SDF file
-// through its own line buffer), so it may run
-// on the pipe's reading thread.
+// record count in *count. It touches only bt, the CSV reader and the PC file pc (an SDF
+// file through its own line buffer), so it may run on the pipe's reading thread.
 void ReadLines(const ibxfmprm_s* prm, const csvprm_s* csc, CscState& cs, CBufFile* pc,
                ImportBatch& bt, int most, int32_t* total) {
   int32_t counted = *total;  // counted here, away from what the other threads touch
