@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "common/byteorder.h"
 #include "platterlib/fields/dblfmt.h"
 
@@ -344,6 +348,142 @@ constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 8> Pack
 constexpr auto kZonedReaders = ZonedRows(std::make_integer_sequence<int, 15>());
 constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>());
 
+// The column readers: the digits of each field summed and signed as the readers sum them, then
+// the decimals' divisions over the whole run. A division by ten is correctly rounded in any
+// lane, and in round-to-nearest (the mode these routines run in) -x / 10 is -(x / 10), so
+// signing before the divisions gives the readers' bits.
+#if defined(__x86_64__) || defined(_M_X64)
+#define FLDXFM_X86 1
+#else
+#define FLDXFM_X86 0
+#endif
+
+bool CpuHasAvx() {
+#if FLDXFM_X86 && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+bool gColumnAvx = CpuHasAvx();
+
+// Each value divided by ten D times in turn, two values an instruction (SSE2 is part of every
+// x86-64 processor).
+template <int D>
+void ScaleRunBase(double* v, size_t n) {
+  size_t i = 0;
+#if FLDXFM_X86
+  const __m128d ten = _mm_set1_pd(10.0);
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(v + i);
+    for (int k = 0; k < D; ++k) x = _mm_div_pd(x, ten);
+    _mm_storeu_pd(v + i, x);
+  }
+#endif
+  for (; i < n; ++i) v[i] = ScaleBy<D>(v[i]);
+}
+
+#if FLDXFM_X86
+// The same four values an instruction, for processors with AVX (the caller checks).
+template <int D>
+__attribute__((target("avx"))) void ScaleRunAvx(double* v, size_t n) {
+  size_t i = 0;
+  const __m256d ten = _mm256_set1_pd(10.0);
+  for (; i + 4 <= n; i += 4) {
+    __m256d x = _mm256_loadu_pd(v + i);
+    for (int k = 0; k < D; ++k) x = _mm256_div_pd(x, ten);
+    _mm256_storeu_pd(v + i, x);
+  }
+  for (; i < n; ++i) v[i] = ScaleBy<D>(v[i]);
+}
+#endif
+
+template <int D>
+inline void ScaleRun(double* v, size_t n) {
+  if constexpr (D > 0) {
+#if FLDXFM_X86
+    if (gColumnAvx) {
+      ScaleRunAvx<D>(v, n);
+      return;
+    }
+#endif
+    ScaleRunBase<D>(v, n);
+  }
+}
+
+template <int N, int D>
+void ZonedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
+  if (g.check) [[unlikely]] {
+    for (size_t i = 0; i < count; ++i, f += stride) out[i] = ZonedValue<N, D>(f);
+    return;
+  }
+  const uint16_t minus = gSigns.minusZone;
+  for (size_t i = 0; i < count; ++i, f += stride)
+    out[i] = WithSign(ZonedBelow2p53<N>(f), minus >> (f[N - 1] >> 4) & 1);
+  ScaleRun<D>(out, count);
+}
+
+// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
+// them) as the number 0-9999 that kPair makes of them: the column readers take four digits a
+// look-up. 128 KB, built when the first packed column reader is asked for.
+struct QuadTable {
+  uint16_t v[65536];
+  QuadTable() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
+  }
+};
+const uint16_t* gQuad = nullptr;
+
+// PackedBelow2p53's digits, four a look-up.
+template <int B>
+inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
+  uint64_t q = 0;
+  int i = 0;
+  for (; i + 2 <= B - 1; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 10000 + quad[w];
+  }
+  if (i < B - 1) q = q * 100 + kPair[f[i]];
+  q = q * 10 + kDigit[f[B - 1] >> 4];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
+template <int B, int D>
+void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
+  if (g.check) [[unlikely]] {
+    for (size_t i = 0; i < count; ++i, f += stride) out[i] = PackedValue<B, D>(f);
+    return;
+  }
+  const uint16_t minus = gSigns.minus;
+  const uint16_t* quad = gQuad;
+  for (size_t i = 0; i < count; ++i, f += stride)
+    out[i] = WithSign(PackedRunDigits<B>(f, quad), minus >> (f[B - 1] & 0x0F) & 1);
+  ScaleRun<D>(out, count);
+}
+
+template <int N, int... D>
+constexpr std::array<platter::NumberColumnReader, kReaderDecimals> ZonedColumnRow(std::integer_sequence<int, D...>) {
+  return {&ZonedColumn<N, D>...};
+}
+template <int... N>
+constexpr std::array<std::array<platter::NumberColumnReader, kReaderDecimals>, 15> ZonedColumnRows(
+    std::integer_sequence<int, N...>) {
+  return {ZonedColumnRow<N + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+template <int B, int... D>
+constexpr std::array<platter::NumberColumnReader, kReaderDecimals> PackedColumnRow(std::integer_sequence<int, D...>) {
+  return {&PackedColumn<B, D>...};
+}
+template <int... B>
+constexpr std::array<std::array<platter::NumberColumnReader, kReaderDecimals>, 8> PackedColumnRows(
+    std::integer_sequence<int, B...>) {
+  return {PackedColumnRow<B + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+constexpr auto kZonedColumns = ZonedColumnRows(std::make_integer_sequence<int, 15>());
+constexpr auto kPackedColumns = PackedColumnRows(std::make_integer_sequence<int, 8>());
+
 unsigned __int128 Pow10(int n) {
   if (n >= 0 && n <= 19) return kPow10[n];
   unsigned __int128 p = 1;
@@ -364,6 +504,21 @@ NumberReader PackedReader(int16_t n, int16_t decimals) {
   if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
   return kPackedReaders[size_t(n / 2)][size_t(decimals)];
 }
+
+NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kZonedColumns[size_t(n - 1)][size_t(decimals)];
+}
+
+NumberColumnReader PackedColumnReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  static const QuadTable* quad = new QuadTable;  // kept for the process
+  gQuad = quad->v;
+  return kPackedColumns[size_t(n / 2)][size_t(decimals)];
+}
+
+bool FieldColumnsUseAvx() { return gColumnAvx; }
+void ForceFieldBaseline(bool on) { gColumnAvx = !on && CpuHasAvx(); }
 
 }  // namespace platter
 
