@@ -358,15 +358,16 @@ constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>())
 #define FLDXFM_X86 0
 #endif
 
-bool CpuHasAvx() {
+bool CpuHasAvx2() {
 #if FLDXFM_X86 && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
+  return __builtin_cpu_supports("avx2");
 #else
   return false;
 #endif
 }
-bool gColumnAvx = CpuHasAvx();
+// The column readers' four-at-a-time path (AVX2), or the baseline's.
+bool gColumnVector = CpuHasAvx2();
 
 // Each value divided by ten D times in turn, two values an instruction (SSE2 is part of every
 // x86-64 processor).
@@ -385,7 +386,7 @@ void ScaleRunBase(double* v, size_t n) {
 }
 
 #if FLDXFM_X86
-// The same four values an instruction, for processors with AVX (the caller checks).
+// The same four values an instruction, for processors with AVX2 (the caller checks).
 template <int D>
 __attribute__((target("avx"))) void ScaleRunAvx(double* v, size_t n) {
   size_t i = 0;
@@ -403,7 +404,7 @@ template <int D>
 inline void ScaleRun(double* v, size_t n) {
   if constexpr (D > 0) {
 #if FLDXFM_X86
-    if (gColumnAvx) {
+    if (gColumnVector) {
       ScaleRunAvx<D>(v, n);
       return;
     }
@@ -450,6 +451,61 @@ inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
   return static_cast<double>(static_cast<int64_t>(q));
 }
 
+#if FLDXFM_X86
+// Four packed fields of B bytes a step (AVX2): each field's eight bytes from its start in a
+// 64-bit lane, the nibbles split and taken modulo 10 as kDigit takes them, the digit pairs
+// (byte value 0-99) moved to the top of the lane so the bytes past the field fall out and
+// zeros come in front, then summed in place: pairs of pairs, fours, eights, the last digit
+// after them; the integer to a double (below 2^52: by its bits), the divisions, the sign.
+// Fields whose eight bytes would reach past the last field's end are left to the caller:
+// the result is how many fields were done.
+template <int B, int D>
+__attribute__((target("avx2"))) size_t PackedRunAvx2(const uint8_t* f, size_t stride, size_t count,
+                                                     double* out, uint16_t minusMask) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  // Field i may be read whole (eight bytes) while i * stride + 8 <= (count - 1) * stride + B.
+  if (count < 4) return 0;
+  const size_t end = (count - 1) * stride + B;
+  size_t done = 0;
+  const __m256i low4 = _mm256_set1_epi8(0x0F), nine = _mm256_set1_epi8(9), ten8 = _mm256_set1_epi8(10);
+  const __m256i byPair = _mm256_set1_epi16(0x0164);  // bytes 100, 1
+  const __m256i byFour = _mm256_set1_epi32(0x00012710);  // words 10000, 1
+  const __m256i byEight = _mm256_set1_epi64x(100000000);
+  const __m256i byte0 = _mm256_set1_epi64x(0xFF), nib0 = _mm256_set1_epi64x(0x0F), one = _mm256_set1_epi64x(1);
+  const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256d two52 = _mm256_castsi256_pd(exp52), ten = _mm256_set1_pd(10.0);
+  const __m256i minus = _mm256_set1_epi64x(minusMask);
+  for (; done + 4 <= count && (done + 3) * stride + 8 <= end; done += 4) {
+    const uint8_t* p = f + done * stride;
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + stride, 8);
+    std::memcpy(&w2, p + 2 * stride, 8);
+    std::memcpy(&w3, p + 3 * stride, 8);
+    const __m256i x = _mm256_set_epi64x(int64_t(w3), int64_t(w2), int64_t(w1), int64_t(w0));
+    __m256i lo = _mm256_and_si256(x, low4);
+    __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), low4);
+    lo = _mm256_sub_epi8(lo, _mm256_and_si256(_mm256_cmpgt_epi8(lo, nine), ten8));
+    hi = _mm256_sub_epi8(hi, _mm256_and_si256(_mm256_cmpgt_epi8(hi, nine), ten8));
+    const __m256i hi2 = _mm256_add_epi8(hi, hi);
+    const __m256i pairs = _mm256_add_epi8(_mm256_add_epi8(_mm256_slli_epi16(hi, 3), hi2), lo);
+    // The B - 1 bytes of pairs to the top of the lane (the last byte and what follows out).
+    const __m256i top = _mm256_slli_epi64(pairs, 8 * (9 - B));
+    const __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(top, byPair), byFour);
+    const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, byEight), _mm256_srli_epi64(fours, 32));
+    const __m256i last = _mm256_and_si256(_mm256_srli_epi64(hi, 8 * (B - 1)), byte0);
+    const __m256i q = _mm256_add_epi64(
+        _mm256_add_epi64(_mm256_slli_epi64(eights, 3), _mm256_add_epi64(eights, eights)), last);
+    __m256d v = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(q, exp52)), two52);
+    for (int k = 0; k < D; ++k) v = _mm256_div_pd(v, ten);
+    const __m256i sign = _mm256_and_si256(_mm256_srli_epi64(x, 8 * (B - 1)), nib0);
+    const __m256i neg = _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(minus, sign), one), 63);
+    _mm256_storeu_pd(out + done, _mm256_xor_pd(v, _mm256_castsi256_pd(neg)));
+  }
+  return done;
+}
+#endif
+
 template <int B, int D>
 void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
   if (g.check) [[unlikely]] {
@@ -457,6 +513,16 @@ void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
     return;
   }
   const uint16_t minus = gSigns.minus;
+#if FLDXFM_X86
+  if (gColumnVector) {
+    const size_t done = PackedRunAvx2<B, D>(f, stride, count, out, minus);
+    for (size_t i = done; i < count; ++i) {
+      const uint8_t* p = f + i * stride;
+      out[i] = WithSign(ScaleBy<D>(PackedBelow2p53<B>(p)), minus >> (p[B - 1] & 0x0F) & 1);
+    }
+    return;
+  }
+#endif
   const uint16_t* quad = gQuad;
   for (size_t i = 0; i < count; ++i, f += stride)
     out[i] = WithSign(PackedRunDigits<B>(f, quad), minus >> (f[B - 1] & 0x0F) & 1);
@@ -517,8 +583,8 @@ NumberColumnReader PackedColumnReader(int16_t n, int16_t decimals) {
   return kPackedColumns[size_t(n / 2)][size_t(decimals)];
 }
 
-bool FieldColumnsUseAvx() { return gColumnAvx; }
-void ForceFieldBaseline(bool on) { gColumnAvx = !on && CpuHasAvx(); }
+bool FieldColumnsUseAvx2() { return gColumnVector; }
+void ForceFieldBaseline(bool on) { gColumnVector = !on && CpuHasAvx2(); }
 
 }  // namespace platter
 

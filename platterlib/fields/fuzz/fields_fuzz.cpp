@@ -64,7 +64,8 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
 }
 
 // The column readers over a run of records cut from the input (fields `stride` bytes apart)
-// against the field reader of each, four at a time and two at a time.
+// against the field reader of each, on the AVX2 path (where the processor has it) and the
+// baseline.
 void Columns(char kind, const uint8_t* p, size_t size, int16_t n, int16_t dec, size_t extra) {
   platter::NumberColumnReader run = kind == 'U' ? platter::ZonedColumnReader(n, dec) : platter::PackedColumnReader(n, dec);
   platter::NumberReader read = kind == 'U' ? platter::ZonedReader(n, dec) : platter::PackedReader(n, dec);

@@ -129,9 +129,9 @@ TEST_F(Fields, CompiledReadersCoverUpTo15DigitsAndNineDecimals) {
 // The column readers over runs of records against the field readers, bit for bit: every
 // length and number of decimals they cover, bytes of any value (digit nibbles over 9, every
 // zone and sign nibble), runs of every length up to past two vector widths, under checked,
-// ASCII and user-sign settings, four at a time and two at a time.
+// ASCII and user-sign settings, on the AVX2 path (where the processor has it) and the baseline.
 TEST_F(Fields, ColumnReadersGiveTheFieldReadersBits) {
-  const bool avx = platter::FieldColumnsUseAvx();
+  const bool avx = platter::FieldColumnsUseAvx2();
   uint32_t seed = 7;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -141,7 +141,7 @@ TEST_F(Fields, ColumnReadersGiveTheFieldReadersBits) {
   std::vector<uint8_t> block(kStride * kMaxRun);
   for (bool baseline : {true, false}) {
     platter::ForceFieldBaseline(baseline);
-    EXPECT_EQ(platter::FieldColumnsUseAvx(), avx && !baseline);
+    EXPECT_EQ(platter::FieldColumnsUseAvx2(), avx && !baseline);
     for (const Mode& m : {kEbc, kEbcChk, kAsc, kUserChk}) {
       Apply(m);
       for (char kind : {'U', 'P'}) {
@@ -173,7 +173,7 @@ TEST_F(Fields, ColumnReadersGiveTheFieldReadersBits) {
     }
   }
   platter::ForceFieldBaseline(false);
-  EXPECT_EQ(platter::FieldColumnsUseAvx(), avx);
+  EXPECT_EQ(platter::FieldColumnsUseAvx2(), avx);
 }
 
 TEST_F(Fields, ZonedAndPackedWriters) {
