@@ -426,15 +426,18 @@ void ZonedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
 }
 
 // Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
-// them) as the number 0-9999 that kPair makes of them: the column readers take four digits a
-// look-up. 128 KB, built when the first packed column reader is asked for.
+// them) as the number 0-9999 that kPair makes of them: the baseline column readers take four
+// digits a look-up. 128 KB, built when the baseline path first reads a run.
 struct QuadTable {
   uint16_t v[65536];
   QuadTable() {
     for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
   }
 };
-const uint16_t* gQuad = nullptr;
+const uint16_t* Quad() {
+  static const QuadTable* quad = new QuadTable;  // kept for the process
+  return quad->v;
+}
 
 // PackedBelow2p53's digits, four a look-up.
 template <int B>
@@ -459,9 +462,11 @@ inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
 // after them; the integer to a double (below 2^52: by its bits), the divisions, the sign.
 // Fields whose eight bytes would reach past the last field's end are left to the caller:
 // the result is how many fields were done.
-template <int B, int D>
+// One form a length; the decimals (0 to 9) are counted at run time, a short loop for four
+// fields.
+template <int B>
 __attribute__((target("avx2"))) size_t PackedRunAvx2(const uint8_t* f, size_t stride, size_t count,
-                                                     double* out, uint16_t minusMask) {
+                                                     double* out, int decimals, uint16_t minusMask) {
   static_assert(B >= 1 && B <= 8, "15 digits at most");
   // Field i may be read whole (eight bytes) while i * stride + 8 <= (count - 1) * stride + B.
   if (count < 4) return 0;
@@ -497,7 +502,7 @@ __attribute__((target("avx2"))) size_t PackedRunAvx2(const uint8_t* f, size_t st
     const __m256i q = _mm256_add_epi64(
         _mm256_add_epi64(_mm256_slli_epi64(eights, 3), _mm256_add_epi64(eights, eights)), last);
     __m256d v = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(q, exp52)), two52);
-    for (int k = 0; k < D; ++k) v = _mm256_div_pd(v, ten);
+    for (int k = 0; k < decimals; ++k) v = _mm256_div_pd(v, ten);
     const __m256i sign = _mm256_and_si256(_mm256_srli_epi64(x, 8 * (B - 1)), nib0);
     const __m256i neg = _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(minus, sign), one), 63);
     _mm256_storeu_pd(out + done, _mm256_xor_pd(v, _mm256_castsi256_pd(neg)));
@@ -515,7 +520,7 @@ void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
   const uint16_t minus = gSigns.minus;
 #if FLDXFM_X86
   if (gColumnVector) {
-    const size_t done = PackedRunAvx2<B, D>(f, stride, count, out, minus);
+    const size_t done = PackedRunAvx2<B>(f, stride, count, out, D, minus);
     for (size_t i = done; i < count; ++i) {
       const uint8_t* p = f + i * stride;
       out[i] = WithSign(ScaleBy<D>(PackedBelow2p53<B>(p)), minus >> (p[B - 1] & 0x0F) & 1);
@@ -523,7 +528,7 @@ void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
     return;
   }
 #endif
-  const uint16_t* quad = gQuad;
+  const uint16_t* quad = Quad();
   for (size_t i = 0; i < count; ++i, f += stride)
     out[i] = WithSign(PackedRunDigits<B>(f, quad), minus >> (f[B - 1] & 0x0F) & 1);
   ScaleRun<D>(out, count);
@@ -578,8 +583,6 @@ NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals) {
 
 NumberColumnReader PackedColumnReader(int16_t n, int16_t decimals) {
   if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
-  static const QuadTable* quad = new QuadTable;  // kept for the process
-  gQuad = quad->v;
   return kPackedColumns[size_t(n / 2)][size_t(decimals)];
 }
 
