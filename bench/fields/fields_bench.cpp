@@ -1,14 +1,17 @@
 // Decodes 1,000,000 records of three packed fields and a 10-byte EBCDIC name to doubles and
 // PC text, from memory and from a file read through the PC file layer, with the layout's
-// readers and the name's code table taken once (as the record converters do);
-// BM_DecodeMemoryByCalls goes through p_im and etoan, the length, decimals and code kind
-// looked at on every call.
+// readers and the name's code table taken once (as the record converters do). The file and
+// BM_DecodeMemoryColumns decode each block's records a run at a time: each number field of
+// the run through its column reader, then the names; BM_DecodeMemory reads record by record
+// through the fields' readers; BM_DecodeMemoryByCalls goes through p_im and etoan, the length,
+// decimals and code kind looked at on every call.
 //   fields_bench --write-data=PATH [N] writes the records (N of them, 1,000,000 unless
 //                                    given) and exits
 //   fields_bench --check=PATH        decodes PATH once and prints the sums and last name
 //   fields_bench --data=PATH [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,9 +62,11 @@ std::vector<uint8_t> MakeRecords() {
 }
 
 // The layout's readers, compiled once as the record converters compile theirs: the numbers'
-// readers and the name's code table (null: the code kind passes bytes unchanged).
+// readers (one field, and a run of records' fields) and the name's code table (null: the code
+// kind passes bytes unchanged).
 struct Readers {
   platter::NumberReader a = nullptr, b = nullptr, c = nullptr;
+  platter::NumberColumnReader runA = nullptr, runB = nullptr, runC = nullptr;
   const uint8_t* name = nullptr;
 };
 Readers g_readers;
@@ -74,16 +79,47 @@ inline void Tally(Sums& s, double a, double b, double c, const char* name) {
   std::memcpy(s.last, name, 11);
 }
 
-inline void DecodeRecord(const uint8_t* p, Sums& s) {
-  const double a = g_readers.a(p), b = g_readers.b(p + 5), c = g_readers.c(p + 10);
-  char name[11];
+inline void DecodeName(const uint8_t* p, char* name) {
   if (const uint8_t* t = g_readers.name) {
     for (int i = 0; i < 10; ++i) name[i] = static_cast<char>(t[p[14 + i]]);
   } else {
     std::memcpy(name, p + 14, 10);
   }
   name[10] = 0;
+}
+
+inline void DecodeRecord(const uint8_t* p, Sums& s) {
+  const double a = g_readers.a(p), b = g_readers.b(p + 5), c = g_readers.c(p + 10);
+  char name[11];
+  DecodeName(p, name);
   Tally(s, a, b, c, name);
+}
+
+// Records a run: their values (6 KB) and bytes stay in the first-level cache between the
+// column readers and the names.
+constexpr int kRun = 256;
+
+// `count` (at most kRun) records from p: the number fields of the run through the column
+// readers, then each record's name and values.
+inline void DecodeRun(const uint8_t* p, int count, Sums& s) {
+  double a[kRun], b[kRun], c[kRun];
+  g_readers.runA(p, kRecord, size_t(count), a);
+  g_readers.runB(p + 5, kRecord, size_t(count), b);
+  g_readers.runC(p + 10, kRecord, size_t(count), c);
+  for (int r = 0; r < count; ++r) {
+    char name[11];
+    DecodeName(p + r * kRecord, name);
+    Tally(s, a[r], b[r], c[r], name);
+  }
+}
+
+// Whole records from a block of `bytes`, a run at a time.
+inline void DecodeBlock(const uint8_t* p, size_t bytes, Sums& s) {
+  const size_t records = bytes / kRecord;
+  for (size_t r = 0; r < records; r += kRun) {
+    const int count = int(std::min<size_t>(kRun, records - r));
+    DecodeRun(p + r * kRecord, count, s);
+  }
 }
 
 // The same through the documented entry points, a field's length and decimals each call.
@@ -109,7 +145,9 @@ uint8_t _etoan_byte(uint8_t c) {
 void Setup() {
   fldxfm_init2(0, 0, 0);
   code_init2(0, 0);
-  g_readers = {platter::PackedReader(9, 2), platter::PackedReader(9, 0), platter::PackedReader(7, 3),
+  g_readers = {platter::PackedReader(9, 2),       platter::PackedReader(9, 0),
+               platter::PackedReader(7, 3),       platter::PackedColumnReader(9, 2),
+               platter::PackedColumnReader(9, 0), platter::PackedColumnReader(7, 3),
                code_chg_get() == 0 ? codes::kEbcdicToAscii : nullptr};
 }
 
@@ -127,7 +165,7 @@ bool DecodeFile(const std::string& path, Sums& sums) {
       ms_close(f, 1);
       return false;
     }
-    for (int at = 0; at + kRecord <= got; at += kRecord) DecodeRecord(block + at, s);
+    DecodeBlock(block, size_t(got), s);
     if (got < kBlock) break;
   }
   ms_close(f, 1);
@@ -147,6 +185,19 @@ void BM_DecodeMemory(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRecords * kRecord);
 }
 BENCHMARK(BM_DecodeMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeMemoryColumns(benchmark::State& state) {
+  static const std::vector<uint8_t> data = MakeRecords();
+  Setup();
+  for (auto _ : state) {
+    Sums s;
+    DecodeBlock(data.data(), data.size(), s);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetBytesProcessed(state.iterations() * kRecords * kRecord);
+}
+BENCHMARK(BM_DecodeMemoryColumns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeMemoryByCalls(benchmark::State& state) {
   static const std::vector<uint8_t> data = MakeRecords();

@@ -164,9 +164,10 @@ def main():
         cobol.append((time.perf_counter() - t0) * 1000.0)
     best = min(cobol)
     print("1,000,000 records (3 packed fields + 10-byte EBCDIC name), single thread:")
-    print("  ours, from memory:            %8.1f ms" % times["BM_DecodeMemory"])
+    print("  ours, from memory, by runs:    %8.1f ms" % times["BM_DecodeMemoryColumns"])
+    print("  ours, from memory, by records: %8.1f ms" % times["BM_DecodeMemory"])
     print("  ours, from memory, p_im calls: %8.1f ms" % times["BM_DecodeMemoryByCalls"])
-    print("  ours, from the file (ms_read): %8.1f ms" % times["BM_DecodeFile"])
+    print("  ours, from the file (by runs): %8.1f ms" % times["BM_DecodeFile"])
     print("  GnuCOBOL, from the file:       %8.1f ms (best of 3)" % best)
     print("ratio GnuCOBOL / ours (file): %.1fx   (aim: at least 40x)" % (best / times["BM_DecodeFile"]))
     return 0

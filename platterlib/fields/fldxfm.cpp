@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "common/byteorder.h"
 #include "platterlib/fields/dblfmt.h"
 
@@ -344,6 +348,213 @@ constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 8> Pack
 constexpr auto kZonedReaders = ZonedRows(std::make_integer_sequence<int, 15>());
 constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>());
 
+// The column readers: the digits of each field summed and signed as the readers sum them, then
+// the decimals' divisions over the whole run. A division by ten is correctly rounded in any
+// lane, and in round-to-nearest (the mode these routines run in) -x / 10 is -(x / 10), so
+// signing before the divisions gives the readers' bits.
+#if defined(__x86_64__) || defined(_M_X64)
+#define FLDXFM_X86 1
+#else
+#define FLDXFM_X86 0
+#endif
+
+bool CpuHasAvx2() {
+#if FLDXFM_X86 && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+// The column readers' four-at-a-time path (AVX2), or the baseline's.
+bool gColumnVector = CpuHasAvx2();
+
+// Each value divided by ten D times in turn, two values an instruction (SSE2 is part of every
+// x86-64 processor).
+template <int D>
+void ScaleRunBase(double* v, size_t n) {
+  size_t i = 0;
+#if FLDXFM_X86
+  const __m128d ten = _mm_set1_pd(10.0);
+  for (; i + 2 <= n; i += 2) {
+    __m128d x = _mm_loadu_pd(v + i);
+    for (int k = 0; k < D; ++k) x = _mm_div_pd(x, ten);
+    _mm_storeu_pd(v + i, x);
+  }
+#endif
+  for (; i < n; ++i) v[i] = ScaleBy<D>(v[i]);
+}
+
+#if FLDXFM_X86
+// The same four values an instruction, for processors with AVX2 (the caller checks).
+template <int D>
+__attribute__((target("avx"))) void ScaleRunAvx(double* v, size_t n) {
+  size_t i = 0;
+  const __m256d ten = _mm256_set1_pd(10.0);
+  for (; i + 4 <= n; i += 4) {
+    __m256d x = _mm256_loadu_pd(v + i);
+    for (int k = 0; k < D; ++k) x = _mm256_div_pd(x, ten);
+    _mm256_storeu_pd(v + i, x);
+  }
+  for (; i < n; ++i) v[i] = ScaleBy<D>(v[i]);
+}
+#endif
+
+template <int D>
+inline void ScaleRun(double* v, size_t n) {
+  if constexpr (D > 0) {
+#if FLDXFM_X86
+    if (gColumnVector) {
+      ScaleRunAvx<D>(v, n);
+      return;
+    }
+#endif
+    ScaleRunBase<D>(v, n);
+  }
+}
+
+template <int N, int D>
+void ZonedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
+  if (g.check) [[unlikely]] {
+    for (size_t i = 0; i < count; ++i, f += stride) out[i] = ZonedValue<N, D>(f);
+    return;
+  }
+  const uint16_t minus = gSigns.minusZone;
+  for (size_t i = 0; i < count; ++i, f += stride)
+    out[i] = WithSign(ZonedBelow2p53<N>(f), minus >> (f[N - 1] >> 4) & 1);
+  ScaleRun<D>(out, count);
+}
+
+// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
+// them) as the number 0-9999 that kPair makes of them: the baseline column readers take four
+// digits a look-up. 128 KB, built when the baseline path first reads a run.
+struct QuadTable {
+  uint16_t v[65536];
+  QuadTable() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
+  }
+};
+const uint16_t* Quad() {
+  static const QuadTable* quad = new QuadTable;  // kept for the process
+  return quad->v;
+}
+
+// PackedBelow2p53's digits, four a look-up.
+template <int B>
+inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
+  uint64_t q = 0;
+  int i = 0;
+  for (; i + 2 <= B - 1; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 10000 + quad[w];
+  }
+  if (i < B - 1) q = q * 100 + kPair[f[i]];
+  q = q * 10 + kDigit[f[B - 1] >> 4];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
+#if FLDXFM_X86
+// Four packed fields of B bytes a step (AVX2): each field's eight bytes from its start in a
+// 64-bit lane, the nibbles split and taken modulo 10 as kDigit takes them, the digit pairs
+// (byte value 0-99) moved to the top of the lane so the bytes past the field fall out and
+// zeros come in front, then summed in place: pairs of pairs, fours, eights, the last digit
+// after them; the integer to a double (below 2^52: by its bits), the divisions, the sign.
+// Fields whose eight bytes would reach past the last field's end are left to the caller:
+// the result is how many fields were done.
+// One form a length; the decimals (0 to 9) are counted at run time, a short loop for four
+// fields.
+template <int B>
+__attribute__((target("avx2"))) size_t PackedRunAvx2(const uint8_t* f, size_t stride, size_t count,
+                                                     double* out, int decimals, uint16_t minusMask) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  // Field i may be read whole (eight bytes) while i * stride + 8 <= (count - 1) * stride + B.
+  if (count < 4) return 0;
+  const size_t end = (count - 1) * stride + B;
+  size_t done = 0;
+  const __m256i low4 = _mm256_set1_epi8(0x0F), nine = _mm256_set1_epi8(9), ten8 = _mm256_set1_epi8(10);
+  const __m256i byPair = _mm256_set1_epi16(0x0164);  // bytes 100, 1
+  const __m256i byFour = _mm256_set1_epi32(0x00012710);  // words 10000, 1
+  const __m256i byEight = _mm256_set1_epi64x(100000000);
+  const __m256i byte0 = _mm256_set1_epi64x(0xFF), nib0 = _mm256_set1_epi64x(0x0F), one = _mm256_set1_epi64x(1);
+  const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256d two52 = _mm256_castsi256_pd(exp52), ten = _mm256_set1_pd(10.0);
+  const __m256i minus = _mm256_set1_epi64x(minusMask);
+  for (; done + 4 <= count && (done + 3) * stride + 8 <= end; done += 4) {
+    const uint8_t* p = f + done * stride;
+    uint64_t w0, w1, w2, w3;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + stride, 8);
+    std::memcpy(&w2, p + 2 * stride, 8);
+    std::memcpy(&w3, p + 3 * stride, 8);
+    const __m256i x = _mm256_set_epi64x(int64_t(w3), int64_t(w2), int64_t(w1), int64_t(w0));
+    __m256i lo = _mm256_and_si256(x, low4);
+    __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), low4);
+    lo = _mm256_sub_epi8(lo, _mm256_and_si256(_mm256_cmpgt_epi8(lo, nine), ten8));
+    hi = _mm256_sub_epi8(hi, _mm256_and_si256(_mm256_cmpgt_epi8(hi, nine), ten8));
+    const __m256i hi2 = _mm256_add_epi8(hi, hi);
+    const __m256i pairs = _mm256_add_epi8(_mm256_add_epi8(_mm256_slli_epi16(hi, 3), hi2), lo);
+    // The B - 1 bytes of pairs to the top of the lane (the last byte and what follows out).
+    const __m256i top = _mm256_slli_epi64(pairs, 8 * (9 - B));
+    const __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(top, byPair), byFour);
+    const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, byEight), _mm256_srli_epi64(fours, 32));
+    const __m256i last = _mm256_and_si256(_mm256_srli_epi64(hi, 8 * (B - 1)), byte0);
+    const __m256i q = _mm256_add_epi64(
+        _mm256_add_epi64(_mm256_slli_epi64(eights, 3), _mm256_add_epi64(eights, eights)), last);
+    __m256d v = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(q, exp52)), two52);
+    for (int k = 0; k < decimals; ++k) v = _mm256_div_pd(v, ten);
+    const __m256i sign = _mm256_and_si256(_mm256_srli_epi64(x, 8 * (B - 1)), nib0);
+    const __m256i neg = _mm256_slli_epi64(_mm256_and_si256(_mm256_srlv_epi64(minus, sign), one), 63);
+    _mm256_storeu_pd(out + done, _mm256_xor_pd(v, _mm256_castsi256_pd(neg)));
+  }
+  return done;
+}
+#endif
+
+template <int B, int D>
+void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
+  if (g.check) [[unlikely]] {
+    for (size_t i = 0; i < count; ++i, f += stride) out[i] = PackedValue<B, D>(f);
+    return;
+  }
+  const uint16_t minus = gSigns.minus;
+#if FLDXFM_X86
+  if (gColumnVector) {
+    const size_t done = PackedRunAvx2<B>(f, stride, count, out, D, minus);
+    for (size_t i = done; i < count; ++i) {
+      const uint8_t* p = f + i * stride;
+      out[i] = WithSign(ScaleBy<D>(PackedBelow2p53<B>(p)), minus >> (p[B - 1] & 0x0F) & 1);
+    }
+    return;
+  }
+#endif
+  const uint16_t* quad = Quad();
+  for (size_t i = 0; i < count; ++i, f += stride)
+    out[i] = WithSign(PackedRunDigits<B>(f, quad), minus >> (f[B - 1] & 0x0F) & 1);
+  ScaleRun<D>(out, count);
+}
+
+template <int N, int... D>
+constexpr std::array<platter::NumberColumnReader, kReaderDecimals> ZonedColumnRow(std::integer_sequence<int, D...>) {
+  return {&ZonedColumn<N, D>...};
+}
+template <int... N>
+constexpr std::array<std::array<platter::NumberColumnReader, kReaderDecimals>, 15> ZonedColumnRows(
+    std::integer_sequence<int, N...>) {
+  return {ZonedColumnRow<N + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+template <int B, int... D>
+constexpr std::array<platter::NumberColumnReader, kReaderDecimals> PackedColumnRow(std::integer_sequence<int, D...>) {
+  return {&PackedColumn<B, D>...};
+}
+template <int... B>
+constexpr std::array<std::array<platter::NumberColumnReader, kReaderDecimals>, 8> PackedColumnRows(
+    std::integer_sequence<int, B...>) {
+  return {PackedColumnRow<B + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+constexpr auto kZonedColumns = ZonedColumnRows(std::make_integer_sequence<int, 15>());
+constexpr auto kPackedColumns = PackedColumnRows(std::make_integer_sequence<int, 8>());
+
 unsigned __int128 Pow10(int n) {
   if (n >= 0 && n <= 19) return kPow10[n];
   unsigned __int128 p = 1;
@@ -364,6 +575,19 @@ NumberReader PackedReader(int16_t n, int16_t decimals) {
   if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
   return kPackedReaders[size_t(n / 2)][size_t(decimals)];
 }
+
+NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kZonedColumns[size_t(n - 1)][size_t(decimals)];
+}
+
+NumberColumnReader PackedColumnReader(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kPackedColumns[size_t(n / 2)][size_t(decimals)];
+}
+
+bool FieldColumnsUseAvx2() { return gColumnVector; }
+void ForceFieldBaseline(bool on) { gColumnVector = !on && CpuHasAvx2(); }
 
 }  // namespace platter
 

@@ -2,6 +2,7 @@
 // bytes, the PC's little-endian binary and BCD, to and from doubles (and zoned text).
 // Readers end in _im (office computer -> PC), writers in _mi (PC -> office computer).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -98,6 +99,24 @@ inline bool PackedDigits(const uint8_t* field, int16_t n, FieldDigits* out) {
 using NumberReader = double (*)(const uint8_t* field);
 NumberReader ZonedReader(int16_t n, int16_t decimals);
 NumberReader PackedReader(int16_t n, int16_t decimals);
+
+// The same readers over a run of records: the field at `first`, `first + stride`, ... of
+// `count` fixed-length records (a block read whole), out[i] the double the NumberReader gives
+// for the i-th, bit for bit, under the settings current at the call. The bytes from the first
+// field to the end of the last are read (a block of whole records), the gaps between fields
+// among them. Where the processor has AVX2, packed fields are read four at a time and the
+// divisions by ten of the decimals run four fields an instruction; otherwise the digits are
+// summed field by field and the divisions run two at a time, so records no longer wait on
+// one another's divisions. Null where ZonedReader / PackedReader is null.
+using NumberColumnReader = void (*)(const uint8_t* first, size_t stride, size_t count, double* out);
+NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals);
+NumberColumnReader PackedColumnReader(int16_t n, int16_t decimals);
+
+// Whether the column readers take their AVX2 path (the processor has AVX2 and the baseline
+// is not forced). ForceFieldBaseline(true) makes them take the baseline path (SSE2) on any
+// processor (tests hold the paths against each other); false gives the processor's choice.
+bool FieldColumnsUseAvx2();
+void ForceFieldBaseline(bool on);
 
 // "%.*f" of (neg ? -1 : 1) * mag / 10^scale with `decimals` places (decimals >= scale; a
 // larger scale is cut to decimals by rounding half away from zero). At most

@@ -1,7 +1,8 @@
 // The field routines over arbitrary bytes and settings: every reader into and every writer
 // out of buffers of exactly the documented size, and writers' results read back. The exact
 // zoned and packed forms are held against the double ones wherever a double is exact, and
-// the compiled readers against u_im / p_im.
+// the compiled readers against u_im / p_im, the column readers against the compiled ones.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,28 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
   Check(std::memcmp(a, b, kind == 'U' ? size_t(n) : size_t((n | 1) / 2 + 1)) == 0);
 }
 
+// The column readers over a run of records cut from the input (fields `stride` bytes apart)
+// against the field reader of each, on the AVX2 path (where the processor has it) and the
+// baseline.
+void Columns(char kind, const uint8_t* p, size_t size, int16_t n, int16_t dec, size_t extra) {
+  platter::NumberColumnReader run = kind == 'U' ? platter::ZonedColumnReader(n, dec) : platter::PackedColumnReader(n, dec);
+  platter::NumberReader read = kind == 'U' ? platter::ZonedReader(n, dec) : platter::PackedReader(n, dec);
+  Check((run != nullptr) == (read != nullptr));
+  if (!run) return;
+  const size_t width = kind == 'U' ? size_t(n) : size_t(n / 2 + 1), stride = width + extra;
+  if (size < width) return;
+  const size_t count = std::min<size_t>((size - width) / stride + 1, 13);
+  double out[13];
+  for (bool baseline : {true, false}) {
+    platter::ForceFieldBaseline(baseline);
+    run(p, stride, count, out);
+    for (size_t i = 0; i < count; ++i) {
+      const double want = read(p + i * stride);
+      Check(std::memcmp(&out[i], &want, sizeof want) == 0);
+    }
+  }
+}
+
 // The exact writers from digit texts of any length (zeros in front often) against the value
 // scaled plainly in 128 bits, read back through the exact readers.
 void Scaled(const uint8_t* p, size_t size, int16_t n, int16_t dec) {
@@ -118,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t r = u_im(&v, field.data(), n, dec);
     Check(r == 8 || r == 0);
     Exact('U', field.data(), n, dec, flags & 16 ? 1 : 0);
+    Columns('U', rest, restSize, n, dec, data[1] & 3);
     Check(u_ic(text.data(), field.data(), n) == (n <= 18 ? n : 0));
     std::vector<uint8_t> back(static_cast<size_t>(n));
     u_ci(back.data(), text.data(), n, flags & 16);
@@ -134,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t r = p_im(&pv, field.data(), n, dec);
     Check(r == 8 || r == 0);
     Exact('P', field.data(), n, dec, flags & 32 ? 1 : 0);
+    Columns('P', rest, restSize, n, dec, data[1] >> 6);
   }
   if (restSize >= 4) {
     double b;

@@ -121,7 +121,59 @@ TEST_F(Fields, CompiledReadersCoverUpTo15DigitsAndNineDecimals) {
     SCOPED_TRACE(std::to_string(c.n) + "," + std::to_string(c.dec));
     EXPECT_EQ(platter::ZonedReader(c.n, c.dec) != nullptr, c.zoned);
     EXPECT_EQ(platter::PackedReader(c.n, c.dec) != nullptr, c.packed);
+    EXPECT_EQ(platter::ZonedColumnReader(c.n, c.dec) != nullptr, c.zoned);
+    EXPECT_EQ(platter::PackedColumnReader(c.n, c.dec) != nullptr, c.packed);
   }
+}
+
+// The column readers over runs of records against the field readers, bit for bit: every
+// length and number of decimals they cover, bytes of any value (digit nibbles over 9, every
+// zone and sign nibble), runs of every length up to past two vector widths, under checked,
+// ASCII and user-sign settings, on the AVX2 path (where the processor has it) and the baseline.
+TEST_F(Fields, ColumnReadersGiveTheFieldReadersBits) {
+  const bool avx = platter::FieldColumnsUseAvx2();
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t(seed >> 16);
+  };
+  constexpr size_t kStride = 19, kMaxRun = 11;
+  std::vector<uint8_t> block(kStride * kMaxRun);
+  for (bool baseline : {true, false}) {
+    platter::ForceFieldBaseline(baseline);
+    EXPECT_EQ(platter::FieldColumnsUseAvx2(), avx && !baseline);
+    for (const Mode& m : {kEbc, kEbcChk, kAsc, kUserChk}) {
+      Apply(m);
+      for (char kind : {'U', 'P'}) {
+        for (int16_t n = 1; n <= 15; ++n) {
+          for (int16_t dec = 0; dec <= 9; ++dec) {
+            SCOPED_TRACE(std::string(1, kind) + " n=" + std::to_string(n) + " dec=" + std::to_string(dec) +
+                         (baseline ? " baseline" : ""));
+            platter::NumberReader read = kind == 'U' ? platter::ZonedReader(n, dec) : platter::PackedReader(n, dec);
+            platter::NumberColumnReader run =
+                kind == 'U' ? platter::ZonedColumnReader(n, dec) : platter::PackedColumnReader(n, dec);
+            ASSERT_TRUE(read && run);
+            for (size_t count = 0; count <= kMaxRun; ++count) {
+              for (uint8_t& b : block) b = next();
+              // Plain digits in some records, so values other than checked-out zeros come by.
+              for (size_t r = 0; r < count; r += 2)
+                for (int i = 0; i < n; ++i) block[r * kStride + size_t(i)] &= kind == 'U' ? 0x0F : 0x99;
+              double out[kMaxRun + 1];
+              out[count] = 12345.0;
+              run(block.data(), kStride, count, out);
+              EXPECT_EQ(out[count], 12345.0);  // nothing past the run
+              for (size_t r = 0; r < count; ++r) {
+                const double want = read(block.data() + r * kStride);
+                EXPECT_EQ(std::memcmp(&out[r], &want, sizeof want), 0) << r << ": " << out[r] << " " << want;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  platter::ForceFieldBaseline(false);
+  EXPECT_EQ(platter::FieldColumnsUseAvx2(), avx);
 }
 
 TEST_F(Fields, ZonedAndPackedWriters) {
