@@ -71,7 +71,7 @@ FieldState& Fs();
 struct TableCache {
   xfm::JobRun* run = nullptr;
   uint32_t gen = 0;  // 0: nothing kept
-  fldtbl_s* tbl = nullptr;
+  fldtbl_s* tbl = nullptr;  // never null while the cache holds (no table is not kept)
   FieldState* state = nullptr;  // the run's field state (LiveOps)
   int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
   uint8_t gate = 0;        // 1 once ibm is known 0: the compiled fields of gate 1 read directly

@@ -267,7 +267,8 @@ fldtbl_s* FindTable() {
   FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
-  t_table.gen = g_tableGen.load(std::memory_order_relaxed);
+  // No table is not kept: while the cache holds, its table is there.
+  t_table.gen = t ? g_tableGen.load(std::memory_order_relaxed) : 0;
   t_table.tbl = t;
   t_table.state = &s;
   t_table.ibm = -1;
