@@ -263,7 +263,8 @@ void TablesMoved() {
   if (g == 0) g_tableGen.fetch_add(1, std::memory_order_relaxed);  // 0 names an empty cache
 }
 
-fldtbl_s* FindTable() {
+// Out of line, so that the lookups that find the table kept save no registers.
+[[gnu::noinline]] fldtbl_s* FindTable() {
   FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
@@ -295,8 +296,8 @@ void ForgetLayouts() {
   for (auto& k : s.kept) k = KeptLayout();
 }
 
-int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
-  FieldState& s = SwitchFs();
+// InstallLayout in the field state s.
+static int16_t Install(FieldState& s, int i, uint16_t kanji, int16_t skflag) {
   if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
   KeptLayout& k = s.kept[i];
   if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]] {
@@ -361,6 +362,9 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
   return k.result < 0 ? -2 : 0;
 }
 
+int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
+  return Install(SwitchFs(), i, kanji, skflag);
+}
 
 }  // namespace datafile
 
@@ -486,7 +490,12 @@ int16_t tblfldchg(void) {
   return 0;
 }
 
-int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
+}  // extern "C"
+
+namespace {
+
+// MultiFieldChange's whole path.
+[[gnu::noinline]] int16_t ChooseLayout(const uint8_t* record, uint16_t kanji, int16_t skflag) {
   auto& s = datafile::SwitchFs();
   mltinf_s* m = s.mlt;
   if (!m) return 0;
@@ -507,10 +516,23 @@ int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) 
   if (chosen == s.cur) return 0;
   if (m->ent[chosen].kind != 1) return -1;
   s.cur = -1;
-  int16_t r = datafile::InstallLayout(chosen, kanji, skflag);
+  int16_t r = datafile::Install(s, chosen, kanji, skflag);
   if (r < 0) return r;
   s.cur = int16_t(chosen);
   return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
+  // One field file in the field state kept: nothing to choose, and nothing saved for it.
+  const datafile::TableCache& c = datafile::t_table;
+  if (c.run == xfm::runs::current && c.gen == datafile::g_tableGen.load(std::memory_order_relaxed) &&
+      c.state && !c.state->mlt) [[likely]]
+    return 0;
+  return ChooseLayout(record, kanji, skflag);
 }
 
 int16_t GetMultiFildCnt(int16_t* count, uint16_t kanji, int16_t skflag) {
