@@ -249,8 +249,7 @@ FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 // holds, else looked up.
 static FieldState& SwitchFs() {
   const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
-      c.state) [[likely]]
+  if (Holds(c)) [[likely]]
     return *c.state;
   return Fs();
 }
@@ -529,9 +528,7 @@ extern "C" {
 int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
   // One field file in the field state kept: nothing to choose, and nothing saved for it.
   const datafile::TableCache& c = datafile::t_table;
-  if (c.run == xfm::runs::current && c.gen == datafile::g_tableGen.load(std::memory_order_relaxed) &&
-      c.state && !c.state->mlt) [[likely]]
-    return 0;
+  if (datafile::Holds(c) && !c.state->mlt) [[likely]] return 0;
   return ChooseLayout(record, kanji, skflag);
 }
 

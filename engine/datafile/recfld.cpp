@@ -388,10 +388,10 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
   // The usual text, byte and BCD fields, the table kept: one call and nothing saved.
-  const fldtbl_s* t = CachedTable();
-  if (t && out && record && uint16_t(index) < uint16_t(kFldEntMax) && index < t->count)
-      [[likely]] {
-    const fldent_s& e = t->ent[index];
+  const TableCache& c = t_table;
+  if (Holds(c) && out && record && uint16_t(index) < uint16_t(kFldEntMax) &&
+      index < c.tbl->count) [[likely]] {
+    const fldent_s& e = c.tbl->ent[index];
     const uint8_t* f = record + e.offset;
     switch (e.attr) {
       case FA_AK:
@@ -457,8 +457,7 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   // entry as it was compiled: one call and nothing saved. Anything else, and a table not
   // kept, take the whole path (which stores the zero first).
   const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
-      record && uint16_t(index) < uint16_t(kFldEntMax)) [[likely]] {
+  if (Holds(c) && record && uint16_t(index) < uint16_t(kFldEntMax)) [[likely]] {
     const fldtbl_s* t = c.tbl;  // a table is there while the cache holds
     const FieldOp* ops = c.state->live;
     if (ops && index < t->count) [[likely]] {
