@@ -295,29 +295,34 @@ void ForgetLayouts() {
   for (auto& k : s.kept) k = KeptLayout();
 }
 
-// InstallLayout in the field state s.
-static int16_t Install(FieldState& s, int i, uint16_t kanji, int16_t skflag) {
-  if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
-  KeptLayout& k = s.kept[i];
-  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]] {
-    // Built before for this kanji kind and SK flag: the set and entries as that build left
-    // them, the compiled fields kept with the layout.
-    std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
-    if (s.setRecs > k.recs)
-      std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
-    s.setRecs = k.recs;
-    s.set->count = k.setCount;
-    fldtbl_s* t = s.tbl;
-    const int16_t old = t->count;
-    t->count = k.count;
-    t->reclen = k.reclen;
-    if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
-    if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
-    s.serial = k.serial;
-    s.liveKept = i;
-    s.live = k.ops.empty() ? nullptr : k.ops.data();
-    return k.result < 0 ? -2 : 0;
-  }
+// The live set as a fresh load of layout k leaves it: the slots read, zero after them.
+static void PutSet(FieldState& s, const KeptLayout& k) {
+  std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
+  if (s.setRecs > k.recs)
+    std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
+  s.setRecs = k.recs;
+}
+
+// Layout i built before for this kanji kind and SK flag: the set and entries as that build
+// left them, the compiled fields kept with the layout.
+static int16_t PutBack(FieldState& s, KeptLayout& k, int i) {
+  PutSet(s, k);
+  s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
+  fldtbl_s* t = s.tbl;
+  const int16_t old = t->count;
+  t->count = k.count;
+  t->reclen = k.reclen;
+  if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
+  if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+  s.serial = k.serial;
+  s.liveKept = i;
+  s.live = k.ops.empty() ? nullptr : k.ops.data();
+  return k.result < 0 ? -2 : 0;
+}
+
+// Layout i parsed (the first time) and built for the kanji kind and SK flag.
+[[gnu::noinline]] static int16_t BuildLayout(FieldState& s, KeptLayout& k, int i,
+                                             uint16_t kanji, int16_t skflag) {
   if (!k.parsed) {
     k.set.reset(new (std::nothrow) fldset_s);
     if (!k.set) return -1;
@@ -330,35 +335,29 @@ static int16_t Install(FieldState& s, int i, uint16_t kanji, int16_t skflag) {
     k.parsed = true;
     k.built = false;
   }
-  // The set as a fresh load leaves it: the slots read, zero after them.
-  std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
-  if (s.setRecs > k.recs)
-    std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
-  s.setRecs = k.recs;
-  if (!k.built || k.kanji != kanji || k.skflag != skflag) {
-    k.result = Build(s.set, s.tbl, kanji, skflag);
-    k.count = s.tbl->count;
-    k.reclen = s.tbl->reclen;
-    k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
-    k.serial = s.serial;
-    k.setCount = s.set->count;
-    k.kanji = kanji;
-    k.skflag = skflag;
-    k.built = true;
-    k.ops.clear();  // compiled again as read
-  } else {
-    s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
-    int16_t old = s.tbl->count;
-    s.tbl->count = k.count;
-    s.tbl->reclen = k.reclen;
-    if (k.count) std::memcpy(s.tbl->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
-    if (old > k.count)
-      std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
-    s.serial = k.serial;
-  }
+  PutSet(s, k);
+  k.result = Build(s.set, s.tbl, kanji, skflag);
+  k.count = s.tbl->count;
+  k.reclen = s.tbl->reclen;
+  k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
+  k.serial = s.serial;
+  k.setCount = s.set->count;
+  k.kanji = kanji;
+  k.skflag = skflag;
+  k.built = true;
+  k.ops.clear();  // compiled again as read
   s.liveKept = i;
-  s.live = k.ops.empty() ? nullptr : k.ops.data();
+  s.live = nullptr;
   return k.result < 0 ? -2 : 0;
+}
+
+// InstallLayout in the field state s: the layout switch's usual case in line.
+static inline int16_t Install(FieldState& s, int i, uint16_t kanji, int16_t skflag) {
+  if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
+  KeptLayout& k = s.kept[i];
+  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]]
+    return PutBack(s, k, i);
+  return BuildLayout(s, k, i, kanji, skflag);
 }
 
 int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
