@@ -71,29 +71,26 @@ FieldState& Fs();
 struct TableCache {
   xfm::JobRun* run = nullptr;
   uint32_t gen = 0;  // 0: nothing kept
-  fldtbl_s* tbl = nullptr;
-  FieldState* state = nullptr;  // the run's field state (LiveOps)
+  fldtbl_s* tbl = nullptr;  // never null while the cache holds (no table is not kept)
+  FieldState* state = nullptr;  // the run's field state (LiveOps); set with tbl
   int8_t ibm = -1;         // What_IBM() == 1 once asked; -1 not yet
   uint8_t gate = 0;        // 1 once ibm is known 0: the compiled fields of gate 1 read directly
 };
 extern std::atomic<uint32_t> g_tableGen;
 extern thread_local constinit TableCache t_table;
 fldtbl_s* FindTable();  // looks the table up in the run and keeps it
+// Whether the thread's cache holds: then its table (and field state) are the run's.
+inline bool Holds(const TableCache& c) {
+  return c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed);
+}
 inline fldtbl_s* CurrentTable() {
   const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed))
-    return c.tbl;
+  if (Holds(c)) return c.tbl;
   return FindTable();
 }
 // What the cache keeps is stale: the tables, or the session rules the compiled fields read
 // once (What_IBM), moved.
 void TablesMoved();
-// The kept table while the cache holds, else null (the caller's slow path looks it up).
-inline fldtbl_s* CachedTable() {
-  const TableCache& c = t_table;
-  return c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) ? c.tbl
-                                                                                             : nullptr;
-}
 void ForgetLayouts();
 // Reads a field file ("V30", "QB6", "IBF") into set; nrec gets the slots read. The result
 // is fldlod's: 0, -1 (open or short header), -2 (unknown magic), -3 (a bad record), -11

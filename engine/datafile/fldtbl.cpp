@@ -249,8 +249,7 @@ FieldState& Fs() { return xfm::JobRun::Current().Part<FieldState>(); }
 // holds, else looked up.
 static FieldState& SwitchFs() {
   const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
-      c.state) [[likely]]
+  if (Holds(c)) [[likely]]
     return *c.state;
   return Fs();
 }
@@ -263,11 +262,13 @@ void TablesMoved() {
   if (g == 0) g_tableGen.fetch_add(1, std::memory_order_relaxed);  // 0 names an empty cache
 }
 
-fldtbl_s* FindTable() {
+// Out of line, so that the lookups that find the table kept save no registers.
+[[gnu::noinline]] fldtbl_s* FindTable() {
   FieldState& s = Fs();  // makes the run's field state: its end bumps the generation
   fldtbl_s* t = s.tbl;
   t_table.run = xfm::runs::current;
-  t_table.gen = g_tableGen.load(std::memory_order_relaxed);
+  // No table is not kept: while the cache holds, its table is there.
+  t_table.gen = t ? g_tableGen.load(std::memory_order_relaxed) : 0;
   t_table.tbl = t;
   t_table.state = &s;
   t_table.ibm = -1;
@@ -294,29 +295,34 @@ void ForgetLayouts() {
   for (auto& k : s.kept) k = KeptLayout();
 }
 
-int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
-  FieldState& s = SwitchFs();
-  if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
-  KeptLayout& k = s.kept[i];
-  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]] {
-    // Built before for this kanji kind and SK flag: the set and entries as that build left
-    // them, the compiled fields kept with the layout.
-    std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
-    if (s.setRecs > k.recs)
-      std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
-    s.setRecs = k.recs;
-    s.set->count = k.setCount;
-    fldtbl_s* t = s.tbl;
-    const int16_t old = t->count;
-    t->count = k.count;
-    t->reclen = k.reclen;
-    if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
-    if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
-    s.serial = k.serial;
-    s.liveKept = i;
-    s.live = k.ops.empty() ? nullptr : k.ops.data();
-    return k.result < 0 ? -2 : 0;
-  }
+// The live set as a fresh load of layout k leaves it: the slots read, zero after them.
+static void PutSet(FieldState& s, const KeptLayout& k) {
+  std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
+  if (s.setRecs > k.recs)
+    std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
+  s.setRecs = k.recs;
+}
+
+// Layout i built before for this kanji kind and SK flag: the set and entries as that build
+// left them, the compiled fields kept with the layout.
+static int16_t PutBack(FieldState& s, KeptLayout& k, int i) {
+  PutSet(s, k);
+  s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
+  fldtbl_s* t = s.tbl;
+  const int16_t old = t->count;
+  t->count = k.count;
+  t->reclen = k.reclen;
+  if (k.count) std::memcpy(t->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
+  if (old > k.count) std::memset(&t->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
+  s.serial = k.serial;
+  s.liveKept = i;
+  s.live = k.ops.empty() ? nullptr : k.ops.data();
+  return k.result < 0 ? -2 : 0;
+}
+
+// Layout i parsed (the first time) and built for the kanji kind and SK flag.
+[[gnu::noinline]] static int16_t BuildLayout(FieldState& s, KeptLayout& k, int i,
+                                             uint16_t kanji, int16_t skflag) {
   if (!k.parsed) {
     k.set.reset(new (std::nothrow) fldset_s);
     if (!k.set) return -1;
@@ -329,37 +335,34 @@ int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
     k.parsed = true;
     k.built = false;
   }
-  // The set as a fresh load leaves it: the slots read, zero after them.
-  std::memcpy(s.set, k.set.get(), 5 + size_t(k.recs) * sizeof(fldrec_s));
-  if (s.setRecs > k.recs)
-    std::memset(&s.set->rec[k.recs], 0, size_t(s.setRecs - k.recs) * sizeof(fldrec_s));
-  s.setRecs = k.recs;
-  if (!k.built || k.kanji != kanji || k.skflag != skflag) {
-    k.result = Build(s.set, s.tbl, kanji, skflag);
-    k.count = s.tbl->count;
-    k.reclen = s.tbl->reclen;
-    k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
-    k.serial = s.serial;
-    k.setCount = s.set->count;
-    k.kanji = kanji;
-    k.skflag = skflag;
-    k.built = true;
-    k.ops.clear();  // compiled again as read
-  } else {
-    s.set->count = k.setCount;  // what fldcnt_get finds in the same slots
-    int16_t old = s.tbl->count;
-    s.tbl->count = k.count;
-    s.tbl->reclen = k.reclen;
-    if (k.count) std::memcpy(s.tbl->ent, k.ents.data(), k.ents.size() * sizeof(fldent_s));
-    if (old > k.count)
-      std::memset(&s.tbl->ent[k.count], 0, size_t(old - k.count) * sizeof(fldent_s));
-    s.serial = k.serial;
-  }
+  PutSet(s, k);
+  k.result = Build(s.set, s.tbl, kanji, skflag);
+  k.count = s.tbl->count;
+  k.reclen = s.tbl->reclen;
+  k.ents.assign(s.tbl->ent, s.tbl->ent + s.tbl->count);
+  k.serial = s.serial;
+  k.setCount = s.set->count;
+  k.kanji = kanji;
+  k.skflag = skflag;
+  k.built = true;
+  k.ops.clear();  // compiled again as read
   s.liveKept = i;
-  s.live = k.ops.empty() ? nullptr : k.ops.data();
+  s.live = nullptr;
   return k.result < 0 ? -2 : 0;
 }
 
+// InstallLayout in the field state s: the layout switch's usual case in line.
+static inline int16_t Install(FieldState& s, int i, uint16_t kanji, int16_t skflag) {
+  if (!s.mlt || i < 0 || i >= kMltMax || !s.set || !s.tbl) return -1;
+  KeptLayout& k = s.kept[i];
+  if (k.parsed && k.built && k.kanji == kanji && k.skflag == skflag) [[likely]]
+    return PutBack(s, k, i);
+  return BuildLayout(s, k, i, kanji, skflag);
+}
+
+int16_t InstallLayout(int i, uint16_t kanji, int16_t skflag) {
+  return Install(SwitchFs(), i, kanji, skflag);
+}
 
 }  // namespace datafile
 
@@ -485,7 +488,12 @@ int16_t tblfldchg(void) {
   return 0;
 }
 
-int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
+}  // extern "C"
+
+namespace {
+
+// MultiFieldChange's whole path.
+[[gnu::noinline]] int16_t ChooseLayout(const uint8_t* record, uint16_t kanji, int16_t skflag) {
   auto& s = datafile::SwitchFs();
   mltinf_s* m = s.mlt;
   if (!m) return 0;
@@ -506,10 +514,21 @@ int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) 
   if (chosen == s.cur) return 0;
   if (m->ent[chosen].kind != 1) return -1;
   s.cur = -1;
-  int16_t r = datafile::InstallLayout(chosen, kanji, skflag);
+  int16_t r = datafile::Install(s, chosen, kanji, skflag);
   if (r < 0) return r;
   s.cur = int16_t(chosen);
   return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t MultiFieldChange(const uint8_t* record, uint16_t kanji, int16_t skflag) {
+  // One field file in the field state kept: nothing to choose, and nothing saved for it.
+  const datafile::TableCache& c = datafile::t_table;
+  if (datafile::Holds(c) && !c.state->mlt) [[likely]] return 0;
+  return ChooseLayout(record, kanji, skflag);
 }
 
 int16_t GetMultiFildCnt(int16_t* count, uint16_t kanji, int16_t skflag) {

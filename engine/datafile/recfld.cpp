@@ -321,6 +321,12 @@ int16_t TextOut(char* out, int16_t index, const uint8_t* record, int16_t kanji);
   if (W > n) std::memset(out + n, ' ', size_t(W - n));
   return 0;
 }
+
+// A BCD field (BD, BP) as its digits: out of line for the same reason.
+[[gnu::noinline]] int16_t BcdFieldOut(char* out, const uint8_t* f, int16_t L, int16_t W,
+                                      int16_t index) {
+  return bcd_im(out, f, L) == W ? 0 : int16_t(index + 1);
+}
 }  // namespace
 
 extern "C" {
@@ -381,15 +387,21 @@ int16_t ibrec_numset2(uint8_t* record, int16_t index, double value) {
 }
 
 int16_t msrec_strset(char* out, int16_t index, const uint8_t* record, int16_t kanji) {
-  // The usual text and byte fields, the table kept: one call and nothing saved.
-  const fldtbl_s* t = CachedTable();
-  if (t && out && record && index >= 0 && index < t->count && index < kFldEntMax) [[likely]] {
-    const fldent_s& e = t->ent[index];
-    if (e.attr == FA_AK) {
-      ibtosj(out, record + e.offset, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
-      return 0;
+  // The usual text, byte and BCD fields, the table kept: one call and nothing saved.
+  const TableCache& c = t_table;
+  if (Holds(c) && out && record && uint16_t(index) < uint16_t(kFldEntMax) &&
+      index < c.tbl->count) [[likely]] {
+    const fldent_s& e = c.tbl->ent[index];
+    const uint8_t* f = record + e.offset;
+    switch (e.attr) {
+      case FA_AK:
+        ibtosj(out, f, int16_t(e.ibmlen), int16_t(e.pclen), kanji);
+        return 0;
+      case FA_MV: return ByteFieldOut(out, f, e.ibmlen, e.pclen);
+      case FA_BD: case FA_BP:
+        return BcdFieldOut(out, f, int16_t(e.ibmlen), int16_t(e.pclen), index);
+      default: break;
     }
-    if (e.attr == FA_MV) return ByteFieldOut(out, record + e.offset, e.ibmlen, e.pclen);
   }
   return TextOut(out, index, record, kanji);
 }
@@ -445,11 +457,10 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
   // entry as it was compiled: one call and nothing saved. Anything else, and a table not
   // kept, take the whole path (which stores the zero first).
   const TableCache& c = t_table;
-  if (c.run == xfm::runs::current && c.gen == g_tableGen.load(std::memory_order_relaxed) &&
-      record && uint16_t(index) < uint16_t(kFldEntMax)) [[likely]] {
-    const fldtbl_s* t = c.tbl;
+  if (Holds(c) && record && uint16_t(index) < uint16_t(kFldEntMax)) [[likely]] {
+    const fldtbl_s* t = c.tbl;  // a table is there while the cache holds
     const FieldOp* ops = c.state->live;
-    if (t && ops && index < t->count) [[likely]] {
+    if (ops && index < t->count) [[likely]] {
       const FieldOp& op = ops[index];
       if (op.gate <= c.gate) [[likely]] {
         const fldent_s& e = t->ent[index];

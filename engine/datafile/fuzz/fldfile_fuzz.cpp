@@ -1,8 +1,9 @@
 // The field-file reader over arbitrary bytes (all three forms), then the flattening of
 // what it read with the kanji kind and SK flag the input chooses. The table built reads a
 // record of the input's bytes: msrec_numset (compiled readers, the fast path on the second
-// reading) must give the number the attribute's own reader gives, also after entries are
-// rewritten in place.
+// reading) must give the number the attribute's own reader gives, and msrec_strset the
+// bytes and result of the plain byte copy or bcd_im for MV, BD and BP fields, also after
+// entries are rewritten in place.
 #include <cstdint>
 #include <cstring>
 
@@ -35,9 +36,34 @@ double Plain(const fldent_s& e, const uint8_t* rec) {
   return v;
 }
 
+// The plain text of a byte or BCD field and msrec_strset's result for it: the bytes as they
+// stand blank-filled, or bcd_im's digits (the field number when they do not fill the width).
+int16_t PlainText(const fldent_s& e, int i, const uint8_t* rec, char* out) {
+  const uint8_t* f = rec + e.offset;
+  if (e.attr == FA_MV) {
+    const int n = e.pclen < e.ibmlen ? e.pclen : e.ibmlen;
+    std::memcpy(out, f, size_t(n));
+    std::memset(out + n, ' ', size_t(e.pclen - n));
+    return 0;
+  }
+  return bcd_im(out, f, int16_t(e.ibmlen)) == int16_t(e.pclen) ? 0 : int16_t(i + 1);
+}
+
+void CompareText(const fldent_s& e, int i, const uint8_t* rec) {
+  if (e.attr != FA_MV && e.attr != FA_BD && e.attr != FA_BP) return;
+  static char got[0x10000 + 8], want[0x10000 + 8];
+  const size_t n = (e.pclen > 512 ? e.pclen : 512) + 8;
+  std::memset(got, 0x55, n);
+  std::memset(want, 0x55, n);
+  const int16_t w = PlainText(e, i, rec, want);
+  if (msrec_strset(got, int16_t(i), rec, 0) != w || std::memcmp(got, want, n) != 0)
+    __builtin_trap();
+}
+
 void Compare(fldtbl_s* t, const uint8_t* rec, bool ibm) {
   for (int i = 0; i <= t->count; ++i) {
     const fldent_s& e = t->ent[i < kFldEntMax ? i : 0];
+    if (i < t->count) CompareText(e, i, rec);
     const bool sign = e.attr == FA_SU || e.attr == FA_SZ || e.attr == FA_SX;
     if (ibm && sign) continue;  // the communication data's sign is rewritten in the record
     const double want = i < t->count ? Plain(e, rec) : 0.0;

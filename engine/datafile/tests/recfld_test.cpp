@@ -141,6 +141,36 @@ TEST_F(RecordFields, TextsBothWays) {
   EXPECT_EQ(v, 0.0);  // a text attribute has no value
 }
 
+TEST_F(RecordFields, FieldCallsFollowTheTableAwayAndBack) {
+  // The one-call paths against what the whole path answers: a BCD field whose digits no
+  // longer fill its width, then no table at all, then a table made again.
+  Table({{"N", "NU", 4}, {"D", "BD", 4}, {"M", "MV", 2}});
+  ASSERT_EQ(ibrec_numset(rec_.data(), 0, 812), 0);
+  ASSERT_EQ(ibrec_strset(rec_.data(), 1, "1234", 4, 0, 0), 0);
+  ASSERT_EQ(ibrec_strset(rec_.data(), 2, "ab", 2, 0, 0), 0);
+  char out[16] = {};
+  double v = 0;
+  EXPECT_EQ(msrec_strset(out, 1, rec_.data(), 0), 0);
+  EXPECT_EQ(std::string(out, 4), "1234");
+  get_tblptr()->ent[1].ibmlen = 0;  // bcd_im gives no digits: the field number
+  EXPECT_EQ(msrec_strset(out, 1, rec_.data(), 0), 2);
+  get_tblptr()->count = 1;  // entries past the count are no fields
+  EXPECT_EQ(msrec_strset(out, 2, rec_.data(), 0), 3);
+  EXPECT_EQ(msrec_strset(out, -1, rec_.data(), 0), 0);
+  ASSERT_EQ(fldtblterm(), 0);
+  v = 5;
+  EXPECT_EQ(msrec_numset(&v, 0, rec_.data()), 0);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(msrec_strset(out, 2, rec_.data(), 0), 3);
+  EXPECT_EQ(MultiFieldChange(rec_.data(), 0, 1), 0);
+  ASSERT_EQ(fldtblinit(), 0);
+  ASSERT_EQ(fldtblchg(0, 1), 0);
+  EXPECT_EQ(msrec_numset(&v, 0, rec_.data()), 0);
+  EXPECT_EQ(v, 812.0);
+  EXPECT_EQ(msrec_strset(out, 2, rec_.data(), 0), 0);
+  EXPECT_EQ(std::string(out, 2), "ab");
+}
+
 TEST_F(RecordFields, KanjiModes) {
   ASSERT_EQ(kan_init(TableFolder().c_str()), 0);
   // Kind 3 (IBM kanji): N1 free form, N2 and N3 with shift codes, N4 without.
