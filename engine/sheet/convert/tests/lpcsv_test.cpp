@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/osfile_fault.h"
 #include "engine/core/engine_state.h"
 #include "engine/sheet/convert/lpjobs.h"
 #include "engine/sheet/plan/lanplan.h"
@@ -156,6 +159,44 @@ TEST_F(LpCsv, TextToSheetsOfBothVersions) {
     lpsp_alldel(&line);
     LP_Close(&h, &line);
   }
+}
+
+// A CSV file that cannot be read to its end: the conversion to a LANPLAN 5 sheet ends with
+// 52 (reading the CSV file failed) after the lines of the first block read, never as a
+// finished sheet. Each read of the run fails in turn (the sheet's as well, should it read
+// any); those of the CSV are its two blocks.
+class ReadFail : public LpCsv {};
+
+TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += std::to_string(i) + ",\"row text\"," + std::to_string(i % 97) + "\r\n";
+  int within = 0;  // the lines whose line feed lies in the first block
+  for (size_t i = 0; i < 65536; ++i) within += text[i] == '\n';
+  const std::string csv = dir_.file("in.csv");
+  testsupport::WriteFileBytes(csv, text);
+  const std::string lp = dir_.file("out.lp");
+  int lines = 0;
+  uint32_t reads;
+  {
+    osfile::fault::Scope count(osfile::kOpRead, 0);
+    ASSERT_EQ(Run(Prm(1, lp, csv), &lines), 0);
+    reads = osfile::fault::Seen();
+  }
+  const int whole = lines;
+  ASSERT_GT(whole, within);
+  std::vector<int> failed;  // lines converted before each failed read of the CSV
+  for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
+    SCOPED_TRACE(failAt);
+    std::remove(lp.c_str());
+    int rc;
+    {
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure, false);
+      rc = Run(Prm(1, lp, csv), &lines);
+    }
+    EXPECT_NE(rc, 0);
+    if (rc == 52) failed.push_back(lines);
+  }
+  EXPECT_EQ(failed, (std::vector<int>{0, within}));
 }
 
 TEST_F(LpCsv, SourcesAreCheckedBeforeTargetsAreTouched) {
