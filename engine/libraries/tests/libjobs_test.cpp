@@ -388,12 +388,12 @@ TEST_F(LibJobs, ASulReplaceIsWrittenBesideTheOldMember) {
 // of the BASIC conversion and the two of the SUL one (its measure, then its conversion).
 class ReadFail : public LibJobs {
  protected:
-  // The library volume as the fixture made it.
+  // The library volume as the fixture made it (the drive layer lets the image go first).
   void Fresh() {
     Clean();
-    testsupport::WriteFileBytes(
-        img_, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/libs-fixtures/libs.img"));
     rawfdd::Reset();
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        img_, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/libs-fixtures/libs.img")));
     rawfdd::SetSettingsFile(Path("rawfdd.ini"));
   }
 };

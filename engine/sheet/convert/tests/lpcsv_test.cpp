@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,7 @@ TEST_F(LpCsv, TextToSheetsOfBothVersions) {
 // A CSV file that cannot be read to its end: the conversion to a LANPLAN 5 sheet ends with
 // 52 (reading the CSV file failed) after the lines of the first block read, never as a
 // finished sheet. Each read of the run fails in turn (the sheet's as well, should it read
-// any); those of the CSV are its two blocks.
+// any); those of the CSV are its blocks.
 class ReadFail : public LpCsv {};
 
 TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
@@ -184,7 +185,7 @@ TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
   }
   const int whole = lines;
   ASSERT_GT(whole, within);
-  std::vector<int> failed;  // lines converted before each failed read of the CSV
+  std::set<int> failed;  // lines converted before a failed read of the CSV
   for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
     SCOPED_TRACE(failAt);
     std::remove(lp.c_str());
@@ -194,9 +195,10 @@ TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
       rc = Run(Prm(1, lp, csv), &lines);
     }
     EXPECT_NE(rc, 0);
-    if (rc == 52) failed.push_back(lines);
+    if (rc == 52) failed.insert(lines);
   }
-  EXPECT_EQ(failed, (std::vector<int>{0, within}));
+  // Its first block (read once, or checked first and read again) and its second.
+  EXPECT_EQ(failed, (std::set<int>{0, within}));
 }
 
 TEST_F(LpCsv, SourcesAreCheckedBeforeTargetsAreTouched) {
