@@ -164,8 +164,9 @@ TEST_F(LpCsv, TextToSheetsOfBothVersions) {
 
 // A CSV file that cannot be read to its end: the conversion to a LANPLAN 5 sheet ends with
 // 52 (reading the CSV file failed) after the lines of the first block read, never as a
-// finished sheet. Each read of the run fails in turn (the sheet's as well, should it read
-// any); those of the CSV are its blocks.
+// finished sheet. The reads of the run fail from each in turn on (the sheet's as well,
+// should it read any); those of the CSV are its blocks. Run after run, each conversion's
+// CSV starts afresh, also where its file object lands where the last one's was.
 class ReadFail : public LpCsv {};
 
 TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
@@ -191,7 +192,7 @@ TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
     std::remove(lp.c_str());
     int rc;
     {
-      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure, false);
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure);
       rc = Run(Prm(1, lp, csv), &lines);
     }
     EXPECT_NE(rc, 0);
@@ -199,6 +200,27 @@ TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
   }
   // Its first block (read once, or checked first and read again) and its second.
   EXPECT_EQ(failed, (std::set<int>{0, within}));
+}
+
+// Conversions one after the other: each reads its own CSV from its start, whatever the one
+// before left unread or failed at.
+TEST_F(ReadFail, EachConversionReadsItsOwnCsvAfresh) {
+  const std::string a = dir_.file("a.csv"), b = dir_.file("b.csv"), lp = dir_.file("s.lp");
+  testsupport::WriteFileBytes(a, std::string("1\r\n2\r\n3\r\n"));
+  testsupport::WriteFileBytes(b, std::string("7,8\r\n9\r\n"));
+  lpcsvprm first = Prm(1, lp, a);
+  first.lastRecord = 1;  // stops with lines of a unread
+  int lines = 0;
+  ASSERT_EQ(Run(first, &lines), 0);
+  EXPECT_EQ(lines, 1);
+  ASSERT_EQ(Run(Prm(1, lp, b), &lines), 0);
+  EXPECT_EQ(lines, 2);
+  {
+    osfile::fault::Scope fault(osfile::kOpRead, 1, osfile::kErrGenFailure, false);
+    EXPECT_EQ(Run(Prm(1, lp, a), &lines), 52);
+  }
+  ASSERT_EQ(Run(Prm(1, lp, b), &lines), 0);
+  EXPECT_EQ(lines, 2);
 }
 
 TEST_F(LpCsv, SourcesAreCheckedBeforeTargetsAreTouched) {
