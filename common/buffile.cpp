@@ -289,7 +289,15 @@ int CBufFile::ReadLine(char* buf, int size) {
   bool sawCr = false;
   while (len < size - 1) {
     char c;
-    if (Read(&c, 1) != 1) break;
+    if (Read(&c, 1) != 1) {
+      // A failed read is not the end of the file: -1 with the page-load error (the end
+      // leaves 0x10001), and a line it cut short is not given out as a line.
+      if (m_dwLastError == BF_ERR_PAGELOAD) {
+        std::memset(buf, 0, static_cast<size_t>(size));
+        return -1;
+      }
+      break;
+    }
     buf[len++] = c;
     if (c == '\r') {
       sawCr = true;

@@ -58,6 +58,9 @@ class CBufFile {
   uint32_t Read(void* buf, uint32_t n);
   uint32_t RawWrite(const void* buf, uint32_t n);
   uint32_t Write(const void* data, uint32_t n);
+  // One line without its CR, LF or CR LF: its length, or -1 when no line is left. After -1
+  // m_dwLastError tells the end (0x10001) from a read that failed (0x10002); a line a failed
+  // read cut short gives -1 and the failure, not its first part.
   int ReadLine(char* buf, int size);
   int GetPage(uint32_t pageNo);
   int FlushPage(int slot);

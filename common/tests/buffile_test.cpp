@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -344,6 +345,57 @@ TEST(BufFile, ReadLineAcrossPageBoundary) {
   EXPECT_EQ(f.ReadLine(buf.data(), 70000), 6);
   EXPECT_STREQ(buf.data(), "second");
   EXPECT_EQ(f.ReadLine(buf.data(), 70000), -1);
+}
+
+// A file whose second page cannot be read (the device fails there and after): the lines of
+// the first page come as without the failure, then -1 with the page-load error, again on the
+// next call; the line the failure cuts is not given out. The whole file ends with the end.
+TEST(ReadFail, ReadLineGivesTheLinesBeforeAFailedReadThenTheFailure) {
+  struct Case {
+    const char* what;
+    std::string line;  // repeated over three pages
+    size_t pad;        // bytes before the lines
+    int bufSize;
+  } cases[] = {
+      {"cr lf, a line across the page end", "line of text\r\n", 0, 64},
+      {"lf alone", "abc\n", 1, 64},
+      {"cr lf parted by the page end", "a\r\n", 2, 64},  // a CR is the page's last byte
+      {"lines in pieces", "0123456789\r\n", 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text(c.pad, 'x');
+    while (text.size() < 3 * 65536) text += c.line;
+    TempDir tmp;
+    ASSERT_TRUE(WriteFileBytes(tmp.file("l"), text));
+    std::vector<char> buf(size_t(c.bufSize));
+    // The lines, and for each the end of the bytes it needed (a CR's LF is skipped after).
+    auto lines = [&](bool fail, std::vector<std::string>* got, std::vector<size_t>* ends) {
+      CBufFile f(tmp.file("l").c_str(), osfile::kOpenExisting, kRead);
+      osfile::fault::Scope fault(osfile::kOpRead, fail ? 2 : 0, osfile::kErrGenFailure);
+      int n;
+      while ((n = f.ReadLine(buf.data(), c.bufSize)) >= 0) {
+        got->emplace_back(buf.data(), size_t(n));
+        const size_t at = f.GetPos();
+        ends->push_back(at >= 2 && text[at - 1] == '\n' && text[at - 2] == '\r' ? at - 1 : at);
+        if (got->size() > text.size()) return uint32_t(0);
+      }
+      const uint32_t end = f.m_dwLastError;
+      EXPECT_EQ(f.ReadLine(buf.data(), c.bufSize), -1);
+      EXPECT_EQ(f.m_dwLastError, end);  // a failed file stays failed, an ended one ended
+      EXPECT_EQ(buf[0], 0);
+      return end;
+    };
+    std::vector<std::string> whole, cut;
+    std::vector<size_t> ends, cutEnds;
+    EXPECT_EQ(lines(false, &whole, &ends), BF_ERR_EOF);
+    EXPECT_EQ(lines(true, &cut, &cutEnds), BF_ERR_PAGELOAD);
+    // Every line whose bytes lie in the first page, and no other.
+    const size_t given = size_t(std::count_if(ends.begin(), ends.end(), [](size_t e) { return e <= 65536; }));
+    ASSERT_GT(given, 0u);
+    EXPECT_EQ(cut.size(), given);
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+  }
 }
 
 TEST(BufFile, StreamMode) {

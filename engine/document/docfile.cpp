@@ -15,6 +15,7 @@ struct LineState {
   int32_t bytes = -1;
   int32_t pos = -1;
   bool eof = false;
+  bool failed = false;  // a read of the file failed: no more lines, and no end
 };
 // The run's line reader.
 LineState& L() { return xfm::JobRun::Current().Part<LineState>(); }
@@ -93,15 +94,21 @@ void DocLineReset() {
   s.bytes = -1;
   s.pos = -1;
   s.eof = false;
+  s.failed = false;
 }
 
 int32_t DocLineRead(CBufFile** h, char* buf, int32_t m) {
   LineState& s = L();
+  if (s.failed) return DOC_LINE_READ_ERROR;
   if (s.eof) return -1;
   auto next = [&](uint8_t* c) {
     if (s.pos < 0 || s.pos >= s.bytes) {
+      if (s.failed) return false;
       s.bytes = DocFileRead(h, s.block, 1024);
       s.pos = 0;
+      // The bytes the block got before a failed read are the file's; what follows is not
+      // its end.
+      if (*h && (*h)->m_dwLastError == BF_ERR_PAGELOAD) s.failed = true;
       if (s.bytes <= 0) {
         s.bytes = 0;
         return false;
@@ -113,7 +120,8 @@ int32_t DocLineRead(CBufFile** h, char* buf, int32_t m) {
   int32_t n = 0;
   for (;;) {
     uint8_t c;
-    if (!next(&c)) return n ? n : -1;
+    // A line a failed read cuts short is not a line.
+    if (!next(&c)) return s.failed ? DOC_LINE_READ_ERROR : n ? n : -1;
     if (cp932::IsLead(c) || c >= 0xF0) {
       if (m - n < 2) {
         --s.pos;
@@ -121,6 +129,7 @@ int32_t DocLineRead(CBufFile** h, char* buf, int32_t m) {
       }
       uint8_t t;
       if (!next(&t)) {
+        if (s.failed) return DOC_LINE_READ_ERROR;
         buf[n++] = char(c);
         return n;
       }

@@ -22,7 +22,10 @@ int16_t DocFileFill(CBufFile** h, uint8_t value, int32_t n);
 int16_t DocFileSkip(CBufFile** h, int32_t n);
 
 void DocLineReset();
-// A line of at most m bytes (the buffer holds m + 1); -1 at the end.
+// A line of at most m bytes (the buffer holds m + 1); -1 at the end, DOC_LINE_READ_ERROR
+// once a read of the file has failed (after the lines before it; the line it cuts short is
+// not given), on every later call until DocLineReset.
+constexpr int32_t DOC_LINE_READ_ERROR = -2;
 int32_t DocLineRead(CBufFile** h, char* buf, int32_t m);
 void DocLineUnread(CBufFile** h, int32_t n);
 

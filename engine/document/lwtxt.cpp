@@ -468,6 +468,9 @@ int16_t TXTtoLWD_Conv() {
   uint8_t* line = reinterpret_cast<uint8_t*>(s.line);
   const int32_t width = s.width < 0 ? 0 : s.width > kLineBuf - 2 ? kLineBuf - 2 : s.width;
   const int32_t n = DocLineRead(&s.file, s.line, width);
+  // A text file that cannot be read to its end has not ended: its lines so far stay in the
+  // document, which Term finishes.
+  if (n == DOC_LINE_READ_ERROR) return LW_PCREAD;
   if (n <= 0) return LW_END;
   ++s.count;
   int32_t len = n;

@@ -234,7 +234,9 @@ int ImportLines(LineReader next, void* ctx, int input, std::vector<Entry>* out) 
   char line[257];
   while (int(taken.size()) < kMaxEntries) {
     int len = next(ctx, line, 256);
-    if (len <= 0) break;
+    // A file that cannot be read to its end fails as a whole, as a bad line does.
+    if (len < 0) return -1;
+    if (len == 0) break;
     if (line[0] == 0) return -1;
     Entry e;
     if (ParseLine(line, len, input, &e)) taken.push_back(e);
@@ -246,7 +248,7 @@ int ImportLines(LineReader next, void* ctx, int input, std::vector<Entry>* out) 
 namespace {
 int FileLine(void* ctx, char* buf, int size) {
   int16_t n = ms_fgets2(static_cast<CBufFile*>(ctx), buf, int16_t(size));
-  return n < 0 ? 0 : n;
+  return n < 0 ? -1 : n;  // a read that failed (or no line buffer) is not the end
 }
 }  // namespace
 

@@ -67,12 +67,13 @@ int WriteFile(const char* path, const Entry* entries, int n, uint8_t form,
 // One import line: the DOS code in `input` and the office code (hexadecimal JIS). False for
 // a line without two values or whose DOS code is no Shift-JIS double-byte character.
 bool ParseLine(const char* line, int len, int input, Entry* out);
-// Line source of the import: the next line's length (CR LF removed), 0 at the end.
+// Line source of the import: the next line's length (CR LF removed), 0 at the end, -1 when
+// the file cannot be read further.
 using LineReader = int (*)(void* ctx, char* buf, int size);
 // Reads lines until the end, an empty line or 2000 entries. -1 for a line starting with NUL
-// (out untouched), else the entry count.
+// or a failed read (out untouched), else the entry count.
 int ImportLines(LineReader next, void* ctx, int input, std::vector<Entry>* out);
-// The same over a text file (-1 when it cannot be opened).
+// The same over a text file (-1 when it cannot be opened or read to its end).
 int ImportText(const char* path, int input, std::vector<Entry>* out);
 
 }  // namespace ktb

@@ -1,6 +1,8 @@
 // The temporary file of tagged records.
 #include "engine/core/tests/enginetest.h"
 
+#include "common/osfile_fault.h"
+
 namespace enginetest {
 namespace {
 
@@ -79,6 +81,44 @@ TEST_F(TmpFileTest, TruncatedRecords) {
     char buf[16];
     EXPECT_EQ(Tmp_Read(&tag, &len, buf), c.result);
     TmpClose2(1);
+  }
+}
+
+// A work file that cannot be read to its end (its reads failing from the first or the second
+// block on): its records come back up to the failure, each as written, then a read error,
+// again on the next call; never the end (1).
+TEST_F(TmpFileTest, ReadFailGivesTheRecordsBeforeThenTheError) {
+  constexpr uint16_t kRecords = 20000;  // 120,000 bytes
+  ASSERT_EQ(TmpCreate2("fail"), 0);
+  for (uint16_t k = 0; k < kRecords; ++k) ASSERT_EQ(Tmp_Write(k, 2, &k), 0);
+  ASSERT_EQ(TmpClose2(0), 0);
+  for (uint32_t failAt : {0u, 1u, 2u}) {
+    SCOPED_TRACE(failAt);
+    ASSERT_EQ(TmpOpen2("fail"), 0);
+    int16_t r;
+    uint16_t tag = 0, len = 0, got = 0;
+    uint8_t buf[4];
+    {
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure);
+      while ((r = Tmp_Read(&tag, &len, buf)) == 0) {
+        ASSERT_EQ(tag, got);
+        ASSERT_EQ(len, 2);
+        ASSERT_EQ(buf[0] | buf[1] << 8, got);
+        ++got;
+      }
+      if (failAt) {
+        EXPECT_LT(r, 0);
+        EXPECT_LT(Tmp_Read(&tag, &len, buf), 0);  // a failed file stays failed
+      }
+    }
+    if (failAt == 0) {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(got, kRecords);
+    } else {
+      EXPECT_EQ(got > 0, failAt > 1);
+      EXPECT_LT(got, kRecords);
+    }
+    EXPECT_EQ(TmpClose2(0), 0);
   }
 }
 

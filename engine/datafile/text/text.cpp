@@ -78,6 +78,9 @@ int16_t txttoib_xfm(ibxfmprm_s* prm) {
     Store(&prm->reccount, counter);
     // A line too long for the buffer is longer than any record as well.
     if (r == 3) return XR_FLDTOOBIG;
+    // A text file that cannot be read to its end has not ended: the PC read error, as the
+    // CSV and SDF imports give it, after the records of the lines before.
+    if (r == 2) return XR_PCREAD;
     if (r != 1) return 0;
     std::memset(c->recbuf, filchr_get(), prm->recbufsize);
     int16_t n = int16_t(strnlen(line, size_t(size)));

@@ -654,6 +654,11 @@ int16_t IchiDoc::Finish(CBufFile** h, const IchiDocInfo& info) {
 
 // ---- Reader ----
 
+namespace {
+// Whether the last read of the file failed (not a file too short for it).
+bool ReadFailed(CBufFile** h) { return *h && (*h)->m_dwLastError == BF_ERR_PAGELOAD; }
+}  // namespace
+
 int16_t IchiDoc::ReadHeader(CBufFile** h, IchiDocInfo* info) {
   uint8_t hdr[2048];
   if (DocFileReadAt(h, 0, hdr, 2048) != 2048) return -1;
@@ -688,7 +693,10 @@ int16_t IchiDoc::LoadTable(CBufFile** h) {
   while (sec != kEnd && sec >= 1 && sec <= uint32_t(kMaxBlocks) &&
          std::find(seen.begin(), seen.end(), sec) == seen.end() && seen.size() < 300) {
     seen.push_back(sec);
-    if (DocFileReadAt(h, 2048 + f_.block * int32_t(sec - 1), b.data(), secLen) != secLen) break;
+    if (DocFileReadAt(h, 2048 + f_.block * int32_t(sec - 1), b.data(), secLen) != secLen) {
+      if (ReadFailed(h)) return -1;  // the file holds the section, but it cannot be read
+      break;
+    }
     take(b.data(), int32_t(sec) + f_.secBlocks, f_.secEntries);
     sec = val(b.data() + 2 * wb);
   }
@@ -703,7 +711,13 @@ int16_t IchiDoc::ReadChain(CBufFile** h, int32_t first, uint32_t size, int mode,
   int32_t cur = first;
   while (out->size() < size && cur >= 1 && cur <= kMaxBlocks && !seen[size_t(cur)]) {
     seen[size_t(cur)] = 1;
-    if (DocFileReadAt(h, 2048 + f_.block * (cur - 1), b.data(), f_.block) != f_.block) break;
+    if (DocFileReadAt(h, 2048 + f_.block * (cur - 1), b.data(), f_.block) != f_.block) {
+      if (ReadFailed(h)) {
+        out->clear();
+        return kChainReadFailed;
+      }
+      break;
+    }
     if (f_.scrambled) IchiScramble(b.data(), f_.block, params_[mode], mode);
     const size_t n = std::min<size_t>(size_t(f_.block), size - out->size());
     out->insert(out->end(), b.begin(), b.begin() + long(n));
@@ -753,7 +767,8 @@ int16_t IchiDoc::OpenStreams(CBufFile** h) {
   // No stream is longer than the blocks a file can have.
   const uint32_t cap = uint32_t(kMaxBlocks) * uint32_t(f_.block);
   for (uint32_t& s : sizes_) s = std::min(s, cap);
-  if (ReadChain(h, firstBlock_[0], sizes_[0], 0, &text_) != 0 && sizes_[0] > 0) return -1;
+  const int16_t text = ReadChain(h, firstBlock_[0], sizes_[0], 0, &text_);
+  if (text == kChainReadFailed || (text != 0 && sizes_[0] > 0)) return -1;
   if (ReadChain(h, firstBlock_[4], uint32_t(f_.block * f_.formatBlocks), 2, &format_) != 0)
     return -1;
   const size_t head = f_.sizeWords ? 4 : 0;
@@ -764,8 +779,15 @@ int16_t IchiDoc::OpenStreams(CBufFile** h) {
   textSize_ = uint32_t(text_.size());
   words_.assign(text_.size(), 0);
   std::vector<uint8_t> a, l;
-  if (ReadChain(h, firstBlock_[1], sizes_[1], 1, &a) != 0 && sizes_[1] > 0) a.clear();
-  if (f_.id != kIchiJsw && ReadChain(h, firstBlock_[2], sizes_[2], 1, &l) != 0) l.clear();
+  // Attribute streams that are missing leave the text plain; one that cannot be read fails.
+  const int16_t runs = ReadChain(h, firstBlock_[1], sizes_[1], 1, &a);
+  if (runs == kChainReadFailed) return -1;
+  if (runs != 0 && sizes_[1] > 0) a.clear();
+  if (f_.id != kIchiJsw) {
+    const int16_t lengths = ReadChain(h, firstBlock_[2], sizes_[2], 1, &l);
+    if (lengths == kChainReadFailed) return -1;
+    if (lengths != 0) l.clear();
+  }
   size_t at = 0;
   auto cover = [&](const uint8_t* w, uint32_t n) {
     // Runs flagged in byte 3 bit 0x80 are plain text.

@@ -73,8 +73,10 @@ class IchiDoc {
                   uint16_t charsPerLine, uint16_t linesPerPage, int32_t lineNumber);
   int16_t Finish(CBufFile** h, const IchiDocInfo& info);
 
-  // Reader: 0, -1 short header, -2 not "DOC".
+  // Reader: 0, -1 short header (or a read of the file that failed), -2 not "DOC".
   int16_t ReadHeader(CBufFile** h, IchiDocInfo* info);
+  // 0, or -1 when the streams cannot be had; a read of the file that fails is -1 as well,
+  // never the end of a table section or a stream.
   int16_t OpenStreams(CBufFile** h);
   int16_t ReadFormat(IchiDocInfo* info);
   // The next line: bytes stored (0 at the end); kind 0 normal, 1 to skip, 2 double height.
@@ -97,6 +99,8 @@ class IchiDoc {
   void Header(uint8_t* h, const IchiDocInfo& info) const;
   void FormatStream(std::vector<uint8_t>* out, const IchiDocInfo& info) const;
   int16_t WriteBlock(CBufFile** h, int32_t block, const uint8_t* p, int32_t n, int mode);
+  // A stream's blocks: 0, -1 when it has none, kChainReadFailed when a read failed.
+  static constexpr int16_t kChainReadFailed = -2;
   int16_t ReadChain(CBufFile** h, int32_t first, uint32_t size, int mode,
                     std::vector<uint8_t>* out);
   int16_t LoadTable(CBufFile** h);

@@ -367,11 +367,14 @@ int16_t JXWtoLWD_Init(lwdprm_s* p) {
   if (r == 0) r = OpenText();
   if (r == 0) {
     s.line.resize(size_t(width) + 2);
-    for (int32_t n; (n = DocLineRead(&s.jxw, reinterpret_cast<char*>(s.line.data()), width)) > 0;) {
+    int32_t n;
+    while ((n = DocLineRead(&s.jxw, reinterpret_cast<char*>(s.line.data()), width)) > 0) {
       if (n >= width && s.line[size_t(n) - 1] == 0x0A) --n;
       const int32_t w = LineWidth(s.line.data(), n, &s.tabIndex);
       if (w > widest) widest = w;
     }
+    // A .JXW that cannot be read to its end is not measured as if it had ended.
+    if (n == DOC_LINE_READ_ERROR) r = LW_PCREAD;
     DocFileClose(&s.jxw);
     DocFileClose(&s.atr);
   }
@@ -417,6 +420,7 @@ int16_t JXWtoLWD_Conv() {
   if (!s.ready) return LW_KIND;
   const int32_t width = s.ctl.lineWidth;
   const int32_t n = DocLineRead(&s.jxw, reinterpret_cast<char*>(s.line.data()), width);
+  if (n == DOC_LINE_READ_ERROR) return LW_PCREAD;  // not the end: the lines so far stay
   if (n <= 0) return LW_END;
   ++s.count;
   // The runs cover the file's bytes: a tab is one byte, its blanks take its attribute.

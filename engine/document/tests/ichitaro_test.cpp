@@ -296,6 +296,65 @@ TEST(IchitaroLayer, LongDocumentsTakeFurtherTableSections) {
   }
 }
 
+// A document file whose reads fail from the n-th on (every n over the reads a whole read
+// makes): the reader fails at its header or its streams, never hands out the lines before
+// the failure as the whole document.
+TEST(IchitaroReadFail, ReaderReportsAFailedReadOfTheFile) {
+  testsupport::TempDir dir;
+  for (int k = 0; k < 3; ++k) {
+    const IchiFormat& f = IchiFormatOf(kIds[k]);
+    SCOPED_TRACE(f.ext);
+    const std::string path = dir.file(std::string("l.") + f.ext);
+    CBufFile* h = nullptr;
+    ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
+    IchiDoc doc(f);
+    const IchiDocInfo info = Info(80, 60);
+    ASSERT_EQ(doc.Create(&h, info), 0);
+    for (int n = 1; n <= 1700; ++n) {
+      std::vector<uint8_t> t, a;
+      for (int c = 0; c < 39; ++c) {
+        t.insert(t.end(), {0x88, uint8_t(0x9F + (n + c) % 90)});
+        a.insert(a.end(), 2, uint8_t(c & 1));
+      }
+      t.insert(t.end(), {0xFE, 'A'});
+      a.insert(a.end(), {0, 0});
+      ASSERT_EQ(doc.PutLine(&h, t.data(), a.data(), int32_t(t.size()), false, 80, 60, n),
+                int32_t(t.size()));
+    }
+    ASSERT_EQ(doc.Finish(&h, info), 0);
+    ASSERT_EQ(DocFileClose(&h), 0);
+    // The reader's steps: 0 when all pass, else the number of the step that failed; *reads
+    // the reads of the file it made.
+    uint32_t reads = 0;
+    auto read = [&](uint32_t failAt, size_t* lines) {
+      *lines = 0;
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure);
+      CBufFile* r = nullptr;
+      EXPECT_EQ(DocFileOpenRead(&r, path.c_str()), 0);
+      IchiDoc in(f);
+      IchiDocInfo got{};
+      int step = in.ReadHeader(&r, &got) != 0 ? 1 : in.OpenStreams(&r) != 0 ? 2
+                 : in.ReadFormat(&got) != 0   ? 3 : 0;
+      std::vector<uint8_t> t, a;
+      int kind;
+      bool ruled;
+      while (step == 0 && in.GetLine(got, &t, &a, 80, &kind, &ruled) > 0) ++*lines;
+      DocFileClose(&r);
+      if (failAt == 0) reads = osfile::fault::Seen();
+      return step;
+    };
+    size_t whole;
+    ASSERT_EQ(read(0, &whole), 0);
+    ASSERT_EQ(whole, 1700u);
+    ASSERT_GE(reads, 3u);  // the file is read in several pages
+    for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
+      SCOPED_TRACE(failAt);
+      size_t n;
+      EXPECT_NE(read(failAt, &n), 0) << n << " lines";
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

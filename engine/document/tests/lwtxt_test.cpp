@@ -197,6 +197,84 @@ TEST_F(LwTxt, ImportNamesEntryAndReplacement) {
   EXPECT_EQ(Run(&p, LK_FROMTXT), LW_NOTEXT);
 }
 
+// A text file that cannot be read to its end (its first or second page failing): the
+// import ends with the PC read error (message 27, "cannot be read") after the lines before
+// the failure, which Term still finishes as the document; its units are those of an import
+// of just those lines. The line the failure cuts is not taken.
+class ReadFail : public LwTxt {};
+
+TEST_F(ReadFail, DocumentTextImportOfAFileThatFailsPartWayReportsTheReadError) {
+  std::string text;
+  char b[32];
+  for (int i = 0; text.size() < 70000; ++i) {
+    std::snprintf(b, sizeof b, "line %06d of the text\r\n", i);
+    text += b;
+  }
+  const size_t len = text.find('\n') + 1, page = 65536;
+  const size_t whole = page - page % len;  // the lines within the first page
+  const std::string in = dir_.file("in.txt"), part = dir_.file("part.txt");
+  // An import, the reads of its Conv counted (the n-th of them failing once).
+  auto import = [&](const std::string& pc, uint32_t failAt, int16_t* conv, uint32_t* reads) {
+    Use("empty");
+    lwdprm_s p = Block("TXT", pc);
+    EXPECT_EQ(LANW_Init(&p, LK_FROMTXT), 0);
+    int16_t c;
+    {
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure, false);
+      while ((c = LANW_Conv()) == 1) {
+      }
+      *reads = osfile::fault::Seen();
+    }
+    *conv = c;
+    EXPECT_EQ(LANW_Term(), 0);
+    return Read("TXT");
+  };
+  testsupport::WriteFileBytes(in, text);
+  int16_t c;
+  uint32_t reads;
+  const Units all = import(in, 0, &c, &reads);
+  EXPECT_EQ(c, LW_END);
+  // Conv reads the text's two pages and, between them, sectors of the library. Each of its
+  // reads failed in turn: the two of the text give the read error, first with no line,
+  // then with the lines of the first page.
+  ASSERT_GE(reads, 2u);
+  testsupport::WriteFileBytes(part, "");
+  int16_t pc;
+  uint32_t partReads;
+  std::vector<Units> want = {import(part, 0, &pc, &partReads)};
+  testsupport::WriteFileBytes(part, text.substr(0, whole));
+  want.push_back(import(part, 0, &pc, &partReads));
+  EXPECT_EQ(pc, LW_END);
+  size_t failedText = 0;
+  for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
+    SCOPED_TRACE(failAt);
+    uint32_t n;
+    const Units got = import(in, failAt, &c, &n);
+    if (c != LW_PCREAD) continue;  // a read of the library
+    ASSERT_LT(failedText, want.size());
+    EXPECT_EQ(got, want[failedText]);
+    EXPECT_LT(got.size(), all.size());
+    ++failedText;
+  }
+  EXPECT_EQ(failedText, 2u);
+  // The line reader itself: the failure again on the next call, not the end.
+  CBufFile* h = nullptr;
+  ASSERT_EQ(DocFileOpenRead(&h, in.c_str()), 0);
+  DocLineReset();
+  std::vector<char> line(100);
+  {
+    osfile::fault::Scope fault(osfile::kOpRead, 2, osfile::kErrGenFailure, false);
+    int lines = 0;
+    int32_t n;
+    while ((n = DocLineRead(&h, line.data(), 80)) > 0) ++lines;
+    EXPECT_EQ(n, DOC_LINE_READ_ERROR);
+    EXPECT_EQ(lines, int(whole / len));
+  }
+  EXPECT_EQ(DocLineRead(&h, line.data(), 80), DOC_LINE_READ_ERROR);
+  DocLineReset();
+  EXPECT_EQ(DocFileClose(&h), 0);
+}
+
 TEST_F(LwTxt, RoundTripKeepsPlainText) {
   // Text without tabs, trailing blanks, odd half-width runs before full-width characters,
   // backquotes or tildes comes back as it was.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/codetbl.h"
+#include "common/osfile_fault.h"
 #include "engine/core/tests/enginetest.h"
 #include "engine/libraries/libxfm.h"
 #include "engine/utilities/utilities.h"
@@ -378,6 +379,65 @@ TEST_F(LibJobs, ASulReplaceIsWrittenBesideTheOldMember) {
   EXPECT_EQ(List(0x1F000000, 2, "SRC", &msg).size(), 2u);
   EXPECT_EQ(SulToText("SRC", "B", &t), 0u);
   EXPECT_EQ(t.substr(t.size() - 9), "LINE 24\r\n");
+}
+
+// A text file that cannot be read to its end: the BASIC and SUL conversions into a library
+// end with the text's read error (BASIC 1200, message 27; SUL 1202, message 25, as the
+// text that cannot be opened) and store nothing, so the member they replace stays whole.
+// Each read of the job fails in turn (the library's as well); those of the text are the one
+// of the BASIC conversion and the two of the SUL one (its measure, then its conversion).
+class ReadFail : public LibJobs {
+ protected:
+  // The library volume as the fixture made it (the drive layer lets the image go first).
+  void Fresh() {
+    Clean();
+    rawfdd::Reset();
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        img_, testsupport::ReadFileBytes(testsupport::BinaryDir() + "/libs-fixtures/libs.img")));
+    rawfdd::SetSettingsFile(Path("rawfdd.ini"));
+  }
+};
+
+TEST_F(ReadFail, LibraryMemberFromATextThatFailsReportsTheReadErrorAndKeepsTheOldMember) {
+  struct Case {
+    const char* what;
+    std::function<uint32_t()> convert;
+    std::function<uint32_t(std::string*)> member;
+    std::string old;
+    uint32_t message;
+    uint32_t textReads;
+  } cases[] = {
+      {"BASIC", [&] { return TextToBas(0, "PROG", "1 A\r\n2 B\r\n"); },
+       [&](std::string* t) { return BasToText(0, "PROG", t); }, "10 PRINT\r\n20 END\r\n", 27, 1},
+      {"SUL", [&] { return TextToSul("SRC", "A", 1, "NEW\r\nTEXT\r\n"); },
+       [&](std::string* t) { return SulToText("SRC", "A", t); }, "X\r\nY\r\n", 25, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    uint32_t reads;
+    {
+      osfile::fault::Scope count(osfile::kOpRead, 0);
+      ASSERT_EQ(c.convert(), 0u);
+      reads = osfile::fault::Seen();
+    }
+    uint32_t failedText = 0;
+    for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
+      SCOPED_TRACE(failAt);
+      Fresh();
+      uint32_t m;
+      {
+        osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure, false);
+        m = c.convert();
+      }
+      if (m != c.message) continue;  // a read of the library
+      ++failedText;
+      std::string t;
+      EXPECT_EQ(c.member(&t), 0u);
+      EXPECT_EQ(t, c.old);
+    }
+    EXPECT_EQ(failedText, c.textReads);
+  }
 }
 
 TEST_F(LibJobs, SulTypeView) {

@@ -19,6 +19,7 @@
 #include "engine/sheet/plan/lpaccess.h"
 #include "platterlib/codes/textutil.h"
 #include "platterlib/fields/dblfmt.h"
+#include "platterlib/pcfile/msfile.h"
 
 namespace lanplan {
 
@@ -78,6 +79,10 @@ struct Conv {
   bool lpOpen = false;
   std::string csvPath;
   std::unique_ptr<CBufFile> csv;
+  // The CSV read comes from the PC-file layer (ms_open), with a line buffer of its own, and
+  // goes back to it (ms_close): a buffer the layer keeps by a file's address would hand a
+  // later file at the same address this one's bytes or its failed read.
+  bool csvOfLayer = false;
   ibmhdl_s h{};
   Lp3Sheet s3{};
   Lp5Sheet s5{};
@@ -111,6 +116,7 @@ void Release(bool failed) {
   if (cv->lpOpen) LP_Close(&cv->h, &cv->line);
   lpsp_alldel(&cv->line);
   if (cv->csv) cv->csv->Close();
+  if (cv->csvOfLayer) ms_close(cv->csv.release(), 1);
   if (failed && cv->createdCsv && cv->written == 0) osfile::Remove(cv->csvPath.c_str());
   delete cv;
   cv = nullptr;
@@ -142,10 +148,9 @@ extern "C" int16_t lpcsv_init(const lpcsvprm* prm) {
   if (prm->direction == 1) {
     // The CSV file first: a missing or unreadable source leaves the sheet untouched.
     if (!Exists(cv->csvPath.c_str())) return fail(50);
-    cv->csv.reset(new (std::nothrow) CBufFile());
-    if (!cv->csv ||
-        !cv->csv->Open(cv->csvPath.c_str(), osfile::kOpenExisting, osfile::kGenericRead))
-      return fail(50);
+    cv->csv.reset(ms_open(cv->csvPath.c_str(), 0));
+    if (!cv->csv) return fail(50);
+    cv->csvOfLayer = true;
     int16_t v = 0;
     int16_t rc = LP_Open(&cv->h, &v, 1, prm->device, prm->lpName, int16_t(prm->openMode));
     if (rc) return fail(MapOpen(rc));
@@ -370,6 +375,7 @@ extern "C" int16_t lpcsv_term(void) {
   if (cv->csv) {
     cv->csv->Close();
     if (cv->csv->m_dwLastError != 0 && cv->prm.direction == 0) rc = 53;
+    if (cv->csvOfLayer) ms_close(cv->csv.release(), 1);
     cv->csv.reset();
   }
   if (cv->lpOpen) {

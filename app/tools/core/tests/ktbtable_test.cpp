@@ -193,6 +193,50 @@ TEST_F(KtbDisk, WrittenTableLoadsAndTextImports) {
   EXPECT_EQ(ktb::ImportText(dir_.file("NONE.TXT").c_str(), ktb::kSjis, &in), -1);
 }
 
+// A text file whose read fails part-way (the device failing at its first or second block
+// and after) is not imported up to the failure: the import fails as a whole, as for a bad
+// line, and the table stays as it was. Read whole, the same file gives its one entry.
+class ReadFail : public KtbDisk {};
+
+TEST_F(ReadFail, KanjiTableTextImportOfAFileThatFailsPartWayFails) {
+  std::string text;
+  while (text.size() < 100000) text += "0041,3021\r\n";  // skipped: no Shift-JIS character
+  text += "889F,3021\r\n";
+  const std::string txt = dir_.file("IN.TXT");
+  ASSERT_TRUE(testsupport::WriteFileBytes(txt, text));
+  const struct {
+    uint32_t failAt;  // 0: none
+    int want;
+  } cases[] = {{0, 1}, {1, -1}, {2, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    std::vector<Entry> out = {{1, 2}};
+    osfile::fault::Scope fault(osfile::kOpRead, c.failAt, osfile::kErrGenFailure);
+    EXPECT_EQ(ktb::ImportText(txt.c_str(), ktb::kSjis, &out), c.want);
+    if (c.want < 0) {
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].dos, 1);
+    } else {
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].dos, 0x889F);
+      EXPECT_GE(osfile::fault::Seen(), 2u);  // the file took more than one read
+    }
+  }
+  // The same from a line source that fails after a good line.
+  struct Failing {
+    int calls = 0;
+    static int Next(void* ctx, char* buf, int) {
+      if (static_cast<Failing*>(ctx)->calls++ > 0) return -1;
+      std::memcpy(buf, "889F,3021", 9);
+      return 9;
+    }
+  } failing;
+  std::vector<Entry> out = {{1, 2}};
+  EXPECT_EQ(ktb::ImportLines(Failing::Next, &failing, ktb::kSjis, &out), -1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].dos, 1);
+}
+
 TEST_F(KtbDisk, FailedWriteKeepsTheOldTable) {
   std::string path = dir_.file("T.KTB");
   Entry e{0x889F, 0x3021};

@@ -16,7 +16,13 @@ int main(int argc, char** argv) {
   uint8_t buf[65536];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof(buf), f)) > 0) all.insert(all.end(), buf, buf + got);
+  // A file that cannot be read to its end is not dumped as if it ended there.
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (failed) {
+    std::fprintf(stderr, "dumptool: cannot read %s\n", argv[1]);
+    return 1;
+  }
   std::printf("%s\n%s\n", dumpview::kHeading, dumpview::kRule);
   for (int32_t i = 0;; ++i) {
     dumpview::Block b = dumpview::PcBlock(all.size(), reclen, i);

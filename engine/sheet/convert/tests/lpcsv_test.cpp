@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "common/osfile_fault.h"
 #include "engine/core/engine_state.h"
 #include "engine/sheet/convert/lpjobs.h"
 #include "engine/sheet/plan/lanplan.h"
@@ -156,6 +160,67 @@ TEST_F(LpCsv, TextToSheetsOfBothVersions) {
     lpsp_alldel(&line);
     LP_Close(&h, &line);
   }
+}
+
+// A CSV file that cannot be read to its end: the conversion to a LANPLAN 5 sheet ends with
+// 52 (reading the CSV file failed) after the lines of the first block read, never as a
+// finished sheet. The reads of the run fail from each in turn on (the sheet's as well,
+// should it read any); those of the CSV are its blocks. Run after run, each conversion's
+// CSV starts afresh, also where its file object lands where the last one's was.
+class ReadFail : public LpCsv {};
+
+TEST_F(ReadFail, SheetFromACsvThatFailsPartWayReportsTheReadError) {
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += std::to_string(i) + ",\"row text\"," + std::to_string(i % 97) + "\r\n";
+  int within = 0;  // the lines whose line feed lies in the first block
+  for (size_t i = 0; i < 65536; ++i) within += text[i] == '\n';
+  const std::string csv = dir_.file("in.csv");
+  testsupport::WriteFileBytes(csv, text);
+  const std::string lp = dir_.file("out.lp");
+  int lines = 0;
+  uint32_t reads;
+  {
+    osfile::fault::Scope count(osfile::kOpRead, 0);
+    ASSERT_EQ(Run(Prm(1, lp, csv), &lines), 0);
+    reads = osfile::fault::Seen();
+  }
+  const int whole = lines;
+  ASSERT_GT(whole, within);
+  std::set<int> failed;  // lines converted before a failed read of the CSV
+  for (uint32_t failAt = 1; failAt <= reads; ++failAt) {
+    SCOPED_TRACE(failAt);
+    std::remove(lp.c_str());
+    int rc;
+    {
+      osfile::fault::Scope fault(osfile::kOpRead, failAt, osfile::kErrGenFailure);
+      rc = Run(Prm(1, lp, csv), &lines);
+    }
+    EXPECT_NE(rc, 0);
+    if (rc == 52) failed.insert(lines);
+  }
+  // Its first block (read once, or checked first and read again) and its second.
+  EXPECT_EQ(failed, (std::set<int>{0, within}));
+}
+
+// Conversions one after the other: each reads its own CSV from its start, whatever the one
+// before left unread or failed at.
+TEST_F(ReadFail, EachConversionReadsItsOwnCsvAfresh) {
+  const std::string a = dir_.file("a.csv"), b = dir_.file("b.csv"), lp = dir_.file("s.lp");
+  testsupport::WriteFileBytes(a, std::string("1\r\n2\r\n3\r\n"));
+  testsupport::WriteFileBytes(b, std::string("7,8\r\n9\r\n"));
+  lpcsvprm first = Prm(1, lp, a);
+  first.lastRecord = 1;  // stops with lines of a unread
+  int lines = 0;
+  ASSERT_EQ(Run(first, &lines), 0);
+  EXPECT_EQ(lines, 1);
+  ASSERT_EQ(Run(Prm(1, lp, b), &lines), 0);
+  EXPECT_EQ(lines, 2);
+  {
+    osfile::fault::Scope fault(osfile::kOpRead, 1, osfile::kErrGenFailure, false);
+    EXPECT_EQ(Run(Prm(1, lp, a), &lines), 52);
+  }
+  ASSERT_EQ(Run(Prm(1, lp, b), &lines), 0);
+  EXPECT_EQ(lines, 2);
 }
 
 TEST_F(LpCsv, SourcesAreCheckedBeforeTargetsAreTouched) {
