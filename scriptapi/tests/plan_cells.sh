@@ -13,6 +13,8 @@ root=$1 bin=$2 dir=${3:-}
 for f in ZelkMCR.EXE scriptapi.dll XFM.dll stubs/Zelk32.EXE rawfdd32.dll; do
   [ -f "$bin/$f" ] || { echo "plan_cells: $bin/$f is missing (build the windows preset)" >&2; exit 1; }
 done
+# A run before this one may have left its prefix's server writing the registry out.
+"$root/tools/wine-run" --prefix "$dir/wineprefix" --stop || true
 rm -rf -- "$dir"
 mkdir -p "$dir/program" "$dir/macros" "$dir/media"
 out=$(cd "$dir" && pwd)

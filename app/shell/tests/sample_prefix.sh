@@ -3,7 +3,7 @@
 # media, the macros' field files and the programs of BIN, installs them in a Wine prefix of its
 # own that sees OUT as C:\VelmoraSamples, and sets out (absolute), prefix and winout (OUT as a
 # Windows path). NAME starts its messages; WATCHER is the test's own program in BIN. At the
-# script's exit the prefix's Wine server is waited for and its display ended.
+# script's exit the prefix's programs are waited for and its display ended.
 sample_prefix() {
   local name=$1 bin=$2 dir=$3 watcher=$4 f
   shift 4
@@ -29,13 +29,8 @@ sample_prefix() {
   trap 'sample_prefix_end "$prefix"' EXIT
 }
 
-# Waits (at most 30 s) for the Wine server of prefix $1 to end and ends the virtual display
-# tools/wine-run started for it.
+# Waits (at most 30 s) for the programs of prefix $1 to end, ends what is left of them and the
+# virtual display tools/wine-run started for the prefix.
 sample_prefix_end() {
-  local n pid server
-  server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-  WINEPREFIX=$1 timeout 30 "$server" -w 2>/dev/null || true
-  if [ -f "$1/.velmora-display" ] && read -r n pid < "$1/.velmora-display" && [ -n "${pid:-}" ]; then
-    kill "$pid" 2>/dev/null || true
-  fi
+  "$root/tools/wine-run" --prefix "$1" --stop || true
 }
