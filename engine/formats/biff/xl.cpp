@@ -463,6 +463,29 @@ int32_t NumberXf(Job& j, const XlCell* c, int flavour) {
   return static_cast<int32_t>(21 + j.xfs.size() - 1);
 }
 
+// The default XF (15) of a plain cell, found without the searches: a text of general or no
+// alignment, a number of no format; else TextXf's or NumberXf's answer.
+inline bool NoBorder(const XlCell* c) { return !(c->top | c->left | c->bottom | c->right); }
+inline int32_t TextXfOf(Job& j, const XlCell* c) {
+  if (c->align == 0 || (c->align == 1 && NoBorder(c))) return 15;
+  return TextXf(j, c);
+}
+inline int32_t NumberXfOf(Job& j, const XlCell* c, int flavour) {
+  if (c->decimals >= 10 && (c->kind == 0 || c->kind > 3) && c->align != 10 && c->align != 20 && NoBorder(c))
+    return 15;
+  return NumberXf(j, c, flavour);
+}
+
+// nospclen's answer, without its call for a text that ends in a character other than a
+// blank (or the lead byte of a double-byte character).
+inline int16_t TextLengthOf(const char* data, int16_t length) {
+  if (length > 0) {
+    const uint8_t last = static_cast<uint8_t>(data[length - 1]);
+    if (last > 0x20 && last != 0x40 && !cp932::IsLead(last)) return length;
+  }
+  return nospclen(data, length);
+}
+
 int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
   if (j.direct) {
     XlBook* b = j.book.get();
@@ -565,11 +588,11 @@ int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_
     case 1:
     case 5: {
       if (cell->length <= 0) return 0;
-      int32_t xf = TextXf(j, cell);
+      int32_t xf = TextXfOf(j, cell);
       if (xf == -2) xf = NumberXf(j, cell, flavour);
       if (xf < 0) return -1;
       byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
-      int16_t n = nospclen(data, cell->length);
+      int16_t n = TextLengthOf(data, cell->length);
       if (flavour == 7 && n > 0) {
         // The whole text, up to a NUL inside it.
         const size_t whole = key ? key->whole : WholeText(cell);
@@ -590,7 +613,7 @@ int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_
     }
     case 2: {
       if (cell->length != 8) return 0;
-      int32_t xf = NumberXf(j, cell, flavour);
+      int32_t xf = NumberXfOf(j, cell, flavour);
       if (xf < 0) return -1;
       byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
       std::memcpy(rec + 6, data, 8);
@@ -1175,7 +1198,9 @@ int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
   XlBook* b = Part().job.book.get();
   if (!b) return -1;
   if (b->WriteRecord(type, length, data)) return -1;
-  if (XlIsCellRecord(type) && type != 0x0207 && type != 0x04BC && length >= 4) {
+  // Shared texts and numbers first: most of a sheet's records.
+  const bool cell = type == 0x00FD || type == 0x0203 || (type != 0x0207 && type != 0x04BC && XlIsCellRecord(type));
+  if (cell && length >= 4) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     b->NoteCell(byteorder::GetLe16(p), byteorder::GetLe16(p + 2));
   }
