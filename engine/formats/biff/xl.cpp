@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define XL_SCAN_AVX2 1
+#endif
 
 #include "common/byteorder.h"
 #include "common/cp932.h"
@@ -82,6 +86,84 @@ void SetCellData(XlCell* c, const void* data, size_t n) {
   if (n) std::memcpy(c->data, data, n);
   c->data[n] = 0;
   c->length = static_cast<int16_t>(n);
+}
+
+// ---------------------------------------------------------------------------------------
+// Row scans: which groups of eight cells hold any byte other than zero (bit g for cells
+// 8g to 8g + 7), so that XL_Write and XlXfmCls pass over the empty ones. 32 bytes a step
+// where the processor has AVX2, 16 (or 8) otherwise.
+
+static_assert(sizeof(XlCell) * 8 == 144, "eight cells are nine 128-bit words");
+constexpr size_t kGroupBytes = sizeof(XlCell) * 8;
+
+uint32_t UsedGroupsPlain(const XlCell* cells) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(cells);
+  uint32_t used = 0;
+  for (uint32_t g = 0; g < 32; ++g, bytes += kGroupBytes) {
+#if defined(__SSE2__)
+    // The nine words are combined as a tree, so that no load waits for the one before.
+    __m128i w[9];
+    for (size_t k = 0; k < 9; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i a = _mm_or_si128(_mm_or_si128(w[0], w[1]), _mm_or_si128(w[2], w[3]));
+    const __m128i b = _mm_or_si128(_mm_or_si128(w[4], w[5]), _mm_or_si128(w[6], w[7]));
+    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), w[8]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF) used |= 1u << g;
+#else
+    uint64_t any = 0;
+    for (size_t k = 0; k < kGroupBytes / 8; ++k) {
+      uint64_t w;
+      std::memcpy(&w, bytes + 8 * k, 8);
+      any |= w;
+    }
+    if (any) used |= 1u << g;
+#endif
+  }
+  return used;
+}
+
+#if XL_SCAN_AVX2
+// One group: four 32-byte words and a 16-byte one.
+__attribute__((target("avx2"))) inline bool GroupUsedAvx2(const unsigned char* bytes) {
+  const __m256i* p = reinterpret_cast<const __m256i*>(bytes);
+  const __m256i ab = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                                     _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(ab), _mm256_extracti128_si256(ab, 1)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 128)));
+  return !_mm_testz_si128(all, all);
+}
+
+// Two groups (nine 32-byte words) at a time, each on its own only when the two are not both
+// empty.
+__attribute__((target("avx2"))) uint32_t UsedGroupsAvx2(const XlCell* cells) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(cells);
+  uint32_t used = 0;
+  for (uint32_t g = 0; g < 32; g += 2, bytes += 2 * kGroupBytes) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(bytes);
+    const __m256i a = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                                      _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+    const __m256i b = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p + 4), _mm256_loadu_si256(p + 5)),
+                                      _mm256_or_si256(_mm256_loadu_si256(p + 6), _mm256_loadu_si256(p + 7)));
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_loadu_si256(p + 8));
+    if (_mm256_testz_si256(all, all)) continue;
+    if (GroupUsedAvx2(bytes)) used |= 1u << g;
+    if (GroupUsedAvx2(bytes + kGroupBytes)) used |= 2u << g;
+  }
+  return used;
+}
+
+bool DetectAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool g_haveAvx2 = DetectAvx2();
+#endif
+bool g_scanBaseline = false;
+
+inline uint32_t UsedGroups(const XlCell* cells) {
+#if XL_SCAN_AVX2
+  if (g_haveAvx2 && !g_scanBaseline) return UsedGroupsAvx2(cells);
+#endif
+  return UsedGroupsPlain(cells);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -783,6 +865,8 @@ void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
 
 XlOpenFailure XlLastOpenFailure() { return Part().openFailure; }
 
+void XlScanBaseline(bool on) { g_scanBaseline = on; }
+
 void XlAbandon() {
   if (Part().job.book) Part().job.book->Abandon();
   EndJob();
@@ -1025,34 +1109,15 @@ void XlXfmCls(XlRow* row) try {
   row->count = 0;
   // Rows hold a few cells of their 256: eight cells at a time whose bytes are all zero
   // already are passed over; the others have their data freed and are cleared.
-  static_assert(sizeof(XlCell) * 8 % 16 == 0, "eight cells are whole 128-bit words");
-  constexpr size_t kWords = sizeof(XlCell) * 8 / 16;
-  for (int g = 0; g < 256; g += 8) {
-    XlCell* c = row->cells + g;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(c);
+  for (uint32_t used = UsedGroups(row->cells); used; used &= used - 1) {
+    XlCell* c = row->cells + 8 * __builtin_ctz(used);
+    for (int k = 0; k < 8; ++k) delete[] c[k].data;
 #if defined(__SSE2__)
-    // The nine words are combined as a tree, so that no load waits for the one before, and
-    // a group is cleared by nine stores (a memset of this size becomes a slow string store).
-    static_assert(kWords == 9, "eight cells are nine 128-bit words");
-    __m128i w[kWords];
-    for (size_t k = 0; k < kWords; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-    const __m128i a = _mm_or_si128(_mm_or_si128(w[0], w[1]), _mm_or_si128(w[2], w[3]));
-    const __m128i b = _mm_or_si128(_mm_or_si128(w[4], w[5]), _mm_or_si128(w[6], w[7]));
-    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), w[8]);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) == 0xFFFF) continue;
-    for (int k = 0; k < 8; ++k) delete[] c[k].data;
-    for (size_t k = 0; k < kWords; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * k), _mm_setzero_si128());
+    // Nine stores (a memset of this size can become a slow string store).
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(c);
+    for (size_t k = 0; k < 9; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * k), _mm_setzero_si128());
 #else
-    uint64_t lo = 0, hi = 0;
-    for (size_t k = 0; k < kWords; ++k) {
-      uint64_t w[2];
-      std::memcpy(w, bytes + 16 * k, 16);
-      lo |= w[0];
-      hi |= w[1];
-    }
-    if (!(lo | hi)) continue;
-    for (int k = 0; k < 8; ++k) delete[] c[k].data;
-    std::memset(static_cast<void*>(c), 0, sizeof(XlCell) * 8);
+    std::memset(static_cast<void*>(c), 0, kGroupBytes);
 #endif
   }
 } catch (...) {
@@ -1160,8 +1225,9 @@ int16_t XL_Write(XlRow* row) try {
   Job& j = Part().job;
   const int16_t flavour = static_cast<int16_t>(row->flavour);
   bool any = false;
-  for (int g = 0; g < 256; g += 8) {
+  for (uint32_t used = UsedGroups(row->cells); used; used &= used - 1) {
     // Eight empty cells at a time are passed over.
+    const int g = 8 * __builtin_ctz(used);
     uint8_t types = 0;
     for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
     if (!types) continue;
