@@ -146,9 +146,10 @@ const uint8_t* SstTable::TextAt(const uint8_t* p, size_t* n) {
     if (v == 0) return s;
     if ((v ^ tag) >> kIndexBits) continue;
     const uint32_t k = (v & ((1u << kIndexBits) - 1)) - 1;
-    if (hashes_[k] != hash) continue;
+    const Known& known = KnownAt(k);
+    if (known.hash != hash) continue;
     size_t len = 0;
-    const uint8_t* t = TextAt(At(places_[k]), &len);
+    const uint8_t* t = TextAt(At(known.place), &len);
     if (len == n && std::memcmp(t, text, n) == 0) return s;
   }
 }
@@ -161,8 +162,8 @@ void SstTable::Grow() {
   delete[] slots_;
   slots_ = slots;
   mask_ = grown - 1;
-  for (uint32_t k = 0; k < hashes_.size(); ++k) {
-    const uint32_t h = hashes_[k];
+  for (uint32_t k = 0; k < count_; ++k) {
+    const uint32_t h = KnownAt(k).hash;
     uint32_t i = h & mask_;
     while (slots_[i]) i = (i + 1) & mask_;
     slots_[i] = Tag(h) | (k + 1);
@@ -244,7 +245,7 @@ int32_t SstTable::Add(const char* text, size_t n) { return text ? Add(text, n, H
 
 int32_t SstTable::Add(const char* text, size_t n, uint32_t h) {
   if (!text || n == 0) return -1;
-  const uint32_t count = static_cast<uint32_t>(places_.size());
+  const uint32_t count = count_;
   if ((count + 1) * 2 > (slots_ ? mask_ + 1 : 0)) Grow();
   uint32_t* s = Slot(text, n, h);
   if (*s) {
@@ -255,8 +256,9 @@ int32_t SstTable::Add(const char* text, size_t n, uint32_t h) {
   uint8_t* to = count < kMaxTexts ? Room(n, &place) : nullptr;
   if (!to) return -1;
   std::memcpy(to, text, n);
-  hashes_.push_back(h);
-  places_.push_back(place);
+  if ((count & (kPage - 1)) == 0) known_.emplace_back(new Known[kPage]);
+  known_.back()[count & (kPage - 1)] = {h, place};
+  ++count_;
   *s = Tag(h) | (count + 1);
   ++total_;
   return static_cast<int32_t>(count);
@@ -271,7 +273,7 @@ int32_t SstTable::Find(const char* text) const {
 
 void SstTable::Prepare() {
   size_t n = 0;
-  const uint8_t* t = TextAt(At(places_[cursor_]), &n);
+  const uint8_t* t = TextAt(At(KnownAt(cursor_).place), &n);
   if (AnyHigh(t, n)) {
     std::vector<char16_t> w(n);
     int units = OleStr::AnsiToWide(w.data(), reinterpret_cast<const char*>(t), static_cast<int>(n));
@@ -293,7 +295,7 @@ void SstTable::Prepare() {
 
 int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
   // Every byte of the record up to len_ is set below.
-  if (!continuing || cursor_ >= places_.size()) {
+  if (!continuing || cursor_ >= count_) {
     cursor_ = 0;
     split_ = false;
     *type = 0x00FC;
@@ -304,7 +306,7 @@ int SstTable::NextRecord(int continuing, uint16_t* type, uint16_t* length) {
     *type = 0x003C;
     len_ = 0;
   }
-  while (cursor_ < places_.size()) {
+  while (cursor_ < count_) {
     if (split_) {
       // The rest of a text too long for one record: an option byte, then characters.
       uint32_t bpc = option_ & 1 ? 2 : 1;

@@ -33,7 +33,7 @@ class SstTable {
   // Fills the record buffer with the next record: 1 when more follow, 0 for the last.
   int NextRecord(int continuing, uint16_t* type, uint16_t* length);
   const uint8_t* Record() const { return buf_; }
-  uint32_t UniqueCount() const { return static_cast<uint32_t>(places_.size()); }
+  uint32_t UniqueCount() const { return count_; }
   uint32_t TotalCount() const { return total_; }
 
  private:
@@ -48,7 +48,8 @@ class SstTable {
   };
   // The look-up table: open addressing, a power of two in size, at most half full. A slot
   // holds the text's index + 1 in its low kIndexBits and the top bits of the text's hash
-  // above them, 0 when free. The hashes and places of the texts by index beside it.
+  // above them, 0 when free. The hashes and places of the texts by index beside it, in pages
+  // that are never moved either.
   static constexpr uint32_t kIndexBits = 26;
   static constexpr uint32_t kMaxTexts = (1u << kIndexBits) - 2;
   static uint32_t Tag(uint32_t hash) { return hash >> kIndexBits << kIndexBits; }
@@ -70,7 +71,13 @@ class SstTable {
   uint8_t *fill_ = nullptr, *limit_ = nullptr;  // the free end of the last block
   uint32_t* slots_ = nullptr;
   uint32_t mask_ = 0;
-  std::vector<uint32_t> hashes_, places_;
+  struct Known {
+    uint32_t hash, place;
+  };
+  static constexpr uint32_t kPage = 8192;
+  const Known& KnownAt(uint32_t k) const { return known_[k / kPage][k % kPage]; }
+  std::vector<std::unique_ptr<Known[]>> known_;
+  uint32_t count_ = 0;
   uint32_t total_ = 0;
   // The walk of the texts in index order: the cursor's text index.
   uint32_t cursor_ = 0;
