@@ -58,7 +58,8 @@ struct JobPart {
   Job job;
   XlOpenFailure openFailure = kXlOpenNone;
 };
-JobPart& Part() { return xfm::JobRun::Current().Part<JobPart>(); }
+// Inline: the record entries look it up once a call.
+[[gnu::always_inline]] inline JobPart& Part() { return xfm::JobRun::Current().Part<JobPart>(); }
 int32_t g_highRow = 0;
 XlSpoolFn g_spool = nullptr;
 
