@@ -1,7 +1,9 @@
 #include "engine/formats/biff/sst.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "common/byteorder.h"
@@ -126,7 +128,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the text hash reads wo
 
 SstTable::SstTable() = default;
 
-SstTable::~SstTable() { delete[] slots_; }
+SstTable::~SstTable() { std::free(slots_); }
 
 const uint8_t* SstTable::TextAt(const uint8_t* p, size_t* n) {
   const uint32_t short_ = static_cast<uint32_t>(p[0] | p[1] << 8);
@@ -158,9 +160,12 @@ void SstTable::Grow() {
   // Built again from the texts' hashes in index order.
   const uint32_t size = slots_ ? mask_ + 1 : 0;
   const uint32_t grown = size ? 2 * size : 1024;
-  uint32_t* slots = new uint32_t[grown]();
-  delete[] slots_;
-  slots_ = slots;
+  // realloc: a large table keeps the pages it has (the allocator moves them instead of
+  // copying them), so only the new half is fresh memory.
+  void* grownSlots = std::realloc(slots_, static_cast<size_t>(grown) * sizeof *slots_);
+  if (!grownSlots) throw std::bad_alloc();
+  slots_ = static_cast<uint32_t*>(grownSlots);
+  std::memset(slots_, 0, static_cast<size_t>(grown) * sizeof *slots_);
   mask_ = grown - 1;
   for (uint32_t k = 0; k < count_; ++k) {
     const uint32_t h = KnownAt(k).hash;
