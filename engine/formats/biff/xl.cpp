@@ -569,7 +569,8 @@ inline int16_t TextLengthOf(const char* data, int16_t length) {
   return nospclen(data, length);
 }
 
-int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
+// Inline: one call a cell record.
+[[gnu::always_inline]] inline int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
   if (j.direct) {
     XlBook* b = j.book.get();
     if (!b) return -1;
@@ -661,7 +662,7 @@ struct TextKey {
   uint32_t hash;
 };
 
-int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
+[[gnu::always_inline]] inline int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
                   const TextKey* key = nullptr) {
   uint8_t rec[32];
   byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
