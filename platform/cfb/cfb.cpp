@@ -108,6 +108,29 @@ int32_t Stream::Write(const void* buf, uint32_t n, uint32_t* put) {
   return kOk;
 }
 
+int32_t Stream::WriteBlock(std::unique_ptr<uint8_t[]>* block, uint32_t n, uint32_t* put) {
+  if (put) *put = 0;
+  if (!file_ || !file_->open_) return kErrInvalidFunction;
+  if (!file_->writing_) return kErrAccessDenied;
+  File& f = *file_;
+  const uint64_t end = pos_ + n;
+  if (n != kWriteBlock || !f.behind_ || !spilled_ || pos_ > size_ || end > 0xFFFFFFFFull)
+    return Write(block->get(), n, put);
+  // The sectors up to the end, as WriteAt takes them; the buffer is taken over only when
+  // its bytes go to consecutive ones.
+  const uint64_t need = (end + 511) / 512;
+  while (sectors_.size() < need) sectors_.push_back(f.nextSector_++);
+  const uint64_t first = pos_ >> 9, last = (end - 1) >> 9;
+  for (uint64_t i = first + 1; i <= last; ++i)
+    if (sectors_[i] != sectors_[i - 1] + 1) return Write(block->get(), n, put);
+  int32_t r = f.WriteBlockRaw(f.SectorOffset(sectors_[first]) + (pos_ & 511), block);
+  if (r != kOk) return r;
+  pos_ = end;
+  size_ = std::max(size_, end);
+  if (put) *put = n;
+  return kOk;
+}
+
 int32_t Stream::Seek(int64_t offset, uint32_t origin, uint64_t* newPos) {
   int64_t base;
   switch (origin) {
@@ -247,12 +270,13 @@ int32_t Stream::WriteAt(uint64_t pos, const uint8_t* in, uint32_t n) {
 // number of flushes follows from the bytes written alone, and the close waits for those
 // due, so a run makes the same calls every time.
 struct File::Behind {
-  static constexpr uint32_t kBlock = 256 * 1024;
+  static constexpr uint32_t kBlock = kWriteBlock;
   static constexpr size_t kQueued = 2;
   static constexpr uint64_t kSyncEvery = 2u << 20;
   struct Block {
     uint64_t off = 0;
-    std::vector<uint8_t> data;
+    std::unique_ptr<uint8_t[]> bytes;  // kBlock bytes, or none yet
+    uint32_t size = 0;                 // of them in use
   };
 
   explicit Behind(osfile::Handle h) : handle(h) {}
@@ -261,8 +285,8 @@ struct File::Behind {
   // Writes one block; false with the error on failure. Called by one thread at a time.
   bool Write(const Block& b, uint32_t* error) {
     uint32_t put = 0;
-    const uint32_t n = static_cast<uint32_t>(b.data.size());
-    if (!osfile::WriteAt(handle, b.off, b.data.data(), n, &put) || put != n) {
+    const uint32_t n = b.size;
+    if (!osfile::WriteAt(handle, b.off, b.bytes.get(), n, &put) || put != n) {
       *error = osfile::LastError();
       return false;
     }
@@ -285,14 +309,13 @@ struct File::Behind {
         failed = true;
         this->error = error;
       }
-      written += b.data.size();
+      written += b.size;
       if (written / kSyncEvery > syncsDue) {
         syncsDue = written / kSyncEvery;
         syncWork.notify_one();
       }
       busy = false;
-      b.data.clear();
-      spare.push_back(std::move(b.data));
+      spare.push_back(std::move(b.bytes));
       done.notify_all();
     }
   }
@@ -318,11 +341,11 @@ struct File::Behind {
   // The block being filled to the writer (or written here while there is no writer);
   // false once a write has failed.
   bool Hand() {
-    if (pending.data.empty()) return !Failed();
-    if (!thread.joinable() && pending.data.size() < kBlock) {
+    if (pending.size == 0) return !Failed();
+    if (!thread.joinable() && pending.size < kBlock) {
       uint32_t error = 0;
       bool ok = !Failed() && Write(pending, &error);
-      pending.data.clear();
+      pending.size = 0;
       if (!ok && !Failed()) {
         std::lock_guard<std::mutex> lock(m);
         failed = true;
@@ -337,14 +360,14 @@ struct File::Behind {
     }
     done.wait(lock, [&] { return queue.size() < kQueued || failed; });
     if (failed) {
-      pending.data.clear();
+      pending.size = 0;
       return false;
     }
     queue.push_back(std::move(pending));
     work.notify_one();
     pending = Block();
     if (!spare.empty()) {
-      pending.data = std::move(spare.back());
+      pending.bytes = std::move(spare.back());
       spare.pop_back();
     }
     return true;
@@ -384,7 +407,7 @@ struct File::Behind {
   std::mutex m;
   std::condition_variable work, done, syncWork;
   std::deque<Block> queue;
-  std::vector<std::vector<uint8_t>> spare;
+  std::vector<std::unique_ptr<uint8_t[]>> spare;
   bool busy = false, stop = false, failed = false;
   uint32_t error = 0;  // of the first failed write or flush
   uint64_t written = 0;                  // bytes the writer has written
@@ -420,17 +443,18 @@ int32_t File::WriteRaw(uint64_t off, const void* buf, uint32_t n) {
     const uint8_t* in = static_cast<const uint8_t*>(buf);
     const uint64_t end = off + n;
     while (n) {
-      if (!b.pending.data.empty() && off != b.pending.off + b.pending.data.size() && !b.Hand()) return Drain();
-      if (b.pending.data.empty()) {
+      if (b.pending.size && off != b.pending.off + b.pending.size && !b.Hand()) return Drain();
+      if (b.pending.size == 0) {
         b.pending.off = off;
-        b.pending.data.reserve(Behind::kBlock);
+        if (!b.pending.bytes) b.pending.bytes.reset(new uint8_t[Behind::kBlock]);
       }
-      const uint32_t chunk = std::min<uint32_t>(n, Behind::kBlock - static_cast<uint32_t>(b.pending.data.size()));
-      b.pending.data.insert(b.pending.data.end(), in, in + chunk);
+      const uint32_t chunk = std::min<uint32_t>(n, Behind::kBlock - b.pending.size);
+      std::memcpy(b.pending.bytes.get() + b.pending.size, in, chunk);
+      b.pending.size += chunk;
       off += chunk;
       in += chunk;
       n -= chunk;
-      if (b.pending.data.size() == Behind::kBlock && !b.Hand()) return Drain();
+      if (b.pending.size == Behind::kBlock && !b.Hand()) return Drain();
     }
     fileSize_ = std::max(fileSize_, end);
     return kOk;
@@ -438,6 +462,26 @@ int32_t File::WriteRaw(uint64_t off, const void* buf, uint32_t n) {
   uint32_t put = 0;
   if (!osfile::WriteAt(handle_, off, buf, n, &put) || put != n) return writeError_ = WriteFailure();
   fileSize_ = std::max<uint64_t>(fileSize_, off + n);
+  return kOk;
+}
+
+int32_t File::WriteBlockRaw(uint64_t off, std::unique_ptr<uint8_t[]>* block) {
+  if (writeError_ != kOk) return writeError_;
+  if (!behind_) return WriteRaw(off, block->get(), kWriteBlock);
+  Behind& b = *behind_;
+  // What was gathered goes first, as a block of its own; then the buffer as the next one.
+  if (b.pending.size && !b.Hand()) return Drain();
+  std::unique_ptr<uint8_t[]> next = std::move(b.pending.bytes);
+  b.pending.off = off;
+  b.pending.bytes = std::move(*block);
+  b.pending.size = kWriteBlock;
+  const bool ok = b.Hand();
+  // The caller's next buffer: the one the writer had given back, a spare, or a new one.
+  if (!next) next = std::move(b.pending.bytes);
+  if (!next) next.reset(new uint8_t[kWriteBlock]);
+  *block = std::move(next);
+  if (!ok) return Drain();
+  fileSize_ = std::max<uint64_t>(fileSize_, off + kWriteBlock);
   return kOk;
 }
 

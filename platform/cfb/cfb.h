@@ -40,6 +40,10 @@ constexpr uint32_t kDifSect = 0xFFFFFFFCu, kFatSect = 0xFFFFFFFDu, kEndOfChain =
                    kFreeSect = 0xFFFFFFFFu, kNoStream = 0xFFFFFFFFu;
 constexpr uint32_t kMiniCutoff = 4096;
 
+// The blocks a file written behind hands to its writer: a buffer of this size given to
+// Stream::WriteBlock whole can be taken over without a copy.
+constexpr uint32_t kWriteBlock = 256 * 1024;
+
 struct Clsid {
   uint8_t bytes[16] = {};
 };
@@ -53,6 +57,11 @@ class Stream final : public CBufStream {
  public:
   int32_t Read(void* buf, uint32_t n, uint32_t* got) override;
   int32_t Write(const void* buf, uint32_t n, uint32_t* put) override;
+  // As Write of the n bytes of *block, a buffer of kWriteBlock bytes: when n is the whole
+  // buffer and its bytes go to consecutive sectors of a file written behind, the file takes
+  // the buffer over (no copy) and *block is another buffer of that size; else it is copied.
+  // Either way *block is a buffer of kWriteBlock bytes to fill next.
+  int32_t WriteBlock(std::unique_ptr<uint8_t[]>* block, uint32_t n, uint32_t* put);
   // Origin 0 start, 1 current, 2 end; a position before the start fails.
   int32_t Seek(int64_t offset, uint32_t origin, uint64_t* newPos) override;
   int32_t Stat(uint64_t* size) override;
@@ -124,6 +133,8 @@ class File {
   int32_t Load();
   int32_t ReadRaw(uint64_t off, void* buf, uint32_t n);
   int32_t WriteRaw(uint64_t off, const void* buf, uint32_t n);
+  // A whole buffer of kWriteBlock bytes at off, taken over by the writer when there is one.
+  int32_t WriteBlockRaw(uint64_t off, std::unique_ptr<uint8_t[]>* block);
   int32_t Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t want,
                 std::vector<uint32_t>* out) const;
   int32_t Commit();

@@ -2,6 +2,7 @@
 // CONTINUE records; SstReader takes them apart into Shift-JIS texts.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@ class SstTable {
   static constexpr uint32_t kRecordSize = 8224;  // largest record data
   static constexpr uint32_t kBudget = 8192;      // a text goes whole into a record within this
 
-  SstTable() = default;
-  // -1 for a null or empty text; else the text's index (an equal text keeps its first index).
+  SstTable();
+  ~SstTable();
+  SstTable(const SstTable&) = delete;
+  SstTable& operator=(const SstTable&) = delete;
+  // -1 for a null or empty text (or when the table is out of room); else the text's index
+  // (an equal text keeps its first index).
   int32_t Add(const char* text);
   int32_t Add(const char* text, size_t n);  // n bytes (no NUL inside)
   // The same with the text's HashOf given.
@@ -22,36 +27,66 @@ class SstTable {
   // Asks for the table's place of a hash ahead of its Add, so that the look-ups of several
   // texts wait on memory together (the table is larger than the caches).
   void Prefetch(uint32_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+    if (slots_) __builtin_prefetch(slots_ + (hash & mask_));
   }
   int32_t Find(const char* text) const;
   // Fills the record buffer with the next record: 1 when more follow, 0 for the last.
   int NextRecord(int continuing, uint16_t* type, uint16_t* length);
   const uint8_t* Record() const { return buf_; }
-  uint32_t UniqueCount() const { return static_cast<uint32_t>(Count()); }
+  uint32_t UniqueCount() const { return count_; }
   uint32_t TotalCount() const { return total_; }
 
  private:
-  void Prepare(size_t index);
-  size_t Slot(const char* text, size_t n, uint32_t hash) const;
-  void Grow();
-  size_t Count() const { return offsets_.size() - 1; }
-  // The texts one after another in one area; text i is [offsets_[i], offsets_[i + 1]).
-  std::string arena_;
-  std::vector<uint32_t> offsets_ = {0};
-  // Open addressing: the text's hash in the high half, its index + 1 in the low half, 0 for
-  // a free slot; a power of two in size.
-  std::vector<uint64_t> slots_;
-  uint32_t total_ = 0;
-  size_t cursor_ = 0;
-  // The text being written: its prepared characters and how many bytes of them are out.
-  // Single-byte texts are written from the text area (at charsAt_), others from chars_.
-  static constexpr size_t kInChars = ~size_t{0};
-  const uint8_t* Chars() const {
-    return charsAt_ == kInChars ? chars_.data() : reinterpret_cast<const uint8_t*>(arena_.data()) + charsAt_;
+  // The texts lie one after another in blocks that are never moved (a full block is
+  // followed by a new one), each as its byte count (2 bytes, or 0xFFFF and 4 bytes) and its
+  // bytes. A text's place is its block number times kBlockSpan plus its offset there.
+  static constexpr uint32_t kBlock = 256 * 1024;
+  static constexpr uint32_t kBlockShift = 18;  // kBlockSpan = 1 << kBlockShift >= kBlock
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t used = 0, size = 0;
+  };
+  // The look-up table: open addressing, a power of two in size, at most half full. A slot
+  // holds the text's index + 1 in its low kIndexBits and the top bits of the text's hash
+  // above them, 0 when free. The hashes and places of the texts by index beside it, in pages
+  // that are never moved either.
+  static constexpr uint32_t kIndexBits = 26;
+  static constexpr uint32_t kMaxTexts = (1u << kIndexBits) - 2;
+  static uint32_t Tag(uint32_t hash) { return hash >> kIndexBits << kIndexBits; }
+  const uint8_t* At(uint32_t place) const {
+    return blocks_[place >> kBlockShift].bytes.get() + (place & ((1u << kBlockShift) - 1));
   }
+  // The text at p: its bytes and their count.
+  static const uint8_t* TextAt(const uint8_t* p, size_t* n);
+  // The slot of the text, or of the free slot where it would go.
+  uint32_t* Slot(const char* text, size_t n, uint32_t hash) const;
+  void Grow();
+  // Room for a text of n bytes at the end of the blocks, its count written: where its bytes
+  // go (and its place), or null.
+  uint8_t* Room(size_t n, uint32_t* place);
+  [[gnu::noinline]] bool NewBlock(size_t need);
+  // The cursor's text to its characters.
+  void Prepare();
+  std::vector<Block> blocks_;
+  uint8_t *fill_ = nullptr, *limit_ = nullptr;  // the free end of the last block
+  uint32_t* slots_ = nullptr;
+  uint32_t mask_ = 0;
+  struct Known {
+    uint32_t hash, place;
+  };
+  static constexpr uint32_t kPage = 8192;
+  const Known& KnownAt(uint32_t k) const { return known_[k / kPage][k % kPage]; }
+  std::vector<std::unique_ptr<Known[]>> known_;
+  uint32_t count_ = 0;
+  uint32_t total_ = 0;
+  // The walk of the texts in index order: the cursor's text index.
+  uint32_t cursor_ = 0;
+  // The text being written: its prepared characters and how many bytes of them are out.
+  // Single-byte texts are written from their block (at charsAt_), others from chars_.
+  const uint8_t* charsAt_ = nullptr;
+  const uint8_t* Chars() const { return charsAt_ ? charsAt_ : chars_.data(); }
   std::vector<uint8_t> chars_;
-  size_t charsAt_ = kInChars, charsLen_ = 0;
+  size_t charsLen_ = 0;
   uint8_t option_ = 0;
   uint32_t units_ = 0;
   size_t charsDone_ = 0;

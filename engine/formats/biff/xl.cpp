@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define XL_SCAN_AVX2 1
+#endif
 
 #include "common/byteorder.h"
 #include "common/cp932.h"
@@ -54,7 +58,8 @@ struct JobPart {
   Job job;
   XlOpenFailure openFailure = kXlOpenNone;
 };
-JobPart& Part() { return xfm::JobRun::Current().Part<JobPart>(); }
+// Inline: the record entries look it up once a call.
+[[gnu::always_inline]] inline JobPart& Part() { return xfm::JobRun::Current().Part<JobPart>(); }
 int32_t g_highRow = 0;
 XlSpoolFn g_spool = nullptr;
 
@@ -82,6 +87,84 @@ void SetCellData(XlCell* c, const void* data, size_t n) {
   if (n) std::memcpy(c->data, data, n);
   c->data[n] = 0;
   c->length = static_cast<int16_t>(n);
+}
+
+// ---------------------------------------------------------------------------------------
+// Row scans: which groups of eight cells hold any byte other than zero (bit g for cells
+// 8g to 8g + 7), so that XL_Write and XlXfmCls pass over the empty ones. 32 bytes a step
+// where the processor has AVX2, 16 (or 8) otherwise.
+
+static_assert(sizeof(XlCell) * 8 == 144, "eight cells are nine 128-bit words");
+constexpr size_t kGroupBytes = sizeof(XlCell) * 8;
+
+uint32_t UsedGroupsPlain(const XlCell* cells) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(cells);
+  uint32_t used = 0;
+  for (uint32_t g = 0; g < 32; ++g, bytes += kGroupBytes) {
+#if defined(__SSE2__)
+    // The nine words are combined as a tree, so that no load waits for the one before.
+    __m128i w[9];
+    for (size_t k = 0; k < 9; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i a = _mm_or_si128(_mm_or_si128(w[0], w[1]), _mm_or_si128(w[2], w[3]));
+    const __m128i b = _mm_or_si128(_mm_or_si128(w[4], w[5]), _mm_or_si128(w[6], w[7]));
+    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), w[8]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) != 0xFFFF) used |= 1u << g;
+#else
+    uint64_t any = 0;
+    for (size_t k = 0; k < kGroupBytes / 8; ++k) {
+      uint64_t w;
+      std::memcpy(&w, bytes + 8 * k, 8);
+      any |= w;
+    }
+    if (any) used |= 1u << g;
+#endif
+  }
+  return used;
+}
+
+#if XL_SCAN_AVX2
+// One group: four 32-byte words and a 16-byte one.
+__attribute__((target("avx2"))) inline bool GroupUsedAvx2(const unsigned char* bytes) {
+  const __m256i* p = reinterpret_cast<const __m256i*>(bytes);
+  const __m256i ab = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                                     _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+  const __m128i all = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(ab), _mm256_extracti128_si256(ab, 1)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 128)));
+  return !_mm_testz_si128(all, all);
+}
+
+// Two groups (nine 32-byte words) at a time, each on its own only when the two are not both
+// empty.
+__attribute__((target("avx2"))) uint32_t UsedGroupsAvx2(const XlCell* cells) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(cells);
+  uint32_t used = 0;
+  for (uint32_t g = 0; g < 32; g += 2, bytes += 2 * kGroupBytes) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(bytes);
+    const __m256i a = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                                      _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+    const __m256i b = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p + 4), _mm256_loadu_si256(p + 5)),
+                                      _mm256_or_si256(_mm256_loadu_si256(p + 6), _mm256_loadu_si256(p + 7)));
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_loadu_si256(p + 8));
+    if (_mm256_testz_si256(all, all)) continue;
+    if (GroupUsedAvx2(bytes)) used |= 1u << g;
+    if (GroupUsedAvx2(bytes + kGroupBytes)) used |= 2u << g;
+  }
+  return used;
+}
+
+bool DetectAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool g_haveAvx2 = DetectAvx2();
+#endif
+bool g_scanBaseline = false;
+
+inline uint32_t UsedGroups(const XlCell* cells) {
+#if XL_SCAN_AVX2
+  if (g_haveAvx2 && !g_scanBaseline) return UsedGroupsAvx2(cells);
+#endif
+  return UsedGroupsPlain(cells);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -463,7 +546,31 @@ int32_t NumberXf(Job& j, const XlCell* c, int flavour) {
   return static_cast<int32_t>(21 + j.xfs.size() - 1);
 }
 
-int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
+// The default XF (15) of a plain cell, found without the searches: a text of general or no
+// alignment, a number of no format; else TextXf's or NumberXf's answer.
+inline bool NoBorder(const XlCell* c) { return !(c->top | c->left | c->bottom | c->right); }
+inline int32_t TextXfOf(Job& j, const XlCell* c) {
+  if (c->align == 0 || (c->align == 1 && NoBorder(c))) return 15;
+  return TextXf(j, c);
+}
+inline int32_t NumberXfOf(Job& j, const XlCell* c, int flavour) {
+  if (c->decimals >= 10 && (c->kind == 0 || c->kind > 3) && c->align != 10 && c->align != 20 && NoBorder(c))
+    return 15;
+  return NumberXf(j, c, flavour);
+}
+
+// nospclen's answer, without its call for a text that ends in a character other than a
+// blank (or the lead byte of a double-byte character).
+inline int16_t TextLengthOf(const char* data, int16_t length) {
+  if (length > 0) {
+    const uint8_t last = static_cast<uint8_t>(data[length - 1]);
+    if (last > 0x20 && last != 0x40 && !cp932::IsLead(last)) return length;
+  }
+  return nospclen(data, length);
+}
+
+// Inline: one call a cell record.
+[[gnu::always_inline]] inline int16_t EmitRecord(Job& j, uint16_t type, uint16_t length, const void* data) {
   if (j.direct) {
     XlBook* b = j.book.get();
     if (!b) return -1;
@@ -555,7 +662,7 @@ struct TextKey {
   uint32_t hash;
 };
 
-int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
+[[gnu::always_inline]] inline int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_t flavour,
                   const TextKey* key = nullptr) {
   uint8_t rec[32];
   byteorder::PutLe16(rec, static_cast<uint32_t>(rowIndex));
@@ -565,11 +672,11 @@ int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_
     case 1:
     case 5: {
       if (cell->length <= 0) return 0;
-      int32_t xf = TextXf(j, cell);
+      int32_t xf = TextXfOf(j, cell);
       if (xf == -2) xf = NumberXf(j, cell, flavour);
       if (xf < 0) return -1;
       byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
-      int16_t n = nospclen(data, cell->length);
+      int16_t n = TextLengthOf(data, cell->length);
       if (flavour == 7 && n > 0) {
         // The whole text, up to a NUL inside it.
         const size_t whole = key ? key->whole : WholeText(cell);
@@ -590,7 +697,7 @@ int16_t WriteCell(Job& j, int16_t column, int32_t rowIndex, XlCell* cell, int16_
     }
     case 2: {
       if (cell->length != 8) return 0;
-      int32_t xf = NumberXf(j, cell, flavour);
+      int32_t xf = NumberXfOf(j, cell, flavour);
       if (xf < 0) return -1;
       byteorder::PutLe16(rec + 4, static_cast<uint32_t>(xf));
       std::memcpy(rec + 6, data, 8);
@@ -759,6 +866,8 @@ int16_t XL_OpenStream(CBufStream* stream, int biff8, XlRow* row) {
 void XlSetSpool(XlSpoolFn fn) { g_spool = fn; }
 
 XlOpenFailure XlLastOpenFailure() { return Part().openFailure; }
+
+void XlScanBaseline(bool on) { g_scanBaseline = on; }
 
 void XlAbandon() {
   if (Part().job.book) Part().job.book->Abandon();
@@ -1002,34 +1111,15 @@ void XlXfmCls(XlRow* row) try {
   row->count = 0;
   // Rows hold a few cells of their 256: eight cells at a time whose bytes are all zero
   // already are passed over; the others have their data freed and are cleared.
-  static_assert(sizeof(XlCell) * 8 % 16 == 0, "eight cells are whole 128-bit words");
-  constexpr size_t kWords = sizeof(XlCell) * 8 / 16;
-  for (int g = 0; g < 256; g += 8) {
-    XlCell* c = row->cells + g;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(c);
+  for (uint32_t used = UsedGroups(row->cells); used; used &= used - 1) {
+    XlCell* c = row->cells + 8 * __builtin_ctz(used);
+    for (int k = 0; k < 8; ++k) delete[] c[k].data;
 #if defined(__SSE2__)
-    // The nine words are combined as a tree, so that no load waits for the one before, and
-    // a group is cleared by nine stores (a memset of this size becomes a slow string store).
-    static_assert(kWords == 9, "eight cells are nine 128-bit words");
-    __m128i w[kWords];
-    for (size_t k = 0; k < kWords; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-    const __m128i a = _mm_or_si128(_mm_or_si128(w[0], w[1]), _mm_or_si128(w[2], w[3]));
-    const __m128i b = _mm_or_si128(_mm_or_si128(w[4], w[5]), _mm_or_si128(w[6], w[7]));
-    const __m128i all = _mm_or_si128(_mm_or_si128(a, b), w[8]);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_setzero_si128())) == 0xFFFF) continue;
-    for (int k = 0; k < 8; ++k) delete[] c[k].data;
-    for (size_t k = 0; k < kWords; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * k), _mm_setzero_si128());
+    // Nine stores (a memset of this size can become a slow string store).
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(c);
+    for (size_t k = 0; k < 9; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * k), _mm_setzero_si128());
 #else
-    uint64_t lo = 0, hi = 0;
-    for (size_t k = 0; k < kWords; ++k) {
-      uint64_t w[2];
-      std::memcpy(w, bytes + 16 * k, 16);
-      lo |= w[0];
-      hi |= w[1];
-    }
-    if (!(lo | hi)) continue;
-    for (int k = 0; k < 8; ++k) delete[] c[k].data;
-    std::memset(static_cast<void*>(c), 0, sizeof(XlCell) * 8);
+    std::memset(static_cast<void*>(c), 0, kGroupBytes);
 #endif
   }
 } catch (...) {
@@ -1137,8 +1227,9 @@ int16_t XL_Write(XlRow* row) try {
   Job& j = Part().job;
   const int16_t flavour = static_cast<int16_t>(row->flavour);
   bool any = false;
-  for (int g = 0; g < 256; g += 8) {
+  for (uint32_t used = UsedGroups(row->cells); used; used &= used - 1) {
     // Eight empty cells at a time are passed over.
+    const int g = 8 * __builtin_ctz(used);
     uint8_t types = 0;
     for (int c = g; c < g + 8; ++c) types |= row->cells[c].type;
     if (!types) continue;
@@ -1175,7 +1266,9 @@ int16_t XL_Write_Data(uint16_t type, uint16_t length, const void* data) try {
   XlBook* b = Part().job.book.get();
   if (!b) return -1;
   if (b->WriteRecord(type, length, data)) return -1;
-  if (XlIsCellRecord(type) && type != 0x0207 && type != 0x04BC && length >= 4) {
+  // Shared texts and numbers first: most of a sheet's records.
+  const bool cell = type == 0x00FD || type == 0x0203 || (type != 0x0207 && type != 0x04BC && XlIsCellRecord(type));
+  if (cell && length >= 4) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     b->NoteCell(byteorder::GetLe16(p), byteorder::GetLe16(p + 2));
   }

@@ -85,6 +85,10 @@ void RegisterWorkbookHooks();
 // its name stays as it was.
 void XlAbandon();
 
+// The row scans of XL_Write and XlXfmCls on their plain path even where the processor has
+// AVX2 (tests and the fuzz target compare both).
+void XlScanBaseline(bool on);
+
 // Why the last XL_Open for reading failed, so that callers can tell a file that is not a
 // workbook from a damaged one and from one that cannot be opened.
 enum XlOpenFailure : int32_t { kXlOpenNone = 0, kXlOpenCannot, kXlOpenNotWorkbook, kXlOpenDamaged, kXlOpenNoSheet };

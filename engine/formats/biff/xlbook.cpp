@@ -226,9 +226,13 @@ void XlBook::Abandon() {
 bool XlBook::Flush() {
   if (writeFailed_ || !stream_) return false;
   if (outLen_) {
+    // A full buffer is handed to the file whole (taken over without a copy where it can be).
+    static_assert(kOutBuffer == cfb::kWriteBlock, "the buffer is the file's block");
     uint32_t put = 0;
     if (stream_->Seek(outStart_, 0, nullptr) != cfb::kOk ||
-        stream_->Write(out_.get(), outLen_, &put) != cfb::kOk || put != outLen_) {
+        (outLen_ == kOutBuffer ? stream_->WriteBlock(&out_, outLen_, &put) : stream_->Write(out_.get(), outLen_, &put)) !=
+            cfb::kOk ||
+        put != outLen_) {
       writeFailed_ = true;
       return false;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -435,4 +436,65 @@ TEST(CfbFile, AFailureAtEachStepLeavesThePreviousFile) {
   f.Abandon();
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"book.cfb"});
   EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// Whole buffers handed over (WriteBlock, as the workbook layer flushes) between pieces
+// written by copy, a patch over a handed-over buffer and a read while writing: the file is
+// byte for byte the one written by copies alone. A failure at each step of it is reported by
+// the close (a full disk as such) and leaves no file.
+namespace {
+int32_t WriteBlocksSample(const std::string& path, bool handOver) {
+  cfb::File f;
+  int32_t r = f.Create(path.c_str());
+  if (r != cfb::kOk) return r;
+  cfb::Stream* s = nullptr;
+  if ((r = f.CreateStream(u"Workbook", &s)) != cfb::kOk) return r;
+  uint32_t put = 0;
+  const auto head = Pattern(5000, 1);
+  if ((r = s->Write(head.data(), static_cast<uint32_t>(head.size()), &put)) != cfb::kOk) return r;
+  for (int i = 0; i < 9; ++i) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[cfb::kWriteBlock]);
+    const auto bytes = Pattern(cfb::kWriteBlock, static_cast<uint8_t>(10 + i));
+    std::memcpy(block.get(), bytes.data(), bytes.size());
+    r = handOver ? s->WriteBlock(&block, cfb::kWriteBlock, &put) : s->Write(bytes.data(), cfb::kWriteBlock, &put);
+    if (r != cfb::kOk) return r;
+    if (!block || put != cfb::kWriteBlock) return cfb::kErrCorrupt;
+    if (i == 4) {
+      const auto piece = Pattern(777, 3);  // between the buffers, by copy
+      if ((r = s->Write(piece.data(), 777, &put)) != cfb::kOk) return r;
+    }
+  }
+  uint8_t back[8] = {};
+  uint32_t got = 0;
+  if ((r = s->Seek(5000 + 3, 0, nullptr)) != cfb::kOk || (r = s->Write("PATCH", 5, &put)) != cfb::kOk ||
+      (r = s->Seek(5000, 0, nullptr)) != cfb::kOk || (r = s->Read(back, 8, &got)) != cfb::kOk)
+    return r;
+  if (got != 8 || std::memcmp(back + 3, "PATCH", 5) != 0) return cfb::kErrCorrupt;
+  return f.Close();
+}
+}  // namespace
+
+TEST(CfbFile, BuffersHandedOverGiveTheFileOfCopies) {
+  TempDir dir;
+  const std::string copied = dir.file("copied.cfb"), handed = dir.file("handed.cfb");
+  ASSERT_EQ(WriteBlocksSample(copied, false), cfb::kOk);
+  ASSERT_EQ(WriteBlocksSample(handed, true), cfb::kOk);
+  EXPECT_TRUE(ReadFileBytes(handed) == ReadFileBytes(copied));
+  uint32_t steps = 0;
+  {
+    osfile::fault::Scope count(osfile::fault::kAnyOp, 0);
+    ASSERT_EQ(WriteBlocksSample(handed, true), cfb::kOk);
+    steps = osfile::fault::Seen();
+  }
+  ASSERT_GE(steps, 8u);
+  for (uint32_t n = 1; n < steps; ++n) {  // the last step is the rename
+    std::remove(handed.c_str());
+    int32_t r;
+    {
+      osfile::fault::Scope fail(osfile::fault::kAnyOp, n, osfile::kErrDiskFull);
+      r = WriteBlocksSample(handed, true);
+    }
+    EXPECT_EQ(r, cfb::kErrMediumFull) << "step " << n;
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"copied.cfb"}) << "step " << n;
+  }
 }

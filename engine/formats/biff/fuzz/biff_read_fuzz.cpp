@@ -2,7 +2,8 @@
 // SHRFMLA) and every row of every sheet (LABEL, LABELSST, MULRK, FORMULA, STRING). The rows
 // read are then written again in the stream's flavour, whole (XL_Write, whose BIFF8 texts
 // look their shared strings up with keys of the row's own) and cell by cell (XL_WriteSel):
-// both must give the same records.
+// both must give the same records, and so must the whole rows written with the row scans'
+// plain path.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -104,6 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint16_t flavour = row.flavour;
   XL_Close(&row);
-  if (!kept.empty() && WriteAgain(kept, flavour, true) != WriteAgain(kept, flavour, false)) __builtin_trap();
+  if (kept.empty()) return 0;
+  const std::vector<uint8_t> whole = WriteAgain(kept, flavour, true);
+  if (whole != WriteAgain(kept, flavour, false)) __builtin_trap();
+  // The row scans' plain path finds the same cells as the AVX2 one.
+  XlScanBaseline(true);
+  const std::vector<uint8_t> plain = WriteAgain(kept, flavour, true);
+  XlScanBaseline(false);
+  if (plain != whole) __builtin_trap();
   return 0;
 }

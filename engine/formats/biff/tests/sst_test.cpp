@@ -126,6 +126,31 @@ TEST(SstTable, TextsLongerThanARecordAreSplit) {
   }
 }
 
+// The one-pass length and hash of a cell's text equal the hash of its bytes before the first
+// NUL, at every length and NUL place around the 8-byte steps; equal texts are found again
+// and different ones are not, through the table's growth.
+TEST(SstTable, NulScanHashIsThePlainHashOfTheBytesBeforeIt) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += static_cast<char>(i % 3 ? 'a' + i : 0x81 + i);
+  for (size_t max = 0; max <= text.size(); ++max) {
+    for (size_t nul = 0; nul <= max; ++nul) {
+      std::string t = text.substr(0, max);
+      if (nul < max) t[nul] = '\0';
+      size_t n = 99;
+      const uint32_t h = SstTable::HashToNul(t.data(), max, &n);
+      ASSERT_EQ(n, nul) << max << " " << nul;
+      ASSERT_EQ(h, SstTable::HashOf(t.data(), n)) << max << " " << nul;
+    }
+  }
+  SstTable t;
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(t.Add(("text" + std::to_string(i)).c_str()), i);
+  for (int i = 0; i < 5000; i += 7) ASSERT_EQ(t.Add(("text" + std::to_string(i)).c_str()), i);
+  EXPECT_EQ(t.Find("text4999"), 4999);
+  EXPECT_EQ(t.Find("text5000"), -1);
+  EXPECT_EQ(t.UniqueCount(), 5000u);
+  EXPECT_EQ(t.TotalCount(), 5000u + 715u);
+}
+
 TEST(SstReader, CharactersSplitAcrossAContinueRecord) {
   // "アイウ" in UTF-16: one character in the SST record, two in the CONTINUE record, which
   // starts with its option byte 1.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -390,6 +392,44 @@ TEST_F(XlCells, RowWriteGivesTheRecordsOfCellByCellWrites) {
     EXPECT_GT(whole.size(), 12u * 8) << flavour;
     std::memset(&row.cells, 0, sizeof row.cells);  // the data is the test's own
   }
+}
+
+// The row scans (AVX2 where the processor has it, and the plain path) find the same cells:
+// at the edges of the groups of eight and of their pairs, and a cell whose only byte set is
+// not its type (written by neither, cleared by both). XlXfmCls frees every cell's data and
+// leaves the row all zero.
+TEST_F(XlCells, RowScansFindTheSameCellsOnBothPaths) {
+  const int cols[] = {0, 7, 8, 15, 16, 31, 32, 127, 128, 200, 248, 255};
+  static XlRow row;
+  std::vector<uint8_t> records[2];
+  for (bool plain : {false, true}) {
+    XlScanBaseline(plain);
+    XL_End();
+    ASSERT_EQ(XL_Begin(), 0);
+    std::memset(&row, 0, sizeof row);
+    row.flavour = 7;
+    row.row = 5;
+    for (int col : cols) {
+      XlCell& c = row.cells[col];
+      const std::string text = "cell" + std::to_string(col);
+      c.type = 1;
+      c.align = 1;
+      c.decimals = 10;
+      c.data = new char[text.size() + 1];
+      std::memcpy(c.data, text.c_str(), text.size() + 1);
+      c.length = static_cast<int16_t>(text.size());
+    }
+    row.cells[100].right = 1;  // no type: not a cell
+    out_.clear();
+    ASSERT_EQ(XL_Write(&row), 0) << plain;
+    records[plain] = out_;
+    XlXfmCls(&row);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row.cells);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof row.cells, [](uint8_t b) { return b == 0; })) << plain;
+  }
+  XlScanBaseline(false);
+  EXPECT_EQ(records[0], records[1]);
+  EXPECT_EQ(records[0].size(), (2u + 10u) * (sizeof cols / sizeof cols[0]));  // type and LABELSST data
 }
 
 // Rows beyond the flavour's last row are refused instead of wrapping onto row 0.
