@@ -455,12 +455,9 @@ template <int kChunks, bool kLength>
   };
   // Shift-ins S and shift-outs E, bit k for byte k: bytes 0-63 in word 0, 64-127 in word 1.
   uint64_t s0 = 0, e0 = 0, s1 = 0, e1 = 0;
-  // The field, copied as it is scanned, behind 16 bytes of padding: windows read it there.
-  alignas(16) uint8_t src[kChunks * 16 + 32];
 #pragma GCC unroll 8
   for (int32_t k = 0; k < kChunks * 16; k += 16) {
     const __m128i v = load(k);
-    _mm_store_si128(reinterpret_cast<__m128i*>(src + k), v);
     if (k < 64) {
       s0 |= ins(v) << k;
       e0 |= outs(v) << k;
@@ -472,7 +469,6 @@ template <int kChunks, bool kLength>
   if (m > kChunks * 16) {  // the last bytes, from the 16 that end the field
     constexpr int32_t k = kChunks * 16;
     const __m128i v = load(m - 16);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(src + m - 16), v);
     const int drop = 16 - (m - k);
     if (k < 64) {
       s0 |= (ins(v) >> drop) << k;
@@ -517,8 +513,16 @@ template <int kChunks, bool kLength>
     w0 &= w0 - 1;
     return at;
   };
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(src + m), vout);
-  auto in = [&](int32_t at) { return src + at; };
+  // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
+  // bytes of padding. (A copy of the whole field made while it is scanned, for every window,
+  // costs more than this select where the records come from memory rather than the cache.)
+  alignas(16) uint8_t tail[48];
+  const int32_t tailFrom = m >= 32 ? m - 32 : 0;
+  _mm_store_si128(reinterpret_cast<__m128i*>(tail), load(tailFrom));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + (m - tailFrom) - 16), load(m - 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + (m - tailFrom)), vout);
+  const uint8_t* const tailAt = tail - tailFrom;  // tailAt[i] is field[i] from tailFrom on
+  auto in = [&](int32_t at) { return (at + 16 <= m ? field : tailAt) + at; };
   alignas(16) uint8_t dst[kMarkedField + 32];
   const __m128i officeBlanks = _mm_set1_epi8(0x40);
   const __m128i blank16 = _mm_set1_epi8(static_cast<char>(single2[0x4040] & 0xFF));
