@@ -7,6 +7,8 @@
 //                                              Shift-JIS form (records.sjis)
 //   codes_bench --convert ibm2sj|sj2ibm IN OUT one whole run over a file of records, as a
 //                                              converter does it, for timing beside iconv
+// With CODES_BENCH_BASELINE set, the whole-field converters take their baseline build where
+// the processor has the AVX2/BMI2 one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platterlib/codes/codes_internal.h"
 #include "platterlib/codes/kanji.h"
 #include "platterlib/codes/kanjifld.h"
 
@@ -210,6 +213,7 @@ bool WriteAll(const std::string& path, const void* p, size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("CODES_BENCH_BASELINE")) codes::ForceBaselineSimd(true);
   if (argc == 5 && std::strcmp(argv[1], "--convert") == 0) return Convert(argv[2], argv[3], argv[4]);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--dump") == 0) {
     if (argc == 4) g_records = size_t(std::atof(argv[3]) * (1 << 20)) / kRecLen;

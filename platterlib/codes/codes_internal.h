@@ -34,6 +34,11 @@ ShiftBytes Shift(int16_t kind);
 // byte * 256 (the pair read as a little-endian 16-bit number, so that on such machines one
 // load gives the index) and holds the converted pair in output byte order (copy two bytes).
 void TablesChanged();
+// Whether the whole-field converters take their AVX2/BMI2 build (x86-64 processors that
+// have both, unless forced off); the other build runs on any processor. The tests force it
+// off to check that build where the processor has both.
+bool WideSimd();
+void ForceBaselineSimd(bool on);
 // Office pair -> Shift-JIS as kstmxfm (direction 0), else kstm_tosj, give it (kinds 2-10).
 const uint16_t* ToSjisPairs(int16_t kind);
 // The same with bytes below 0x20 made blanks.

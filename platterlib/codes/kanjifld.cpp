@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,33 @@
 #include "platterlib/codes/textutil.h"
 
 using codes::St;
+
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__) && !defined(__AVX2__)
+#define VELMORA_WIDE_SIMD 1
+#else
+#define VELMORA_WIDE_SIMD 0
+#endif
+
+namespace {
+
+// -1 until the processor is asked, then 1 where the wide build runs.
+int g_wideSimd = -1;
+bool g_forceBaseline = false;
+
+}  // namespace
+
+bool codes::WideSimd() {
+#if VELMORA_WIDE_SIMD
+  if (g_wideSimd < 0) [[unlikely]] {
+    __builtin_cpu_init();
+    g_wideSimd = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                 __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("pclmul");
+  }
+  return g_wideSimd == 1 && !g_forceBaseline;
+#else
+  return false;
+#endif
+}
 
 namespace {
 
@@ -358,7 +386,8 @@ template <bool kBlanks>
 #if defined(__SSE2__)
 // 16 output bytes from the 8 pairs at p through the table, gathered in one register and
 // stored at once.
-inline void GatherPairs16(uint8_t* q, const uint8_t* p, const uint16_t* table) {
+[[gnu::always_inline]] inline void GatherPairs16(uint8_t* q, const uint8_t* p,
+                                               const uint16_t* table) {
   auto at = [&](int k) {
     uint16_t index;
     std::memcpy(&index, p + k, 2);
@@ -386,21 +415,54 @@ inline uint64_t PrefixParity(uint64_t x) {
   return x;
 }
 
+#if VELMORA_WIDE_SIMD
+// PrefixParity as one carry-less multiplication by all ones (written out, so that code
+// shared by both builds holds no intrinsic of the wide one).
+inline uint64_t PrefixParityClmul(uint64_t x) {
+  __m128i v = _mm_cvtsi64_si128(static_cast<long long>(x));
+  const __m128i ones = _mm_set1_epi32(-1);
+  __asm__("vpclmulqdq $0, %1, %0, %0" : "+x"(v) : "x"(ones));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+}
+#else
+inline uint64_t PrefixParityClmul(uint64_t x) { return PrefixParity(x); }
+#endif
+
 // Fields of 16 to kMarkedField bytes (little-endian only): the places of every shift code
 // are found first, as two 64-bit masks, so that no step waits on the one before to know
 // where it starts. Where the shift codes alternate (shift-in first) and every closed run
 // holds whole pairs, which the masks tell, a field is a row of stretches (single bytes, a
 // run, single bytes...) whose ends are those places in order, and each stretch goes through
 // its table in 16-byte windows read from the field (the last 32 bytes from a padded copy)
-// into a scratch output; otherwise -1 and the field is left to WholeSentinels. The result
-// is the count of converted bytes, the rest of the m bytes being blanks.
+// into a scratch output; any other field goes to WholeSentinels. The result is the count of
+// converted bytes, the rest of the m bytes being blanks.
 constexpr int32_t kMarkedField = 126;  // the end mark at bit m must fit
 
 // kChunks: the count of whole 16-byte chunks in the field (m / 16), so that the steps over
 // them unroll.
-template <int kChunks>
-int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t* single2,
-                    const uint16_t* pairs, uint8_t in0, uint8_t out0) {
+int32_t WholeSentinels(uint8_t* o8, const uint8_t* field, int32_t m, const uint8_t* single,
+                       const uint16_t* single2, const uint16_t* pairs, uint8_t in0,
+                       uint8_t out0);
+
+// kLength: the result is m (as ibtosj gives it) instead of the count of converted bytes.
+// kWide: built for AVX2, BMI2 and carry-less multiplication.
+// shifts: the shift-in byte, the shift-out byte above it (six arguments, all in registers,
+// so that the callers pass on to it as their last step).
+// The result as the callers give it on: int16_t for FieldToSjis::Convert.
+template <bool kLength>
+using MarkedResult = std::conditional_t<kLength, int16_t, int32_t>;
+
+template <int kChunks, bool kLength, bool kWide>
+[[gnu::always_inline]] inline MarkedResult<kLength> MarkedFieldBody(uint8_t* o8, const uint8_t* field,
+                                                      int32_t m, const uint16_t* single2,
+                                                      const uint16_t* pairs, uint32_t shifts) {
+  const uint8_t in0 = static_cast<uint8_t>(shifts), out0 = static_cast<uint8_t>(shifts >> 8);
+  // Any other field: the sentinel walk.
+  auto other = [&]() {
+    const int32_t w = WholeSentinels(o8, field, m, codes::SingleToPcBlanked(), single2, pairs,
+                                     in0, out0);
+    return kLength ? m : w;
+  };
   const __m128i vin = _mm_set1_epi8(static_cast<char>(in0));
   const __m128i vout = _mm_set1_epi8(static_cast<char>(out0));
   auto load = [&](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at)); };
@@ -457,8 +519,9 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
   }
   // Alternating: each shift-in has an odd count of shift codes up to it, each shift-out an
   // even count.
-  const uint64_t p0 = PrefixParity(x0), p1 = PrefixParity(x1) ^ (0 - (p0 >> 63));
-  if (((s0 & ~p0) | (e0 & p0) | (s1 & ~p1) | (e1 & p1)) != 0) return -1;
+  const uint64_t p0 = kWide ? PrefixParityClmul(x0) : PrefixParity(x0);
+  const uint64_t p1 = (kWide ? PrefixParityClmul(x1) : PrefixParity(x1)) ^ (0 - (p0 >> 63));
+  if (((s0 & ~p0) | (e0 & p0) | (s1 & ~p1) | (e1 & p1)) != 0) return other();
   // The shift codes in order, then m (the field's end) as the last mark.
   uint64_t w0 = x0, w1 = x1;
   if (m < 64) w0 |= uint64_t(1) << m;
@@ -471,7 +534,8 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
     return at;
   };
   // Windows starting in the last 16 bytes read a copy of the last 32 (or all) behind 16
-  // bytes of padding.
+  // bytes of padding. (A copy of the whole field made while it is scanned, for every window,
+  // costs more than this select where the records come from memory rather than the cache.)
   alignas(16) uint8_t tail[48];
   const int32_t tailFrom = m >= 32 ? m - 32 : 0;
   _mm_store_si128(reinterpret_cast<__m128i*>(tail), load(tailFrom));
@@ -504,7 +568,7 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
     for (int32_t j = 16; j < singles; j += 16) GatherPairs16(dst + w + j, in(from + j), single2);
     w += singles;
     const int32_t e = next();  // its shift-out, or the end
-    if (e < m && ((e - s) & 1) == 0) return -1;  // a shift-out inside a pair
+    if (e < m && ((e - s) & 1) == 0) return other();  // a shift-out inside a pair
     const int32_t run = s + 1, bytes = (e - run) & ~1;  // a last byte alone is no pair
     GatherPairs16(dst + w, in(run), pairs);
     for (int32_t j = 16; j < bytes; j += 16) GatherPairs16(dst + w + j, in(run + j), pairs);
@@ -526,7 +590,65 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
   if (m > kChunks * 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o8 + m - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + m - 16)));
-  return w;
+  return kLength ? m : w;
+}
+
+template <int kChunks, bool kLength>
+[[gnu::noinline]] MarkedResult<kLength> MarkedField(uint8_t* o8, const uint8_t* field, int32_t m,
+                                      const uint16_t* single2, const uint16_t* pairs,
+                                      uint32_t shifts) {
+  return MarkedFieldBody<kChunks, kLength, false>(o8, field, m, single2, pairs, shifts);
+}
+
+#if VELMORA_WIDE_SIMD
+// The same code built for AVX2 and BMI2: three-operand vector forms (no copies of the
+// compared chunks), tzcnt, blsr and shifts by a register without flags; the prefix parity
+// by carry-less multiplication.
+template <int kChunks, bool kLength>
+[[gnu::noinline, gnu::target("avx2,bmi,bmi2,pclmul")]] MarkedResult<kLength> MarkedFieldWide(
+    uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t* single2, const uint16_t* pairs,
+    uint32_t shifts) {
+  return MarkedFieldBody<kChunks, kLength, true>(o8, field, m, single2, pairs, shifts);
+}
+#endif
+
+template <bool kLength>
+using MarkedFieldFn = MarkedResult<kLength> (*)(uint8_t* o8, const uint8_t* field, int32_t m,
+                                                const uint16_t* single2, const uint16_t* pairs,
+                                                uint32_t shifts);
+
+// The MarkedField for each m / 16 (1 to 7), by kLength, in the build the processor takes:
+// chosen on first use and again after ForceBaselineSimd.
+const MarkedFieldFn<false>* g_marked = nullptr;
+const MarkedFieldFn<true>* g_markedLength = nullptr;
+
+template <bool kLength>
+[[gnu::noinline]] const MarkedFieldFn<kLength>* ChooseMarkedFields() {
+  static constexpr MarkedFieldFn<kLength> kBase[8] = {
+      nullptr,
+      &MarkedField<1, kLength>, &MarkedField<2, kLength>, &MarkedField<3, kLength>,
+      &MarkedField<4, kLength>, &MarkedField<5, kLength>, &MarkedField<6, kLength>,
+      &MarkedField<7, kLength>};
+  const MarkedFieldFn<kLength>* chosen = kBase;
+#if VELMORA_WIDE_SIMD
+  static constexpr MarkedFieldFn<kLength> kWide[8] = {
+      nullptr,
+      &MarkedFieldWide<1, kLength>, &MarkedFieldWide<2, kLength>, &MarkedFieldWide<3, kLength>,
+      &MarkedFieldWide<4, kLength>, &MarkedFieldWide<5, kLength>, &MarkedFieldWide<6, kLength>,
+      &MarkedFieldWide<7, kLength>};
+  if (codes::WideSimd()) chosen = kWide;
+#endif
+  if constexpr (kLength) g_markedLength = chosen;
+  else g_marked = chosen;
+  return chosen;
+}
+
+template <bool kLength>
+inline const MarkedFieldFn<kLength>* MarkedFields() {
+  const MarkedFieldFn<kLength>* t;
+  if constexpr (kLength) t = g_markedLength;
+  else t = g_marked;
+  return t ? t : ChooseMarkedFields<kLength>();
 }
 #endif
 
@@ -553,19 +675,9 @@ int32_t MarkedField(uint8_t* o8, const uint8_t* field, int32_t m, const uint16_t
                                                  uint8_t out0) {
 #if defined(__SSE2__)
   if constexpr (std::endian::native == std::endian::little) {
-    if (m >= 16 && m <= kMarkedField) {
-      int32_t w = -1;
-      switch (m >> 4) {
-        case 1: w = MarkedField<1>(o8, field, m, single2, pairs, in0, out0); break;
-        case 2: w = MarkedField<2>(o8, field, m, single2, pairs, in0, out0); break;
-        case 3: w = MarkedField<3>(o8, field, m, single2, pairs, in0, out0); break;
-        case 4: w = MarkedField<4>(o8, field, m, single2, pairs, in0, out0); break;
-        case 5: w = MarkedField<5>(o8, field, m, single2, pairs, in0, out0); break;
-        case 6: w = MarkedField<6>(o8, field, m, single2, pairs, in0, out0); break;
-        default: w = MarkedField<7>(o8, field, m, single2, pairs, in0, out0); break;
-      }
-      if (w >= 0) return w;
-    }
+    if (m >= 16 && m <= kMarkedField)
+      return MarkedFields<false>()[m >> 4](o8, field, m, single2, pairs,
+                                           static_cast<uint32_t>(in0 | out0 << 8));
   }
 #endif
   return WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
@@ -1068,19 +1180,6 @@ namespace {
   return fieldLen;
 }
 
-#if defined(__SSE2__)
-// WholeFieldOf for fields of 16 to kMarkedField bytes, kChunks = m / 16.
-template <int kChunks>
-[[gnu::noinline]] int16_t MarkedFieldOf(char* out, const uint8_t* field, int16_t m,
-                                        const uint8_t* single, const uint16_t* single2,
-                                        const uint16_t* pairs, uint8_t in0, uint8_t out0) {
-  auto* o8 = reinterpret_cast<uint8_t*>(out);
-  if (MarkedField<kChunks>(o8, field, m, single2, pairs, in0, out0) < 0)
-    WholeSentinels(o8, field, m, single, single2, pairs, in0, out0);
-  return m;
-}
-#endif
-
 [[gnu::noinline]] int16_t OtherField(char* out, const uint8_t* field, int16_t fieldLen,
                                      int16_t outLen, int16_t kind) {
   return ibtosj(out, field, fieldLen, outLen, kind);
@@ -1103,17 +1202,10 @@ int16_t codes::FieldToSjis::Convert(char* out, const uint8_t* field, int16_t fie
   // The case IbToSjShifted gives to WholeField: the whole field fits the output.
   if (windows_ && out && field && fieldLen >= 0 && outLen >= fieldLen && fieldLen <= kWholeField) {
 #if defined(__SSE2__)
-    if (std::endian::native == std::endian::little && fieldLen >= 16 && fieldLen <= kMarkedField) {
-      switch (fieldLen >> 4) {
-        case 1: return MarkedFieldOf<1>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        case 2: return MarkedFieldOf<2>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        case 3: return MarkedFieldOf<3>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        case 4: return MarkedFieldOf<4>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        case 5: return MarkedFieldOf<5>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        case 6: return MarkedFieldOf<6>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-        default: return MarkedFieldOf<7>(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
-      }
-    }
+    if (std::endian::native == std::endian::little && fieldLen >= 16 && fieldLen <= kMarkedField)
+      return MarkedFields<true>()[fieldLen >> 4](reinterpret_cast<uint8_t*>(out), field, fieldLen,
+                                                 single2_, pairs_,
+                                                 static_cast<uint32_t>(in0_ | out0_ << 8));
 #endif
     return WholeFieldOf(out, field, fieldLen, single_, single2_, pairs_, in0_, out0_);
   }
@@ -1191,4 +1283,12 @@ int16_t codes::FieldFromSjis::Convert(uint8_t* field, const char* text, int16_t 
     return static_cast<int16_t>(n);
   }
   return static_cast<int16_t>(w);
+}
+
+void codes::ForceBaselineSimd(bool on) {
+  g_forceBaseline = on;
+#if defined(__SSE2__)
+  g_marked = nullptr;  // chosen again on the next field
+  g_markedLength = nullptr;
+#endif
 }

@@ -1,12 +1,14 @@
 // The table-driven kanji field routines against the plain per-character ones, over arbitrary
 // bytes, settings and special-kanji tables. Input: kind, settings bits (substitution, gaiji
-// mode, IBM kanji tables, code kind), output length, the number of special-kanji entries n,
+// mode, IBM kanji tables, code kind, the whole-field converters' baseline build), output
+// length, the number of special-kanji entries n,
 // 4 n entry bytes (as a .KTB block holds them, in any order), then the bytes that are both
 // the record field and the Shift-JIS text. Any difference in a result or a byte traps.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platterlib/codes/codes_internal.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kan_term();
   nxfm_set(bits & 1);
   code_init((bits & 0x20) ? 1 : 0);
+  codes::ForceBaselineSimd((bits & 0x40) != 0);  // the whole-field converters' plain build
   SetGaijiMode(0);
   if (entries == 0 && codes::St().ktb) extknj_term();
   if (entries > 0 && extknj_init() == 0) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platterlib/codes/codes_internal.h"
 #include "platterlib/codes/codes_state.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanji.h"
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> a(static_cast<size_t>(outLen) + 1, 'x'), b(a);
     const int16_t ra = ibtosj(a.data(), field.data(), n, outLen, kind);
     if (toSjis.Convert(b.data(), field.data(), n, outLen, kind) != ra || a != b) __builtin_trap();
+    // The whole-field converters' plain build gives the same as the wide one.
+    std::vector<char> e(a.size(), 'x');
+    codes::ForceBaselineSimd(true);
+    const int16_t re = ibtosj(e.data(), field.data(), n, outLen, kind);
+    codes::ForceBaselineSimd(false);
+    if (re != ra || a != e) __builtin_trap();
     std::vector<uint8_t> c(static_cast<size_t>(outLen) + 1, 0x11), d(c);
     const int16_t rc = sjtoib(c.data(), text.data(), n, outLen, kind);
     if (fromSjis.Convert(d.data(), text.data(), n, outLen, kind) != rc || c != d) __builtin_trap();

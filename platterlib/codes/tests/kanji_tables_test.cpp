@@ -11,6 +11,7 @@
 #include "codes_fixture.h"
 #include "platterlib/codes/ebcdic.h"
 #include "platterlib/codes/kanjifld.h"
+#include "platterlib/codes/codes_internal.h"
 #include "platterlib/codes/tests/kanji_reference.h"
 #include "testsupport/testsupport.h"
 
@@ -156,10 +157,13 @@ TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
   uint32_t seed = 0x5EED1234;
   static const uint8_t kSingles[] = {0x40, 0xC1, 0xF0, 0x4B, 0x00, 0x0A, 0x81, 0x6B, 0xFF};
   int checked = 0;
+  // Both builds of the whole-field converters where the processor has the wide one.
+  for (const bool baseline : {false, true})
   for (int16_t kind = 2; kind <= 9; ++kind) {
+    codes::ForceBaselineSimd(baseline);
     uint8_t in[3], out[3];
     if (kio_in_set(in, kind) != 1 || kio_out_set(out, kind) != 1) continue;
-    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    SCOPED_TRACE(testing::Message() << "kind " << kind << (baseline ? ", baseline build" : ""));
     codes::FieldToSjis toSjis;
     for (int len = 14; len <= 132; ++len) {
       for (int variant = 0; variant < 10; ++variant) {
@@ -209,6 +213,7 @@ TEST_F(CodesTest, WholeFieldsWithShiftCodesInTurn) {
       }
     }
   }
+  codes::ForceBaselineSimd(false);
   EXPECT_GT(checked, 1000);
 }
 
