@@ -246,7 +246,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digit words are lo
 // kDigit reads them) as a number, eight lanes at a time: the bytes go to the top of a word so
 // the lanes in front are leading zeros, then pairs, fours and eights are summed in place.
 template <int K>
-inline uint64_t ZonedLanes(const uint8_t* f) {
+[[gnu::always_inline]] inline uint64_t ZonedLanes(const uint8_t* f) {
   static_assert(K >= 1 && K <= 8, "eight digits a word");
   // The K bytes by at most two loads that may overlap (a byte read twice is or-ed with
   // itself), in the top K lanes.
@@ -275,26 +275,60 @@ inline uint64_t ZonedLanes(const uint8_t* f) {
 
 // The N digits of a zoned field (at most 15) as a double, through a signed integer.
 template <int N>
-inline double ZonedBelow2p53(const uint8_t* f) {
+[[gnu::always_inline]] inline double ZonedBelow2p53(const uint8_t* f) {
   static_assert(N >= 1 && N <= 15, "15 digits at most");
   uint64_t q;
-  if constexpr (N <= 8) {
+  if constexpr (N == 1) {
+    q = kDigit[f[0] & 0x0F];
+  } else if constexpr (N <= 8) {
     q = ZonedLanes<N>(f);
+  } else if constexpr (N == 9) {
+    q = kDigit[f[0] & 0x0F] * 100000000u + ZonedLanes<8>(f + 1);  // one digit needs no lanes
   } else {
     q = ZonedLanes<N - 8>(f) * 100000000u + ZonedLanes<8>(f + (N - 8));
   }
   return static_cast<double>(static_cast<int64_t>(q));
 }
 
+// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
+// them) as the number 0-9999 that kPair makes of them: the packed readers take four digits a
+// look-up. 128 KB of constant data.
+struct QuadTable {
+  uint16_t v[65536];
+  constexpr QuadTable() : v() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
+  }
+};
+constexpr QuadTable kQuadTable;
+const uint16_t* Quad() { return kQuadTable.v; }
+
 // The 2 * B - 1 digits of a packed field of B bytes (at most 8) as a double, through a
-// signed integer: one conversion, no test of the top bit.
+// signed integer (one conversion, no test of the top bit): four digits a look-up.
 template <int B>
-inline double PackedBelow2p53(const uint8_t* f) {
-  static_assert(B >= 1 && B <= 8, "15 digits at most");
+[[gnu::always_inline]] inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
   uint64_t q = 0;
-  for (int i = 0; i < B - 1; ++i) q = q * 100 + kPair[f[i]];
-  q = q * 10 + kDigit[f[B - 1] >> 4];
+  int i = 0;
+  for (; i + 2 <= B - 1; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 10000 + quad[w];
+  }
+  if (i < B - 1) {
+    // The last pair and the last digit by one look-up: a tenth of it leaves the sign nibble
+    // out (it is the units of the look-up's number).
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 1000 + quad[w] / 10u;
+  } else {
+    q = q * 10 + kDigit[f[B - 1] >> 4];
+  }
   return static_cast<double>(static_cast<int64_t>(q));
+}
+
+template <int B>
+[[gnu::always_inline]] inline double PackedBelow2p53(const uint8_t* f) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  return PackedRunDigits<B>(f, kQuadTable.v);
 }
 
 // The decimals of the compiled readers: one division by ten a decimal, as Scale.
@@ -423,35 +457,6 @@ void ZonedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
   for (size_t i = 0; i < count; ++i, f += stride)
     out[i] = WithSign(ZonedBelow2p53<N>(f), minus >> (f[N - 1] >> 4) & 1);
   ScaleRun<D>(out, count);
-}
-
-// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
-// them) as the number 0-9999 that kPair makes of them: the baseline column readers take four
-// digits a look-up. 128 KB, built when the baseline path first reads a run.
-struct QuadTable {
-  uint16_t v[65536];
-  QuadTable() {
-    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
-  }
-};
-const uint16_t* Quad() {
-  static const QuadTable* quad = new QuadTable;  // kept for the process
-  return quad->v;
-}
-
-// PackedBelow2p53's digits, four a look-up.
-template <int B>
-inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
-  uint64_t q = 0;
-  int i = 0;
-  for (; i + 2 <= B - 1; i += 2) {
-    uint16_t w;
-    std::memcpy(&w, f + i, 2);
-    q = q * 10000 + quad[w];
-  }
-  if (i < B - 1) q = q * 100 + kPair[f[i]];
-  q = q * 10 + kDigit[f[B - 1] >> 4];
-  return static_cast<double>(static_cast<int64_t>(q));
 }
 
 #if FLDXFM_X86
