@@ -176,11 +176,11 @@ int16_t BeforeSelector(int16_t index) {
   return 0;
 }
 
+// A binary reader as a compiled one: its value stored, 0 returned.
 template <int16_t (*F)(double*, const uint8_t*)>
-double Binary(const uint8_t* f) {
-  double v;
-  F(&v, f);
-  return v;
+int16_t Binary(double* out, const uint8_t* f) {
+  F(out, f);
+  return 0;
 }
 
 // The entry's number reading: the compiled zoned or packed reader of its digits and
@@ -193,11 +193,11 @@ void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
       op.overpunch = true;
       [[fallthrough]];
     case FA_NU: case FA_NZ: case FA_NX:
-      op.read = platter::ZonedReader(d, s);
+      op.read = platter::ZonedReaderTo(d, s);
       op.kind = op.read ? 1 : 2;
       break;
     case FA_NP: case FA_SP: case FA_N0: case FA_S0:
-      op.read = platter::PackedReader(d, s);
+      op.read = platter::PackedReaderTo(d, s);
       op.kind = op.read ? 1 : 3;
       break;
     case FA_B1: op.read = Binary<b1_im>; break;
@@ -241,7 +241,7 @@ inline const FieldOp& OpOf(int16_t index, const fldent_s& e) {
   const FieldOp& op = OpOf(index, *e);
   if (op.overpunch) Overpunch(*e, f);
   switch (op.kind) {
-    case 1: *out = op.read(f); break;
+    case 1: op.read(out, f); break;
     case 2: u_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
     case 3: p_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
     default: break;
@@ -468,8 +468,7 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
         KeyOf(e, key);
         if (op.key[0] == key[0] && op.key[1] == key[1]) [[likely]] {
           // The offset is the key's last two bytes (entry bytes 9-10).
-          *out = op.read(record + int16_t(uint16_t(key[1] >> 48)));
-          return 0;
+          return op.read(out, record + int16_t(uint16_t(key[1] >> 48)));  // 0
         }
       }
     }

@@ -382,6 +382,33 @@ constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 8> Pack
 constexpr auto kZonedReaders = ZonedRows(std::make_integer_sequence<int, 15>());
 constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>());
 
+// The readers storing their value: the same rows.
+template <double (*Read)(const uint8_t*)>
+int16_t ValueTo(double* out, const uint8_t* f) {
+  *out = Read(f);
+  return 0;
+}
+template <int N, int... D>
+constexpr std::array<platter::NumberReaderTo, kReaderDecimals> ZonedToRow(std::integer_sequence<int, D...>) {
+  return {&ValueTo<&ZonedValue<N, D>>...};
+}
+template <int... N>
+constexpr std::array<std::array<platter::NumberReaderTo, kReaderDecimals>, 15> ZonedToRows(
+    std::integer_sequence<int, N...>) {
+  return {ZonedToRow<N + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+template <int B, int... D>
+constexpr std::array<platter::NumberReaderTo, kReaderDecimals> PackedToRow(std::integer_sequence<int, D...>) {
+  return {&ValueTo<&PackedValue<B, D>>...};
+}
+template <int... B>
+constexpr std::array<std::array<platter::NumberReaderTo, kReaderDecimals>, 8> PackedToRows(
+    std::integer_sequence<int, B...>) {
+  return {PackedToRow<B + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+constexpr auto kZonedReadersTo = ZonedToRows(std::make_integer_sequence<int, 15>());
+constexpr auto kPackedReadersTo = PackedToRows(std::make_integer_sequence<int, 8>());
+
 // The column readers: the digits of each field summed and signed as the readers sum them, then
 // the decimals' divisions over the whole run. A division by ten is correctly rounded in any
 // lane, and in round-to-nearest (the mode these routines run in) -x / 10 is -(x / 10), so
@@ -579,6 +606,16 @@ NumberReader ZonedReader(int16_t n, int16_t decimals) {
 NumberReader PackedReader(int16_t n, int16_t decimals) {
   if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
   return kPackedReaders[size_t(n / 2)][size_t(decimals)];
+}
+
+NumberReaderTo ZonedReaderTo(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kZonedReadersTo[size_t(n - 1)][size_t(decimals)];
+}
+
+NumberReaderTo PackedReaderTo(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kPackedReadersTo[size_t(n / 2)][size_t(decimals)];
 }
 
 NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals) {

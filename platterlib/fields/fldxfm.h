@@ -100,6 +100,12 @@ using NumberReader = double (*)(const uint8_t* field);
 NumberReader ZonedReader(int16_t n, int16_t decimals);
 NumberReader PackedReader(int16_t n, int16_t decimals);
 
+// The same readers storing the value in *out and returning 0, for callers that hand the
+// reader's answer on as theirs (a call that ends in the reader keeps nothing across it).
+using NumberReaderTo = int16_t (*)(double* out, const uint8_t* field);
+NumberReaderTo ZonedReaderTo(int16_t n, int16_t decimals);
+NumberReaderTo PackedReaderTo(int16_t n, int16_t decimals);
+
 // The same readers over a run of records: the field at `first`, `first + stride`, ... of
 // `count` fixed-length records (a block read whole), out[i] the double the NumberReader gives
 // for the i-th, bit for bit, under the settings current at the call. The bytes from the first
