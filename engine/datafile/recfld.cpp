@@ -176,13 +176,6 @@ int16_t BeforeSelector(int16_t index) {
   return 0;
 }
 
-// A binary reader as a compiled one: its value stored, 0 returned.
-template <int16_t (*F)(double*, const uint8_t*)>
-int16_t Binary(double* out, const uint8_t* f) {
-  F(out, f);
-  return 0;
-}
-
 // The entry's number reading: the compiled zoned or packed reader of its digits and
 // decimals where there is one, else the reader called with them.
 void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
@@ -200,13 +193,13 @@ void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
       op.read = platter::PackedReaderTo(d, s);
       op.kind = op.read ? 1 : 3;
       break;
-    case FA_B1: op.read = Binary<b1_im>; break;
-    case FA_B2: op.read = Binary<b2_im>; break;
-    case FA_BI: op.read = Binary<bi_im>; break;
-    case FA_B4: op.read = Binary<b4_im>; break;
-    case FA_BL: op.read = Binary<bl_im>; break;
-    case FA_B3: op.read = Binary<b3_im>; break;
-    case FA_I3: op.read = Binary<i3_im>; break;
+    case FA_B1: op.read = platter::BinaryReaderTo(platter::BinaryForm::B1); break;
+    case FA_B2: op.read = platter::BinaryReaderTo(platter::BinaryForm::B2); break;
+    case FA_BI: op.read = platter::BinaryReaderTo(platter::BinaryForm::BI); break;
+    case FA_B4: op.read = platter::BinaryReaderTo(platter::BinaryForm::B4); break;
+    case FA_BL: op.read = platter::BinaryReaderTo(platter::BinaryForm::BL); break;
+    case FA_B3: op.read = platter::BinaryReaderTo(platter::BinaryForm::B3); break;
+    case FA_I3: op.read = platter::BinaryReaderTo(platter::BinaryForm::I3); break;
     default: break;
   }
   if (op.read) op.kind = op.kind ? op.kind : 1;

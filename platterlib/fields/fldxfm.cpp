@@ -338,15 +338,40 @@ inline double ScaleBy(double v) {
   return v;
 }
 
+// The digits of a zoned field, unchecked, scaled and signed.
 template <int N, int D>
-double ZonedValue(const uint8_t* f) {
-  if (g.check) [[unlikely]] {
-    double v;
-    u_im(&v, f, N, D);
-    return v;
-  }
+[[gnu::always_inline]] inline double ZonedPlain(const uint8_t* f) {
   const double v = ScaleBy<D>(ZonedBelow2p53<N>(f));
   return WithSign(v, gSigns.minusZone >> (f[N - 1] >> 4) & 1);
+}
+
+// The checked reading of a compiled zoned reader, kept out of line so the readers save
+// nothing for it.
+[[gnu::noinline, gnu::cold]] double CheckedZoned(const uint8_t* f, int16_t n, int16_t decimals) {
+  double v;
+  u_im(&v, f, n, decimals);
+  return v;
+}
+[[gnu::noinline, gnu::cold]] int16_t CheckedZonedTo(double* out, const uint8_t* f, int16_t n,
+                                                    int16_t decimals) {
+  *out = CheckedZoned(f, n, decimals);
+  return 0;
+}
+
+template <int N, int D>
+double ZonedValue(const uint8_t* f) {
+  if (g.check) [[unlikely]]
+    return CheckedZoned(f, N, D);
+  return ZonedPlain<N, D>(f);
+}
+
+// ZonedValue stored.
+template <int N, int D>
+int16_t ZonedTo(double* out, const uint8_t* f) {
+  if (g.check) [[unlikely]]
+    return CheckedZonedTo(out, f, N, D);
+  *out = ZonedPlain<N, D>(f);
+  return 0;
 }
 
 template <int B, int D>
@@ -390,7 +415,7 @@ int16_t ValueTo(double* out, const uint8_t* f) {
 }
 template <int N, int... D>
 constexpr std::array<platter::NumberReaderTo, kReaderDecimals> ZonedToRow(std::integer_sequence<int, D...>) {
-  return {&ValueTo<&ZonedValue<N, D>>...};
+  return {&ZonedTo<N, D>...};
 }
 template <int... N>
 constexpr std::array<std::array<platter::NumberReaderTo, kReaderDecimals>, 15> ZonedToRows(
@@ -946,3 +971,30 @@ int16_t bcd_mi(uint8_t* field, const char* text, int16_t n) {
 }
 
 }  // extern "C"
+
+namespace {
+
+template <int16_t (*F)(double*, const uint8_t*)>
+int16_t BinaryTo(double* out, const uint8_t* f) {
+  F(out, f);
+  return 0;
+}
+
+}  // namespace
+
+namespace platter {
+
+NumberReaderTo BinaryReaderTo(BinaryForm form) {
+  switch (form) {
+    case BinaryForm::B1: return BinaryTo<b1_im>;
+    case BinaryForm::B2: return BinaryTo<b2_im>;
+    case BinaryForm::B3: return BinaryTo<b3_im>;
+    case BinaryForm::B4: return BinaryTo<b4_im>;
+    case BinaryForm::BI: return BinaryTo<bi_im>;
+    case BinaryForm::BL: return BinaryTo<bl_im>;
+    case BinaryForm::I3: return BinaryTo<i3_im>;
+  }
+  return nullptr;
+}
+
+}  // namespace platter

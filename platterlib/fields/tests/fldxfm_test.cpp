@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/testsupport.h"
@@ -206,6 +207,25 @@ TEST_F(Fields, StoringReadersGiveTheReadersBits) {
           }
         }
       }
+    }
+  }
+  // The binary readers' storing forms.
+  using platter::BinaryForm;
+  const std::pair<BinaryForm, int16_t (*)(double*, const uint8_t*)> binaries[] = {
+      {BinaryForm::B1, b1_im}, {BinaryForm::B2, b2_im}, {BinaryForm::B3, b3_im}, {BinaryForm::B4, b4_im},
+      {BinaryForm::BI, bi_im}, {BinaryForm::BL, bl_im}, {BinaryForm::I3, i3_im}};
+  for (const auto& [form, plain] : binaries) {
+    platter::NumberReaderTo to = platter::BinaryReaderTo(form);
+    ASSERT_NE(to, nullptr);
+    for (int r = 0; r < 64; ++r) {
+      for (uint8_t& b : f) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+      }
+      double want = 0, got = 7.0;
+      plain(&want, f);
+      EXPECT_EQ(to(&got, f), 0);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << int(form) << ": " << got << " " << want;
     }
   }
 }
