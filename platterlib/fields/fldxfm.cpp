@@ -338,10 +338,36 @@ inline double ScaleBy(double v) {
   return v;
 }
 
+// Two zoned bytes (the first in the low byte, as a little-endian load gives them) as the
+// number 0-99 their digit nibbles make, 10 to 15 read as 0 to 5 as kDigit reads them. 64 KB of
+// constant data; a field's usual bytes (one zone, ten digits) fall in a few lines of it.
+struct ZonedPairTable {
+  uint8_t v[65536];
+  constexpr ZonedPairTable() : v() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint8_t(kDigit[i & 0x0F] * 10 + kDigit[(i >> 8) & 0x0F]);
+  }
+};
+constexpr ZonedPairTable kZonedPairTable;
+
+// ZonedBelow2p53's number, two digits a look-up (the compiled readers, one field a call).
+template <int N>
+[[gnu::always_inline]] inline double ZonedPairs(const uint8_t* f) {
+  static_assert(N >= 1 && N <= 15, "15 digits at most");
+  uint64_t q = 0;
+  int i = 0;
+  for (; i + 2 <= N; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 100 + kZonedPairTable.v[w];
+  }
+  if (i < N) q = q * 10 + kDigit[f[i] & 0x0F];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
 // The digits of a zoned field, unchecked, scaled and signed.
 template <int N, int D>
 [[gnu::always_inline]] inline double ZonedPlain(const uint8_t* f) {
-  const double v = ScaleBy<D>(ZonedBelow2p53<N>(f));
+  const double v = ScaleBy<D>(ZonedPairs<N>(f));
   return WithSign(v, gSigns.minusZone >> (f[N - 1] >> 4) & 1);
 }
 
