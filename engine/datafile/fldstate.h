@@ -15,7 +15,7 @@ namespace datafile {
 // index, and used while the entry holds the bytes it was compiled from (attribute to offset).
 struct FieldOp {
   uint64_t key[2] = {~uint64_t(0), ~uint64_t(0)};  // entry bytes 0-7 and 3-10
-  double (*read)(const uint8_t* field) = nullptr;  // the value, for kind 1
+  int16_t (*read)(double* out, const uint8_t* field) = nullptr;  // the value, for kind 1; 0
   uint8_t kind = 0;        // 0 none, 1 read, 2 u_im, 3 p_im
   bool overpunch = false;  // signed zoned: the communication data's sign first
   // Whether msrec_numset may read it in one call: 0 always (kind 1, no sign to rewrite),

@@ -176,13 +176,6 @@ int16_t BeforeSelector(int16_t index) {
   return 0;
 }
 
-template <int16_t (*F)(double*, const uint8_t*)>
-double Binary(const uint8_t* f) {
-  double v;
-  F(&v, f);
-  return v;
-}
-
 // The entry's number reading: the compiled zoned or packed reader of its digits and
 // decimals where there is one, else the reader called with them.
 void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
@@ -193,20 +186,20 @@ void Compile(FieldOp& op, const fldent_s& e, const uint64_t key[2]) {
       op.overpunch = true;
       [[fallthrough]];
     case FA_NU: case FA_NZ: case FA_NX:
-      op.read = platter::ZonedReader(d, s);
+      op.read = platter::ZonedReaderTo(d, s);
       op.kind = op.read ? 1 : 2;
       break;
     case FA_NP: case FA_SP: case FA_N0: case FA_S0:
-      op.read = platter::PackedReader(d, s);
+      op.read = platter::PackedReaderTo(d, s);
       op.kind = op.read ? 1 : 3;
       break;
-    case FA_B1: op.read = Binary<b1_im>; break;
-    case FA_B2: op.read = Binary<b2_im>; break;
-    case FA_BI: op.read = Binary<bi_im>; break;
-    case FA_B4: op.read = Binary<b4_im>; break;
-    case FA_BL: op.read = Binary<bl_im>; break;
-    case FA_B3: op.read = Binary<b3_im>; break;
-    case FA_I3: op.read = Binary<i3_im>; break;
+    case FA_B1: op.read = platter::BinaryReaderTo(platter::BinaryForm::B1); break;
+    case FA_B2: op.read = platter::BinaryReaderTo(platter::BinaryForm::B2); break;
+    case FA_BI: op.read = platter::BinaryReaderTo(platter::BinaryForm::BI); break;
+    case FA_B4: op.read = platter::BinaryReaderTo(platter::BinaryForm::B4); break;
+    case FA_BL: op.read = platter::BinaryReaderTo(platter::BinaryForm::BL); break;
+    case FA_B3: op.read = platter::BinaryReaderTo(platter::BinaryForm::B3); break;
+    case FA_I3: op.read = platter::BinaryReaderTo(platter::BinaryForm::I3); break;
     default: break;
   }
   if (op.read) op.kind = op.kind ? op.kind : 1;
@@ -241,7 +234,7 @@ inline const FieldOp& OpOf(int16_t index, const fldent_s& e) {
   const FieldOp& op = OpOf(index, *e);
   if (op.overpunch) Overpunch(*e, f);
   switch (op.kind) {
-    case 1: *out = op.read(f); break;
+    case 1: op.read(out, f); break;
     case 2: u_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
     case 3: p_im(out, f, int16_t(e->digits), int16_t(e->decimals)); break;
     default: break;
@@ -468,8 +461,7 @@ int16_t msrec_numset(double* out, int16_t index, uint8_t* record) {
         KeyOf(e, key);
         if (op.key[0] == key[0] && op.key[1] == key[1]) [[likely]] {
           // The offset is the key's last two bytes (entry bytes 9-10).
-          *out = op.read(record + int16_t(uint16_t(key[1] >> 48)));
-          return 0;
+          return op.read(out, record + int16_t(uint16_t(key[1] >> 48)));  // 0
         }
       }
     }

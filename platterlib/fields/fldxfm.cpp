@@ -246,7 +246,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digit words are lo
 // kDigit reads them) as a number, eight lanes at a time: the bytes go to the top of a word so
 // the lanes in front are leading zeros, then pairs, fours and eights are summed in place.
 template <int K>
-inline uint64_t ZonedLanes(const uint8_t* f) {
+[[gnu::always_inline]] inline uint64_t ZonedLanes(const uint8_t* f) {
   static_assert(K >= 1 && K <= 8, "eight digits a word");
   // The K bytes by at most two loads that may overlap (a byte read twice is or-ed with
   // itself), in the top K lanes.
@@ -275,26 +275,60 @@ inline uint64_t ZonedLanes(const uint8_t* f) {
 
 // The N digits of a zoned field (at most 15) as a double, through a signed integer.
 template <int N>
-inline double ZonedBelow2p53(const uint8_t* f) {
+[[gnu::always_inline]] inline double ZonedBelow2p53(const uint8_t* f) {
   static_assert(N >= 1 && N <= 15, "15 digits at most");
   uint64_t q;
-  if constexpr (N <= 8) {
+  if constexpr (N == 1) {
+    q = kDigit[f[0] & 0x0F];
+  } else if constexpr (N <= 8) {
     q = ZonedLanes<N>(f);
+  } else if constexpr (N == 9) {
+    q = kDigit[f[0] & 0x0F] * 100000000u + ZonedLanes<8>(f + 1);  // one digit needs no lanes
   } else {
     q = ZonedLanes<N - 8>(f) * 100000000u + ZonedLanes<8>(f + (N - 8));
   }
   return static_cast<double>(static_cast<int64_t>(q));
 }
 
+// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
+// them) as the number 0-9999 that kPair makes of them: the packed readers take four digits a
+// look-up. 128 KB of constant data.
+struct QuadTable {
+  uint16_t v[65536];
+  constexpr QuadTable() : v() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
+  }
+};
+constexpr QuadTable kQuadTable;
+const uint16_t* Quad() { return kQuadTable.v; }
+
 // The 2 * B - 1 digits of a packed field of B bytes (at most 8) as a double, through a
-// signed integer: one conversion, no test of the top bit.
+// signed integer (one conversion, no test of the top bit): four digits a look-up.
 template <int B>
-inline double PackedBelow2p53(const uint8_t* f) {
-  static_assert(B >= 1 && B <= 8, "15 digits at most");
+[[gnu::always_inline]] inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
   uint64_t q = 0;
-  for (int i = 0; i < B - 1; ++i) q = q * 100 + kPair[f[i]];
-  q = q * 10 + kDigit[f[B - 1] >> 4];
+  int i = 0;
+  for (; i + 2 <= B - 1; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 10000 + quad[w];
+  }
+  if (i < B - 1) {
+    // The last pair and the last digit by one look-up: a tenth of it leaves the sign nibble
+    // out (it is the units of the look-up's number).
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 1000 + quad[w] / 10u;
+  } else {
+    q = q * 10 + kDigit[f[B - 1] >> 4];
+  }
   return static_cast<double>(static_cast<int64_t>(q));
+}
+
+template <int B>
+[[gnu::always_inline]] inline double PackedBelow2p53(const uint8_t* f) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  return PackedRunDigits<B>(f, kQuadTable.v);
 }
 
 // The decimals of the compiled readers: one division by ten a decimal, as Scale.
@@ -304,15 +338,66 @@ inline double ScaleBy(double v) {
   return v;
 }
 
+// Two zoned bytes (the first in the low byte, as a little-endian load gives them) as the
+// number 0-99 their digit nibbles make, 10 to 15 read as 0 to 5 as kDigit reads them. 64 KB of
+// constant data; a field's usual bytes (one zone, ten digits) fall in a few lines of it.
+struct ZonedPairTable {
+  uint8_t v[65536];
+  constexpr ZonedPairTable() : v() {
+    for (int i = 0; i < 65536; ++i) v[i] = uint8_t(kDigit[i & 0x0F] * 10 + kDigit[(i >> 8) & 0x0F]);
+  }
+};
+constexpr ZonedPairTable kZonedPairTable;
+
+// ZonedBelow2p53's number, two digits a look-up (the compiled readers, one field a call).
+template <int N>
+[[gnu::always_inline]] inline double ZonedPairs(const uint8_t* f) {
+  static_assert(N >= 1 && N <= 15, "15 digits at most");
+  uint64_t q = 0;
+  int i = 0;
+  for (; i + 2 <= N; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, f + i, 2);
+    q = q * 100 + kZonedPairTable.v[w];
+  }
+  if (i < N) q = q * 10 + kDigit[f[i] & 0x0F];
+  return static_cast<double>(static_cast<int64_t>(q));
+}
+
+// The digits of a zoned field, unchecked, scaled and signed.
+template <int N, int D>
+[[gnu::always_inline]] inline double ZonedPlain(const uint8_t* f) {
+  const double v = ScaleBy<D>(ZonedPairs<N>(f));
+  return WithSign(v, gSigns.minusZone >> (f[N - 1] >> 4) & 1);
+}
+
+// The checked reading of a compiled zoned reader, kept out of line so the readers save
+// nothing for it.
+[[gnu::noinline, gnu::cold]] double CheckedZoned(const uint8_t* f, int16_t n, int16_t decimals) {
+  double v;
+  u_im(&v, f, n, decimals);
+  return v;
+}
+[[gnu::noinline, gnu::cold]] int16_t CheckedZonedTo(double* out, const uint8_t* f, int16_t n,
+                                                    int16_t decimals) {
+  *out = CheckedZoned(f, n, decimals);
+  return 0;
+}
+
 template <int N, int D>
 double ZonedValue(const uint8_t* f) {
-  if (g.check) [[unlikely]] {
-    double v;
-    u_im(&v, f, N, D);
-    return v;
-  }
-  const double v = ScaleBy<D>(ZonedBelow2p53<N>(f));
-  return WithSign(v, gSigns.minusZone >> (f[N - 1] >> 4) & 1);
+  if (g.check) [[unlikely]]
+    return CheckedZoned(f, N, D);
+  return ZonedPlain<N, D>(f);
+}
+
+// ZonedValue stored.
+template <int N, int D>
+int16_t ZonedTo(double* out, const uint8_t* f) {
+  if (g.check) [[unlikely]]
+    return CheckedZonedTo(out, f, N, D);
+  *out = ZonedPlain<N, D>(f);
+  return 0;
 }
 
 template <int B, int D>
@@ -347,6 +432,33 @@ constexpr std::array<std::array<platter::NumberReader, kReaderDecimals>, 8> Pack
 // [digits - 1][decimals] and [bytes - 1][decimals].
 constexpr auto kZonedReaders = ZonedRows(std::make_integer_sequence<int, 15>());
 constexpr auto kPackedReaders = PackedRows(std::make_integer_sequence<int, 8>());
+
+// The readers storing their value: the same rows.
+template <double (*Read)(const uint8_t*)>
+int16_t ValueTo(double* out, const uint8_t* f) {
+  *out = Read(f);
+  return 0;
+}
+template <int N, int... D>
+constexpr std::array<platter::NumberReaderTo, kReaderDecimals> ZonedToRow(std::integer_sequence<int, D...>) {
+  return {&ZonedTo<N, D>...};
+}
+template <int... N>
+constexpr std::array<std::array<platter::NumberReaderTo, kReaderDecimals>, 15> ZonedToRows(
+    std::integer_sequence<int, N...>) {
+  return {ZonedToRow<N + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+template <int B, int... D>
+constexpr std::array<platter::NumberReaderTo, kReaderDecimals> PackedToRow(std::integer_sequence<int, D...>) {
+  return {&ValueTo<&PackedValue<B, D>>...};
+}
+template <int... B>
+constexpr std::array<std::array<platter::NumberReaderTo, kReaderDecimals>, 8> PackedToRows(
+    std::integer_sequence<int, B...>) {
+  return {PackedToRow<B + 1>(std::make_integer_sequence<int, kReaderDecimals>())...};
+}
+constexpr auto kZonedReadersTo = ZonedToRows(std::make_integer_sequence<int, 15>());
+constexpr auto kPackedReadersTo = PackedToRows(std::make_integer_sequence<int, 8>());
 
 // The column readers: the digits of each field summed and signed as the readers sum them, then
 // the decimals' divisions over the whole run. A division by ten is correctly rounded in any
@@ -423,35 +535,6 @@ void ZonedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
   for (size_t i = 0; i < count; ++i, f += stride)
     out[i] = WithSign(ZonedBelow2p53<N>(f), minus >> (f[N - 1] >> 4) & 1);
   ScaleRun<D>(out, count);
-}
-
-// Two bytes of packed digit pairs (the first in the low byte, as a little-endian load gives
-// them) as the number 0-9999 that kPair makes of them: the baseline column readers take four
-// digits a look-up. 128 KB, built when the baseline path first reads a run.
-struct QuadTable {
-  uint16_t v[65536];
-  QuadTable() {
-    for (int i = 0; i < 65536; ++i) v[i] = uint16_t(kPair[i & 0xFF] * 100 + kPair[i >> 8]);
-  }
-};
-const uint16_t* Quad() {
-  static const QuadTable* quad = new QuadTable;  // kept for the process
-  return quad->v;
-}
-
-// PackedBelow2p53's digits, four a look-up.
-template <int B>
-inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
-  uint64_t q = 0;
-  int i = 0;
-  for (; i + 2 <= B - 1; i += 2) {
-    uint16_t w;
-    std::memcpy(&w, f + i, 2);
-    q = q * 10000 + quad[w];
-  }
-  if (i < B - 1) q = q * 100 + kPair[f[i]];
-  q = q * 10 + kDigit[f[B - 1] >> 4];
-  return static_cast<double>(static_cast<int64_t>(q));
 }
 
 #if FLDXFM_X86
@@ -574,6 +657,16 @@ NumberReader ZonedReader(int16_t n, int16_t decimals) {
 NumberReader PackedReader(int16_t n, int16_t decimals) {
   if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
   return kPackedReaders[size_t(n / 2)][size_t(decimals)];
+}
+
+NumberReaderTo ZonedReaderTo(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kZonedReadersTo[size_t(n - 1)][size_t(decimals)];
+}
+
+NumberReaderTo PackedReaderTo(int16_t n, int16_t decimals) {
+  if (n < 1 || n > 15 || decimals < 0 || decimals >= kReaderDecimals) return nullptr;
+  return kPackedReadersTo[size_t(n / 2)][size_t(decimals)];
 }
 
 NumberColumnReader ZonedColumnReader(int16_t n, int16_t decimals) {
@@ -904,3 +997,30 @@ int16_t bcd_mi(uint8_t* field, const char* text, int16_t n) {
 }
 
 }  // extern "C"
+
+namespace {
+
+template <int16_t (*F)(double*, const uint8_t*)>
+int16_t BinaryTo(double* out, const uint8_t* f) {
+  F(out, f);
+  return 0;
+}
+
+}  // namespace
+
+namespace platter {
+
+NumberReaderTo BinaryReaderTo(BinaryForm form) {
+  switch (form) {
+    case BinaryForm::B1: return BinaryTo<b1_im>;
+    case BinaryForm::B2: return BinaryTo<b2_im>;
+    case BinaryForm::B3: return BinaryTo<b3_im>;
+    case BinaryForm::B4: return BinaryTo<b4_im>;
+    case BinaryForm::BI: return BinaryTo<bi_im>;
+    case BinaryForm::BL: return BinaryTo<bl_im>;
+    case BinaryForm::I3: return BinaryTo<i3_im>;
+  }
+  return nullptr;
+}
+
+}  // namespace platter

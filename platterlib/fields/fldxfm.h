@@ -100,6 +100,15 @@ using NumberReader = double (*)(const uint8_t* field);
 NumberReader ZonedReader(int16_t n, int16_t decimals);
 NumberReader PackedReader(int16_t n, int16_t decimals);
 
+// The same readers storing the value in *out and returning 0, for callers that hand the
+// reader's answer on as theirs (a call that ends in the reader keeps nothing across it).
+using NumberReaderTo = int16_t (*)(double* out, const uint8_t* field);
+NumberReaderTo ZonedReaderTo(int16_t n, int16_t decimals);
+NumberReaderTo PackedReaderTo(int16_t n, int16_t decimals);
+// b1_im, b2_im, b3_im, b4_im, bi_im, bl_im, i3_im in the storing form.
+enum class BinaryForm { B1, B2, B3, B4, BI, BL, I3 };
+NumberReaderTo BinaryReaderTo(BinaryForm form);
+
 // The same readers over a run of records: the field at `first`, `first + stride`, ... of
 // `count` fixed-length records (a block read whole), out[i] the double the NumberReader gives
 // for the i-th, bit for bit, under the settings current at the call. The bytes from the first

@@ -32,6 +32,10 @@ void Exact(char kind, const uint8_t* field, int16_t n, int16_t dec, int16_t sign
     Check(ok);
     const double c = read(field);
     Check(std::memcmp(&c, &v, sizeof v) == 0);
+    // And the storing form of it.
+    platter::NumberReaderTo to = kind == 'U' ? platter::ZonedReaderTo(n, dec) : platter::PackedReaderTo(n, dec);
+    double t = 1.0;
+    Check(to && to(&t, field) == 0 && std::memcmp(&t, &v, sizeof v) == 0);
   }
   if (!ok) return;
   const int digits = kind == 'U' ? n : n / 2 * 2 + 1;

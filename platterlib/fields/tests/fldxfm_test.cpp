@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/testsupport.h"
@@ -174,6 +175,59 @@ TEST_F(Fields, ColumnReadersGiveTheFieldReadersBits) {
   }
   platter::ForceFieldBaseline(false);
   EXPECT_EQ(platter::FieldColumnsUseAvx2(), avx);
+}
+
+// The storing readers store the readers' double bit for bit and return 0, for every length
+// and number of decimals, bytes of any value, under each setting; null where the readers are.
+TEST_F(Fields, StoringReadersGiveTheReadersBits) {
+  uint32_t seed = 11;
+  uint8_t f[16];
+  for (const Mode& m : {kEbc, kEbcChk, kAsc, kUserChk}) {
+    Apply(m);
+    for (char kind : {'U', 'P'}) {
+      for (int16_t n = 0; n <= 16; ++n) {
+        for (int16_t dec = -1; dec <= 10; ++dec) {
+          SCOPED_TRACE(std::string(1, kind) + " n=" + std::to_string(n) + " dec=" + std::to_string(dec));
+          platter::NumberReader read = kind == 'U' ? platter::ZonedReader(n, dec) : platter::PackedReader(n, dec);
+          platter::NumberReaderTo to =
+              kind == 'U' ? platter::ZonedReaderTo(n, dec) : platter::PackedReaderTo(n, dec);
+          ASSERT_EQ(read == nullptr, to == nullptr);
+          if (!read) continue;
+          for (int r = 0; r < 64; ++r) {
+            for (uint8_t& b : f) {
+              seed = seed * 1103515245u + 12345u;
+              b = uint8_t(seed >> 16);
+            }
+            if (r % 2)
+              for (int i = 0; i < n; ++i) f[i] &= kind == 'U' ? 0x0F : 0x99;
+            const double want = read(f);
+            double got = 7.0;
+            EXPECT_EQ(to(&got, f), 0);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << got << " " << want;
+          }
+        }
+      }
+    }
+  }
+  // The binary readers' storing forms.
+  using platter::BinaryForm;
+  const std::pair<BinaryForm, int16_t (*)(double*, const uint8_t*)> binaries[] = {
+      {BinaryForm::B1, b1_im}, {BinaryForm::B2, b2_im}, {BinaryForm::B3, b3_im}, {BinaryForm::B4, b4_im},
+      {BinaryForm::BI, bi_im}, {BinaryForm::BL, bl_im}, {BinaryForm::I3, i3_im}};
+  for (const auto& [form, plain] : binaries) {
+    platter::NumberReaderTo to = platter::BinaryReaderTo(form);
+    ASSERT_NE(to, nullptr);
+    for (int r = 0; r < 64; ++r) {
+      for (uint8_t& b : f) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+      }
+      double want = 0, got = 7.0;
+      plain(&want, f);
+      EXPECT_EQ(to(&got, f), 0);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0) << int(form) << ": " << got << " " << want;
+    }
+  }
 }
 
 TEST_F(Fields, ZonedAndPackedWriters) {
