@@ -2327,8 +2327,14 @@ int16_t csctoib_xfm(ibxfmprm_s* prm, csvprm_s* csc) {
 
 int16_t ibcsc_term(int16_t result, int32_t written) {
   ibxfmctx_s* c = ibxfm_getxfm();
-  // No read of the import's pipe goes on once the files close.
-  if (C().importPipe) C().importPipe->WaitRead();
+  // No read of the import's pipe goes on once the files close, and no lane of either pipe
+  // still converts when the run lets its code tables go (ibxfm_term starts a new generation
+  // of them, which a lane would otherwise make again beside the others).
+  if (C().importPipe) {
+    C().importPipe->WaitRead();
+    C().importPipe->workers.Wait();
+  }
+  if (C().pipe) C().pipe->workers.Wait();
   // What the export built is written before the end mark and the close.
   if (C().outLen > 0 && c && c->pcfile && FlushOut(c->pcfile) != 0 &&
       (result == 0 || result == 1401))
