@@ -266,9 +266,10 @@ int32_t Stream::WriteAt(uint64_t pos, const uint8_t* in, uint32_t n) {
 // memory. The disk makes the writes lasting only at a flush (starting their write-out early,
 // as sync_file_range does, saved nothing measurable), so every kSyncEvery bytes written a
 // second thread flushes what is in the file so far, and the close's flush is left with the
-// last part (the rule stays: the whole file is flushed before it is renamed into place). The
-// number of flushes follows from the bytes written alone, and the close waits for those
-// due, so a run makes the same calls every time.
+// last part (the rule stays: the whole file is flushed after its last write, before it is
+// renamed into place). The number of flushes follows from the bytes written alone, and the
+// close waits for those due (running beside its own), so a run makes the same calls every
+// time.
 struct File::Behind {
   static constexpr uint32_t kBlock = kWriteBlock;
   static constexpr size_t kQueued = 2;
@@ -377,6 +378,27 @@ struct File::Behind {
     bool ok = Hand();
     std::unique_lock<std::mutex> lock(m);
     done.wait(lock, [&] { return (queue.empty() && !busy && syncsDone == syncsDue) || failed; });
+    return ok && !failed;
+  }
+  // The close's end: everything handed over is written, then the file is flushed here
+  // while the flushes still due run on their thread (they find the disk's work done, so the
+  // close waits about one flush instead of each in turn: the same calls, every byte flushed
+  // after the last write); false when a write or any flush failed.
+  bool Finish() {
+    bool ok = Hand();
+    std::unique_lock<std::mutex> lock(m);
+    done.wait(lock, [&] { return (queue.empty() && !busy) || failed; });
+    if (!failed) {
+      lock.unlock();
+      const bool flushed = osfile::Flush(handle);
+      const uint32_t error = flushed ? 0 : osfile::LastError();
+      lock.lock();
+      if (!flushed && !failed) {
+        failed = true;
+        this->error = error;
+      }
+    }
+    done.wait(lock, [&] { return syncsDone == syncsDue || failed; });
     return ok && !failed;
   }
   // Ends the threads; what they had not written or flushed yet is dropped (after a Drain:
@@ -959,9 +981,11 @@ int32_t File::Close() {
   int32_t r = kOk;
   if (writing_) {
     r = writeError_ != kOk ? writeError_ : Commit();
-    if (r == kOk) r = Drain();
+    if (r == kOk && behind_ && !behind_->Finish())
+      r = writeError_ = behind_->Error() == osfile::kErrDiskFull ? kErrMediumFull : kErrWriteFault;
+    const bool flushed = behind_ != nullptr;
     behind_.reset();  // the writer ends before the handle closes
-    if (r == kOk && !osfile::Flush(handle_)) r = WriteFailure();
+    if (r == kOk && !flushed && !osfile::Flush(handle_)) r = WriteFailure();
   }
   streams_.clear();
   if (handle_ && !osfile::Close(handle_) && r == kOk && writing_) r = WriteFailure();
