@@ -1,8 +1,14 @@
 #include "common/buffile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
+
+namespace {
+std::atomic<uint32_t> gLastOpenSerial{0};
+uint32_t NextOpenSerial() { return gLastOpenSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+}  // namespace
 
 CBufFile::CBufFile(const char* name, uint32_t disposition, uint32_t access) : m_pPages(nullptr) {
   Init();
@@ -32,6 +38,7 @@ void CBufFile::ForgetPages() {
 }
 
 void CBufFile::Init() {
+  m_dwOpenSerial = NextOpenSerial();
   m_dwLastError = 0;
   m_hFile = nullptr;
   m_bOpen = 0;
@@ -45,6 +52,7 @@ void CBufFile::Init() {
 }
 
 int CBufFile::Open(const char* name, uint32_t disposition, uint32_t access) {
+  m_dwOpenSerial = NextOpenSerial();
   m_dwLastError = 0;
   m_dwSize = 0;
   m_nVictim = 0;
@@ -66,6 +74,7 @@ int CBufFile::Open(const char* name, uint32_t disposition, uint32_t access) {
 
 void CBufFile::Close() {
   if (!m_bOpen) return;
+  m_dwOpenSerial = NextOpenSerial();
   m_dwLastError = 0;
   bool failed = false;
   for (int i = 0; i < m_nPages; ++i)
@@ -285,17 +294,22 @@ int CBufFile::ReadLine(char* buf, int size) {
   m_dwLastError = 0;
   if (size <= 0) return -1;
   std::memset(buf, 0, static_cast<size_t>(size));
+  const uint32_t start = m_dwPos;
+  // A failed read is not the end of the file: -1 with the page-load error (the end leaves
+  // 0x10001). The line it cut, its CR LF included, is not given out: the position goes back
+  // to the line's start, so a read that works the next time gives the line whole.
+  auto failed = [&] {
+    std::memset(buf, 0, static_cast<size_t>(size));
+    m_dwPos = start;
+    m_dwLastError = BF_ERR_PAGELOAD;
+    return -1;
+  };
   int len = 0;
   bool sawCr = false;
   while (len < size - 1) {
     char c;
     if (Read(&c, 1) != 1) {
-      // A failed read is not the end of the file: -1 with the page-load error (the end
-      // leaves 0x10001), and a line it cut short is not given out as a line.
-      if (m_dwLastError == BF_ERR_PAGELOAD) {
-        std::memset(buf, 0, static_cast<size_t>(size));
-        return -1;
-      }
+      if (m_dwLastError == BF_ERR_PAGELOAD) return failed();
       break;
     }
     buf[len++] = c;
@@ -310,7 +324,8 @@ int CBufFile::ReadLine(char* buf, int size) {
   if (sawCr && m_dwPos < m_dwSize) {
     // Step over the LF of a CR LF pair; a lone CR keeps the next line's first byte.
     char next;
-    if (Read(&next, 1) == 1 && next != '\n') m_dwPos -= 1;
+    if (Read(&next, 1) != 1) return failed();  // not the end: the position is before it
+    if (next != '\n') m_dwPos -= 1;
   }
   m_dwLastError = 0;
   return static_cast<int>(std::strlen(buf));

@@ -60,7 +60,8 @@ class CBufFile {
   uint32_t Write(const void* data, uint32_t n);
   // One line without its CR, LF or CR LF: its length, or -1 when no line is left. After -1
   // m_dwLastError tells the end (0x10001) from a read that failed (0x10002); a line a failed
-  // read cut short gives -1 and the failure, not its first part.
+  // read cut short (its CR LF included) gives -1 and the failure, not its first part, and
+  // leaves the position at the line's start.
   int ReadLine(char* buf, int size);
   int GetPage(uint32_t pageNo);
   int FlushPage(int slot);
@@ -82,4 +83,8 @@ class CBufFile {
   uint32_t m_dwPos;
   CBufStream* m_pStream;
   uint32_t m_dwLastError;
+  // Which open this is: a number no other file and no other open of this one had, taken by
+  // every construction, Open and Close. Layers that keep something of an open file outside it
+  // (the PC-file layer's buffer of files it did not open) tell it by this, not its address.
+  uint32_t m_dwOpenSerial;
 };

@@ -349,7 +349,8 @@ TEST(BufFile, ReadLineAcrossPageBoundary) {
 
 // A file whose second page cannot be read (the device fails there and after): the lines of
 // the first page come as without the failure, then -1 with the page-load error, again on the
-// next call; the line the failure cuts is not given out. The whole file ends with the end.
+// next call; the line the failure cuts (its CR LF included) is not given out. The whole file
+// ends with the end. A read that fails once gives -1 once, and the lines go on as without it.
 TEST(ReadFail, ReadLineGivesTheLinesBeforeAFailedReadThenTheFailure) {
   struct Case {
     const char* what;
@@ -369,15 +370,14 @@ TEST(ReadFail, ReadLineGivesTheLinesBeforeAFailedReadThenTheFailure) {
     TempDir tmp;
     ASSERT_TRUE(WriteFileBytes(tmp.file("l"), text));
     std::vector<char> buf(size_t(c.bufSize));
-    // The lines, and for each the end of the bytes it needed (a CR's LF is skipped after).
+    // The lines, and for each the end of the bytes it needed (the LF of its CR LF too).
     auto lines = [&](bool fail, std::vector<std::string>* got, std::vector<size_t>* ends) {
       CBufFile f(tmp.file("l").c_str(), osfile::kOpenExisting, kRead);
       osfile::fault::Scope fault(osfile::kOpRead, fail ? 2 : 0, osfile::kErrGenFailure);
       int n;
       while ((n = f.ReadLine(buf.data(), c.bufSize)) >= 0) {
         got->emplace_back(buf.data(), size_t(n));
-        const size_t at = f.GetPos();
-        ends->push_back(at >= 2 && text[at - 1] == '\n' && text[at - 2] == '\r' ? at - 1 : at);
+        ends->push_back(f.GetPos());
         if (got->size() > text.size()) return uint32_t(0);
       }
       const uint32_t end = f.m_dwLastError;
@@ -395,6 +395,24 @@ TEST(ReadFail, ReadLineGivesTheLinesBeforeAFailedReadThenTheFailure) {
     ASSERT_GT(given, 0u);
     EXPECT_EQ(cut.size(), given);
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+    // A device that fails once: one -1 with the failure where the second page is first read,
+    // then every line as without it (no piece of the cut line, no extra empty line).
+    CBufFile f(tmp.file("l").c_str(), osfile::kOpenExisting, kRead);
+    osfile::fault::Scope once(osfile::kOpRead, 2, osfile::kErrGenFailure, false);
+    std::vector<std::string> retried;
+    int failures = 0, n;
+    while ((n = f.ReadLine(buf.data(), c.bufSize)) >= 0 || f.m_dwLastError == BF_ERR_PAGELOAD) {
+      if (n < 0) {
+        if (++failures > 1) break;
+        EXPECT_EQ(retried.size(), given);
+        continue;
+      }
+      retried.emplace_back(buf.data(), size_t(n));
+      if (retried.size() > text.size()) break;
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(f.m_dwLastError, BF_ERR_EOF);
+    EXPECT_TRUE(retried == whole);
   }
 }
 

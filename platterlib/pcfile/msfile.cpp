@@ -81,12 +81,16 @@ struct BlState {
 
 // The layer's settings: the size of the next line buffers (ms_bufsiz; 0 for the default),
 // the file last opened (which ms_bufsiz and ms_bufclr reach, as the one buffer of the
-// documented layer would be that file's), and one buffer for files the layer did not open.
+// documented layer would be that file's), and one buffer for files the layer did not open:
+// the bytes and the failure of one open of one file, told by its address and its open serial
+// (a file freed without ms_close may leave its address to the next one, and a file closed
+// and opened again is another file).
 struct Settings {
   int32_t size = 0;
   int16_t lastMode = 0;
   MsFile* current = nullptr;
   CBufFile* looseFile = nullptr;
+  uint32_t looseSerial = 0;
   Line loose;
 };
 
@@ -95,8 +99,12 @@ BlState gBl;
 
 int32_t NewSize() { return g.size > 0 ? g.size : kDefaultLineBuffer; }
 
+// Whether the loose buffer holds what this open of f left there.
+bool HoldsLoose(const CBufFile* f) { return g.looseFile == f && g.looseSerial == f->m_dwOpenSerial; }
+
 // The line buffer of a file, allocated when it has none; nullptr when that fails. A file
-// this layer did not open takes the one loose buffer, emptied when another such file comes.
+// this layer did not open takes the one loose buffer, emptied when another such file (or
+// another open of it) comes.
 Line* LineOf(CBufFile* f) {
   Line* l;
   // MsFile is final: its files are told by their exact type, without a cast's search.
@@ -104,8 +112,9 @@ Line* LineOf(CBufFile* f) {
     l = &static_cast<MsFile*>(f)->line;
   } else {
     l = &g.loose;
-    if (g.looseFile != f) {
+    if (!HoldsLoose(f)) {
       g.looseFile = f;
+      g.looseSerial = f->m_dwOpenSerial;
       l->index = l->fill = 0;
       l->failed = false;
     }
@@ -207,6 +216,7 @@ void ResetPcFileState() {
   g.lastMode = 0;
   g.current = nullptr;
   g.looseFile = nullptr;
+  g.looseSerial = 0;
   g.loose.Free();
   g.loose.failed = false;
   delete[] gBl.buf;
@@ -374,7 +384,7 @@ int32_t ms_write_run(CBufFile* file, const void* data, int32_t n) {
 int16_t ms_bufput(CBufFile* file) {
   if (!file) return 0;
   Line* l = dynamic_cast<MsFile*>(file) ? &static_cast<MsFile*>(file)->line
-                                         : (g.looseFile == file ? &g.loose : nullptr);
+                                         : (HoldsLoose(file) ? &g.loose : nullptr);
   if (!l) return 0;
   if (l->mode != 0 && l->buf && l->index > 0) {
     uint32_t put = file->Write(l->buf, static_cast<uint32_t>(l->index));
@@ -387,7 +397,7 @@ int16_t ms_bufput(CBufFile* file) {
 int16_t ms_close(CBufFile* file, int16_t flag) {
   if (!file) return -1;
   if (g.current == file) g.current = nullptr;
-  const bool loose = g.looseFile == file;
+  const bool loose = g.looseFile == file;  // this open's buffer or one an earlier left
   if (flag == 0 && ms_bufput(file) != 0) {
     file->Close();
     delete file;

@@ -3,7 +3,9 @@
 // file handle is a CBufFile allocated with new; the close routines delete it. The buffer
 // size (ms_bufsiz) applies to the file opened last and to the files opened after it, until
 // a file is closed; a file the layer did not open is read and written through one buffer of
-// its own kind.
+// its own kind, which holds the bytes and the failed read of one open of one file (told by
+// its address and CBufFile's open serial): no other file, nor another open of the same
+// object, is handed them.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,57 @@ TEST_F(PcFile, FilesOpenedElsewhere) {
   EXPECT_STREQ(line, "three");
   f1.Close();
   f2.Close();
+}
+
+// A file the layer did not open, freed without ms_close, may leave its address to the next
+// such file; and a file closed and opened again by its own calls is another file. Neither
+// the bytes the first read ahead nor its failed read reach the second, read by each call.
+TEST_F(PcFile, AFileElsewhereAtAnAddressAnotherHadReadsItsOwnBytes) {
+  const std::string pa = tmp.file("a"), pb = tmp.file("b");
+  ASSERT_TRUE(WriteFileBytes(pa, std::string("a1\r\na2\r\na3\r\n")));
+  ASSERT_TRUE(WriteFileBytes(pb, std::string("b1\r\nb2\r\n")));
+  struct Reader {
+    const char* name;
+    int16_t (*read)(CBufFile*, char*);
+    int16_t count;     // what a call gives for a line (ms_fgets counts the CR) or 2 bytes
+    const char* next;  // the first 2 bytes the second call gives
+  } readers[] = {
+      {"ms_fgets", [](CBufFile* f, char* b) { return ms_fgets(f, b, 15); }, 3, "b2"},
+      {"ms_fgets2", [](CBufFile* f, char* b) { return ms_fgets2(f, b, 15); }, 2, "b2"},
+      {"ms_read", [](CBufFile* f, char* b) { return ms_read(f, b, 2); }, 2, "\r\n"},
+  };
+  alignas(CBufFile) unsigned char room[sizeof(CBufFile)];
+  for (const Reader& r : readers) {
+    for (bool failFirst : {false, true}) {
+      for (bool sameObject : {false, true}) {
+        SCOPED_TRACE(std::string(r.name) + (failFirst ? ", the first failed" : ", the first read ahead") +
+                     (sameObject ? ", opened again" : ", a new file"));
+        char line[16] = {};
+        CBufFile* f = new (room) CBufFile();
+        ASSERT_TRUE(f->Open(pa.c_str(), osfile::kOpenExisting, osfile::kGenericRead));
+        {
+          osfile::fault::Scope fault(osfile::kOpRead, failFirst ? 1 : 0, osfile::kErrGenFailure);
+          EXPECT_EQ(r.read(f, line), failFirst ? MS_READ_ERROR : r.count);
+        }
+        if (!failFirst) EXPECT_EQ(std::string(line, 2), "a1");
+        if (sameObject) {
+          f->Close();
+        } else {
+          f->~CBufFile();
+          f = new (room) CBufFile();
+        }
+        ASSERT_TRUE(f->Open(pb.c_str(), osfile::kOpenExisting, osfile::kGenericRead));
+        std::memset(line, 0, sizeof line);
+        EXPECT_EQ(r.read(f, line), r.count);
+        EXPECT_EQ(std::string(line, 2), "b1");
+        // It carries on through the layer as a file read alone would.
+        std::memset(line, 0, sizeof line);
+        EXPECT_EQ(r.read(f, line), r.count);
+        EXPECT_EQ(std::string(line, 2), r.next);
+        f->~CBufFile();
+      }
+    }
+  }
 }
 
 TEST_F(PcFile, BinaryWriter) {
