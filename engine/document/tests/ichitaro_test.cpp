@@ -234,6 +234,33 @@ TEST(IchitaroLayer, EmptyDocumentHasItsStreamsAndSizes) {
   }
 }
 
+// A document of `lines` lines of 39 kanji and a hard space each (attributes alternating),
+// every character its own run; *written gets each line's text as the reader gives it.
+void WriteLongDocument(const IchiFormat& f, const std::string& path, int lines,
+                       std::vector<std::vector<uint8_t>>* written) {
+  CBufFile* h = nullptr;
+  ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
+  IchiDoc doc(f);
+  const IchiDocInfo info = Info(80, 60);
+  ASSERT_EQ(doc.Create(&h, info), 0);
+  for (int n = 1; n <= lines; ++n) {
+    std::vector<uint8_t> t, a;
+    for (int c = 0; c < 39; ++c) {
+      t.insert(t.end(), {0x88, uint8_t(0x9F + (n + c) % 90)});
+      a.insert(a.end(), 2, uint8_t(c & 1));
+    }
+    t.insert(t.end(), {0xFE, 'A'});
+    a.insert(a.end(), {0, 0});
+    ASSERT_EQ(doc.PutLine(&h, t.data(), a.data(), int32_t(t.size()), false, 80, 60, n),
+              int32_t(t.size()));
+    t.pop_back();  // the hard space reads back as the line's end
+    t.back() = 0x0A;
+    written->push_back(t);
+  }
+  ASSERT_EQ(doc.Finish(&h, info), 0);
+  ASSERT_EQ(DocFileClose(&h), 0);
+}
+
 TEST(IchitaroLayer, LongDocumentsTakeFurtherTableSections) {
   // Past the blocks the header's table covers (56, 120, 376): every character its own run.
   testsupport::TempDir dir;
@@ -242,28 +269,9 @@ TEST(IchitaroLayer, LongDocumentsTakeFurtherTableSections) {
     const IchiFormat& f = IchiFormatOf(kIds[k]);
     SCOPED_TRACE(f.ext);
     const std::string path = dir.file(std::string("l.") + f.ext);
-    CBufFile* h = nullptr;
-    ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
-    IchiDoc doc(f);
-    const IchiDocInfo info = Info(80, 60);
-    ASSERT_EQ(doc.Create(&h, info), 0);
     std::vector<std::vector<uint8_t>> written;
-    for (int n = 1; n <= lines[k]; ++n) {
-      std::vector<uint8_t> t, a;
-      for (int c = 0; c < 39; ++c) {
-        t.insert(t.end(), {0x88, uint8_t(0x9F + (n + c) % 90)});
-        a.insert(a.end(), 2, uint8_t(c & 1));
-      }
-      t.insert(t.end(), {0xFE, 'A'});
-      a.insert(a.end(), {0, 0});
-      ASSERT_EQ(doc.PutLine(&h, t.data(), a.data(), int32_t(t.size()), false, 80, 60, n),
-                int32_t(t.size()));
-      t.resize(t.size() - 2);
-      t.push_back(0x0A);
-      written.push_back(t);
-    }
-    ASSERT_EQ(doc.Finish(&h, info), 0);
-    ASSERT_EQ(DocFileClose(&h), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteLongDocument(f, path, lines[k], &written));
+    CBufFile* h = nullptr;
     const std::vector<uint8_t> b = testsupport::ReadFileBytes(path);
     EXPECT_GT(int(b.size() - 2048) / f.block, f.sec0Entries + f.secBlocks);
     // The second section's head names the blocks it covers.
@@ -305,24 +313,8 @@ TEST(IchitaroReadFail, ReaderReportsAFailedReadOfTheFile) {
     const IchiFormat& f = IchiFormatOf(kIds[k]);
     SCOPED_TRACE(f.ext);
     const std::string path = dir.file(std::string("l.") + f.ext);
-    CBufFile* h = nullptr;
-    ASSERT_EQ(DocFileCreate(&h, path.c_str()), 0);
-    IchiDoc doc(f);
-    const IchiDocInfo info = Info(80, 60);
-    ASSERT_EQ(doc.Create(&h, info), 0);
-    for (int n = 1; n <= 1700; ++n) {
-      std::vector<uint8_t> t, a;
-      for (int c = 0; c < 39; ++c) {
-        t.insert(t.end(), {0x88, uint8_t(0x9F + (n + c) % 90)});
-        a.insert(a.end(), 2, uint8_t(c & 1));
-      }
-      t.insert(t.end(), {0xFE, 'A'});
-      a.insert(a.end(), {0, 0});
-      ASSERT_EQ(doc.PutLine(&h, t.data(), a.data(), int32_t(t.size()), false, 80, 60, n),
-                int32_t(t.size()));
-    }
-    ASSERT_EQ(doc.Finish(&h, info), 0);
-    ASSERT_EQ(DocFileClose(&h), 0);
+    std::vector<std::vector<uint8_t>> written;
+    ASSERT_NO_FATAL_FAILURE(WriteLongDocument(f, path, 1700, &written));
     // The reader's steps: 0 when all pass, else the number of the step that failed; *reads
     // the reads of the file it made.
     uint32_t reads = 0;
