@@ -300,12 +300,13 @@ struct QuadTable {
   }
 };
 constexpr QuadTable kQuadTable;
-const uint16_t* Quad() { return kQuadTable.v; }
 
 // The 2 * B - 1 digits of a packed field of B bytes (at most 8) as a double, through a
 // signed integer (one conversion, no test of the top bit): four digits a look-up.
 template <int B>
-[[gnu::always_inline]] inline double PackedRunDigits(const uint8_t* f, const uint16_t* quad) {
+[[gnu::always_inline]] inline double PackedBelow2p53(const uint8_t* f) {
+  static_assert(B >= 1 && B <= 8, "15 digits at most");
+  const uint16_t* quad = kQuadTable.v;
   uint64_t q = 0;
   int i = 0;
   for (; i + 2 <= B - 1; i += 2) {
@@ -323,12 +324,6 @@ template <int B>
     q = q * 10 + kDigit[f[B - 1] >> 4];
   }
   return static_cast<double>(static_cast<int64_t>(q));
-}
-
-template <int B>
-[[gnu::always_inline]] inline double PackedBelow2p53(const uint8_t* f) {
-  static_assert(B >= 1 && B <= 8, "15 digits at most");
-  return PackedRunDigits<B>(f, kQuadTable.v);
 }
 
 // The decimals of the compiled readers: one division by ten a decimal, as Scale.
@@ -611,9 +606,8 @@ void PackedColumn(const uint8_t* f, size_t stride, size_t count, double* out) {
     return;
   }
 #endif
-  const uint16_t* quad = Quad();
   for (size_t i = 0; i < count; ++i, f += stride)
-    out[i] = WithSign(PackedRunDigits<B>(f, quad), minus >> (f[B - 1] & 0x0F) & 1);
+    out[i] = WithSign(PackedBelow2p53<B>(f), minus >> (f[B - 1] & 0x0F) & 1);
   ScaleRun<D>(out, count);
 }
 
